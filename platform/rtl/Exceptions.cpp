@@ -1,0 +1,11 @@
+#include "platform/rtl/Exceptions.h"
+
+namespace kv {
+
+// Anchors the vtable (and the typeinfo) in the shared library, so exceptions
+// thrown in one module are caught by class in another.
+Exception::~Exception() = default;
+
+void Abort() { throw EAbort(); }
+
+} // namespace kv
