@@ -357,10 +357,11 @@ AnsiString ToText(const Variant& v0, const char* to) {
     }
 }
 
-// Type codes VarArrayCreate and VarAsType accept.
-bool IsSimpleType(TVarType vt) {
+// Element types of arrays.
+bool IsElementType(TVarType vt) {
     const Kind k = KindOf(vt);
-    return k != Kind::Array && k != Kind::Other;
+    return vt == varVariant ||
+           (k != Kind::Array && k != Kind::Other && k != Kind::Empty && k != Kind::Null);
 }
 
 struct IntRange {
@@ -395,6 +396,8 @@ Variant MakeReal(TVarType vt, double d) {
 Variant EmptyElement(TVarType elemType) {
     if (elemType == varVariant)
         return Variant();
+    if (elemType == varDispatch)
+        return Variant(DispatchPtr());
     return VarAsType(Variant(), elemType);
 }
 
@@ -714,8 +717,7 @@ Variant VarArrayOf(std::initializer_list<Variant> items) {
 }
 
 Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType elemType) {
-    if ((bounds.size() != 2 && bounds.size() != 4) || !IsSimpleType(elemType) ||
-        elemType == varEmpty || elemType == varNull)
+    if ((bounds.size() != 2 && bounds.size() != 4) || !IsElementType(elemType))
         CannotCreateArray();
     auto data = std::make_shared<VarArrayData>();
     data->elemType = elemType;
