@@ -1,5 +1,6 @@
 #include "platform/rtl/Variants.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/NumConv.h"
@@ -121,17 +122,11 @@ const char* BaseTypeName(TVarType vt) {
 // --- ANSI <-> wide text (code page conversion point) ---
 
 WideString WideFromAnsi(std::string_view s) {
-    WideString w(s.size(), u'\0');
-    for (std::size_t i = 0; i < s.size(); ++i)
-        w[i] = static_cast<char16_t>(static_cast<unsigned char>(s[i]));
-    return w;
+    return MultiByteToWideChar(0, s);
 }
 
 AnsiString AnsiFromWide(std::u16string_view w) {
-    AnsiString s(w.size(), '\0');
-    for (std::size_t i = 0; i < w.size(); ++i)
-        s[i] = w[i] < 0x100 ? static_cast<char>(w[i]) : '?';
-    return s;
+    return WideCharToMultiByte(0, w);
 }
 
 // --- Dates as text (the one fixed form of DateTimeToStr) ---

@@ -1,5 +1,6 @@
 #include "platform/rtl/Variants.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,14 @@ TEST(Variant, HubsNameTheTypesInTheirMessage) {
             EXPECT_EQ(e.Message(), message);
         }
     }
+}
+
+TEST(Variant, AnsiAndWideTextsConvertInTheSystemCodePage) {
+    const AnsiString gb = KV_T("中文");
+    ASSERT_EQ(gb, "\xD6\xD0\xCE\xC4");
+    EXPECT_EQ(VarToWideStr(Variant(gb)), u"中文");
+    EXPECT_EQ(VarToStr(Variant(u"中文")), gb);
+    EXPECT_EQ(Variant(gb), Variant(u"中文"));
 }
 
 TEST(Variant, BooleanTextRoundTrips) {
