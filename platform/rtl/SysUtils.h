@@ -13,12 +13,15 @@
 
 namespace kv {
 
+class Variant;
+
 // One argument of Format: a small tagged value. Texts given as const char* or as an
 // lvalue AnsiString are referenced, not copied, so the argument must outlive the call
 // (as it does inside a Format(...) expression); an rvalue AnsiString is moved in.
 class TVarRec {
 public:
-    enum class Kind { Int32, Int64, UInt64, Float, Currency, Bool, Char, Text };
+    // None: a value no specifier accepts (a variant array or dispatch reference).
+    enum class Kind { Int32, Int64, UInt64, Float, Currency, Bool, Char, Text, None };
 
     TVarRec(int v) : kind_(Kind::Int32), i_(v) {}
     TVarRec(unsigned v) : kind_(Kind::Int64), i_(v) {}
@@ -34,6 +37,10 @@ public:
         : kind_(Kind::Text), view_(v ? std::string_view(v) : std::string_view()) {}
     TVarRec(const AnsiString& v) : kind_(Kind::Text), view_(v) {}
     TVarRec(AnsiString&& v) : kind_(Kind::Text), owned_(std::move(v)), owns_(true) {}
+    // The variant's own type decides: integers, floats, currency and Booleans keep
+    // their kind, texts (ANSI or wide), dates, Empty and Null become text (copied;
+    // Empty and Null as ''). %s also takes a variant's number, as VarToStr writes it.
+    TVarRec(const Variant& v);
 
     Kind kind() const { return kind_; }
     std::int64_t AsInt64() const { return i_; }
@@ -42,6 +49,7 @@ public:
     bool AsBool() const { return i_ != 0; }
     char AsChar() const { return static_cast<char>(i_); }
     std::string_view AsText() const { return owns_ ? std::string_view(owned_) : view_; }
+    bool FromVariant() const { return fromVariant_; }
 
 private:
     Kind kind_ = Kind::Int32;
@@ -53,6 +61,7 @@ private:
     std::string_view view_;
     AnsiString owned_;
     bool owns_ = false;
+    bool fromVariant_ = false;
 };
 
 // Formats `fmt` with `args`. Specifiers: %[index:][-][width][.precision]type with
