@@ -35,6 +35,8 @@ public:
     TVarRec(char v) : kind_(Kind::Char), i_(static_cast<unsigned char>(v)) {}
     TVarRec(const char* v)
         : kind_(Kind::Text), view_(v ? std::string_view(v) : std::string_view()) {}
+    // No silent pointer-to-Boolean conversions.
+    TVarRec(const void*) = delete;
     TVarRec(const AnsiString& v) : kind_(Kind::Text), view_(v) {}
     TVarRec(AnsiString&& v) : kind_(Kind::Text), owned_(std::move(v)), owns_(true) {}
     // The variant's own type decides: integers, floats, currency and Booleans keep
@@ -66,8 +68,12 @@ private:
 
 // Formats `fmt` with `args`. Specifiers: %[index:][-][width][.precision]type with
 // type d u x X e f g n m s and %%; width and precision may be '*' (taken from the
-// arguments). Never hands the format text to the C library. A missing argument, an
-// argument of the wrong kind or an unknown specifier raises EConvertError.
+// arguments). %d %u %x take integers (%x and %X both write upper-case digits);
+// %e %f %g %n %m take integers, floats and currency (%f %n %m default to 2 decimals,
+// %e %g to 15 significant digits); %s takes texts, characters and Booleans
+// ("True"/"False"); %.Nd pads with zeros, %.Ns cuts to N bytes. A missing argument,
+// an argument of the wrong kind, an unknown specifier or a width or precision above
+// 65536 raises EConvertError. Never hands the format text to the C library.
 AnsiString Format(const AnsiString& fmt, std::initializer_list<TVarRec> args);
 AnsiString Format(const AnsiString& fmt, const std::vector<TVarRec>& args);
 
