@@ -141,7 +141,8 @@ void TRegistry::SetRootKey(HKEY root) {
 }
 
 AnsiString TRegistry::SectionOf(const AnsiString& key) const {
-    const bool relative = !key.empty() && key.front() != '\\' && keyOpen_ && !currentPath_.empty();
+    // Relative to the open key unless it starts with '\'; "" names the open key itself.
+    const bool relative = keyOpen_ && !currentPath_.empty() && (key.empty() || key.front() != '\\');
     AnsiString path = NormalizePath(relative ? currentPath_ + "\\" + key : key);
     return path.empty() ? RootName(rootKey_) : RootName(rootKey_) + "\\" + path;
 }

@@ -136,6 +136,8 @@ TEST_F(RegistryTest, RelativePathsAndDeletion) {
     ASSERT_TRUE(reg.OpenKey("Software", true));
     ASSERT_TRUE(reg.OpenKey("App\\Settings", true));
     EXPECT_EQ(reg.CurrentPath(), "Software\\App\\Settings");
+    EXPECT_TRUE(reg.OpenKey("", false));
+    EXPECT_EQ(reg.CurrentPath(), "Software\\App\\Settings");
     reg.WriteString("Name", "value");
     ASSERT_TRUE(reg.OpenKey("\\Software\\App\\Settings\\Inner", true));
     reg.WriteInteger("N", 1);
