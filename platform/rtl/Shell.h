@@ -8,13 +8,17 @@
 
 namespace kv {
 
-// Runs the operation on the file (a path or an address such as "http://...").
-// operation: "open" (also when empty) or "properties", in any case;
-// parameters: handed to the opener as one further argument when not empty;
+// Runs the operation on the file: an address such as "http://..." as it stands, or
+// a path in either form (see Paths.h), found without regard to case.
+// operation: "open" (also when empty) or "properties" (the opener shows the folder
+// that holds the file), in any case;
+// parameters: meant for programs; the opener only opens documents and addresses,
+// so they are not passed on;
 // directory: the working folder of the opener and the base of a relative file;
-// show: the window show command (kept for the recorder).
+// show: the window show command.
 // Returns a value above 32 on success, else an error code (2 file not found,
-// 3 folder not found, 5 access denied, 31 no application for the operation).
+// 3 folder not found, 5 access denied or path refused, 31 no application for the
+// operation or no opener).
 int ShellExecute(const AnsiString& operation, const AnsiString& file, const AnsiString& parameters,
                  const AnsiString& directory, int show);
 
