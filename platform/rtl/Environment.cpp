@@ -1,5 +1,6 @@
 #include "platform/rtl/Environment.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>

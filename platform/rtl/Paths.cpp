@@ -1,12 +1,11 @@
 #include "platform/rtl/Paths.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -17,13 +16,6 @@ namespace kv {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Bytes 0x81..0xFE open a two-byte character in the double-byte code pages; its
-// second byte may look like a backslash or a letter.
-bool IsLeadByte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x81 && b <= 0xFE;
-}
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
@@ -37,10 +29,11 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// Calls visit(index, width) for every character: width 2 for a double-byte one.
+// Calls visit(index, width) for every character of the system code page: the
+// second byte of a double-byte character may look like a backslash or a letter.
 template <class Visit> void ForEachChar(std::string_view s, Visit&& visit) {
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t width = IsLeadByte(s[i]) && i + 1 < s.size() ? 2 : 1;
+        const std::size_t width = CharLengthAt(s, i);
         visit(i, width);
         i += width;
     }
@@ -140,21 +133,18 @@ AnsiString MapConfigured(const AnsiString& configured, const AnsiString& base) {
     return Join(std::move(root), SplitComponents(s), trailing, configured);
 }
 
-// Equal but for the case of ASCII letters outside double-byte characters.
+// Equal but for the case of ASCII letters outside multi-byte characters.
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (IsLeadByte(a[i]) && i + 1 < a.size()) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1])
-                return false;
-            ++i;
-            continue;
-        }
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    }
-    return true;
+    bool equal = true;
+    ForEachChar(a, [&](std::size_t i, std::size_t width) {
+        if (width > 1)
+            equal = equal && a.substr(i, width) == b.substr(i, width);
+        else
+            equal = equal && LowerAscii(a[i]) == LowerAscii(b[i]);
+    });
+    return equal;
 }
 
 bool Exists(const AnsiString& path) {

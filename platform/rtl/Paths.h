@@ -12,7 +12,8 @@
 // Backslashes and slashes both separate; doubled separators collapse; "." is
 // dropped; ".." removes the previous component but may never climb above the drive,
 // the share, the base folder or "/": such a path is refused. A trailing separator is
-// kept. Double-byte characters (whose second byte may be a backslash) stay whole.
+// kept. Double-byte characters of the system code page (whose second byte may be a
+// backslash) stay whole.
 #include "platform/rtl/Types.h"
 
 namespace kv {

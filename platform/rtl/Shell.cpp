@@ -115,8 +115,11 @@ int RunOpener(const Target& target) {
         opener = "xdg-open";
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    if (!target.folder.empty())
-        ::posix_spawn_file_actions_addchdir_np(&actions, target.folder.c_str());
+    if (!target.folder.empty() &&
+        ::posix_spawn_file_actions_addchdir_np(&actions, target.folder.c_str()) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return ErrorPathNotFound;
+    }
     AnsiString argument = target.argument;
     char* argv[] = {opener.data(), argument.data(), nullptr};
     pid_t pid = 0;

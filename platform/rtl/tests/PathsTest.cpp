@@ -1,5 +1,6 @@
 #include "platform/rtl/Paths.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/tests/ScopedEnv.h"
 #include "testing/TestPaths.h"
@@ -61,6 +62,19 @@ TEST(Paths, MappingOfConfiguredPaths) {
         SCOPED_TRACE(c.configured);
         EXPECT_EQ(MapPath(c.configured, c.base), c.mapped);
     }
+}
+
+TEST(Paths, ABackslashAfterAHighByteSeparatesOnlyInDoubleByteCodePages) {
+    ScopedEnv root("KRV_DRIVE_ROOT", "/r");
+    struct CodePageBack {
+        int saved = SystemCodePage();
+        ~CodePageBack() { SetSystemCodePage(saved); }
+    } back;
+    SetSystemCodePage(950);
+    EXPECT_EQ(MapPath("C:\\" "\xB3\\\\f"), "/r/c/\xB3\\/f");
+    SetSystemCodePage(437);
+    EXPECT_EQ(MapPath("C:\\" "\xB3\\\\f"), "/r/c/\xB3/f");
+    EXPECT_EQ(ExtractFileName("\x81\\name"), "name");
 }
 
 TEST(Paths, ClimbingAboveTheRootIsRefused) {
