@@ -71,13 +71,9 @@ TEST(Paths, ABackslashAfterAHighByteSeparatesOnlyInDoubleByteCodePages) {
         ~CodePageBack() { SetSystemCodePage(saved); }
     } back;
     SetSystemCodePage(950);
-    EXPECT_EQ(MapPath("C:\\"
-                      "\xB3\\\\f"),
-              "/r/c/\xB3\\/f");
+    EXPECT_EQ(MapPath("C:\\\xB3\\\\f"), "/r/c/\xB3\\/f");
     SetSystemCodePage(437);
-    EXPECT_EQ(MapPath("C:\\"
-                      "\xB3\\\\f"),
-              "/r/c/\xB3/f");
+    EXPECT_EQ(MapPath("C:\\\xB3\\\\f"), "/r/c/\xB3/f");
     EXPECT_EQ(ExtractFileName("\x81\\name"), "name");
 }
 
