@@ -289,6 +289,10 @@ AnsiString IncludeTrailingPathDelimiter(const AnsiString& path) {
     return path + (backslashes ? '\\' : '/');
 }
 
+AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path) {
+    return EndsWithSeparator(path) ? path.substr(0, path.size() - 1) : path;
+}
+
 bool FileExists(const AnsiString& fileName) {
     const auto path = TryResolve(fileName);
     std::error_code ec;

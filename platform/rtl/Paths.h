@@ -44,6 +44,8 @@ AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension
 // Adds a delimiter when the path does not end with one: '\' to a path written
 // with backslashes only, else '/'.
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& path);
+// Removes one trailing delimiter ('/' or '\'), never splitting a double-byte character.
+AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path);
 
 // File operations take a path in either form (ResolvePath) and return false for a
 // refused path instead of raising.

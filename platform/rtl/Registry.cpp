@@ -238,7 +238,9 @@ bool TRegistry::ValueExists(const AnsiString& name) const {
 
 AnsiString TRegistry::ReadString(const AnsiString& name) const {
     std::optional<AnsiString> raw = RawValue(name);
-    if (!raw || ParseDword(*raw))
+    if (!raw)
+        return "";
+    if (ParseDword(*raw))
         InvalidType(name);
     return *raw;
 }

@@ -49,7 +49,7 @@ public:
 
     // Values of the open key (the root when none is open). "" names the default value.
     bool ValueExists(const AnsiString& name) const;
-    // A missing value, or an integer value, raises ERegistryException.
+    // A missing value reads as ""; an integer value raises ERegistryException.
     AnsiString ReadString(const AnsiString& name) const;
     // "dword:<hex>" or a decimal text; anything else raises ERegistryException.
     int ReadInteger(const AnsiString& name) const;

@@ -936,18 +936,4 @@ AnsiString BoolToStr(bool value, bool useBoolStrs) {
     return value ? "-1" : "0";
 }
 
-AnsiString IncludeTrailingPathDelimiter(std::string_view path) {
-    AnsiString r(path);
-    if (r.empty() || r.back() != '/')
-        r.push_back('/');
-    return r;
-}
-
-AnsiString ExcludeTrailingPathDelimiter(std::string_view path) {
-    AnsiString r(path);
-    if (!r.empty() && r.back() == '/')
-        r.pop_back();
-    return r;
-}
-
 } // namespace kv

@@ -135,7 +135,4 @@ AnsiString IntToHex(std::int64_t value, int digits);
 // "-1"/"0", or "True"/"False" with useBoolStrs.
 AnsiString BoolToStr(bool value, bool useBoolStrs = false);
 
-AnsiString IncludeTrailingPathDelimiter(std::string_view path);
-AnsiString ExcludeTrailingPathDelimiter(std::string_view path);
-
 } // namespace kv

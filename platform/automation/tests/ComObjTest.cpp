@@ -71,7 +71,10 @@ TEST(Automation, OutParametersAreWrittenBack) {
 
     // Through a by-reference argument the caller's own variable receives it.
     Variant result;
-    std::vector<Variant> byRef{Variant("K2"), VarByRef(result)};
+    // (An initializer list would copy, and a copy holds the value, not the reference.)
+    std::vector<Variant> byRef;
+    byRef.emplace_back("K2");
+    byRef.push_back(VarByRef(result));
     OleCallArgs(obj, "Lookup", byRef);
     EXPECT_EQ(VarToStr(result[1]), "K2");
 }

@@ -120,6 +120,9 @@ TEST(Paths, FileNameParts) {
     EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/app"), "/opt/app/");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/app/"), "/opt/app/");
     EXPECT_EQ(IncludeTrailingPathDelimiter("\x81\\"), "\x81\\/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("C:\\KRV\\"), "C:\\KRV");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/opt/app/"), "/opt/app");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("\x81\\"), "\x81\\");
 }
 
 TEST(Paths, FindFileIgnoresCasePreferringExactMatches) {

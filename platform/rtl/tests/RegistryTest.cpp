@@ -84,7 +84,7 @@ TEST_F(RegistryTest, CreatesKeyAndReadsValuesBackWithTheirTypes) {
     EXPECT_EQ(reg.ReadString(""), "default text");
     EXPECT_TRUE(reg.ValueExists("USEKBIG5"));
     EXPECT_FALSE(reg.ValueExists("ServerPath"));
-    EXPECT_THROW(reg.ReadString("ServerPath"), ERegistryException);
+    EXPECT_EQ(reg.ReadString("ServerPath"), ""); // a missing value reads as empty
     EXPECT_THROW(reg.ReadInteger("ServerPath"), ERegistryException);
     EXPECT_THROW(reg.ReadString("UseKBIG5"), ERegistryException);
     EXPECT_THROW(reg.ReadInteger("ClientPath"), ERegistryException);

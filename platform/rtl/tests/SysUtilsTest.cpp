@@ -272,8 +272,4 @@ TEST(TextRoutines, SmallConversions) {
     EXPECT_EQ(BoolToStr(false), "0");
     EXPECT_EQ(BoolToStr(true, true), "True");
     EXPECT_EQ(BoolToStr(false, true), "False");
-    EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/x"), "/opt/x/");
-    EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/x/"), "/opt/x/");
-    EXPECT_EQ(ExcludeTrailingPathDelimiter("/opt/x/"), "/opt/x");
-    EXPECT_EQ(ExcludeTrailingPathDelimiter("/opt/x"), "/opt/x");
 }
