@@ -231,7 +231,9 @@ bool VarIsDispatch(const Variant& v);
 DispatchPtr VarToDispatch(const Variant& v);
 
 // --- By reference ---
-// A variant that refers to `target` (not owning it) for an out parameter.
+// A variant that refers to `target` (not owning it) for an out parameter. Moves keep
+// the reference, copies take the value: build argument lists with std::array or
+// push_back/emplace_back, not with an initializer list (which copies).
 Variant VarByRef(Variant& target);
 bool VarIsByRef(const Variant& v);
 // The referred variable of a by-reference variant, else v itself.
