@@ -51,7 +51,9 @@ public:
     Statement& Bind(int index, std::nullptr_t);
     Statement& Bind(int index, double value);
     Statement& Bind(int index, std::string_view text);
-    Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
+    Statement& Bind(int index, const char* text) {
+        return text ? Bind(index, std::string_view(text)) : Bind(index, nullptr);
+    }
     Statement& Bind(int index, const std::string& text) {
         return Bind(index, std::string_view(text));
     }
@@ -100,6 +102,7 @@ private:
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    bool hasRow_ = false;
 };
 
 // One connection. WAL journal, a busy timeout, foreign keys on, the SQL
@@ -137,7 +140,9 @@ public:
 
 private:
     void Configure();
+    void ApplySchema();
     void InstallRowVersionTriggers();
+    bool HasColumn(const std::string& table, std::string_view column) const;
     void Close() noexcept;
 
     sqlite3* db_ = nullptr;
