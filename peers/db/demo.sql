@@ -32,7 +32,9 @@ INSERT INTO ADMMH (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MH001, MH002) VALUE
     ('DEMO', 'DS', 'ADMIN', '20250101', 'CLERK', 'PUR'),
     ('DEMO', 'DS', 'ADMIN', '20250101', 'CLERK', 'WH');
 
--- DS has a row of his own; CLERK gets the row of his group PUR (owner mode: own documents modify, delete, confirm, print, add; the group's documents modify and print; other users' documents print)
+-- DS has a row of his own; CLERK gets the row of his group PUR (owner mode: own documents modify,
+-- delete, confirm, print, add; the group's documents modify and print; other users' documents
+-- print)
 INSERT INTO ADMMG (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MG001, MG002, MG003, MG004, MG005, MG006, MG007, MG008, MG009, MG010) VALUES
     ('DEMO', 'DS', 'ADMIN', '20250101', 'DS', 'VORX52', 'Y', 'N', 'N', 'NYYYYYYYYYYY', 'NYYYYYY', 'NYYYYYY', '', ''),
     ('DEMO', 'DS', 'ADMIN', '20250101', '**********', 'VORX52', 'Y', 'N', 'Y', 'NYYYNYYYYNNN', 'NYNNNYN', 'NNNNNYN', 'PUR', '');
@@ -210,7 +212,8 @@ INSERT INTO COPMA (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MA001, MA002, MA003
 -- Items and stock
 -- ==========================================================================
 
--- RM-2001 is lot-managed with a shelf life, FG-3001 serial-managed, PK-4001 bought in boxes of 50 pieces, OBS-9001 blocked
+-- RM-2001 is lot-managed with a shelf life, FG-3001 serial-managed, PK-4001 bought in boxes of 50
+-- pieces, OBS-9001 blocked
 INSERT INTO INVMB (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MB001, MB002, MB003, MB004, MB006, MB017, MB022, MB023, MB024, MB025, MB026, MB027, MB028, MB029, MB030, MB031, MB032, MB057, MB058, MB059, MB060, MB064, MB065, MB066, MB090, MB091, MB148, MB149, MB453, MB454) VALUES
     ('DEMO', 'DS', 'ADMIN', '20250101', 'RM-1001', '贴片电阻', '10KΩ ±1% 0603', 'PCS', '', 'W01', 'N', 0, 0, '1', 'N', 'N', '风华高科', '', 'N', 'N', 0, 0.02, 0, 0, 0, 8500, 170, 'N', '', 'N', 'PCS', 'PCS', '', 'N'),
     ('DEMO', 'DS', 'ADMIN', '20250101', 'RM-1002', '贴片电容', '100nF 50V X7R 0603', 'PCS', '', 'W01', 'N', 0, 0, '1', 'N', 'N', 'Murata', '', 'N', 'N', 0, 0.0213, 0, 0, 0, 18000, 383.4, 'N', '', 'N', 'PCS', 'PCS', '', 'N'),
@@ -312,7 +315,8 @@ INSERT INTO PURTJ (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, TJ001, TJ002, TJ003
 INSERT INTO BMSMA (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MA001, MA029, MA030, MA031, MA032, MA033, MA034, MA035, MA036, MA037, MA038, MA039, MA040, MA041, MA042, MA043, MA044, MA045, MA046, MA047, MA048) VALUES
     ('DEMO', 'DS', 'ADMIN', '20250101', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '1', '', '', '', '', '', '', '', '', '', '');
 
--- SN01: item code, '-', two-digit year and month of the document date, '-', four-digit running number
+-- SN01: item code, '-', two-digit year and month of the document date, '-', four-digit running
+-- number
 INSERT INTO BMSMB (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MB001, MB002, MB003, MB004, MB005, MB006, MB007, MB008, MB009, MB010, MB011, MB012, MB013, MB014, MB015, MB016, MB017, MB018, MB019, MB020, MB021, MB022, MB023, MB024, MB025, MB026, MB027, MB028, MB029, MB030, MB031, MB032, MB033, MB034, MB035, MB036, MB037, MB038, MB039, MB040, MB041, MB042, MB043, MB044, MB045, MB046, MB047, MB048, MB049, MB050, MB051, MB052, MB053, MB054, MB055, MB056, MB057, MB058, MB059, MB060, MB061, MB062, MB063, MB064, MB065, MB066, MB067, MB068) VALUES
     ('DEMO', 'DS', 'ADMIN', '20250101', 'SN01', '蓝牙模块序号', '品号-年月-四位流水号', 'Y', '-', 'Y', '1', '3', '6', '0', '0', '0', '0', '0', '0', '0', '', '2', '4', '', '', '', '', '', '', '', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', '', '', '', '', '', '', '', '', '', '', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '0', '');
 
