@@ -1,0 +1,225 @@
+#include "peers/db/tests/DbTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+using namespace kvpeer;
+using kvpeer::test::DemoFile;
+using kvpeer::test::Scalar;
+
+TEST(Database, DemoIsCreatedOnceAndLaterChangesSurviveReopening) {
+    kvtest::ScratchDir dir("peersdb");
+    const auto path = dir / "demo.db";
+    ASSERT_FALSE(std::filesystem::exists(path));
+    {
+        Database db = Database::OpenOrCreateDemo(path);
+        EXPECT_TRUE(db.HasSchema());
+        EXPECT_EQ(Scalar(db, "SELECT MA002 FROM PURMA WHERE MA001 = ?", "S001"), "华南电子");
+        db.Prepare("UPDATE PURMA SET MA002 = ? WHERE MA001 = ?").BindAll("Renamed", "S001").Run();
+        db.Prepare("DELETE FROM CMSMU WHERE MU001 = 'ROLL'").Run();
+    }
+    Database again = Database::OpenOrCreateDemo(path);
+    EXPECT_EQ(Scalar(again, "SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "Renamed");
+    EXPECT_EQ(Scalar(again, "SELECT count(*) FROM CMSMU WHERE MU001 = 'ROLL'"), "0");
+    EXPECT_EQ(Scalar(again, "SELECT count(*) FROM PURMA"), "5");
+}
+
+TEST(Database, ConnectionSettings) {
+    DemoFile demo;
+    Database rw(demo.path());
+    EXPECT_EQ(Scalar(rw, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(Scalar(rw, "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(Scalar(rw, "PRAGMA busy_timeout"), std::to_string(Database::BusyTimeoutMs));
+    EXPECT_EQ(Scalar(rw, "PRAGMA query_only"), "0");
+    EXPECT_FALSE(rw.IsReadOnly());
+
+    Database ro(demo.path(), OpenMode::ReadOnly);
+    EXPECT_TRUE(ro.IsReadOnly());
+    EXPECT_EQ(Scalar(ro, "PRAGMA query_only"), "1");
+    EXPECT_EQ(Scalar(ro, "SELECT MB002 FROM INVMB WHERE MB001 = 'RM-2001'"), "锂电池");
+    EXPECT_THROW(ro.Prepare("UPDATE INVMB SET MB002 = 'x'").Run(), ESqlError);
+    EXPECT_THROW(ro.Prepare("INSERT INTO CMSMU (MU001) VALUES ('X')").Run(), ESqlError);
+}
+
+TEST(Database, OpeningAMissingFileReadOnlyFails) {
+    kvtest::ScratchDir dir("peersdb");
+    EXPECT_THROW(Database(dir / "missing.db", OpenMode::ReadOnly), ESqlError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+}
+
+TEST(Database, CreateSchemaThenLoadDemoOnceOnly) {
+    kvtest::ScratchDir dir("peersdb");
+    Database db(dir / "empty.db");
+    EXPECT_FALSE(db.HasSchema());
+    db.CreateSchema();
+    EXPECT_TRUE(db.HasSchema());
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURTH"), "0");
+    db.LoadDemo();
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURTH"), "7");
+    // A second load collides with the first and leaves it untouched.
+    EXPECT_THROW(db.LoadDemo(), ESqlError);
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURTH"), "7");
+}
+
+TEST(Statement, QuotesInBoundValuesStayData) {
+    DemoFile demo;
+    Database db(demo.path());
+    const std::string hostile = "O'Brien'); DROP TABLE PURMA; --";
+    db.Prepare("INSERT INTO PURMA (MA001, MA002, MA011, MA012) VALUES (?, ?, ?, ?)")
+        .BindAll("S'09", hostile, nullptr, "")
+        .Run();
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURMA"), "6");
+
+    Statement find = db.Prepare("SELECT MA001, MA002, MA011, MA012 FROM PURMA WHERE MA002 = :name");
+    find.Bind(find.ParameterIndex(":name"), hostile);
+    ASSERT_TRUE(find.Step());
+    EXPECT_EQ(find.Text(0), "S'09");
+    EXPECT_EQ(find.Text(find.ColumnIndex("ma002")), hostile);
+    EXPECT_TRUE(find.IsNull(2));
+    EXPECT_EQ(find.Type(3), ColumnType::Text);
+    EXPECT_FALSE(find.Step());
+
+    // The same statement again with another value.
+    find.Reset();
+    find.Bind(1, "华南电子");
+    ASSERT_TRUE(find.Step());
+    EXPECT_EQ(find.Text(0), "S001");
+}
+
+TEST(Statement, TypedColumnsAndDeclaredSizes) {
+    DemoFile demo;
+    Database db(demo.path());
+    Statement st = db.Prepare("SELECT TH008, TH018, TH004, FLAG FROM PURTH WHERE TH001 = ? AND "
+                              "TH002 = ? AND TH003 = ?");
+    st.BindAll("3401", "20250310001", 2);
+    EXPECT_EQ(st.DeclaredType(2), "VARCHAR(20)");
+    EXPECT_EQ(st.DeclaredType(1), "REAL");
+    ASSERT_FALSE(st.Step()) << "the line number is text: 2 does not match '0002'";
+    st.Reset();
+    st.Bind(3, "0002");
+    ASSERT_TRUE(st.Step());
+    EXPECT_EQ(st.Type(0), ColumnType::Real);
+    EXPECT_DOUBLE_EQ(st.Double(0), 300.0);
+    EXPECT_DOUBLE_EQ(st.Double(1), 12.5);
+    EXPECT_EQ(st.Int64(3), 1);
+}
+
+TEST(Statement, MisuseRaises) {
+    DemoFile demo;
+    Database db(demo.path());
+    EXPECT_THROW(db.Prepare("SELECT 1; SELECT 2"), ESqlError);
+    EXPECT_THROW(db.Prepare(""), ESqlError);
+    EXPECT_THROW(db.Prepare("SELECT nothing FROM nowhere"), ESqlError);
+
+    Statement st = db.Prepare("SELECT MU001 FROM CMSMU WHERE MU001 = ?");
+    EXPECT_THROW(st.Bind(2, "PCS"), ESqlError);
+    EXPECT_THROW(st.ParameterIndex(":missing"), ESqlError);
+    EXPECT_THROW(st.Text(0), ESqlError) << "no row yet";
+    st.Bind(1, "PCS");
+    ASSERT_TRUE(st.Step());
+    EXPECT_THROW(st.Text(1), ESqlError);
+    EXPECT_THROW(st.ColumnIndex("MU002"), ESqlError);
+}
+
+TEST(Statement, ConstraintErrorsCarryTheirCode) {
+    DemoFile demo;
+    Database db(demo.path());
+    try {
+        db.Prepare("INSERT INTO CMSMU (MU001) VALUES (?)").Bind(1, "PCS").Run();
+        FAIL() << "a second PCS was accepted";
+    } catch (const kv::EDatabaseError& e) {
+        EXPECT_STREQ(e.ClassName(), "ESqlError");
+        EXPECT_EQ(dynamic_cast<const ESqlError&>(e).Code(), SQLITE_CONSTRAINT_PRIMARYKEY);
+        EXPECT_NE(e.Message().find("UNIQUE"), std::string::npos) << e.Message();
+    }
+}
+
+TEST(RowVersion, RisesOnEveryUpdateUnlessTheWriterSetsIt) {
+    DemoFile demo;
+    Database db(demo.path());
+    auto flag = [&] { return Scalar(db, "SELECT FLAG FROM CMSMU WHERE MU001 = 'PCS'"); };
+    auto rename = [&](const char* name) {
+        return db.Prepare("UPDATE CMSMU SET MU002 = ? WHERE MU001 = 'PCS'").Bind(1, name).Run();
+    };
+    EXPECT_EQ(flag(), "1");
+    rename("件");
+    EXPECT_EQ(flag(), "2");
+    rename("个");
+    EXPECT_EQ(flag(), "3");
+
+    // The client sends its own counter: kept as sent.
+    db.Prepare("UPDATE CMSMU SET MU002 = 'x', FLAG = 8 WHERE MU001 = 'PCS'").Run();
+    EXPECT_EQ(flag(), "8");
+    db.Prepare("UPDATE CMSMU SET FLAG = 999 WHERE MU001 = 'PCS'").Run();
+    rename("y");
+    EXPECT_EQ(flag(), "0") << "kept below 1000";
+
+    // An update that expects an old version changes nothing.
+    EXPECT_EQ(db.Prepare("UPDATE CMSMU SET MU002 = 'z' WHERE MU001 = 'PCS' AND FLAG = ?")
+                  .Bind(1, 999)
+                  .Run(),
+              0);
+    EXPECT_EQ(Scalar(db, "SELECT MU002 FROM CMSMU WHERE MU001 = 'PCS'"), "y");
+}
+
+TEST(Transaction, RollsBackWhenLeftByAnException) {
+    DemoFile demo;
+    Database db(demo.path());
+    auto count = [&] { return Scalar(db, "SELECT count(*) FROM CMSMU WHERE MU001 = 'TMP'"); };
+    try {
+        Transaction tx(db);
+        db.Prepare("INSERT INTO CMSMU (MU001) VALUES ('TMP')").Run();
+        throw std::runtime_error("the save failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(count(), "0");
+
+    {
+        Transaction tx(db);
+        db.Prepare("INSERT INTO CMSMU (MU001) VALUES ('TMP')").Run();
+        tx.Commit();
+        EXPECT_FALSE(tx.IsActive());
+    }
+    EXPECT_EQ(count(), "1");
+
+    {
+        Transaction tx(db);
+        db.Prepare("DELETE FROM CMSMU WHERE MU001 = 'TMP'").Run();
+        tx.Rollback();
+        EXPECT_FALSE(tx.IsActive());
+        EXPECT_THROW(tx.Commit(), ESqlError);
+    }
+    EXPECT_EQ(count(), "1");
+}
+
+TEST(Transaction, LinesNeedTheirHeaderByCommitTime) {
+    DemoFile demo;
+    Database db(demo.path());
+    auto lines = [&] {
+        return Scalar(db, "SELECT count(*) FROM PURTJ WHERE TJ002 = '20250501001'");
+    };
+    {
+        // Lines before the header are fine inside the transaction.
+        Transaction tx(db);
+        db.Prepare("INSERT INTO PURTJ (TJ001, TJ002, TJ003) VALUES ('3501', '20250501001', '0001')")
+            .Run();
+        db.Prepare("INSERT INTO PURTI (TI001, TI002) VALUES ('3501', '20250501001')").Run();
+        tx.Commit();
+    }
+    EXPECT_EQ(lines(), "1");
+    {
+        Transaction tx(db);
+        db.Prepare("INSERT INTO PURTJ (TJ001, TJ002, TJ003) VALUES ('3501', '20250502001', '0001')")
+            .Run();
+        EXPECT_THROW(tx.Commit(), ESqlError) << "a line without header";
+    }
+    EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURTJ WHERE TJ002 = '20250502001'"), "0");
+
+    // Deleting a header takes its lines along.
+    db.Prepare("DELETE FROM PURTI WHERE TI001 = '3501' AND TI002 = '20250501001'").Run();
+    EXPECT_EQ(lines(), "0");
+    Transaction next(db); // the connection is usable again
+    next.Commit();
+}
