@@ -19,6 +19,9 @@ namespace vorx {
 namespace {
 
 constexpr int DefaultServerPort = 211;
+// Key of the main database's stored password in [DBE Setting], as the configuration
+// tools write it.
+constexpr const char* MainPasswordKey = "XXXXXX";
 // The account name is read into a buffer of 32 characters with its terminator.
 constexpr std::size_t UserNameLimit = 31;
 
@@ -296,7 +299,7 @@ bool TCalveroIniS::Read() {
     Variant s = VarArrayCreate({0, 3, 0, 7});
     s.Item(0, 0) = text(dbe, "MainAlias", "Nimbar");
     s.Item(0, 1) = text(dbe, "MainUserName", "sa");
-    s.Item(0, 2) = text(dbe, "XXXXXX", "");
+    s.Item(0, 2) = text(dbe, MainPasswordKey, "");
     s.Item(0, 3) = text(dbe, "MainDBType", "MSSQL");
     s.Item(0, 4) = text(dbe, "MainDBName", "");
     const AnsiString mainServer = ini.String(dbe, "MainServerName", "");
