@@ -1,0 +1,72 @@
+#pragma once
+// A scratch machine for tests of the runtime services: its own registry file, drive
+// root and temporary folder, with helpers to set registry values and write files
+// at configured (backslash) paths.
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/Registry.h"
+#include "platform/rtl/tests/ScopedEnv.h"
+#include "services/VOLQAGeneratorU.h"
+#include "testing/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace vorxtest {
+
+class MachineFixture : public ::testing::Test {
+protected:
+    // Sets string values of the machine's configuration key (creating it).
+    void SetMachine(std::initializer_list<std::pair<const char*, const char*>> values) {
+        kv::TRegistry reg;
+        reg.SetRootKey(kv::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey(vorx::CalveroRegistryKey, true));
+        for (const auto& [name, value] : values)
+            reg.WriteString(name, value);
+    }
+
+    static void WriteFile(const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    // Writes a file at a configured path such as "C:\Calvero\CalveroC.ini".
+    static void WriteConfigured(const kv::AnsiString& configured, const std::string& text) {
+        WriteFile(std::filesystem::path(kv::MapPath(configured)), text);
+    }
+    static std::string ReadFile(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path Drive(const std::string& rest) const { return dir_ / "drives" / rest; }
+
+    kvtest::ScratchDir dir_{"machine"};
+    std::string registry_ = (dir_ / "registry.ini").string();
+    std::string drives_ = (dir_ / "drives").string();
+    std::string temp_ = (dir_ / "tmp").string();
+    kvtest::ScopedEnv registryEnv_{"KRV_REGISTRY", registry_.c_str()};
+    kvtest::ScopedEnv drivesEnv_{"KRV_DRIVE_ROOT", drives_.c_str()};
+    kvtest::ScopedEnv tempEnv_{"TMPDIR", temp_.c_str()};
+};
+
+// Sets the system code page for a scope.
+class CodePageScope {
+public:
+    explicit CodePageScope(int codePage) : saved_(kv::SystemCodePage()) {
+        kv::SetSystemCodePage(codePage);
+    }
+    ~CodePageScope() { kv::SetSystemCodePage(saved_); }
+    CodePageScope(const CodePageScope&) = delete;
+    CodePageScope& operator=(const CodePageScope&) = delete;
+
+private:
+    int saved_;
+};
+
+} // namespace vorxtest
