@@ -147,10 +147,12 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    if (AComponent->owner_)
-        AComponent->owner_->RemoveComponent(AComponent);
+    if (AComponent->owner_ == this)
+        return;
     ValidateRename(AComponent, AnsiString(), AComponent->name_);
     AComponent->CheckReference(this, AComponent->name_);
+    if (AComponent->owner_)
+        AComponent->owner_->RemoveComponent(AComponent);
     Insert(AComponent);
     AComponent->SetReference(true);
     if (state_.Contains(csDesigning))

@@ -487,10 +487,24 @@ void TStringList::Move(int CurIndex, int NewIndex) {
 }
 
 int TStringList::IndexOf(std::string_view S) const {
-    if (!sorted_)
-        return TStrings::IndexOf(S);
-    int index = -1;
-    return Find(S, index) ? index : -1;
+    if (sorted_) {
+        int index = -1;
+        return Find(S, index) ? index : -1;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (CompareStrings(items_[i].text, S) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TStringList::IndexOfName(std::string_view Name) const {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const std::string_view line = items_[i].text;
+        const std::size_t eq = line.find('=');
+        if (eq != std::string_view::npos && CompareStrings(line.substr(0, eq), Name) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 bool TStringList::Find(std::string_view S, int& Index) const {

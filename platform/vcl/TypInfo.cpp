@@ -500,9 +500,10 @@ AnsiString GetStrProp(TObject* instance, std::string_view name) {
 void SetStrProp(TObject* instance, const TPropInfo* prop, const AnsiString& value) {
     CheckWritable(prop);
     if (prop->Kind() == tkChar) {
-        if (value.size() != 1)
+        // One character; the empty text is character 0 ("none", as for a password character).
+        if (value.size() > 1)
             RaiseBadValue(prop, value);
-        prop->Access->SetOrd(instance, static_cast<unsigned char>(value[0]));
+        prop->Access->SetOrd(instance, value.empty() ? 0 : static_cast<unsigned char>(value[0]));
         return;
     }
     if (prop->Kind() == tkWString) {

@@ -349,7 +349,8 @@ double GetFloatProp(TObject* instance, const TPropInfo* prop);
 double GetFloatProp(TObject* instance, std::string_view name);
 void SetFloatProp(TObject* instance, const TPropInfo* prop, double value);
 void SetFloatProp(TObject* instance, std::string_view name, double value);
-// AnsiString and Char properties.
+// AnsiString, Char (one character; '' is character 0) and WideString properties
+// (converted through the system code page).
 AnsiString GetStrProp(TObject* instance, const TPropInfo* prop);
 AnsiString GetStrProp(TObject* instance, std::string_view name);
 void SetStrProp(TObject* instance, const TPropInfo* prop, const AnsiString& value);

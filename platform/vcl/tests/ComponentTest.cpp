@@ -45,6 +45,13 @@ TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
     EXPECT_EQ(form.FindComponent(""), nullptr);
     EXPECT_EQ(form.FindComponent("_x1"), nullptr);
 
+    // A component whose name is taken in the new owner stays where it was.
+    TTestForm other(nullptr);
+    TTestControl* dup = Named(other, "edcode");
+    EXPECT_THROW(form.InsertComponent(dup), EComponentError);
+    EXPECT_EQ(dup->Owner(), &other);
+    EXPECT_EQ(other.ComponentCount(), 1);
+
     // Without an owner nothing is unique.
     TTestControl loose1(nullptr), loose2(nullptr);
     loose1.SetName("same");
