@@ -132,8 +132,7 @@ void TComponent::SetName(const AnsiString& NewName) {
 
 void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName,
                                 const AnsiString& NewName) {
-    if (AComponent && !SameName(CurName, NewName) && AComponent->owner_ == this &&
-        FindComponent(NewName))
+    if (AComponent && !SameName(CurName, NewName) && FindComponent(NewName))
         throw EComponentError("A component named " + NewName + " already exists");
 }
 
