@@ -613,8 +613,12 @@ Variant GetPropValue(TObject* instance, std::string_view name, bool preferString
     const TTypeInfo* type = prop->PropType;
     switch (prop->Kind()) {
     case tkInteger:
-    case tkWChar:
-        return static_cast<int>(prop->Access->GetOrd(object));
+    case tkWChar: {
+        const std::int64_t value = prop->Access->GetOrd(object);
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            return static_cast<int>(value);
+        return value; // Cardinal values above the Integer range
+    }
     case tkInt64:
         return prop->Access->GetOrd(object);
     case tkChar:
