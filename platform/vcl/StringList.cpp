@@ -52,6 +52,10 @@ bool IsBlank(char c) {
     return c >= 1 && c <= ' ';
 }
 
+bool IsSpaceOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
 } // namespace
 
 // ---- TStrings -------------------------------------------------------------------
