@@ -40,6 +40,9 @@ TTypeInfo MakeEnumTypeInfo(std::string_view name, std::string_view commaSeparate
 }
 
 TTypeInfo MakeSetTypeInfo(std::string_view name, const TTypeInfo* elementType) {
+    if (elementType->Kind != tkEnumeration || elementType->MaxValue >= 64)
+        throw EInvalidOperation("Set " + AnsiString(name) +
+                                " needs an enumeration of at most 64 values");
     TTypeInfo info;
     info.Kind = tkSet;
     info.Name = AnsiString(name);
