@@ -121,8 +121,15 @@ AnsiString ReplaceOnePass(std::string_view s, std::string_view oldText, std::str
 
 // --- Numbers ------------------------------------------------------------------------------
 
-// The value as its 15-digit text reads back; EConvertError for infinities and NaN.
+// Infinities and NaN have no decimal form.
+void CheckFinite(double v) {
+    if (!std::isfinite(v))
+        throw EConvertError(Format("'%s' is not a valid floating point value", {FloatToStr(v)}));
+}
+
+// The value as its 15-digit text reads back.
 double Normalized(double v) {
+    CheckFinite(v);
     return StrToFloat(FloatToStr(v));
 }
 
@@ -382,6 +389,8 @@ AnsiString LogFolder() {
     GetPlatformPath(base);
     if (base.empty())
         base = ExtractFilePath(ExecutablePath());
+    if (base.empty())
+        throw EInOutError("No folder for the alert log");
     return ResolvePath(IncludeTrailingPathDelimiter(base) + "Log");
 }
 
@@ -491,7 +500,7 @@ bool IsLocalHost(std::string_view s) {
 }
 
 double RoundFloat(int digits, double value) {
-    Normalized(value); // refuses what the float format cannot write
+    CheckFinite(value);
     const int decimals = std::clamp(digits, 0, 18);
     const double r = StrToFloat(Format("%.*f", {decimals, value}));
     return r == 0 ? 0.0 : r;
@@ -660,9 +669,10 @@ bool TimeTextSeconds(std::string_view text, std::int64_t& seconds) {
     const std::string_view head = text.substr(0, trimmed.size());
     if (head.find_first_not_of("0123456789:") != npos)
         return false;
+    constexpr std::int64_t limit = 1'000'000'000'000; // keeps the sums far from overflowing
     std::int64_t parts[3] = {};
     for (int i = 0; i < 3; ++i)
-        if (!TryStrToInt64(Trim(GetToken(text, ":", i + 1)), parts[i]))
+        if (!TryStrToInt64(Trim(GetToken(text, ":", i + 1)), parts[i]) || parts[i] > limit)
             return false;
     seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
     return true;

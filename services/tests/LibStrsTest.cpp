@@ -489,6 +489,7 @@ TEST(LibStrsTimes, AddTimeTexts) {
         {"1000::000", "01:00:00", 1, 0, "000:00:00"},
         {"01:00:00", "10-00-00", 1, 0, "000:00:00"},
         {" 10:00:00", "01:00:00", 1, 0, "000:00:00"}, // checked from the first character
+        {"99999999999999999:00:00", "01:00:00", 1, 0, "000:00:00"}, // no overflow
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.sign);
@@ -628,6 +629,8 @@ TEST_F(LibStrsLog, WithoutARegistryKeyTheLogLiesBesideTheExecutable) {
         fs::path(ExtractFilePath(ExecutablePath())) / "Log" / ("Alert_" + name + "_2024.log");
     EXPECT_TRUE(fs::exists(file));
     fs::remove(file);
+    std::error_code ec;
+    fs::remove(file.parent_path(), ec); // only when nothing else is in it
 }
 
 } // namespace
