@@ -60,9 +60,9 @@ int main() {
         "code page 950 to 936",
         [] {
             const WideString w = MultiByteToWideChar(950, Utf8ToAnsi("退貨單", 950));
-            return WideCharToMultiByte(936, w); // 貨 has no GB code: '?'
+            return WideCharToMultiByte(936, w); // the GBK range holds traditional forms too
         },
-        Utf8ToAnsi("退?单", 936));
+        Utf8ToAnsi("退貨單", 936));
     Check(
         "Format",
         [] {
