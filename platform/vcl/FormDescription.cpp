@@ -1,5 +1,6 @@
 #include "platform/vcl/FormDescription.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <charconv>
@@ -11,6 +12,8 @@
 namespace kv {
 
 namespace {
+
+constexpr int kUtf8CodePage = 65001;
 
 char LowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -643,6 +646,20 @@ std::string FormText::Bytes() const {
     std::string out;
     for (const auto& piece : pieces_)
         out += piece.bytes;
+    return out;
+}
+
+AnsiString FormText::ToAnsi(int codePage) const {
+    AnsiString out;
+    for (const auto& piece : pieces_)
+        out += piece.raw ? piece.bytes : Utf8ToAnsi(piece.bytes, codePage);
+    return out;
+}
+
+WideString FormText::ToWide(int codePage) const {
+    WideString out;
+    for (const auto& piece : pieces_)
+        out += MultiByteToWideChar(piece.raw ? codePage : kUtf8CodePage, piece.bytes);
     return out;
 }
 

@@ -65,6 +65,10 @@ public:
     bool HasRawBytes() const;
     // All bytes in order: the UTF-8 text with the raw bytes where they stand.
     std::string Bytes() const;
+    // The text in a code page (0: the system code page): the UTF-8 converted, raw bytes kept.
+    AnsiString ToAnsi(int codePage = 0) const;
+    // The text as UTF-16; raw bytes are read in the code page (0: the system code page).
+    WideString ToWide(int codePage = 0) const;
 
     friend bool operator==(const FormText&, const FormText&) = default;
 

@@ -281,3 +281,12 @@ TEST(FormDescriptionRegistry, BrokenOrMismatchedTextFailsOnFirstUse) {
                   "Wanted.kfm(1): the description is of class 'TOther', registered for 'TWanted'");
     }
 }
+
+TEST(FormDescription, TextsBecomeCodePageBytesAndKeepRawBytes) {
+    // 中 is D6 D0 in code page 936; the raw bytes #214#208 are the same character already.
+    const FormText t = ValueOf("'中A'#214#208").text;
+    EXPECT_EQ(t.ToAnsi(936), "\xD6\xD0"
+                             "A\xD6\xD0");
+    EXPECT_EQ(t.ToWide(936), u"中A中");
+    EXPECT_EQ(t.Bytes(), "中A\xD6\xD0");
+}
