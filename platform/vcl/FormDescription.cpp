@@ -350,16 +350,20 @@ private:
         return t;
     }
 
+    // Up to two tokens of look-ahead in a small ring.
     const Token& Peek(std::size_t ahead = 0) {
-        while (buffer_.size() <= ahead)
-            buffer_.push_back(Lex());
-        return buffer_[ahead];
+        while (count_ <= ahead) {
+            ahead_[(head_ + count_) % 2] = Lex();
+            ++count_;
+        }
+        return ahead_[(head_ + ahead) % 2];
     }
 
     Token Next() {
         Peek();
-        Token t = std::move(buffer_.front());
-        buffer_.erase(buffer_.begin());
+        Token t = std::move(ahead_[head_]);
+        head_ = (head_ + 1) % 2;
+        --count_;
         return t;
     }
 
@@ -568,7 +572,9 @@ private:
     std::string file_;
     std::size_t pos_ = 0;
     int line_ = 1;
-    std::vector<Token> buffer_;
+    Token ahead_[2];
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
     std::string property_; // the property being read, for messages
 };
 

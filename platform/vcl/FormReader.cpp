@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace kv {
@@ -101,15 +102,63 @@ TReferenceRegistry& References() {
     return *registry;
 }
 
+std::string NameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+// The components of a root by name, for the many look-ups of one pass (FindComponent
+// searches the list).
+class ComponentIndex {
+public:
+    explicit ComponentIndex(const TComponent* root) : root_(root) {}
+
+    TComponent* Find(std::string_view name) {
+        if (!built_)
+            Build();
+        const auto it = byName_.find(NameKey(name));
+        return it == byName_.end() ? nullptr : it->second;
+    }
+    // Components were added or renamed.
+    void Invalidate() { built_ = false; }
+
+private:
+    void Build() {
+        byName_.clear();
+        byName_.reserve(static_cast<std::size_t>(root_->ComponentCount()));
+        for (int i = 0; i < root_->ComponentCount(); ++i) {
+            TComponent* c = root_->Components(i);
+            if (!c->Name().empty())
+                byName_.emplace(NameKey(c->Name()), c);
+        }
+        built_ = true;
+    }
+
+    const TComponent* root_;
+    bool built_ = false;
+    std::unordered_map<std::string, TComponent*> byName_;
+};
+
 // The component a reference names: "X" among the root's components (or the root itself),
 // "R.X" among the components of the root R (this root or a registered one).
-TComponent* FindReference(TComponent* root, std::string_view name) {
+template <class FindOwned>
+TComponent* FindReference(TComponent* root, std::string_view name, FindOwned&& findOwned) {
     const auto dot = name.find('.');
     if (dot == std::string_view::npos)
-        return SameName(root->Name(), name) ? root : root->FindComponent(name);
+        return SameName(root->Name(), name) ? root : findOwned(name);
     const std::string_view rootName = name.substr(0, dot);
-    TComponent* base = SameName(root->Name(), rootName) ? root : References().FindRoot(rootName);
-    return base ? base->FindComponent(name.substr(dot + 1)) : nullptr;
+    const std::string_view rest = name.substr(dot + 1);
+    if (SameName(root->Name(), rootName))
+        return findOwned(rest);
+    TComponent* base = References().FindRoot(rootName);
+    return base ? base->FindComponent(rest) : nullptr;
+}
+
+TComponent* FindReference(TComponent* root, std::string_view name) {
+    return FindReference(root, name, [root](std::string_view n) { return root->FindComponent(n); });
 }
 
 TClass ReferenceClass(const TPropInfo* prop) {
@@ -118,17 +167,31 @@ TClass ReferenceClass(const TPropInfo* prop) {
 
 // ---- messages ----
 
-std::string Location(const FormDescription& d, int line) {
-    return d.fileName + "(" + std::to_string(line) + ")";
-}
-
-// Where a setting is, for messages: "<file>(<line>): <component path>".
+// Where a setting is, for messages "<file>(<line>): <component path>: ...", formatted only
+// when one is raised.
 struct Where {
-    std::string location;
-    std::string component;
+    std::string_view file;
+    int line = 0; // 0: the file part is the whole location
+    const TComponent* root = nullptr;
+    const TComponent* component = nullptr; // null: `name` names it
+    std::string_view name;
 
+    std::string Location() const {
+        std::string out(file);
+        if (line)
+            out += "(" + std::to_string(line) + ")";
+        return out;
+    }
+    std::string Path() const {
+        std::string out = root->Name().empty() ? root->ClassName() : root->Name();
+        if (component == root)
+            return out;
+        out += '.';
+        out += component ? std::string_view(component->Name()) : name;
+        return out;
+    }
     [[noreturn]] void Fail(const std::string& reason) const {
-        throw EReadError(location + ": " + component + ": " + reason);
+        throw EReadError(Location() + ": " + Path() + ": " + reason);
     }
     [[noreturn]] void FailProperty(std::string_view path, const std::string& reason) const {
         Fail("property '" + std::string(path) + "': " + reason);
@@ -176,7 +239,7 @@ enum class Mode { Read, Apply };
 class Reader {
 public:
     Reader(TComponent* root, Mode mode, std::vector<AnsiString>* problems)
-        : root_(root), mode_(mode), problems_(problems) {}
+        : root_(root), mode_(mode), problems_(problems), index_(root) {}
 
     ~Reader() {
         if (finished_)
@@ -193,7 +256,7 @@ public:
     void ReadRoot(const FormDescription& d, bool ancestorRead) {
         desc_ = &d;
         const FormNode& node = d.root;
-        const Where where{Location(d, node.line), RootLabel()};
+        const Where where{d.fileName, node.line, root_, root_, {}};
         if (node.inherited && !ancestorRead)
             where.Fail("the description starts with 'inherited' but no ancestor's description "
                        "was read");
@@ -236,8 +299,12 @@ public:
                 } catch (const EAbort&) {
                     throw;
                 } catch (const Exception& e) {
-                    Where{desc_ ? desc_->fileName : root_->ClassName(), PathOf(c)}.Fail(
-                        "Loaded: " + e.Message());
+                    Where{desc_ ? std::string_view(desc_->fileName) : std::string_view(),
+                          0,
+                          root_,
+                          c,
+                          {}}
+                        .Fail("Loaded: " + e.Message());
                 }
             });
             // Components after a failing one keep their loading state cleared by ~Reader.
@@ -258,14 +325,6 @@ private:
     };
 
     // ---- components ----
-
-    std::string RootLabel() const {
-        return root_->Name().empty() ? root_->ClassName() : root_->Name();
-    }
-
-    std::string PathOf(const TComponent* c) const {
-        return c == root_ ? RootLabel() : RootLabel() + "." + c->Name();
-    }
 
     void MarkLoading(TComponent* c) {
         if (mode_ != Mode::Read || !loadedSet_.insert(c).second)
@@ -292,7 +351,7 @@ private:
     }
 
     void ReadNode(const FormNode& node, TComponent* parent) {
-        const Where where{Location(*desc_, node.line), RootLabel() + "." + node.name};
+        const Where where{desc_->fileName, node.line, root_, nullptr, node.name};
         TComponent* c = nullptr;
         if (node.inherited) {
             c = root_->FindComponent(node.name);
@@ -315,9 +374,8 @@ private:
             where.Fail("class '" + node.className + "' not found");
         if (!cls->InheritsFrom(TComponent::StaticClass()))
             where.Fail("class '" + node.className + "' is not a component class");
-        if (root_->FindComponent(node.name))
-            where.Fail("a component named '" + node.name + "' already exists");
         TComponent* c = nullptr;
+        index_.Invalidate();
         Wrapped(where, [&] { c = cls->Create(root_); });
         MarkLoading(c);
         Wrapped(where, [&] { c->SetName(node.name); });
@@ -327,14 +385,13 @@ private:
     }
 
     void ApplyNode(const FormNode& node) {
-        TComponent* c =
-            SameName(root_->Name(), node.name) ? root_ : root_->FindComponent(node.name);
+        TComponent* c = SameName(root_->Name(), node.name) ? root_ : index_.Find(node.name);
         if (c)
             SetProperties(c, c, node.properties, {});
         else
             Guarded([&] {
-                Where{Location(*desc_, node.line), RootLabel()}.Fail("no component named '" +
-                                                                     node.name + "'");
+                Where{desc_->fileName, node.line, root_, root_, {}}.Fail("no component named '" +
+                                                                         node.name + "'");
             });
         for (const FormNode& child : node.children)
             ApplyNode(child);
@@ -377,8 +434,10 @@ private:
 
     void SetProperty(TComponent* component, TObject* instance, const FormProperty& p,
                      const std::string& prefix) {
-        const Where where{Location(*desc_, p.line), PathOf(component)};
+        const Where where{desc_->fileName, p.line, root_, component, {}};
         const std::string path = prefix + p.name;
+        if (SameName(p.name, "Name"))
+            index_.Invalidate();
         const TPropTarget target = FindPropTarget(instance, p.name);
         if (!target) {
             if (IsSkipped(p.name))
@@ -618,11 +677,12 @@ private:
     // ---- references ----
 
     void Resolve(const Fixup& f) {
-        TComponent* target = FindReference(root_, f.name);
+        TComponent* target =
+            FindReference(root_, f.name, [this](std::string_view n) { return index_.Find(n); });
         if (!target) {
-            References().Add(
-                TPendingReference{root_, f.component, f.instance, f.path, f.name, f.where.location},
-                f.prop);
+            References().Add(TPendingReference{root_, f.component, f.instance, f.path, f.name,
+                                               f.where.Location()},
+                             f.prop);
             return;
         }
         const TClass cls = ReferenceClass(f.prop);
@@ -639,13 +699,14 @@ private:
     std::vector<TComponent*> loaded_; // the root and every component read, in order
     std::unordered_set<const TComponent*> loadedSet_;
     std::vector<Fixup> fixups_;
+    ComponentIndex index_;
     bool finished_ = false;
 };
 
 // Binds a pending reference to `target`; EReadError when the class does not fit.
 void Bind(const TReferenceRegistry::Entry& e, TComponent* target) {
     const TClass cls = ReferenceClass(e.prop);
-    const Where where{e.ref.Location, e.ref.Root->Name() + "." + e.ref.Component->Name()};
+    const Where where{e.ref.Location, 0, e.ref.Root, e.ref.Component, {}};
     if (!target->InheritsFrom(cls))
         where.FailProperty(e.ref.Property, "'" + e.ref.Name + "' is a " + target->ClassName() +
                                                ", not a " + cls->ClassName());

@@ -176,7 +176,7 @@ TEST_F(FormReader, ErrorsNameFileLineComponentAndProperty) {
         {"object frm: TRdRoot\n  inherited b: TRdControl\n  end\nend\n",
          "Err.kfm(2): frm.b: no component 'b' to change ('inherited')"},
         {"object frm: TRdRoot\n  object b: TRdControl\n  end\n  object B: TRdControl\n  end\nend\n",
-         "Err.kfm(4): frm.B: a component named 'B' already exists"},
+         "Err.kfm(4): frm.B: A component named B already exists"},
         {"object frm: TRdRoot\n  object b: TRdControl\n    Align = alMiddle\n  end\nend\n",
          "Err.kfm(3): frm.b: property 'Align': 'alMiddle' is not a value of TRdAlign"},
         {"object frm: TRdRoot\n  object b: TRdControl\n    Enabled = Yes\n  end\nend\n",
