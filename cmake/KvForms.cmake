@@ -2,10 +2,11 @@
 #
 #   kv_embed_forms(<target> [DIR <folder>])
 #
-# Every <Unit>.kfm of the folder (default: the current source folder) goes into one
-# generated source of the target that registers each text under the class its root
-# object names ("object frmMain: TfrmMain" registers "TfrmMain"), through static
-# objects, so a program or module finds its descriptions as soon as it is loaded.
+# Every <Unit>.kfm of the folder (default: the current source folder) goes into a
+# generated source of the target (one per folder: call it once for each folder) that
+# registers each text under the class its root object names ("object frmMain: TfrmMain"
+# registers "TfrmMain"), through static objects, so a program or module finds its
+# descriptions as soon as it is loaded.
 # The source is regenerated whenever a description changes; a description added to
 # the folder is picked up on the next build.
 #
@@ -67,7 +68,10 @@ function(kv_embed_forms target)
   endif()
   list(SORT _kfm)
   string(REPLACE ";" "|" _arg "${_kfm}")
-  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_forms.cpp)
+  # One generated source per folder, so a target may embed the texts of several folders.
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${F_DIR})
+  string(MAKE_C_IDENTIFIER "${target}_${_rel}" _id)
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${_id}_forms.cpp)
   add_custom_command(
     OUTPUT ${_out}
     COMMAND ${CMAKE_COMMAND} -DKV_FORMS_OUT=${_out} -DKV_FORMS_IN=${_arg} -P ${KV_FORMS_GENERATOR}
