@@ -111,6 +111,7 @@ void TTestForm::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 KV_IMPLEMENT_CLASS(TTestDerivedForm, [](auto& c) {
+    c.ReadOnly("Tag", &TComponent::Tag); // declared again: read-only here
     c.Field("btnCancel", &TTestDerivedForm::btnCancel);
     c.Method("btnCancelClick", &TTestDerivedForm::btnCancelClick);
 });
@@ -124,7 +125,8 @@ KV_IMPLEMENT_CLASS(TTestWatcher);
 void TTestWatcher::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
     if (journal)
-        journal->push_back(Name() + (Operation == opRemove ? " -" : " +") + AComponent->Name());
+        journal->push_back(Name() + (Operation == opRemove ? " -" : " +") + AComponent->Name() +
+                           " " + AComponent->ClassName());
 }
 
 KV_IMPLEMENT_CLASS(TTestListener, [](auto& c) { c.Method("Handle", &TTestListener::Handle); });

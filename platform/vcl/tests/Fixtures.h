@@ -121,7 +121,7 @@ public:
     void btnCancelClick(TObject* Sender);
 };
 
-// Records every notification it receives.
+// Records every notification it receives: "watcher -name class".
 class TTestWatcher : public TComponent {
     KV_CLASS(TTestWatcher, TComponent)
 public:
