@@ -285,30 +285,15 @@ public:
         fixups_.clear();
     }
 
-    // csReading off everywhere, then Loaded on the root and every component read.
+    // csReading off everywhere, then Loaded on the root and every component read. When one
+    // fails, ~Reader takes the loading state off those that follow.
     void Loaded() {
         for (TComponent* c : loaded_)
             c->ExcludeComponentState(TComponentState{csReading});
-        for (std::size_t i = 0; i < loaded_.size(); ++i) {
-            TComponent* c = loaded_[i];
-            Guarded([&] {
-                try {
-                    c->Loaded();
-                } catch (const EReadError&) {
-                    throw;
-                } catch (const EAbort&) {
-                    throw;
-                } catch (const Exception& e) {
-                    Where{desc_ ? std::string_view(desc_->fileName) : std::string_view(),
-                          0,
-                          root_,
-                          c,
-                          {}}
-                        .Fail("Loaded: " + e.Message());
-                }
-            });
-            // Components after a failing one keep their loading state cleared by ~Reader.
-        }
+        const std::string_view file =
+            desc_ ? std::string_view(desc_->fileName) : std::string_view();
+        for (TComponent* c : loaded_)
+            Wrapped(Where{file, 0, root_, c, {}}, [c] { c->Loaded(); });
         finished_ = true;
     }
 
