@@ -41,6 +41,10 @@ public:
     struct Entry {
         TPendingReference ref;
         const TPropInfo* prop;
+        // A reference of a collection item: the item is found again by its ID, since code
+        // may delete it while the reference waits.
+        TCollection* collection = nullptr;
+        int itemId = -1;
     };
 
     void Add(TPendingReference ref, const TPropInfo* prop) {
@@ -48,7 +52,21 @@ public:
         FreeNotification(ref.Component);
         if (ref.Root != ref.Component)
             FreeNotification(ref.Root);
-        entries_.push_back(Entry{std::move(ref), prop});
+        Entry entry{std::move(ref), prop};
+        if (auto* item = dynamic_cast<TCollectionItem*>(entry.ref.Instance);
+            item && item->Collection()) {
+            entry.collection = item->Collection();
+            entry.itemId = item->ID();
+        }
+        entries_.push_back(std::move(entry));
+    }
+
+    // The entries whose objects still exist (items deleted since are forgotten).
+    std::vector<Entry>& Entries() {
+        std::erase_if(entries_, [](const Entry& e) {
+            return e.collection && !e.collection->FindItemID(e.itemId);
+        });
+        return entries_;
     }
 
     void Drop(const TObject* instance, const TPropInfo* prop) {
@@ -65,8 +83,6 @@ public:
                             pathPrefix);
         });
     }
-
-    std::vector<Entry>& Entries() { return entries_; }
 
     void AddRoot(TComponent* root) {
         if (std::find(roots_.begin(), roots_.end(), root) != roots_.end())

@@ -88,8 +88,8 @@ struct TPendingReference {
 };
 
 // The pending references of a root's components (all roots for null), oldest first.
-// A pending reference is dropped when it is bound, when its component or root is
-// destroyed, or when a description sets the same property again.
+// A pending reference is dropped when it is bound, when its component, root or collection
+// item is destroyed, or when a description sets the same property again.
 std::vector<TPendingReference> PendingReferences(const TComponent* root = nullptr);
 
 // Binds the pending references of `root` named `name` (without regard to case) to

@@ -339,6 +339,22 @@ TEST_F(PendingReferencesTest, AreDroppedWithTheirComponentOrWhenSetAgain) {
     EXPECT_TRUE(PendingReferences().empty()) << "a destroyed root takes its references along";
 }
 
+TEST_F(PendingReferencesTest, ItemsDeletedByCodeTakeTheirReferencesAlong) {
+    auto form = New<TRdRoot>();
+    ReadUses(form.get());
+    TRdControl* b = Control(form.get(), "b");
+    b->Columns()->Clear();
+    b->Columns()->Add(); // may take the old item's place in memory
+    EXPECT_EQ(PendingReferences(form.get()).size(), 2u);
+
+    auto dm = New<TRdDataModule>();
+    dm->SetName("dmData");
+    NewComponent<TRdSource>(*dm)->SetName("srcMain");
+    RegisterReferenceRoot(dm.get());
+    EXPECT_NE(b->Link, nullptr);
+    EXPECT_EQ(b->Columns()->Items(0)->Link, nullptr);
+}
+
 // ---- applying a tree onto existing components ----
 
 TEST_F(FormReader, ApplySetsPropertiesByNameWithoutCreatingOrLoading) {
