@@ -1,7 +1,9 @@
 #include "platform/rtl/DateUtils.h"
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -207,12 +209,6 @@ bool IsAsciiLetter(char c) {
     return Upper(c) >= 'A' && Upper(c) <= 'Z';
 }
 
-// Bytes 0x81..0xFE open a two-byte character in the double-byte code pages.
-bool IsLeadByte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x81 && b <= 0xFE;
-}
-
 class DateTimeFormatter {
 public:
     DateTimeFormatter(const AnsiString& pattern, const Parts& parts)
@@ -239,9 +235,10 @@ private:
             Quoted(c);
             return;
         }
-        if (IsLeadByte(c) && pos_ + 1 < pattern_.size()) {
-            out_.append(pattern_, pos_, 2);
-            pos_ += 2;
+        // The second byte of a double-byte character may look like a letter.
+        if (const std::size_t width = CharLengthAt(pattern_, pos_); width > 1) {
+            out_.append(pattern_, pos_, width);
+            pos_ += width;
             return;
         }
         if (!IsAsciiLetter(c)) {

@@ -55,6 +55,7 @@ TDateTime TimeOf(TDateTime dt);
 //   zzz z     millisecond in three digits / without leading zeros
 // Text in single or double quotes is copied without its quotes; every other
 // character ('/', ':', '-', blanks, ...) is copied as it stands. No locale applies.
+// Double-byte characters of the system code page are copied whole.
 AnsiString FormatDateTime(const AnsiString& pattern, TDateTime dt);
 // "yyyy/mm/dd" when dt has no time part, else "yyyy/mm/dd hh:nn:ss".
 AnsiString DateTimeToStr(TDateTime dt);

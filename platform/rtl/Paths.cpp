@@ -1,0 +1,344 @@
+#include "platform/rtl/Paths.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Environment.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Calls visit(index, width) for every character of the system code page: the
+// second byte of a double-byte character may look like a backslash or a letter.
+template <class Visit> void ForEachChar(std::string_view s, Visit&& visit) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t width = CharLengthAt(s, i);
+        visit(i, width);
+        i += width;
+    }
+}
+
+// Components between separators, double-byte characters kept whole.
+std::vector<std::string_view> SplitComponents(std::string_view s) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    ForEachChar(s, [&](std::size_t i, std::size_t width) {
+        if (width == 1 && IsSeparator(s[i])) {
+            parts.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    });
+    parts.push_back(s.substr(start));
+    return parts;
+}
+
+bool EndsWithSeparator(std::string_view s) {
+    bool last = false;
+    ForEachChar(s,
+                [&](std::size_t i, std::size_t width) { last = width == 1 && IsSeparator(s[i]); });
+    return last;
+}
+
+[[noreturn]] void Refuse(const AnsiString& path) {
+    throw EInOutError("Path leaves its root: " + path);
+}
+
+// Appends the components to the fixed prefix, resolving "." and ".." without
+// ever removing anything of the prefix.
+AnsiString Join(AnsiString prefix, const std::vector<std::string_view>& parts, bool trailing,
+                const AnsiString& original) {
+    std::vector<std::string_view> kept;
+    for (std::string_view part : parts) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (kept.empty())
+                Refuse(original);
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(part);
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0)
+            prefix.push_back('/');
+        prefix.append(kept[i]);
+    }
+    if (trailing && !kept.empty())
+        prefix.push_back('/');
+    return prefix;
+}
+
+AnsiString MapUnc(std::string_view rest, const AnsiString& original) {
+    auto parts = SplitComponents(rest);
+    std::vector<std::string_view> names;
+    for (std::string_view part : parts)
+        if (!part.empty())
+            names.push_back(part);
+    // Server and share are fixed parts of the root.
+    std::size_t fixed = std::min<std::size_t>(names.size(), 2);
+    if (fixed == 0)
+        Refuse(original);
+    AnsiString prefix = DriveRoot() + "unc/";
+    for (std::size_t i = 0; i < fixed; ++i) {
+        if (names[i] == "." || names[i] == ".." || names[i] == "?")
+            Refuse(original);
+        prefix.append(names[i]);
+        prefix.push_back('/');
+    }
+    std::vector<std::string_view> tail(names.begin() + static_cast<std::ptrdiff_t>(fixed),
+                                       names.end());
+    return Join(std::move(prefix), tail, EndsWithSeparator(rest), original);
+}
+
+AnsiString MapConfigured(const AnsiString& configured, const AnsiString& base) {
+    std::string_view s = configured;
+    const bool trailing = EndsWithSeparator(s);
+    if (s.size() >= 2 && IsAsciiLetter(s[0]) && s[1] == ':') {
+        AnsiString prefix = DriveRoot() + LowerAscii(s[0]) + "/";
+        return Join(std::move(prefix), SplitComponents(s.substr(2)), trailing, configured);
+    }
+    if (s.size() >= 2 && IsSeparator(s[0]) && IsSeparator(s[1]))
+        return MapUnc(s.substr(2), configured);
+    if (!s.empty() && s[0] == '\\')
+        return Join(DriveRoot() + "c/", SplitComponents(s.substr(1)), trailing, configured);
+    if (!s.empty() && s[0] == '/')
+        return Join("/", SplitComponents(s.substr(1)), trailing, configured);
+    if (base.empty())
+        return Join(AnsiString(), SplitComponents(s), trailing, configured);
+    AnsiString root = MapConfigured(base, AnsiString());
+    if (!root.empty() && root.back() != '/')
+        root.push_back('/');
+    return Join(std::move(root), SplitComponents(s), trailing, configured);
+}
+
+// Equal but for the case of ASCII letters outside multi-byte characters.
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    bool equal = true;
+    ForEachChar(a, [&](std::size_t i, std::size_t width) {
+        if (width > 1)
+            equal = equal && a.substr(i, width) == b.substr(i, width);
+        else
+            equal = equal && LowerAscii(a[i]) == LowerAscii(b[i]);
+    });
+    return equal;
+}
+
+bool Exists(const AnsiString& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The entry of a folder whose name matches ignoring case; the first by byte order
+// when several do.
+std::optional<AnsiString> FindEntryNoCase(const AnsiString& folder, std::string_view name) {
+    std::error_code ec;
+    std::optional<AnsiString> best;
+    for (fs::directory_iterator it(folder.empty() ? AnsiString(".") : folder, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        AnsiString entry = it->path().filename().string();
+        if (EqualsNoCase(entry, name) && (!best || entry < *best))
+            best = std::move(entry);
+    }
+    return best;
+}
+
+// Walks the path component by component, taking the exact entry when it exists,
+// else one matching without regard to case. When a component has no match the
+// walk stops: the rest is appended as written (keepRest) or nothing is found.
+std::optional<AnsiString> MatchNoCase(const AnsiString& path, bool keepRest) {
+    if (path.empty())
+        return std::nullopt;
+    if (Exists(path))
+        return path;
+    AnsiString current = path.front() == '/' ? "/" : "";
+    std::vector<std::string_view> parts;
+    std::string_view view = path;
+    for (std::size_t start = 0; start <= view.size();) {
+        std::size_t end = view.find('/', start);
+        if (end == std::string_view::npos)
+            end = view.size();
+        if (end > start)
+            parts.push_back(view.substr(start, end - start));
+        start = end + 1;
+    }
+    bool matching = true;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string_view part = parts[i];
+        AnsiString exact = current;
+        exact.append(part);
+        if (matching && !Exists(exact)) {
+            auto entry = FindEntryNoCase(current, part);
+            if (!entry && !keepRest)
+                return std::nullopt;
+            matching = entry.has_value();
+            if (entry)
+                exact = current + *entry;
+        }
+        current = std::move(exact);
+        if (i + 1 < parts.size())
+            current.push_back('/');
+    }
+    if (path.back() == '/' && !current.empty() && current.back() != '/')
+        current.push_back('/');
+    return current;
+}
+
+std::optional<AnsiString> TryResolve(const AnsiString& path) {
+    AnsiString mapped;
+    if (!TryMapPath(path, mapped))
+        return std::nullopt;
+    return MatchNoCase(mapped, true);
+}
+
+// Index of the last delimiter among the given characters, or npos.
+std::size_t LastDelimiter(std::string_view delimiters, std::string_view s) {
+    std::size_t found = std::string_view::npos;
+    ForEachChar(s, [&](std::size_t i, std::size_t width) {
+        if (width == 1 && delimiters.find(s[i]) != std::string_view::npos)
+            found = i;
+    });
+    return found;
+}
+
+constexpr std::string_view PathDelimiters = "\\/:";
+constexpr std::string_view ExtDelimiters = ".\\/:";
+
+} // namespace
+
+AnsiString DriveRoot() {
+    AnsiString root = GetEnvironmentVariable("KRV_DRIVE_ROOT");
+    if (root.empty())
+        root = ConfigFolder() + "drives";
+    if (root.back() != '/')
+        root.push_back('/');
+    return root;
+}
+
+AnsiString MapPath(const AnsiString& configured, const AnsiString& base) {
+    return MapConfigured(configured, base);
+}
+
+bool TryMapPath(const AnsiString& configured, AnsiString& out, const AnsiString& base) {
+    try {
+        out = MapConfigured(configured, base);
+        return true;
+    } catch (const EInOutError&) {
+        return false;
+    }
+}
+
+AnsiString FindFileNoCase(const AnsiString& path) {
+    return MatchNoCase(path, false).value_or(AnsiString());
+}
+
+AnsiString ResolvePath(const AnsiString& path) {
+    return MatchNoCase(MapPath(path), true).value_or(AnsiString());
+}
+
+AnsiString ExtractFilePath(const AnsiString& fileName) {
+    const std::size_t i = LastDelimiter(PathDelimiters, fileName);
+    return i == std::string_view::npos ? AnsiString() : fileName.substr(0, i + 1);
+}
+
+AnsiString ExtractFileName(const AnsiString& fileName) {
+    const std::size_t i = LastDelimiter(PathDelimiters, fileName);
+    return i == std::string_view::npos ? fileName : fileName.substr(i + 1);
+}
+
+AnsiString ExtractFileExt(const AnsiString& fileName) {
+    const std::size_t i = LastDelimiter(ExtDelimiters, fileName);
+    return i != std::string_view::npos && fileName[i] == '.' ? fileName.substr(i) : AnsiString();
+}
+
+AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension) {
+    std::size_t i = LastDelimiter(ExtDelimiters, fileName);
+    if (i == std::string_view::npos || fileName[i] != '.')
+        i = fileName.size();
+    return fileName.substr(0, i) + extension;
+}
+
+AnsiString IncludeTrailingPathDelimiter(const AnsiString& path) {
+    if (EndsWithSeparator(path))
+        return path;
+    const bool backslashes = LastDelimiter("\\", path) != std::string_view::npos &&
+                             LastDelimiter("/", path) == std::string_view::npos;
+    return path + (backslashes ? '\\' : '/');
+}
+
+bool FileExists(const AnsiString& fileName) {
+    const auto path = TryResolve(fileName);
+    std::error_code ec;
+    return path && fs::is_regular_file(*path, ec);
+}
+
+bool DirectoryExists(const AnsiString& folder) {
+    const auto path = TryResolve(folder);
+    std::error_code ec;
+    return path && fs::is_directory(*path, ec);
+}
+
+bool ForceDirectories(const AnsiString& folder) {
+    const auto path = TryResolve(folder);
+    if (!path || path->empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(*path, ec);
+    return fs::is_directory(*path, ec);
+}
+
+bool DeleteFile(const AnsiString& fileName) {
+    const auto path = TryResolve(fileName);
+    if (!path)
+        return false;
+    std::error_code ec;
+    const auto status = fs::symlink_status(*path, ec);
+    if (!fs::is_regular_file(status) && !fs::is_symlink(status))
+        return false;
+    return fs::remove(*path, ec);
+}
+
+bool RenameFile(const AnsiString& oldName, const AnsiString& newName) {
+    const auto from = TryResolve(oldName);
+    AnsiString mapped;
+    if (!from || !Exists(*from) || !TryMapPath(newName, mapped))
+        return false;
+    // The new name keeps its own case; its folder is found without regard to case.
+    const std::size_t slash = mapped.find_last_of('/');
+    const AnsiString folder =
+        slash == AnsiString::npos ? AnsiString() : mapped.substr(0, slash + 1);
+    const AnsiString name = slash == AnsiString::npos ? mapped : mapped.substr(slash + 1);
+    const AnsiString to = (folder.empty() ? AnsiString() : *MatchNoCase(folder, true)) + name;
+    // Another entry under the new name (in any case) blocks the rename; the file
+    // itself under another case does not.
+    const auto existing = MatchNoCase(to, false);
+    std::error_code ec;
+    if (existing && !fs::equivalent(*existing, *from, ec))
+        return false;
+    return std::rename(from->c_str(), to.c_str()) == 0;
+}
+
+} // namespace kv

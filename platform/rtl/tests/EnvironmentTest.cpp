@@ -1,0 +1,91 @@
+#include "platform/rtl/Environment.h"
+
+#include "platform/rtl/tests/ScopedEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+using namespace kv;
+using kvtest::ScopedEnv;
+
+namespace {
+
+int FunctionOfTheTestProgram() {
+    return 1;
+}
+
+TEST(Environment, UserNameComesFromTheAccountNotTheEnvironment) {
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    ScopedEnv user("USER", "somebody-else");
+    ScopedEnv logname("LOGNAME", "somebody-else");
+    EXPECT_EQ(UserName(), pw->pw_name);
+}
+
+TEST(Environment, MachineAndProcess) {
+    utsname names{};
+    ASSERT_EQ(::uname(&names), 0);
+    EXPECT_EQ(ComputerName(), names.nodename);
+    EXPECT_EQ(ProcessId(), static_cast<int>(::getpid()));
+}
+
+TEST(Environment, ExecutableAndModulePaths) {
+    const AnsiString exe = ExecutablePath();
+    EXPECT_EQ(std::filesystem::path(exe).filename(), "platform_rtl_tests");
+    EXPECT_TRUE(std::filesystem::path(exe).is_absolute());
+    EXPECT_EQ(ModulePath(reinterpret_cast<const void*>(&FunctionOfTheTestProgram)), exe);
+
+    const AnsiString platform = ModulePath(reinterpret_cast<const void*>(&kv::UserName));
+    EXPECT_EQ(std::filesystem::path(platform).filename(), "libkvplatform.so");
+    EXPECT_TRUE(std::filesystem::exists(platform));
+
+    EXPECT_EQ(ModulePath(nullptr), "");
+}
+
+TEST(Environment, TempFolder) {
+    {
+        ScopedEnv tmp("TMPDIR", "/var/scratch");
+        EXPECT_EQ(TempFolder(), "/var/scratch/");
+    }
+    {
+        ScopedEnv tmp("TMPDIR", "/var/scratch/");
+        EXPECT_EQ(TempFolder(), "/var/scratch/");
+    }
+    ScopedEnv tmp("TMPDIR", nullptr);
+    EXPECT_EQ(TempFolder(), "/tmp/");
+}
+
+TEST(Environment, ConfigFolderUsesAnAbsoluteXdgSettingElseTheAccountHome) {
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    const AnsiString fromHome =
+        AnsiString(pw->pw_dir) + (AnsiString(pw->pw_dir).ends_with('/') ? "" : "/") + ".config/";
+    ScopedEnv home("HOME", "/not/the/home");
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/etc/xdg-test");
+        EXPECT_EQ(ConfigFolder(), "/etc/xdg-test/");
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "relative/cfg");
+        EXPECT_EQ(ConfigFolder(), fromHome);
+    }
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(ConfigFolder(), fromHome);
+}
+
+TEST(Environment, VariablesAndTicks) {
+    ScopedEnv set("KV_ENV_TEST_VALUE", "a=b c");
+    ScopedEnv unset("KV_ENV_TEST_MISSING", nullptr);
+    EXPECT_EQ(GetEnvironmentVariable("KV_ENV_TEST_VALUE"), "a=b c");
+    EXPECT_EQ(GetEnvironmentVariable("KV_ENV_TEST_MISSING"), "");
+
+    const auto before = GetTickCount();
+    Sleep(2);
+    EXPECT_GT(GetTickCount(), before);
+}
+
+} // namespace

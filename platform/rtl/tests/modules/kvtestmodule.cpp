@@ -1,0 +1,4 @@
+// A small module for the loader's tests.
+extern "C" int KvTestAnswer() {
+    return 42;
+}
