@@ -1,0 +1,340 @@
+#include "platform/rtl/VariantCodec.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace kv {
+
+using detail::VariantAccess;
+
+namespace {
+
+constexpr std::uint8_t kTagString = 0x40;
+constexpr std::uint8_t kTagArray = 0x80;
+constexpr int kMaxDepth = 64;
+
+[[noreturn]] void Malformed(const char* why) {
+    throw EVariantError(std::string("Malformed variant data: ") + why);
+}
+
+[[noreturn]] void CannotEncode(TVarType vt) {
+    throw EVariantError("Could not encode a variant of type (" + VarTypeAsText(vt) + ")");
+}
+
+// Fixed-width little-endian integers and floats.
+template <typename T> void StoreLE(char* p, T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+        StoreLE(p, std::bit_cast<U>(v));
+    } else if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &v, sizeof v);
+    } else {
+        auto u = static_cast<std::make_unsigned_t<T>>(v);
+        for (std::size_t i = 0; i < sizeof v; ++i, u >>= 8)
+            p[i] = static_cast<char>(u & 0xFF);
+    }
+}
+
+template <typename T> T LoadLE(const char* p) {
+    if constexpr (std::is_floating_point_v<T>) {
+        using U = std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>;
+        return std::bit_cast<T>(LoadLE<U>(p));
+    } else if constexpr (std::endian::native == std::endian::little) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        std::make_unsigned_t<T> u = 0;
+        for (std::size_t i = sizeof(T); i-- > 0;)
+            u = static_cast<decltype(u)>((u << 8) | static_cast<unsigned char>(p[i]));
+        return static_cast<T>(u);
+    }
+}
+
+// Payload width of the fixed-size types; -1 for the others.
+int FixedWidth(TVarType vt) {
+    switch (vt) {
+    case varEmpty:
+    case varNull:
+        return 0;
+    case varShortInt:
+    case varByte:
+    case varBoolean:
+        return 1;
+    case varSmallint:
+    case varWord:
+        return 2;
+    case varInteger:
+    case varLongWord:
+    case varSingle:
+        return 4;
+    case varDouble:
+    case varDate:
+    case varCurrency:
+    case varInt64:
+        return 8;
+    default:
+        return -1;
+    }
+}
+
+bool IsElementType(TVarType vt) {
+    return vt == varVariant || vt == varString || vt == varOleStr || vt == varDispatch ||
+           (FixedWidth(vt) > 0);
+}
+
+// --- Encoding: one pass for the size, one to write ---
+
+std::size_t EncodedSize(const Variant& v0, int depth) {
+    const Variant& v = VariantAccess::Deref(v0);
+    const TVarType vt = v.VarType();
+    if (const int w = FixedWidth(vt); w >= 0)
+        return 1 + static_cast<std::size_t>(w);
+    switch (vt) {
+    case varString:
+        if (VariantAccess::Str(v).size() > std::numeric_limits<std::uint32_t>::max())
+            CannotEncode(vt);
+        return 5 + VariantAccess::Str(v).size();
+    case varOleStr:
+        if (VariantAccess::WStr(v).size() > std::numeric_limits<std::uint32_t>::max())
+            CannotEncode(vt);
+        return 5 + 2 * VariantAccess::WStr(v).size();
+    default:
+        break;
+    }
+    if (!(vt & varArray))
+        CannotEncode(vt);
+    if (depth >= kMaxDepth)
+        throw EVariantError("Variant arrays nested too deeply to encode");
+    const VarArrayData& a = VariantAccess::Array(v);
+    std::size_t size = 4 + 8 * static_cast<std::size_t>(a.dimCount);
+    for (const Variant& item : a.items)
+        size += EncodedSize(item, depth + 1);
+    return size;
+}
+
+char* WriteValue(char* p, const Variant& v0) {
+    const Variant& v = VariantAccess::Deref(v0);
+    const TVarType vt = v.VarType();
+    switch (vt) {
+    case varEmpty:
+    case varNull:
+        *p = static_cast<char>(vt);
+        return p + 1;
+    case varShortInt:
+    case varByte:
+    case varBoolean:
+        *p = static_cast<char>(vt);
+        p[1] = static_cast<char>(VariantAccess::Bits(v));
+        return p + 2;
+    case varSmallint:
+    case varWord:
+        *p = static_cast<char>(vt);
+        StoreLE(p + 1, static_cast<std::uint16_t>(VariantAccess::Bits(v)));
+        return p + 3;
+    case varInteger:
+    case varLongWord:
+        *p = static_cast<char>(vt);
+        StoreLE(p + 1, static_cast<std::uint32_t>(VariantAccess::Bits(v)));
+        return p + 5;
+    case varCurrency:
+    case varInt64:
+        *p = static_cast<char>(vt);
+        StoreLE(p + 1, VariantAccess::Bits(v));
+        return p + 9;
+    case varSingle:
+        *p = static_cast<char>(vt);
+        StoreLE(p + 1, static_cast<float>(VariantAccess::Real(v)));
+        return p + 5;
+    case varDouble:
+    case varDate:
+        *p = static_cast<char>(vt);
+        StoreLE(p + 1, VariantAccess::Real(v));
+        return p + 9;
+    case varString: {
+        const AnsiString& s = VariantAccess::Str(v);
+        *p = static_cast<char>(kTagString);
+        StoreLE(p + 1, static_cast<std::uint32_t>(s.size()));
+        std::memcpy(p + 5, s.data(), s.size());
+        return p + 5 + s.size();
+    }
+    case varOleStr: {
+        const WideString& w = VariantAccess::WStr(v);
+        *p = static_cast<char>(varOleStr);
+        StoreLE(p + 1, static_cast<std::uint32_t>(w.size()));
+        p += 5;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, w.data(), 2 * w.size());
+            return p + 2 * w.size();
+        } else {
+            for (char16_t c : w) {
+                StoreLE(p, static_cast<std::uint16_t>(c));
+                p += 2;
+            }
+            return p;
+        }
+    }
+    default:
+        break;
+    }
+    const VarArrayData& a = VariantAccess::Array(v);
+    *p = static_cast<char>(kTagArray);
+    StoreLE(p + 1, a.elemType);
+    p[3] = static_cast<char>(a.dimCount);
+    p += 4;
+    for (int d = 0; d < a.dimCount; ++d) {
+        StoreLE(p, static_cast<std::int32_t>(a.low[d]));
+        StoreLE(p + 4, static_cast<std::int32_t>(std::int64_t{a.low[d]} + a.count[d] - 1));
+        p += 8;
+    }
+    for (const Variant& item : a.items)
+        p = WriteValue(p, item);
+    return p;
+}
+
+// --- Decoding ---
+
+class Reader {
+public:
+    explicit Reader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
+
+    std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+    bool AtEnd() const { return p_ == end_; }
+
+    const char* Take(std::size_t n) {
+        if (n > Remaining())
+            Malformed("truncated");
+        const char* at = p_;
+        p_ += n;
+        return at;
+    }
+    template <typename T> T Read() { return LoadLE<T>(Take(sizeof(T))); }
+
+    void ReadInto(Variant& slot, int depth) {
+        const auto tag = Read<std::uint8_t>();
+        switch (tag) {
+        case varEmpty:
+            return;
+        case varNull:
+            return VariantAccess::SetScalar(slot, varNull, 0);
+        case varShortInt:
+            return VariantAccess::SetScalar(slot, tag, Read<std::int8_t>());
+        case varByte:
+            return VariantAccess::SetScalar(slot, tag, Read<std::uint8_t>());
+        case varBoolean: {
+            const auto b = Read<std::uint8_t>();
+            if (b > 1)
+                Malformed("bad Boolean");
+            return VariantAccess::SetScalar(slot, tag, b);
+        }
+        case varSmallint:
+            return VariantAccess::SetScalar(slot, tag, Read<std::int16_t>());
+        case varWord:
+            return VariantAccess::SetScalar(slot, tag, Read<std::uint16_t>());
+        case varInteger:
+            return VariantAccess::SetScalar(slot, tag, Read<std::int32_t>());
+        case varLongWord:
+            return VariantAccess::SetScalar(slot, tag, Read<std::uint32_t>());
+        case varCurrency:
+        case varInt64:
+            return VariantAccess::SetScalar(slot, tag, Read<std::int64_t>());
+        case varSingle:
+            return VariantAccess::SetReal(slot, tag, Read<float>());
+        case varDouble:
+        case varDate:
+            return VariantAccess::SetReal(slot, tag, Read<double>());
+        case kTagString: {
+            const auto n = Read<std::uint32_t>();
+            const char* bytes = Take(n);
+            VariantAccess::SetStr(slot).assign(bytes, n);
+            return;
+        }
+        case varOleStr:
+            return ReadWide(slot);
+        case kTagArray:
+            return ReadArray(slot, depth + 1);
+        default:
+            Malformed("unknown type tag");
+        }
+    }
+
+private:
+    void ReadWide(Variant& slot) {
+        const auto n = Read<std::uint32_t>();
+        if (n > Remaining() / 2)
+            Malformed("truncated");
+        const char* units = Take(2 * std::size_t{n});
+        WideString& w = VariantAccess::SetWStr(slot);
+        w.resize(n);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(w.data(), units, 2 * std::size_t{n});
+        } else {
+            for (std::uint32_t i = 0; i < n; ++i)
+                w[i] = static_cast<char16_t>(LoadLE<std::uint16_t>(units + 2 * i));
+        }
+    }
+
+    void ReadArray(Variant& slot, int depth) {
+        if (depth > kMaxDepth)
+            Malformed("arrays nested too deeply");
+        auto data = std::make_shared<VarArrayData>();
+        data->elemType = Read<std::uint16_t>();
+        if (!IsElementType(data->elemType))
+            Malformed("bad array element type");
+        data->dimCount = Read<std::uint8_t>();
+        if (data->dimCount != 1 && data->dimCount != 2)
+            Malformed("bad array dimension count");
+        // Every element takes at least one byte: counts beyond the rest are malformed.
+        std::uint64_t total = 1;
+        for (int d = 0; d < data->dimCount; ++d) {
+            const auto lo = Read<std::int32_t>();
+            const auto hi = Read<std::int32_t>();
+            const std::int64_t n = std::int64_t{hi} - lo + 1;
+            if (n < 0 || n > std::numeric_limits<int>::max())
+                Malformed("bad array bounds");
+            total *= static_cast<std::uint64_t>(n);
+            if (total > Remaining())
+                Malformed("array larger than its data");
+            data->low[d] = lo;
+            data->count[d] = static_cast<int>(n);
+        }
+        data->items.resize(static_cast<std::size_t>(total));
+        for (Variant& item : data->items)
+            ReadInto(item, depth);
+        VariantAccess::SetArray(slot, std::move(data));
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+} // namespace
+
+void EncodeVariant(const Variant& v, std::string& out) {
+    const std::size_t size = EncodedSize(v, 0);
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    WriteValue(out.data() + start, v);
+}
+
+std::string EncodeVariant(const Variant& v) {
+    std::string out;
+    EncodeVariant(v, out);
+    return out;
+}
+
+Variant DecodeVariant(std::string_view data) {
+    Reader reader(data);
+    Variant v;
+    reader.ReadInto(v, 0);
+    if (!reader.AtEnd())
+        Malformed("bytes after the value");
+    return v;
+}
+
+} // namespace kv

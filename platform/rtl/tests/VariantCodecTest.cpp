@@ -1,0 +1,169 @@
+#include "platform/rtl/VariantCodec.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kv;
+using namespace std::string_literals;
+
+namespace {
+
+class Nothing : public IDispatch {
+public:
+    Variant Invoke(const AnsiString&, DispatchKind, std::span<Variant>) override { return {}; }
+};
+
+Variant Nest(int levels) {
+    Variant v = "core";
+    for (int i = 0; i < levels; ++i)
+        v = VarArrayOf({v});
+    return v;
+}
+
+// A value that uses every kind of payload, for the malformed-input sweeps.
+Variant Sample() {
+    Variant grid = VarArrayCreate({0, 1, -2, 0});
+    VarArrayPut(grid, "row0", 0, -2);
+    VarArrayPut(grid, u"wide", 1, -1);
+    VarArrayPut(grid, VarArrayOf({Null(), 1.5, Currency{12345}}), 1, 0);
+    return VarArrayOf({std::int64_t{-7}, true, grid, VarFromDateTime(45322.25), Variant(),
+                       static_cast<std::uint16_t>(65535), VarArrayCreate({1, 2}, varByte)});
+}
+
+} // namespace
+
+TEST(VariantCodec, RoundTripsEveryType) {
+    Variant bytes = VarArrayCreate({1, 3}, varByte);
+    VarArrayPut(bytes, 255, 3);
+    Variant target = "referred";
+    const Variant cases[] = {
+        Variant(),
+        Null(),
+        Variant(static_cast<std::int8_t>(-128)),
+        Variant(static_cast<std::uint8_t>(255)),
+        Variant(static_cast<std::int16_t>(-32768)),
+        Variant(static_cast<std::uint16_t>(65535)),
+        Variant(std::numeric_limits<int>::min()),
+        Variant(std::numeric_limits<std::uint32_t>::max()),
+        Variant(std::numeric_limits<std::int64_t>::min()),
+        Variant(std::numeric_limits<std::int64_t>::max()),
+        Variant(true),
+        Variant(false),
+        Variant(1.1f),
+        Variant(-0.1),
+        Variant(std::numeric_limits<double>::infinity()),
+        Variant(Currency{std::numeric_limits<std::int64_t>::min()}),
+        VarFromDateTime(-1.25),
+        Variant(""),
+        Variant("a\0b\xff"s),
+        Variant(AnsiString(100000, 'x')),
+        Variant(u""),
+        Variant(u"\u4e2d\U0001F600"),
+        VarArrayOf({}),
+        VarArrayCreate({1, 10}),
+        VarArrayCreate({0, 1, -5, -3}),
+        VarArrayCreate({0, -1, 0, 3}),
+        bytes,
+        Sample(),
+        Nest(64),
+    };
+    for (const Variant& v : cases) {
+        const std::string encoded = EncodeVariant(v);
+        const Variant back = DecodeVariant(encoded);
+        EXPECT_EQ(back.VarType(), v.VarType()) << VarToDebugString(v);
+        EXPECT_EQ(back, v) << VarToDebugString(back);
+        // Equality mixes numeric types; the encoding does not.
+        EXPECT_EQ(EncodeVariant(back), encoded) << VarToDebugString(v);
+    }
+    EXPECT_EQ(EncodeVariant(VarByRef(target)), EncodeVariant(target));
+}
+
+TEST(VariantCodec, LayoutIsLittleEndianWithFixedWidths) {
+    const std::pair<Variant, std::string> cases[] = {
+        {Variant(), "\x00"s},
+        {Variant(0x01020304), "\x03\x04\x03\x02\x01"s},
+        {Variant(static_cast<std::int16_t>(-2)), "\x02\xfe\xff"s},
+        {Variant(1.0), "\x05\x00\x00\x00\x00\x00\x00\xf0\x3f"s},
+        {Variant("ab"), "\x40\x02\x00\x00\x00"
+                        "ab"s},
+        {Variant(u"a"), "\x08\x01\x00\x00\x00\x61\x00"s},
+        {VarArrayOf({true}), "\x80\x0c\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x0b\x01"s},
+    };
+    for (const auto& [v, bytes] : cases)
+        EXPECT_EQ(EncodeVariant(v), bytes) << VarToDebugString(v);
+}
+
+TEST(VariantCodec, AppendsToABuffer) {
+    std::string out = "head";
+    EncodeVariant(Variant(7), out);
+    EXPECT_EQ(out, "head" + EncodeVariant(Variant(7)));
+    EXPECT_THROW(EncodeVariant(VarArrayOf({1, Variant(std::make_shared<Nothing>())}), out),
+                 EVariantError);
+    EXPECT_EQ(out, "head" + EncodeVariant(Variant(7)));
+}
+
+TEST(VariantCodec, RefusesWhatCannotTravel) {
+    const Variant cases[] = {
+        Variant(std::make_shared<Nothing>()),
+        VarArrayOf({1, VarArrayOf({Variant(std::make_shared<Nothing>())})}),
+        Nest(65),
+    };
+    for (const Variant& v : cases)
+        EXPECT_THROW(EncodeVariant(v), EVariantError) << VarToDebugString(v);
+}
+
+TEST(VariantCodec, EveryTruncationIsRejected) {
+    const std::string encoded = EncodeVariant(Sample());
+    for (std::size_t n = 0; n < encoded.size(); ++n)
+        EXPECT_THROW(DecodeVariant(std::string_view(encoded).substr(0, n)), EVariantError)
+            << "prefix of " << n << " bytes";
+}
+
+TEST(VariantCodec, CorruptedBytesDecodeOrRaiseButNeverCrash) {
+    const std::string encoded = EncodeVariant(Sample());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        for (unsigned char value : {0x00, 0x01, 0x7f, 0x80, 0xff}) {
+            std::string corrupted = encoded;
+            corrupted[i] = static_cast<char>(value);
+            try {
+                DecodeVariant(corrupted);
+            } catch (const EVariantError&) {
+            }
+        }
+    }
+}
+
+TEST(VariantCodec, MalformedInputsAreRejected) {
+    const std::string arrayHead = "\x80\x0c\x00"s;
+    const std::string cases[] = {
+        ""s,
+        "\x09"s,     // dispatch
+        "\x0a"s,     // no such type
+        "\xff"s,     // no such type
+        "\x0b\x02"s, // Boolean other than 0 or 1
+        "\x40\xff\xff\xff\xff"
+        "abc"s,                                                  // text longer than the data
+        "\x08\xff\xff\xff\x7f\x61\x00"s,                         // wide text longer than the data
+        "\x03\x01\x00\x00\x00\x00"s,                             // a byte after the value
+        "\x80\x00\x00\x01"s + std::string(8, '\0') + "\x00"s,    // element type Empty
+        arrayHead + "\x00"s,                                     // no dimensions
+        arrayHead + "\x03"s,                                     // three dimensions
+        "\x80\x0d\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00"s, // element type 13
+        arrayHead + "\x01\x05\x00\x00\x00\x02\x00\x00\x00"s,     // high bound below low - 1
+        arrayHead + "\x01\x00\x00\x00\x80\xff\xff\xff\x7f"s,     // 2^32 elements
+        arrayHead + "\x01\x00\x00\x00\x00\xff\xff\xff\x0f" + std::string(16, '\0'), // too many
+        arrayHead + "\x02\x00\x00\x00\x00\xff\xff\xff\xff" // an empty first dimension ...
+                    "\x00\x00\x00\x80\xff\xff\xff\x7f"s,   // ... and 2^32 in the second
+    };
+    for (const std::string& bytes : cases)
+        EXPECT_THROW(DecodeVariant(bytes), EVariantError) << testing::PrintToString(bytes);
+
+    // 64 nested levels decode, 65 do not.
+    std::string deep = EncodeVariant(Nest(64));
+    EXPECT_NO_THROW(DecodeVariant(deep));
+    const std::string oneElementArray = arrayHead + "\x01" + std::string(8, '\0');
+    EXPECT_THROW(DecodeVariant(oneElementArray + deep), EVariantError);
+}
