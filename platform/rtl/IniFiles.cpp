@@ -230,7 +230,11 @@ void IniDocument::AddSection(std::string_view section) {
 bool IniDocument::EraseSection(std::string_view section) {
     bool erased = false;
     while (auto range = FindSection(section)) {
-        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
+        // A last section leaves no blank separator behind it.
+        std::size_t from = range->header;
+        while (range->end == lines_.size() && from > 0 && TrimView(lines_[from - 1].text).empty())
+            --from;
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from),
                      lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
         erased = true;
     }

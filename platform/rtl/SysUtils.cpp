@@ -1,5 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/rtl/Variants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -154,11 +156,42 @@ std::optional<AnsiString> NonFiniteText(double v) {
     return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------------
-// Format
-
 constexpr int kMaxWidth = 1 << 16;
 constexpr int kMaxDecimals = 18;
+constexpr int kMaxDigits = 19; // a Currency has up to 19 significant digits
+
+// Shortest text with `precision` significant digits; fixed while the value has at
+// most `precision` integer digits and is at least 0.0001.
+void AppendGeneral(AnsiString& out, Decimal d, int precision) {
+    precision = std::clamp(precision, 1, kMaxDigits);
+    KeepDigits(d, precision);
+    if (d.negative && !d.IsZero())
+        out.push_back('-');
+    if (d.IsZero()) {
+        out.push_back('0');
+        return;
+    }
+    const int n = static_cast<int>(d.digits.size());
+    if (d.exponent > precision || d.exponent < -3) {
+        out.push_back(d.digits[0]);
+        if (n > 1) {
+            out.push_back('.');
+            out.append(d.digits, 1);
+        }
+        out.push_back('E');
+        AppendExponent(out, d.exponent - 1, false, 0);
+        return;
+    }
+    std::string whole = IntegerDigits(d);
+    out += whole.empty() ? "0" : whole;
+    if (n > d.exponent) {
+        out.push_back('.');
+        out += FractionDigits(d, n - d.exponent);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Format
 
 class Formatter {
 public:
@@ -375,11 +408,34 @@ private:
             text = arg.AsBool() ? "True" : "False";
             break;
         default:
-            Invalid();
+            if (!arg.FromVariant() || arg.kind() == TVarRec::Kind::None)
+                Invalid();
+            WriteVariantNumber(spec, arg);
+            return;
         }
         if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
             text = text.substr(0, static_cast<std::size_t>(spec.precision));
         out_.append(text);
+    }
+
+    // A variant's number under %s, as VarToStr writes it.
+    void WriteVariantNumber(const Spec& spec, const TVarRec& arg) {
+        AnsiString text;
+        switch (arg.kind()) {
+        case TVarRec::Kind::Float:
+            text = FloatToStr(arg.AsDouble());
+            break;
+        case TVarRec::Kind::Currency:
+            AppendGeneral(text, FromMagnitude(Magnitude(arg.AsInt64()), arg.AsInt64() < 0, 4),
+                          kMaxDigits);
+            break;
+        default:
+            text = IntToStr(arg.AsInt64());
+            break;
+        }
+        if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
+            text.resize(static_cast<std::size_t>(spec.precision));
+        out_ += text;
     }
 
     void WriteFloat(const Spec& spec, const TVarRec& arg) {
@@ -410,7 +466,7 @@ private:
             WriteScientific(d, spec.precision < 0 ? 15 : spec.precision);
             break;
         case 'g':
-            WriteGeneral(d, spec.precision < 0 ? 15 : spec.precision);
+            AppendGeneral(out_, d, spec.precision < 0 ? 15 : spec.precision);
             break;
         default:
             WriteFixed(d, spec.precision < 0 ? 2 : std::min(spec.precision, kMaxDecimals),
@@ -452,35 +508,6 @@ private:
         }
         out_.push_back('E');
         AppendExponent(out_, d.IsZero() ? 0 : d.exponent - 1, true, 3);
-    }
-
-    // Shortest text with `precision` significant digits; fixed while the value has at
-    // most `precision` integer digits and is at least 0.0001.
-    void WriteGeneral(Decimal d, int precision) {
-        precision = std::clamp(precision, 1, kMaxDecimals);
-        KeepDigits(d, precision);
-        WriteSign(d);
-        if (d.IsZero()) {
-            out_.push_back('0');
-            return;
-        }
-        const int n = static_cast<int>(d.digits.size());
-        if (d.exponent > precision || d.exponent < -3) {
-            out_.push_back(d.digits[0]);
-            if (n > 1) {
-                out_.push_back('.');
-                out_.append(d.digits, 1);
-            }
-            out_.push_back('E');
-            AppendExponent(out_, d.exponent - 1, false, 0);
-            return;
-        }
-        std::string whole = IntegerDigits(d);
-        out_ += whole.empty() ? "0" : whole;
-        if (n > d.exponent) {
-            out_.push_back('.');
-            out_ += FractionDigits(d, n - d.exponent);
-        }
     }
 
     std::string_view fmt_;
@@ -669,6 +696,52 @@ void Emit(AnsiString& out, const Picture& p, const Rendered& r) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------
+
+TVarRec::TVarRec(const Variant& v0) : fromVariant_(true) {
+    const Variant& v = VarDeref(v0);
+    switch (v.VarType()) {
+    case varShortInt:
+    case varByte:
+    case varSmallint:
+    case varWord:
+    case varInteger:
+        kind_ = Kind::Int32;
+        i_ = detail::VariantAccess::Bits(v);
+        break;
+    case varLongWord:
+    case varInt64:
+        kind_ = Kind::Int64;
+        i_ = detail::VariantAccess::Bits(v);
+        break;
+    case varSingle:
+    case varDouble:
+        kind_ = Kind::Float;
+        d_ = detail::VariantAccess::Real(v);
+        break;
+    case varCurrency:
+        kind_ = Kind::Currency;
+        i_ = detail::VariantAccess::Bits(v);
+        break;
+    case varBoolean:
+        kind_ = Kind::Bool;
+        i_ = detail::VariantAccess::Bits(v) != 0 ? 1 : 0;
+        break;
+    case varEmpty:
+    case varNull:
+    case varString:
+    case varOleStr:
+    case varDate:
+        kind_ = Kind::Text;
+        owned_ = VarToStr(v);
+        owns_ = true;
+        break;
+    default:
+        kind_ = Kind::None;
+        break;
+    }
+}
 
 // ---------------------------------------------------------------------------------
 

@@ -13,12 +13,15 @@
 
 namespace kv {
 
+class Variant;
+
 // One argument of Format: a small tagged value. Texts given as const char* or as an
 // lvalue AnsiString are referenced, not copied, so the argument must outlive the call
 // (as it does inside a Format(...) expression); an rvalue AnsiString is moved in.
 class TVarRec {
 public:
-    enum class Kind { Int32, Int64, UInt64, Float, Currency, Bool, Char, Text };
+    // None: a value no specifier accepts (a variant array or dispatch reference).
+    enum class Kind { Int32, Int64, UInt64, Float, Currency, Bool, Char, Text, None };
 
     TVarRec(int v) : kind_(Kind::Int32), i_(v) {}
     TVarRec(unsigned v) : kind_(Kind::Int64), i_(v) {}
@@ -32,8 +35,14 @@ public:
     TVarRec(char v) : kind_(Kind::Char), i_(static_cast<unsigned char>(v)) {}
     TVarRec(const char* v)
         : kind_(Kind::Text), view_(v ? std::string_view(v) : std::string_view()) {}
+    // No silent pointer-to-Boolean conversions.
+    TVarRec(const void*) = delete;
     TVarRec(const AnsiString& v) : kind_(Kind::Text), view_(v) {}
     TVarRec(AnsiString&& v) : kind_(Kind::Text), owned_(std::move(v)), owns_(true) {}
+    // The variant's own type decides: integers, floats, currency and Booleans keep
+    // their kind, texts (ANSI or wide), dates, Empty and Null become text (copied;
+    // Empty and Null as ''). %s also takes a variant's number, as VarToStr writes it.
+    TVarRec(const Variant& v);
 
     Kind kind() const { return kind_; }
     std::int64_t AsInt64() const { return i_; }
@@ -42,6 +51,7 @@ public:
     bool AsBool() const { return i_ != 0; }
     char AsChar() const { return static_cast<char>(i_); }
     std::string_view AsText() const { return owns_ ? std::string_view(owned_) : view_; }
+    bool FromVariant() const { return fromVariant_; }
 
 private:
     Kind kind_ = Kind::Int32;
@@ -53,12 +63,17 @@ private:
     std::string_view view_;
     AnsiString owned_;
     bool owns_ = false;
+    bool fromVariant_ = false;
 };
 
 // Formats `fmt` with `args`. Specifiers: %[index:][-][width][.precision]type with
 // type d u x X e f g n m s and %%; width and precision may be '*' (taken from the
-// arguments). Never hands the format text to the C library. A missing argument, an
-// argument of the wrong kind or an unknown specifier raises EConvertError.
+// arguments). %d %u %x take integers (%x and %X both write upper-case digits);
+// %e %f %g %n %m take integers, floats and currency (%f %n %m default to 2 decimals,
+// %e %g to 15 significant digits); %s takes texts, characters and Booleans
+// ("True"/"False"); %.Nd pads with zeros, %.Ns cuts to N bytes. A missing argument,
+// an argument of the wrong kind, an unknown specifier or a width or precision above
+// 65536 raises EConvertError. Never hands the format text to the C library.
 AnsiString Format(const AnsiString& fmt, std::initializer_list<TVarRec> args);
 AnsiString Format(const AnsiString& fmt, const std::vector<TVarRec>& args);
 

@@ -161,7 +161,7 @@ TEST_F(IniFileTest, RewritingKeepsCommentsOrderAndPermissions) {
 
 TEST_F(IniFileTest, DeleteKeyAndEraseSection) {
     const AnsiString path =
-        Write("del.ini", "[A]\nk=1\nK=2\nm=3\n[B]\n; note\nq=1\n[b]\nr=2\n[C]\n");
+        Write("del.ini", "[A]\nk=1\nK=2\nm=3\n\n[B]\n; note\nq=1\n\n[b]\nr=2\n\n[C]\n");
     TIniFile ini(path);
     ini.DeleteKey("a", "k");
     EXPECT_FALSE(ini.ValueExists("A", "k"));
@@ -170,7 +170,9 @@ TEST_F(IniFileTest, DeleteKeyAndEraseSection) {
     std::vector<AnsiString> sections;
     ini.ReadSections(sections);
     EXPECT_EQ(sections, (std::vector<AnsiString>{"A", "C"}));
-    EXPECT_EQ(Contents(path), "[A]\r\nm=3\r\n[C]\r\n");
+    EXPECT_EQ(Contents(path), "[A]\r\nm=3\r\n\r\n[C]\r\n");
+    ini.EraseSection("c");
+    EXPECT_EQ(Contents(path), "[A]\r\nm=3\r\n");
     EXPECT_EQ(TIniFile(path).ReadString("A", "m", ""), "3");
 }
 

@@ -1,5 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
+#include "platform/rtl/Variants.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -121,6 +123,25 @@ TEST(Format, HostTextIsNeverInterpretedBeyondItsSpecifiers) {
         EXPECT_EQ(e.Message(),
                   "Format '" + AnsiString(31, 'a') + "' invalid or incompatible with argument");
     }
+}
+
+TEST(Format, VariantArgumentsKeepTheirOwnKind) {
+    const Variant five = 5;
+    const Variant text = AnsiString("12");
+    EXPECT_EQ(Format("%d|%s|%.1f|%x", {five, five, five, five}), "5|5|5.0|5");
+    EXPECT_EQ(Format("%s|%.1s", {text, text}), "12|1");
+    EXPECT_EQ(Format("%s|%.3f", {Variant(1.5), Variant(1.5)}), "1.5|1.500");
+    EXPECT_EQ(Format("%s|%m", {Variant(Currency{125000}), Variant(Currency{125000})}),
+              "12.5|12.50");
+    EXPECT_EQ(Format("[%s][%s][%s]", {Null(), Unassigned(), Variant(true)}), "[][][True]");
+    EXPECT_EQ(Format("%s", {Variant(WideString(u"wide"))}), "wide");
+    std::vector<TVarRec> kept{Variant(AnsiString("from a temporary"))};
+    EXPECT_EQ(Format("%s", kept), "from a temporary");
+
+    for (const Variant& bad : {text, Null(), Variant(1.5), VarArrayOf({1, 2})})
+        EXPECT_THROW(Format("%d", {bad}), EConvertError) << VarToDebugString(bad);
+    EXPECT_THROW(Format("%f", {text}), EConvertError);
+    EXPECT_THROW(Format("%s", {VarArrayOf({1})}), EConvertError);
 }
 
 TEST(FormatFloat, Pictures) {

@@ -1,0 +1,183 @@
+#include "platform/rtl/Registry.h"
+
+#include "testing/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <pwd.h>
+#include <sstream>
+#include <unistd.h>
+
+using namespace kv;
+
+namespace {
+
+// Sets or clears an environment variable, restoring the old state on exit.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvGuard() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class RegistryTest : public ::testing::Test {
+protected:
+    std::string Contents() const {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Seed(const std::string& text) const { std::ofstream(file_, std::ios::binary) << text; }
+
+    kvtest::ScratchDir dir_{"registry"};
+    std::string file_ = (dir_ / "config" / "reg.ini").string(); // folder made on first write
+    EnvGuard env_{"KRV_REGISTRY", file_.c_str()};
+};
+
+} // namespace
+
+TEST_F(RegistryTest, CreatesKeyAndReadsValuesBackWithTheirTypes) {
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        EXPECT_FALSE(reg.OpenKey("Software\\KRV\\Calvero", false));
+        EXPECT_FALSE(std::filesystem::exists(file_));
+        ASSERT_TRUE(reg.OpenKey("Software\\KRV\\Calvero", true));
+        reg.WriteString("ClientPath", "D:\\Calvero\\");
+        reg.WriteInteger("UseKBIG5", 10);
+        reg.WriteInteger("Minus", -1);
+        reg.WriteString("", "default text");
+        reg.WriteString("ClientPath", "E:\\Calvero\\");
+    }
+    EXPECT_EQ(Contents(), "[HKEY_LOCAL_MACHINE\\Software\\KRV\\Calvero]\r\n"
+                          "ClientPath=E:\\Calvero\\\r\n"
+                          "UseKBIG5=dword:0000000a\r\n"
+                          "Minus=dword:ffffffff\r\n"
+                          "@=default text\r\n");
+
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\SOFTWARE\\\\krv\\calvero\\"));
+    EXPECT_EQ(reg.ReadString("clientpath"), "E:\\Calvero\\");
+    EXPECT_EQ(reg.ReadInteger("UseKBIG5"), 10);
+    EXPECT_EQ(reg.ReadInteger("Minus"), -1);
+    EXPECT_EQ(reg.ReadString(""), "default text");
+    EXPECT_TRUE(reg.ValueExists("USEKBIG5"));
+    EXPECT_FALSE(reg.ValueExists("ServerPath"));
+    EXPECT_THROW(reg.ReadString("ServerPath"), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("ServerPath"), ERegistryException);
+    EXPECT_THROW(reg.ReadString("UseKBIG5"), ERegistryException);
+    EXPECT_THROW(reg.ReadInteger("ClientPath"), ERegistryException);
+    EXPECT_THROW(reg.WriteString("ClientPath", "x"), ERegistryException);
+    EXPECT_THROW(reg.DeleteValue("ClientPath"), ERegistryException);
+    EXPECT_EQ(reg.ReadString("ClientPath"), "E:\\Calvero\\");
+}
+
+TEST_F(RegistryTest, FindsKeysWithoutRegardToCaseAndKeepsRootsApart) {
+    std::filesystem::create_directories(std::filesystem::path(file_).parent_path());
+    Seed("[hkey_local_machine\\software\\krv\\CALVERO]\n"
+         "ServerPort=211\n"
+         "ProfileType=0\n"
+         "@=dflt\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\KRV\\Calvero\\Sub\\Deep]\n"
+         "[HKEY_LOCAL_MACHINE\\Software\\KRV\\Other]\n"
+         "[HKEY_CLASSES_ROOT\\Some.Object\\CLSID]\n"
+         "@={0000}\n");
+    TRegistry reg;
+    EXPECT_EQ(reg.RootKey(), HKEY_CURRENT_USER);
+    EXPECT_FALSE(reg.KeyExists("Software\\KRV\\Calvero"));
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(reg.KeyExists("Software\\KRV\\Calvero"));
+    EXPECT_TRUE(reg.KeyExists("\\software")); // exists through its subkeys
+    EXPECT_FALSE(reg.KeyExists("Software\\KR"));
+    EXPECT_FALSE(reg.OpenKey("Software\\KRV\\Missing", false));
+
+    ASSERT_TRUE(reg.OpenKey("Software\\KRV\\Calvero", false));
+    EXPECT_EQ(reg.ReadInteger("ServerPort"), 211);
+    EXPECT_EQ(reg.ReadString("ProfileType"), "0");
+    std::vector<AnsiString> names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names, (std::vector<AnsiString>{"ServerPort", "ProfileType", ""}));
+    reg.GetKeyNames(names);
+    EXPECT_EQ(names, std::vector<AnsiString>{"Sub"});
+    ASSERT_TRUE(reg.OpenKey("sub", false)); // relative to the open key
+    EXPECT_EQ(reg.CurrentPath(), "Software\\KRV\\Calvero\\sub");
+    ASSERT_TRUE(reg.OpenKey("\\Software\\KRV", false));
+    reg.GetKeyNames(names);
+    EXPECT_EQ(names, (std::vector<AnsiString>{"CALVERO", "Other"})); // first spelling in the file
+
+    reg.SetRootKey(HKEY_CLASSES_ROOT);
+    EXPECT_TRUE(reg.KeyExists("some.object\\clsid"));
+    EXPECT_FALSE(reg.KeyExists("Software\\KRV"));
+}
+
+TEST_F(RegistryTest, RelativePathsAndDeletion) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software", true));
+    ASSERT_TRUE(reg.OpenKey("App\\Settings", true));
+    EXPECT_EQ(reg.CurrentPath(), "Software\\App\\Settings");
+    EXPECT_TRUE(reg.OpenKey("", false));
+    EXPECT_EQ(reg.CurrentPath(), "Software\\App\\Settings");
+    reg.WriteString("Name", "value");
+    ASSERT_TRUE(reg.OpenKey("\\Software\\App\\Settings\\Inner", true));
+    reg.WriteInteger("N", 1);
+
+    ASSERT_TRUE(reg.OpenKey("\\Software\\App\\Settings", false));
+    EXPECT_TRUE(reg.DeleteValue("name"));
+    EXPECT_FALSE(reg.DeleteValue("name"));
+    EXPECT_FALSE(reg.ValueExists("Name"));
+
+    reg.CloseKey();
+    EXPECT_TRUE(reg.DeleteKey("Software\\App"));
+    EXPECT_FALSE(reg.KeyExists("Software\\App\\Settings\\Inner"));
+    EXPECT_FALSE(reg.KeyExists("Software\\App"));
+    EXPECT_TRUE(reg.KeyExists("Software"));
+    EXPECT_FALSE(reg.DeleteKey("Software\\App"));
+    EXPECT_EQ(Contents(), "[HKEY_CURRENT_USER\\Software]\r\n");
+}
+
+TEST_F(RegistryTest, RefusesNamesThatWouldBreakTheFile) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software", true));
+    EXPECT_THROW(reg.WriteString("a=b", "x"), ERegistryException);
+    EXPECT_THROW(reg.WriteString("a", "x\r\n[HKEY_LOCAL_MACHINE\\Evil]"), ERegistryException);
+    EXPECT_FALSE(reg.OpenKey("Bad]\nKey", true));
+    EXPECT_EQ(Contents(), "[HKEY_CURRENT_USER\\Software]\r\n");
+}
+
+TEST(RegistryFile, NamedByTheEnvironmentElseTheAccountHome) {
+    {
+        EnvGuard reg("KRV_REGISTRY", "/srv/reg.ini");
+        EXPECT_EQ(RegistryFileName(), "/srv/reg.ini");
+    }
+    EnvGuard reg("KRV_REGISTRY", nullptr);
+    {
+        EnvGuard xdg("XDG_CONFIG_HOME", "/cfg");
+        EXPECT_EQ(RegistryFileName(), "/cfg/kvregistry.ini");
+    }
+    EnvGuard xdg("XDG_CONFIG_HOME", nullptr);
+    EnvGuard home("HOME", "/not/the/home");
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(RegistryFileName(), std::string(pw->pw_dir) + "/.config/kvregistry.ini");
+}
