@@ -58,6 +58,7 @@
 #include "platform/rtl/Variants.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
