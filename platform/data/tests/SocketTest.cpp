@@ -249,6 +249,21 @@ TEST_F(SocketTest, ProviderProtocolOverTheConnection) {
     EXPECT_EQ(memory->Rows().size(), 2u);
 }
 
+TEST_F(SocketTest, WithoutAFactoryTheServerCreatesRegisteredClasses) {
+    ComFactoryRegistration reg("Test.Registered", [this] { return std::make_shared<Calc>(&gate); });
+    TSocketServerOptions options;
+    options.Port = 0;
+    TSocketServer plain(options);
+    plain.Start();
+    connection.SetPort(plain.Port());
+    connection.SetServerName("test.registered");
+    EXPECT_EQ(VarToInt(OleCall(connection.AppServer(), "Add", {4, 5})), 9);
+    connection.Close();
+    connection.SetServerName("Test.Unregistered");
+    EXPECT_THAT(MessageOf([&] { connection.Open(); }),
+                HasSubstr("EOleError: Invalid class string 'Test.Unregistered'"));
+}
+
 TEST_F(SocketTest, InProcessServerNeedsNoSocket) {
     auto local = std::make_shared<Calc>(&gate);
     connection.SetAddress("");
