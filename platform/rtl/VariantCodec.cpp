@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -57,7 +58,7 @@ template <typename T> T LoadLE(const char* p) {
 }
 
 // Payload width of the fixed-size types; -1 for the others.
-int FixedWidth(TVarType vt) {
+constexpr int FixedWidth(TVarType vt) {
     switch (vt) {
     case varEmpty:
     case varNull:
@@ -82,6 +83,15 @@ int FixedWidth(TVarType vt) {
         return -1;
     }
 }
+
+// Encoded size (tag and payload) of the fixed-size types by type code; 0 for the others.
+constexpr auto kFixedSizes = [] {
+    std::array<std::uint8_t, varInt64 + 1> sizes{};
+    for (TVarType vt = 0; vt < sizes.size(); ++vt)
+        if (FixedWidth(vt) >= 0)
+            sizes[vt] = static_cast<std::uint8_t>(1 + FixedWidth(vt));
+    return sizes;
+}();
 
 bool IsElementType(TVarType vt) {
     return vt == varVariant || vt == varString || vt == varOleStr || vt == varDispatch ||
@@ -113,13 +123,22 @@ std::size_t EncodedSize(const Variant& v0, int depth) {
         throw EVariantError("Variant arrays nested too deeply to encode");
     const VarArrayData& a = VariantAccess::Array(v);
     std::size_t size = 4 + 8 * static_cast<std::size_t>(a.dimCount);
-    for (const Variant& item : a.items)
-        size += EncodedSize(item, depth + 1);
+    for (const Variant& item : a.items) {
+        // Inline the common cases; arrays, wide texts and references take the long way.
+        const TVarType itemType = item.VarType();
+        if (itemType < std::size(kFixedSizes) && kFixedSizes[itemType] != 0)
+            size += kFixedSizes[itemType];
+        else if (itemType == varString &&
+                 VariantAccess::Str(item).size() <= std::numeric_limits<std::uint32_t>::max())
+            size += 5 + VariantAccess::Str(item).size();
+        else
+            size += EncodedSize(item, depth + 1);
+    }
     return size;
 }
 
-char* WriteValue(char* p, const Variant& v0) {
-    const Variant& v = VariantAccess::Deref(v0);
+// The fixed-size types and ANSI texts; nullptr for the others (v is no reference).
+char* WriteSimple(char* p, const Variant& v) {
     const TVarType vt = v.VarType();
     switch (vt) {
     case varEmpty:
@@ -163,6 +182,14 @@ char* WriteValue(char* p, const Variant& v0) {
         std::memcpy(p + 5, s.data(), s.size());
         return p + 5 + s.size();
     }
+    default:
+        return nullptr;
+    }
+}
+
+// Wide texts and arrays.
+char* WriteComposite(char* p, const Variant& v) {
+    switch (v.VarType()) {
     case varOleStr: {
         const WideString& w = VariantAccess::WStr(v);
         *p = static_cast<char>(varOleStr);
@@ -192,9 +219,19 @@ char* WriteValue(char* p, const Variant& v0) {
         StoreLE(p + 4, static_cast<std::int32_t>(std::int64_t{a.low[d]} + a.count[d] - 1));
         p += 8;
     }
-    for (const Variant& item : a.items)
-        p = WriteValue(p, item);
+    for (const Variant& item : a.items) {
+        const Variant& value = VariantAccess::Deref(item);
+        char* next = WriteSimple(p, value);
+        p = next ? next : WriteComposite(p, value);
+    }
     return p;
+}
+
+char* WriteValue(char* p, const Variant& v0) {
+    const Variant& v = VariantAccess::Deref(v0);
+    if (char* next = WriteSimple(p, v))
+        return next;
+    return WriteComposite(p, v);
 }
 
 // --- Decoding ---
@@ -217,43 +254,68 @@ public:
 
     void ReadInto(Variant& slot, int depth) {
         const auto tag = Read<std::uint8_t>();
+        if (!ReadSimple(slot, tag))
+            ReadComposite(slot, tag, depth);
+    }
+
+private:
+    // The fixed-size types and ANSI texts (the bulk of any array), kept small for inlining.
+    bool ReadSimple(Variant& slot, std::uint8_t tag) {
         switch (tag) {
         case varEmpty:
-            return;
+            return true;
         case varNull:
-            return VariantAccess::SetScalar(slot, varNull, 0);
+            VariantAccess::SetScalar(slot, varNull, 0);
+            return true;
         case varShortInt:
-            return VariantAccess::SetScalar(slot, tag, Read<std::int8_t>());
+            VariantAccess::SetScalar(slot, tag, Read<std::int8_t>());
+            return true;
         case varByte:
-            return VariantAccess::SetScalar(slot, tag, Read<std::uint8_t>());
+            VariantAccess::SetScalar(slot, tag, Read<std::uint8_t>());
+            return true;
         case varBoolean: {
             const auto b = Read<std::uint8_t>();
             if (b > 1)
                 Malformed("bad Boolean");
-            return VariantAccess::SetScalar(slot, tag, b);
+            VariantAccess::SetScalar(slot, tag, b);
+            return true;
         }
         case varSmallint:
-            return VariantAccess::SetScalar(slot, tag, Read<std::int16_t>());
+            VariantAccess::SetScalar(slot, tag, Read<std::int16_t>());
+            return true;
         case varWord:
-            return VariantAccess::SetScalar(slot, tag, Read<std::uint16_t>());
+            VariantAccess::SetScalar(slot, tag, Read<std::uint16_t>());
+            return true;
         case varInteger:
-            return VariantAccess::SetScalar(slot, tag, Read<std::int32_t>());
+            VariantAccess::SetScalar(slot, tag, Read<std::int32_t>());
+            return true;
         case varLongWord:
-            return VariantAccess::SetScalar(slot, tag, Read<std::uint32_t>());
+            VariantAccess::SetScalar(slot, tag, Read<std::uint32_t>());
+            return true;
         case varCurrency:
         case varInt64:
-            return VariantAccess::SetScalar(slot, tag, Read<std::int64_t>());
+            VariantAccess::SetScalar(slot, tag, Read<std::int64_t>());
+            return true;
         case varSingle:
-            return VariantAccess::SetReal(slot, tag, Read<float>());
+            VariantAccess::SetReal(slot, tag, Read<float>());
+            return true;
         case varDouble:
         case varDate:
-            return VariantAccess::SetReal(slot, tag, Read<double>());
+            VariantAccess::SetReal(slot, tag, Read<double>());
+            return true;
         case kTagString: {
             const auto n = Read<std::uint32_t>();
             const char* bytes = Take(n);
-            VariantAccess::SetStr(slot).assign(bytes, n);
-            return;
+            VariantAccess::SetStr(slot, bytes, n);
+            return true;
         }
+        default:
+            return false;
+        }
+    }
+
+    void ReadComposite(Variant& slot, std::uint8_t tag, int depth) {
+        switch (tag) {
         case varOleStr:
             return ReadWide(slot);
         case kTagArray:
@@ -263,14 +325,12 @@ public:
         }
     }
 
-private:
     void ReadWide(Variant& slot) {
         const auto n = Read<std::uint32_t>();
         if (n > Remaining() / 2)
             Malformed("truncated");
         const char* units = Take(2 * std::size_t{n});
-        WideString& w = VariantAccess::SetWStr(slot);
-        w.resize(n);
+        WideString& w = VariantAccess::SetWStr(slot, n);
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(w.data(), units, 2 * std::size_t{n});
         } else {
@@ -303,9 +363,9 @@ private:
             data->low[d] = lo;
             data->count[d] = static_cast<int>(n);
         }
-        data->items.resize(static_cast<std::size_t>(total));
-        for (Variant& item : data->items)
-            ReadInto(item, depth);
+        data->items.reserve(static_cast<std::size_t>(total));
+        for (std::uint64_t k = 0; k < total; ++k)
+            ReadInto(data->items.emplace_back(), depth);
         VariantAccess::SetArray(slot, std::move(data));
     }
 

@@ -106,7 +106,10 @@ public:
     // Assigning to a by-reference variant writes the value to the referred variable.
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other);
-    ~Variant() { Destroy(); }
+    ~Variant() {
+        if (OwnsStorage())
+            Destroy();
+    }
 
     // The type code; a by-reference variant reports varByRef | varVariant.
     TVarType VarType() const noexcept { return vt_; }
@@ -133,6 +136,9 @@ private:
     using ArrayPtr = std::shared_ptr<VarArrayData>;
 
     static void CheckUnsigned64(std::uint64_t v);
+    bool OwnsStorage() const noexcept {
+        return (vt_ & varArray) || vt_ == varString || vt_ == varOleStr || vt_ == varDispatch;
+    }
     void Destroy() noexcept;
     // Both fill an uninitialised *this.
     void CopyFrom(const Variant& src);     // the value, read through a reference
@@ -185,13 +191,12 @@ struct VariantAccess {
         empty.d_ = value;
         empty.vt_ = vt;
     }
-    static AnsiString& SetStr(Variant& empty) {
-        new (&empty.s_) AnsiString();
+    static void SetStr(Variant& empty, const char* bytes, std::size_t n) {
+        new (&empty.s_) AnsiString(bytes, n);
         empty.vt_ = varString;
-        return empty.s_;
     }
-    static WideString& SetWStr(Variant& empty) {
-        new (&empty.w_) WideString();
+    static WideString& SetWStr(Variant& empty, std::size_t n) {
+        new (&empty.w_) WideString(n, u'\0');
         empty.vt_ = varOleStr;
         return empty.w_;
     }
@@ -226,7 +231,9 @@ bool VarIsDispatch(const Variant& v);
 DispatchPtr VarToDispatch(const Variant& v);
 
 // --- By reference ---
-// A variant that refers to `target` (not owning it) for an out parameter.
+// A variant that refers to `target` (not owning it) for an out parameter. Moves keep
+// the reference, copies take the value: build argument lists with std::array or
+// push_back/emplace_back, not with an initializer list (which copies).
 Variant VarByRef(Variant& target);
 bool VarIsByRef(const Variant& v);
 // The referred variable of a by-reference variant, else v itself.
