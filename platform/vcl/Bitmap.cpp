@@ -377,7 +377,10 @@ void TBitmap::LoadFromResourceName(std::string_view name) {
     const TBitmapFactory factory = FindResourceFactory(name);
     TBitmap image;
     factory(image);
-    Assign(&image);
+    width_ = image.width_;
+    height_ = image.height_;
+    pixels_.swap(image.pixels_);
+    Changed();
 }
 
 Owned<TBitmap> TBitmap::CreateMask(TColor color) const {

@@ -330,6 +330,7 @@ public:
     // EInOutError "Cannot open file X" / "Cannot create file X" when the file fails.
     void LoadFromFile(const AnsiString& fileName);
     void SaveToFile(const AnsiString& fileName) const;
+    // Loading replaces the image and keeps the transparency settings.
     // Replaces the image by the named bitmap resource (see RegisterBitmapResource).
     void LoadFromResourceName(std::string_view name);
 
