@@ -21,6 +21,7 @@
 // fill solid.
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Geometry.h"
 #include "platform/vcl/IdentTypes.h"
 
 #include <cstdint>
@@ -37,13 +38,7 @@ KV_EXCEPTION_CLASS(EInvalidGraphic, Exception);
 KV_EXCEPTION_CLASS(EInvalidGraphicOperation, Exception);
 KV_EXCEPTION_CLASS(EResNotFound, Exception);
 
-// ---- Geometry -------------------------------------------------------------------
-
-struct TPoint {
-    int X = 0;
-    int Y = 0;
-    friend constexpr bool operator==(const TPoint&, const TPoint&) = default;
-};
+// ---- Geometry (TPoint, TRect, Point, Rect, Bounds: Geometry.h) -----------------
 
 struct TSize {
     int cx = 0;
@@ -51,33 +46,6 @@ struct TSize {
     friend constexpr bool operator==(const TSize&, const TSize&) = default;
 };
 
-// A rectangle; Right and Bottom lie just outside it.
-struct TRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-
-    constexpr int Width() const { return Right - Left; }
-    constexpr int Height() const { return Bottom - Top; }
-    constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    constexpr TPoint TopLeft() const { return {Left, Top}; }
-    constexpr TPoint BottomRight() const { return {Right, Bottom}; }
-    constexpr bool Contains(TPoint p) const {
-        return p.X >= Left && p.X < Right && p.Y >= Top && p.Y < Bottom;
-    }
-    friend constexpr bool operator==(const TRect&, const TRect&) = default;
-};
-
-constexpr TPoint Point(int x, int y) {
-    return {x, y};
-}
-constexpr TRect Rect(int left, int top, int right, int bottom) {
-    return {left, top, right, bottom};
-}
-constexpr TRect Bounds(int left, int top, int width, int height) {
-    return {left, top, left + width, top + height};
-}
 // The common part of a and b; an all-zero rectangle (and false) when they do not meet.
 bool IntersectRect(TRect& dest, const TRect& a, const TRect& b);
 constexpr TRect OffsetRect(const TRect& r, int dx, int dy) {
