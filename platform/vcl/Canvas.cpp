@@ -665,7 +665,10 @@ void TCanvas::BrushCopy(const TRect& dest, const TBitmap* bitmap, const TRect& s
     }
     if (!HasPixels() || !bitmap)
         return;
-    CopyPixels(dest, *bitmap, sourceRect, cmSrcCopy, nullptr, &color);
+    if (brush_->Style() == bsClear)
+        CopyPixels(dest, *bitmap, sourceRect, cmSrcCopy, &color, nullptr);
+    else
+        CopyPixels(dest, *bitmap, sourceRect, cmSrcCopy, nullptr, &color);
     Changed();
 }
 

@@ -498,7 +498,8 @@ public:
     // `source`'s area `sourceRect` onto `dest` (scaled when sizes differ), by CopyMode.
     void CopyRect(const TRect& dest, const TCanvas* source, const TRect& sourceRect);
     // `bitmap`'s area `sourceRect` onto `dest`, its pixels of `color` replaced by
-    // the brush colour.
+    // the brush colour (left out with a bsClear brush): how a part of a glyph is
+    // drawn with its transparent colour.
     void BrushCopy(const TRect& dest, const TBitmap* bitmap, const TRect& sourceRect, TColor color);
     // `source`'s w x h pixels from (sx, sy) onto (x, y) by the ternary raster
     // operation `rop`, the pattern being the brush colour. A mask from

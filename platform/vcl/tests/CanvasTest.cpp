@@ -259,10 +259,13 @@ TEST_F(CanvasTest, CopyModeBrushCopyAndOverlappingCopyRect) {
     canvas->Brush()->SetColor(clBlue);
     canvas->BrushCopy(Rect(0, 0, 3, 1), glyph.get(), Rect(0, 0, 3, 1), clOlive);
     EXPECT_EQ(Pic(), "rbg");
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->BrushCopy(Rect(0, 0, 2, 1), glyph.get(), Rect(1, 0, 3, 1), clOlive);
+    EXPECT_EQ(Pic(), "rgg") << "a part of the image, its olive pixel left out";
 
     canvas->SetCopyMode(cmSrcCopy);
     canvas->CopyRect(Rect(1, 0, 3, 1), canvas, Rect(0, 0, 2, 1));
-    EXPECT_EQ(Pic(), "rrb") << "the source is read before it is overwritten";
+    EXPECT_EQ(Pic(), "rrg") << "the source is read before it is overwritten";
 }
 
 TEST_F(CanvasTest, BitmapNotifiesChangesMadeThroughItsCanvas) {
