@@ -293,12 +293,13 @@ public:
     // The canvas drawing into this bitmap (made on first use, owned by the bitmap).
     TCanvas* Canvas();
 
+    // Loading replaces the image and keeps the transparency settings; on an error
+    // the bitmap is left as it was.
     void LoadFromStream(std::istream& stream);
     void SaveToStream(std::ostream& stream) const;
     // EInOutError "Cannot open file X" / "Cannot create file X" when the file fails.
     void LoadFromFile(const AnsiString& fileName);
     void SaveToFile(const AnsiString& fileName) const;
-    // Loading replaces the image and keeps the transparency settings.
     // Replaces the image by the named bitmap resource (see RegisterBitmapResource).
     void LoadFromResourceName(std::string_view name);
 
@@ -351,11 +352,11 @@ enum class TCanvasOpKind {
     Line,     // LineTo: Points = {from, to}
     Polyline, // Points = the vertices
     Ellipse,
-    TextOut,   // Points = {origin}
-    TextRect,  // Rect = the clip rectangle, Points = {origin}
-    DrawText,  // Rect = the rectangle given, Flags, Points = the origin of each line
-    FocusRect, //
-    Draw,      // Rect = where the bitmap went, SourceRect = its bounds
+    TextOut,  // Points = {origin}
+    TextRect, // Rect = the clip rectangle, Points = {origin}
+    DrawText, // Rect = the rectangle given, Flags, Points = the origin of each line
+    FocusRect,
+    Draw, // Rect = where the bitmap went, SourceRect = its bounds
     StretchDraw,
     CopyRect,  // Flags = CopyMode
     BrushCopy, // Color = the colour replaced by the brush
