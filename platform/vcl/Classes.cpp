@@ -132,8 +132,7 @@ void TComponent::SetName(const AnsiString& NewName) {
 
 void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurName,
                                 const AnsiString& NewName) {
-    if (AComponent && !SameName(CurName, NewName) && AComponent->owner_ == this &&
-        FindComponent(NewName))
+    if (AComponent && !SameName(CurName, NewName) && FindComponent(NewName))
         throw EComponentError("A component named " + NewName + " already exists");
 }
 
@@ -147,10 +146,12 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
-    if (AComponent->owner_)
-        AComponent->owner_->RemoveComponent(AComponent);
+    if (AComponent->owner_ == this)
+        return;
     ValidateRename(AComponent, AnsiString(), AComponent->name_);
     AComponent->CheckReference(this, AComponent->name_);
+    if (AComponent->owner_)
+        AComponent->owner_->RemoveComponent(AComponent);
     Insert(AComponent);
     AComponent->SetReference(true);
     if (state_.Contains(csDesigning))

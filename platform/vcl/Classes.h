@@ -327,6 +327,9 @@ protected:
     [[noreturn]] void IndexError(int index) const;
 
 private:
+    AnsiString JoinDelimited(char delimiter, char quoteChar) const;
+    void SplitDelimited(std::string_view Value, char delimiter, char quoteChar);
+
     char delimiter_ = ',';
     char quoteChar_ = '"';
     int updateCount_ = 0;
@@ -356,6 +359,7 @@ public:
     void Exchange(int Index1, int Index2) override;
     void Move(int CurIndex, int NewIndex) override;
     int IndexOf(std::string_view S) const override;
+    int IndexOfName(std::string_view Name) const override;
 
     // Binary search of a sorted list: true when found; Index is the match (with
     // dupAccept the first one) or where S would go.

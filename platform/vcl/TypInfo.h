@@ -29,7 +29,8 @@
 // KV_SET, integer types with identifiers declared with KV_INT_TYPE (TColor,
 // TCursor, TFontCharset in IdentTypes.h), pointers to TObject descendants (the
 // declared class: "TFont", "TStrings"), events declared with KV_EVENT.
-// Getters must not be overloaded (wrap them in a lambda when they are).
+// Getters must not be overloaded (wrap them in a lambda when they are). A class
+// with a Variant property includes platform/rtl/Variants.h where it is implemented.
 //
 // Names (properties, methods, fields, enumeration identifiers) are found without
 // regard to case. Routines taking a property name also accept a dotted path
@@ -349,7 +350,8 @@ double GetFloatProp(TObject* instance, const TPropInfo* prop);
 double GetFloatProp(TObject* instance, std::string_view name);
 void SetFloatProp(TObject* instance, const TPropInfo* prop, double value);
 void SetFloatProp(TObject* instance, std::string_view name, double value);
-// AnsiString and Char properties.
+// AnsiString, Char (one character; '' is character 0) and WideString properties
+// (converted through the system code page).
 AnsiString GetStrProp(TObject* instance, const TPropInfo* prop);
 AnsiString GetStrProp(TObject* instance, std::string_view name);
 void SetStrProp(TObject* instance, const TPropInfo* prop, const AnsiString& value);

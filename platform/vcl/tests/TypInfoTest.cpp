@@ -207,6 +207,9 @@ TEST_F(TypInfoTest, TypedAccessByNameAndByInfo) {
     EXPECT_FALSE(ctl->Visible);
     SetOrdProp(ctl, "Accel", 0xB0);
     EXPECT_EQ(GetOrdProp(ctl, "Accel"), 0xB0);
+    SetStrProp(ctl, "Accel", "");
+    EXPECT_EQ(ctl->Accel, '\0');
+    EXPECT_THROW(SetStrProp(ctl, "Accel", "ab"), EPropertyError);
     SetInt64Prop(ctl, "Big", -(std::int64_t{1} << 40));
     EXPECT_EQ(GetInt64Prop(ctl, "Big"), -(std::int64_t{1} << 40));
 
