@@ -9,8 +9,8 @@ namespace vorx {
 namespace {
 
 // Calls `member` with `args`, whose out elements the host writes back.
-template <std::size_t N> Variant Call(const Variant& object, const char* member,
-                                      std::array<Variant, N>& args) {
+template <std::size_t N>
+Variant Call(const Variant& object, const char* member, std::array<Variant, N>& args) {
     return OleCallArgs(object, member, args);
 }
 
@@ -94,7 +94,7 @@ bool ValidatorQueryMaxSeq(const Variant& validator, const AnsiString& table,
                           const AnsiString& keyFields, const Variant& keyValues,
                           const AnsiString& dateText, const AnsiString& programID,
                           const AnsiString& dbName, AnsiString& number) {
-    std::array<Variant, 7> args{table,     keyFields, keyValues, dateText,
+    std::array<Variant, 7> args{table,     keyFields, keyValues,      dateText,
                                 programID, dbName,    Variant(number)};
     const bool found = VarToBool(Call(validator, "QueryMaxSeq", args));
     number = VarToStr(args[6]);
