@@ -111,7 +111,7 @@ AnsiString PickShowInputDay(const Variant& f2Window, bool roc, const AnsiString&
 }
 
 int PickGetPhrase2(const Variant& f2Window, const AnsiString& user, const AnsiString& company,
-                   std::intptr_t handle, AnsiString& text) {
+                   std::uintptr_t handle, AnsiString& text) {
     std::array<Variant, 4> args{user, company, Variant(static_cast<std::int64_t>(handle)),
                                 Variant(text)};
     const int answer = VarToInt(Call(f2Window, "GetPhrase2", args));
@@ -125,7 +125,7 @@ Variant PickShowCharaters(const Variant& f2Window, const AnsiString& user,
     return OleCall(f2Window, "ShowCharaters", {user, company, kind, flag, handleText});
 }
 
-AnsiString PickGetCalcValue(const Variant& f2Window, AnsiString& text, std::intptr_t handle) {
+AnsiString PickGetCalcValue(const Variant& f2Window, AnsiString& text, std::uintptr_t handle) {
     std::array<Variant, 2> args{Variant(text), Variant(static_cast<std::int64_t>(handle))};
     const AnsiString value = VarToStr(Call(f2Window, "GetCalcValue", args));
     text = VarToStr(args[0]);

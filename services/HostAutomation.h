@@ -76,12 +76,12 @@ AnsiString PickShowInputDay(const Variant& f2Window, bool roc, const AnsiString&
                             const AnsiString& dbName);
 // A phrase: `text` in and out; a negative answer means cancelled.
 int PickGetPhrase2(const Variant& f2Window, const AnsiString& user, const AnsiString& company,
-                   std::intptr_t handle, AnsiString& text);
+                   std::uintptr_t handle, AnsiString& text);
 Variant PickShowCharaters(const Variant& f2Window, const AnsiString& user,
                           const AnsiString& company, int kind, bool flag,
                           const AnsiString& handleText);
 // The calculator: `text` in and out; the value text.
-AnsiString PickGetCalcValue(const Variant& f2Window, AnsiString& text, std::intptr_t handle);
+AnsiString PickGetCalcValue(const Variant& f2Window, AnsiString& text, std::uintptr_t handle);
 
 // ---- Counter ----------------------------------------------------------------------
 
