@@ -109,14 +109,16 @@ TEST_F(ControllerTest, TheHostMustBeVersion8000) {
             old.SetDependencyVersion(k.version);
         else
             old.Fail(kvtest::ScriptedHost::ManagerName, "DependencyVersion", "no such member");
-        kv::HeadlessModalDriver().ClearLog();
         log.entries.clear();
+        kvtest::DialogScript dialogs;
+        dialogs.Answer(kv::mrOk);
         {
             Controller c = NewController();
             c->HostObject = old.Manager();
             EXPECT_EQ(MessageOf([&] { c->Open(Params()); }), k.raised);
-            ASSERT_EQ(MessageBoxes().size(), 1u);
-            EXPECT_THAT(MessageBoxes()[0], HasSubstr(k.shown));
+            ASSERT_EQ(dialogs.Transcript().size(), 1u);
+            EXPECT_EQ(dialogs.Transcript()[0].Kind, "MessageBox");
+            EXPECT_EQ(dialogs.Transcript()[0].Text, k.shown);
             // The form stays with the controller, unhooked and unreported.
             EXPECT_FALSE(c->IsEmpty());
             EXPECT_THAT(log.Codes(), IsEmpty());
@@ -296,11 +298,17 @@ TEST_F(ControllerTest, ASecondOpenInitialisesAgainWithoutHookingTwice) {
 TEST_F(ControllerTest, ShowModalReturnsTheFormsResultAndClosesIt) {
     Controller c = NewController();
     ASSERT_EQ(c->Open(Params()), 0);
-    FormOf(c).ResultValue = "picked";
+    kvtest::DialogScript dialogs;
+    dialogs.OnForm("TfrmFrameTest", [](TCustomForm& f) {
+        dynamic_cast<TfrmFrameTest&>(f).ResultValue = "picked";
+        f.SetModalResult(kv::mrOk);
+    });
     Variant result;
-    c->ShowModal(result); // the headless driver cancels the modal loop
+    c->ShowModal(result);
     EXPECT_EQ(result, Variant("picked"));
     EXPECT_TRUE(c->IsEmpty());
+    EXPECT_EQ(c->ResultValue, Variant("picked"));
+    // The form's own closing is reported, then the controller closes it.
     EXPECT_THAT(log.Codes(), ElementsAre(ncFormCreated, ncFormShown, ncFormClosed, ncFormHidden,
                                          ncFormClosed, ncFormDestroyed));
 }

@@ -14,6 +14,7 @@
 #include "platform/automation/ComObj.h"
 #include "services/HostAutomation.h"
 #include "services/tests/MachineFixture.h"
+#include "testing/DialogScript.h"
 #include "testing/ScriptedHost.h"
 
 #include <gmock/gmock.h>
@@ -98,9 +99,7 @@ protected:
         host.SetSysInfo("C1", {{"SYS001", "3"}, {"SYS002", "/"}, {"KRV002", "Site"}});
         host.OnCheckValue("ADMMB", "06", kv::Variant(),
                           kv::VarArrayOf({"Returns", " PRT01 ", "", "", "", "", "", "N", "W"}));
-        kv::HeadlessModalDriver().ClearLog();
     }
-    void TearDown() override { kv::HeadlessModalDriver().ClearLog(); }
 
     // A controller from the library's export, with the host object and the log.
     Controller NewController() {
@@ -121,9 +120,6 @@ protected:
         for (int i = 0; i < count; ++i)
             kv::VarArrayPut(a, all[static_cast<std::size_t>(i)], i);
         return a;
-    }
-    static const std::vector<kv::AnsiString>& MessageBoxes() {
-        return kv::HeadlessModalDriver().Log();
     }
 
     kvtest::ScriptedHost host;

@@ -68,11 +68,19 @@ TEST_F(RadicalFormTest, AFormInAnotherProgramStartsStandAloneWithTheConfiguredLo
 
 TEST_F(RadicalFormTest, AFailingStandAloneStartShowsTheErrorAndClosesAtThePaint) {
     standAloneHost.Fail(kvtest::ScriptedHost::ManagerName, "Connect", "host is down");
+    kvtest::DialogScript dialogs;
+    dialogs.Answer(kv::mrOk, "host is down");
     Owned<TfrmFrameTest> f = New<TfrmFrameTest>();
     EXPECT_TRUE(f->CloseOnPaint);
-    ASSERT_EQ(MessageBoxes().size(), 1u);
-    EXPECT_THAT(MessageBoxes()[0], HasSubstr("Error!!"));
-    EXPECT_THAT(MessageBoxes()[0], HasSubstr("host is down"));
+    ASSERT_EQ(dialogs.Transcript().size(), 1u);
+    EXPECT_EQ(dialogs.Transcript()[0].Caption, "Error!!");
+    EXPECT_EQ(dialogs.Transcript()[0].Type, kv::mtError);
+
+    // Its first paint closes the form.
+    f->Show();
+    f->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_FALSE(f->Visible());
 }
 
 TEST_F(RadicalFormTest, TooFewParametersShowE000038AndFailButInitCompletes) {
