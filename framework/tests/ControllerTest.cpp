@@ -1,5 +1,8 @@
 #include "framework/tests/FrameFixture.h"
 
+#include "platform/rtl/Library.h"
+#include "testing/TestPaths.h"
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::ElementsAre;
@@ -23,7 +26,12 @@ AnsiString MessageOf(const std::function<void()>& action) {
 }
 
 TEST_F(ControllerTest, TheExportCreatesTheControllerClassOrNamesTheMissingVariable) {
-    Controller c(GetController());
+    // The host finds the export by name in the library file.
+    TLibrary library((kvtest::BinDir() / "VORX52C.so").string());
+    ASSERT_TRUE(library.Loaded());
+    auto* getController = library.Proc<TGetControllerProc>(GetControllerName);
+    ASSERT_NE(getController, nullptr);
+    Controller c(getController());
     EXPECT_TRUE(c->InheritsFrom(TDLLMTCtrller::StaticClass()));
     EXPECT_TRUE(c->IsEmpty());
 
