@@ -2,14 +2,18 @@
 // Test support for the application server: a demo database per test, servers
 // reached late-bound (as the product reaches them), and packet and delta helpers.
 #include "peers/appserver/AppServer.h"
+#include "peers/appserver/SocketHost.h"
 #include "peers/db/tests/DbTestSupport.h"
 #include "platform/automation/ComObj.h"
+#include "platform/data/SocketConnection.h"
 #include "platform/rtl/CodePage.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 namespace kvpeer::test {
@@ -162,6 +166,9 @@ inline std::string TransportName(const ::testing::TestParamInfo<Transport>& info
 
 class AppServerTest : public ::testing::TestWithParam<Transport> {
 protected:
+    // Starts the socket server for the socket transport.
+    void SetUp() override;
+
     // A new, unconnected server object of `progId` (one client connection).
     Variant NewServer(const char* progId = AppServerProgId);
     // A new server connected as `user` to the demo company.
@@ -171,6 +178,11 @@ protected:
     std::string Scalar(std::string_view sql) const { return test::Scalar(Db(), sql); }
 
     DemoFile demo;
+
+private:
+    std::unique_ptr<kv::TSocketServer> socketServer_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<kv::TSocketTransport>> transports_;
 };
 
 } // namespace kvpeer::test

@@ -215,5 +215,5 @@ TEST_P(AppServerMembers, LookupDataServerConnectsLikeTheApplicationServer) {
               crUnknownCompany);
 }
 
-INSTANTIATE_TEST_SUITE_P(InProcess, AppServerMembers, ::testing::Values(Transport::InProcess),
-                         TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, AppServerMembers,
+                         ::testing::Values(Transport::InProcess, Transport::Socket), TransportName);

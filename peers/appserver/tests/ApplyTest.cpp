@@ -18,6 +18,7 @@ namespace {
 class Applying : public AppServerTest {
 protected:
     void SetUp() override {
+        AppServerTest::SetUp();
         server = Connected();
         served = Fetch(server, HeaderProviderName);
         ASSERT_EQ(served.Rows.size(), 1u);
@@ -262,5 +263,5 @@ TEST_P(Applying, AFailedCommitLeavesNoTransactionOpen) {
     EXPECT_EQ(errors, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(InProcess, Applying, ::testing::Values(Transport::InProcess),
-                         TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, Applying,
+                         ::testing::Values(Transport::InProcess, Transport::Socket), TransportName);

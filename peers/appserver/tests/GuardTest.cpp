@@ -70,7 +70,8 @@ TEST_P(Guard, ColourDataAndLimitChecksTakeTheSameGuard) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
 }
 
-INSTANTIATE_TEST_SUITE_P(InProcess, Guard, ::testing::Values(Transport::InProcess), TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, Guard,
+                         ::testing::Values(Transport::InProcess, Transport::Socket), TransportName);
 
 // The lexical checks on their own, which also keep a text inside its clause.
 TEST(SqlText, FragmentsStayInTheirClause) {

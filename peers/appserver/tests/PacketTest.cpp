@@ -196,5 +196,5 @@ TEST(ColorRules, ReadsEnabledComponentsAndRequiredAttributes) {
         EXPECT_THROW(ParseColorRules(bad), kv::EDatabaseError) << bad;
 }
 
-INSTANTIATE_TEST_SUITE_P(InProcess, Packets, ::testing::Values(Transport::InProcess),
-                         TransportName);
+INSTANTIATE_TEST_SUITE_P(Transports, Packets,
+                         ::testing::Values(Transport::InProcess, Transport::Socket), TransportName);
