@@ -21,9 +21,9 @@
 namespace kvpeer {
 
 // Where a peer object created by ProgID finds its database: the environment
-// variable KV_PEER_DB, else the registry value "Database" of
+// variable KRV_DATABASE, else the registry value "Database" of
 // HKEY_LOCAL_MACHINE\SOFTWARE\KvPeers. EDatabaseError when neither names a file.
-inline constexpr const char* PeerDatabaseEnv = "KV_PEER_DB";
+inline constexpr const char* PeerDatabaseEnv = "KRV_DATABASE";
 inline constexpr const char* PeerRegistryKey = "\\SOFTWARE\\KvPeers";
 inline constexpr const char* PeerRegistryDatabase = "Database";
 std::filesystem::path PeerDatabasePath();

@@ -7,7 +7,7 @@
 // journal, so many connections read while one writes). The port defaults to 211,
 // the address to 127.0.0.1 (loopback); --address 0.0.0.0 serves every interface.
 // Other peer modules that the server loads by ProgID find the database through
-// KV_PEER_DB, which the server sets to FILE. Runs until SIGINT or SIGTERM.
+// KRV_DATABASE, which the server sets to FILE. Runs until SIGINT or SIGTERM.
 #include "peers/appserver/PeerSession.h"
 #include "peers/appserver/SocketHost.h"
 #include "platform/rtl/Exceptions.h"
