@@ -15,6 +15,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,25 +25,6 @@
 namespace vorx {
 
 using namespace kv;
-
-// ---- Message dialogs ---------------------------------------------------------------------
-
-using TModalResult = int;
-constexpr TModalResult mrNone = 0;
-constexpr TModalResult mrOk = 1;
-constexpr TModalResult mrCancel = 2;
-constexpr TModalResult mrAbort = 3;
-constexpr TModalResult mrRetry = 4;
-constexpr TModalResult mrIgnore = 5;
-constexpr TModalResult mrYes = 6;
-constexpr TModalResult mrNo = 7;
-constexpr TModalResult mrAll = 8;
-constexpr TModalResult mrNoToAll = 9;
-constexpr TModalResult mrYesToAll = 10;
-KV_ENUM(TMsgDlgType, mtWarning, mtError, mtInformation, mtConfirmation, mtCustom);
-KV_ENUM(TMsgDlgBtn, mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
-        mbYesToAll, mbHelp);
-KV_SET(TMsgDlgButtons, TMsgDlgBtn);
 
 // ---- Shared types ------------------------------------------------------------------------
 
