@@ -9,9 +9,11 @@
 //
 // Every business form owns one; data modules and dialogs use their form's broker. The
 // broker reads its owner form through IBrokerOwner (every form) and IBrokerFormOwner
-// (business forms), found on the owner component by dynamic_cast; an owner that offers
-// neither reads as caption '', window 0, code pages "936", UI kind 0, no rights, lookup
-// phase 0 and no after-message hook.
+// (business forms), found on the owner component by dynamic_cast. Without the first,
+// message dialogs keep their own caption and the broker reads window 0, code pages "936"
+// and UI kind 0; without the second, it reads no rights and lookup phase 0, calls no
+// after-message hook, shows texts unconverted, and hands the host's own ProductID (3 when
+// the host cannot answer) where the form's kept one would go.
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Classes.h"
@@ -188,6 +190,7 @@ public:
     int ExecWorkEx(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
                    Variant& Result, bool Wait, bool ShowError);
     // Starts the host's print program; Result receives what the host hands back.
+    // Nothing without a host object.
     void ExecPrint(const Variant& Params, const Variant& PrintArgs, Variant& Result);
     // 1 workflow job, 2 pager notice, 3 message-centre task.
     bool SubmitJob(int Kind, const Variant& Data);
