@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/NumConv.h"
+#include "platform/vcl/Graphics.h"
 #include "services/LibStrs.h"
 
 #include <array>
@@ -37,10 +38,6 @@ AnsiString ConvertChinese(int kind, const AnsiString& text) {
     (void)kind;
     return text;
 }
-
-// The default beep, sounded when the host services cannot be bound. This system has
-// no speaker to sound on.
-void SoundBeep() {}
 
 // The run-program failure text of a negative ExecWork answer; '' below -7.
 AnsiString ExecWorkFailureText(int rc) {
@@ -236,7 +233,7 @@ bool TBrokers::InitServices() {
         return true;
     } catch (const std::exception&) {
         for (int i = 0; i < 3; ++i)
-            SoundBeep();
+            Beep();
         return false;
     }
 }
@@ -362,12 +359,34 @@ int TBrokers::ShowMsg(const TMsgKind& Kind, const AnsiString& Code,
 
 int TBrokers::ShowMsgDialog(const AnsiString& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                             int K, TMsgDlgBtn DefaultButton) {
-    (void)Text;
-    (void)DlgType;
-    (void)Buttons;
-    (void)K;
-    (void)DefaultButton;
-    return mrOk;
+    AnsiString text = Text;
+    if (K != 0 || SystemCodePage() != 936)
+        text += "      "; // the dialog is sized from its text
+    Owned<TForm> dialog = CreateMessageDialog(text, DlgType, Buttons);
+    if (const IBrokerOwner* form = OwnerForm())
+        dialog->SetCaption(form->GetBrokerCaption());
+
+    const bool chinese = OwnerUICodePage() != "437";
+    const std::string_view defaultName = ButtonNames[DefaultButton];
+    for (int i = 0; i < dialog->ComponentCount(); ++i) {
+        auto* button = dynamic_cast<TWinControl*>(dialog->Components(i));
+        if (!button || !IsPublishedProp(button, "ModalResult"))
+            continue;
+        if (chinese)
+            SetStrProp(button, "Caption",
+                       ConvertChinese(K == 2 ? 2 : 0, ChineseButtonCaption(button->Name())));
+        const bool isDefault = button->Name() == defaultName;
+        SetOrdProp(button, "Default", isDefault ? 1 : 0);
+        if (isDefault) {
+            button->SetTabOrder(0);
+            dialog->SetActiveControl(button);
+        }
+    }
+    if (K >= 0 && K <= 4) { // other kinds keep the dialog's font
+        dialog->Font()->SetName("SimSun");
+        dialog->Font()->SetCharset(K == 2 || K == 3 ? CHINESEBIG5_CHARSET : GB2312_CHARSET);
+    }
+    return dialog->ShowModal();
 }
 
 // ---- Validator ---------------------------------------------------------------------------

@@ -9,12 +9,15 @@
 //
 // Every business form owns one; data modules and dialogs use their form's broker. The
 // broker reads its owner form through IBrokerOwner (every form) and IBrokerFormOwner
-// (business forms), found on the owner component by dynamic_cast; an owner that offers
-// neither reads as caption '', window 0, code pages "936", UI kind 0, no rights, lookup
-// phase 0 and no after-message hook.
+// (business forms), found on the owner component by dynamic_cast. Without the first,
+// message dialogs keep their own caption and the broker reads window 0, code pages "936"
+// and UI kind 0; without the second, it reads no rights and lookup phase 0, calls no
+// after-message hook, shows texts unconverted, and hands the host's own ProductID (3 when
+// the host cannot answer) where the form's kept one would go.
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/Dialogs.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,25 +27,6 @@
 namespace vorx {
 
 using namespace kv;
-
-// ---- Message dialogs ---------------------------------------------------------------------
-
-using TModalResult = int;
-constexpr TModalResult mrNone = 0;
-constexpr TModalResult mrOk = 1;
-constexpr TModalResult mrCancel = 2;
-constexpr TModalResult mrAbort = 3;
-constexpr TModalResult mrRetry = 4;
-constexpr TModalResult mrIgnore = 5;
-constexpr TModalResult mrYes = 6;
-constexpr TModalResult mrNo = 7;
-constexpr TModalResult mrAll = 8;
-constexpr TModalResult mrNoToAll = 9;
-constexpr TModalResult mrYesToAll = 10;
-KV_ENUM(TMsgDlgType, mtWarning, mtError, mtInformation, mtConfirmation, mtCustom);
-KV_ENUM(TMsgDlgBtn, mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll,
-        mbYesToAll, mbHelp);
-KV_SET(TMsgDlgButtons, TMsgDlgBtn);
 
 // ---- Shared types ------------------------------------------------------------------------
 
@@ -206,6 +190,7 @@ public:
     int ExecWorkEx(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
                    Variant& Result, bool Wait, bool ShowError);
     // Starts the host's print program; Result receives what the host hands back.
+    // Nothing without a host object.
     void ExecPrint(const Variant& Params, const Variant& PrintArgs, Variant& Result);
     // 1 workflow job, 2 pager notice, 3 message-centre task.
     bool SubmitJob(int Kind, const Variant& Data);

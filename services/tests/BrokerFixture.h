@@ -1,6 +1,8 @@
 #pragma once
-// A broker owned by a fake business form, talking to a scripted host.
+// A broker owned by a fake business form, talking to a scripted host; its messages are
+// answered by a dialog script.
 #include "services/Brokers.h"
+#include "testing/DialogScript.h"
 #include "testing/ScriptedHost.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +69,8 @@ protected:
         return out;
     }
 
+    // Every message a test does not script fails it.
+    kvtest::DialogScript dialogs;
     kvtest::ScriptedHost host;
     kv::Owned<TFakeForm> form = kv::New<TFakeForm>();
     TBrokers* broker = nullptr;

@@ -346,8 +346,10 @@ Variant JobData(int n) {
 
 TEST_F(BrokerTest, AWorkflowJobOfFourteenElementsSendsTwelveInTheEnvelope) {
     Bind();
-    host.OnCounter("INSERTQZJOB", Variant(0));
+    host.OnCounter("INSERTQZJOB", Variant(0)).SetMessage("I", "200007", "Sent%s");
+    dialogs.Answer(kv::mrOk, "Sent");
     EXPECT_TRUE(broker->SubmitJob(1, JobData(14)));
+    EXPECT_EQ(dialogs.Transcript().at(0).Type, kv::mtInformation);
     const Variant sent = host.LastCall("GETCOUNTER").args[1];
     ASSERT_EQ(kv::VarArrayHighBound(sent, 1), 0);
     const Variant envelope = sent[0];
@@ -363,6 +365,7 @@ TEST_F(BrokerTest, AWorkflowJobOfSixteenElementsCarriesTheTwoExtras) {
     Bind();
     broker->FlowFormList = "A" + KV_T("§") + "B";
     host.OnCounter("INSERTQZJOB", Variant(0));
+    dialogs.Answer(kv::mrOk);
     EXPECT_TRUE(broker->SubmitJob(1, JobData(16)));
     const Variant envelope = host.LastCall("GETCOUNTER").args[1][0];
     ASSERT_EQ(kv::VarArrayHighBound(envelope, 1), 13);
@@ -371,6 +374,17 @@ TEST_F(BrokerTest, AWorkflowJobOfSixteenElementsCarriesTheTwoExtras) {
     EXPECT_EQ(envelope[13], Variant("SP8"));
     EXPECT_EQ(envelope[4][15], Variant("d14"));
     EXPECT_EQ(envelope[4][16], Variant("d15"));
+}
+
+TEST_F(BrokerTest, AWorkflowJobRefusedByTheHostIsShown) {
+    Bind();
+    host.SetMessage("E", "200128", "refused").SetMessage("E", "200129", "duplicate");
+    dialogs.Answer(kv::mrOk, "refused").Answer(kv::mrOk, "duplicate");
+    host.OnCounter("INSERTQZJOB", Variant(1));
+    EXPECT_FALSE(broker->SubmitJob(1, JobData(14)));
+    host.OnCounter("INSERTQZJOB", Variant("2"));
+    EXPECT_FALSE(broker->SubmitJob(1, JobData(14)));
+    EXPECT_EQ(dialogs.Transcript().at(1).Type, kv::mtError);
 }
 
 TEST_F(BrokerTest, AWorkflowJobFailsOnAnythingButTheHostsZero) {

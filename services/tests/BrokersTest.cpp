@@ -1,6 +1,7 @@
 #include "services/tests/BrokerFixture.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/vcl/Dialogs.h"
 
 using namespace vorx;
 using namespace vorxtest;
@@ -98,7 +99,9 @@ TEST_F(BrokerTest, InitServicesFailsWithoutAHostAndWhenBindingRaises) {
 
     broker->Manager = host.Manager();
     host.Fail(kvtest::ScriptedHost::ManagerName, "Com_F2Window");
+    const int beeps = kv::BeepCount();
     EXPECT_FALSE(broker->InitServices());
+    EXPECT_EQ(kv::BeepCount() - beeps, 3);
     EXPECT_EQ(broker->Validator, host.Validator()); // bound before the failure
 }
 
