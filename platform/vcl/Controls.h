@@ -35,6 +35,7 @@
 // (SetMessageHandler), otherwise to the virtual WndProc, which descendants
 // override for the numbers they handle and pass the rest to inherited::WndProc.
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/FormReader.h"
 #include "platform/vcl/Geometry.h"
 #include "platform/vcl/IdentTypes.h"
 #include "platform/vcl/Messages.h"
@@ -82,7 +83,7 @@ using TMessageHandler = std::function<void(TMessage& Message)>;
 
 // ---- TControl -------------------------------------------------------------------
 
-class TControl : public TComponent {
+class TControl : public TComponent, public IDescriptionChild {
     KV_CLASS(TControl, TComponent)
 public:
     explicit TControl(TComponent* AOwner);
@@ -96,7 +97,7 @@ public:
     virtual void SetParent(TWinControl* AParent);
     // The description reader's way of placing a control: a TWinControl becomes the
     // parent; other components are ignored.
-    void SetParentComponent(TComponent* Value);
+    void SetParentComponent(TComponent* Value) override;
 
     // -- Geometry (relative to the parent's client area; forms: the screen) --
     int Left() const { return left_; }
