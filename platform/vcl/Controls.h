@@ -45,8 +45,8 @@
 //   as CM_DIALOGKEY (WParam = key; set Result to 1 when taken). After every
 //   focus change the form broadcasts CM_FOCUSCHANGED with LParam = the control
 //   that has the focus, so a default button knows whether Enter is its own
-//   (the focused button's, else the default one's). A button's Click sets the
-//   parent form's ModalResult, then runs OnClick.
+//   (the focused button's, else the default one's). A button's Click is to set
+//   the parent form's ModalResult, then run OnClick.
 // - Mouse: a left button down and up inside the control runs Click; a right
 //   button up opens the PopupMenu of the control or of the nearest parent.
 // - Painting: TCustomControl / TGraphicControl override Paint and draw on Canvas.
