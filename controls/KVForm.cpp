@@ -19,10 +19,6 @@ TKVForm::TKVForm(TComponent* AOwner) : TForm(AOwner) {
     convertMode_ = ini.ConvertMode;
 }
 
-bool TKVForm::ReadDescriptions() {
-    return ReadFormDescriptions(this);
-}
-
 void TKVForm::FormCreate(TObject*) {
     TextsConverted = false;
     TranslateOnShow = true;

@@ -49,10 +49,6 @@ public:
     AnsiString GetBrokerCaption() const override;
     std::uintptr_t GetBrokerHandle() const override;
 
-protected:
-    // The descriptions of the class chain, read before the creation handler runs.
-    bool ReadDescriptions() override;
-
 private:
     AnsiString osCodePage_;
     AnsiString uiCodePage_;

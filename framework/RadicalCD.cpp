@@ -13,10 +13,6 @@ KV_IMPLEMENT_CLASS(TdmRadical, [](auto& c) {
 
 TdmRadical::TdmRadical(TComponent* AOwner) : TDataModule(AOwner) {}
 
-bool TdmRadical::ReadDescriptions() {
-    return ReadFormDescriptions(this);
-}
-
 void TdmRadical::DataModuleCreate(TObject*) {
     ConnectFlag = true;
 }

@@ -37,10 +37,6 @@ public:
     // The field labels and text handlers of the module's datasets, converted for
     // the screen.
     virtual void ConvertFieldTexts();
-
-protected:
-    // The descriptions of the class chain, read before the creation handler runs.
-    bool ReadDescriptions() override;
 };
 
 } // namespace vorx
