@@ -1,0 +1,104 @@
+// Data packets of 100,000 rows x 30 columns: encoding and decoding beside a
+// plain copy of the same rows, and the variant-per-cell route for comparison.
+#include "platform/data/DataPacket.h"
+#include "platform/rtl/VariantCodec.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace kv;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kColumns = 30;
+
+// Columns cycle through text, float, integer, date and an occasional Null.
+const TDataPacket& BigPacket() {
+    static const TDataPacket packet = [] {
+        TDataPacket p;
+        for (int c = 0; c < kColumns; ++c) {
+            TFieldDesc f;
+            f.Name = "F" + std::to_string(c);
+            f.DataType = c % 4 == 0   ? TFieldType::ftString
+                         : c % 4 == 1 ? TFieldType::ftFloat
+                         : c % 4 == 2 ? TFieldType::ftInteger
+                                      : TFieldType::ftDateTime;
+            f.Size = 20;
+            p.Fields.push_back(f);
+        }
+        p.Rows.resize(kRows);
+        for (int r = 0; r < kRows; ++r) {
+            std::vector<Variant>& v = p.Rows[static_cast<std::size_t>(r)].Values;
+            v.reserve(kColumns);
+            for (int c = 0; c < kColumns; ++c) {
+                if ((r + c) % 17 == 0)
+                    v.push_back(Null());
+                else if (c % 4 == 0)
+                    v.push_back(AnsiString("item-") + std::to_string(r * 31 + c));
+                else if (c % 4 == 1)
+                    v.push_back(r * 0.25 + c);
+                else if (c % 4 == 2)
+                    v.push_back(r + c);
+                else
+                    v.push_back(VarFromDateTime(45000.0 + r % 365));
+            }
+        }
+        return p;
+    }();
+    return packet;
+}
+
+void BM_RowsCopyBaseline(benchmark::State& state) {
+    const TDataPacket& p = BigPacket();
+    for (auto _ : state) {
+        TPacketRows copy = p.Rows;
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_RowsCopyBaseline)->Unit(benchmark::kMillisecond);
+
+void BM_PacketEncode(benchmark::State& state) {
+    const TDataPacket& p = BigPacket();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        std::string bytes = EncodeDataPacket(p);
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_PacketEncode)->Unit(benchmark::kMillisecond);
+
+void BM_PacketDecode(benchmark::State& state) {
+    const std::string bytes = EncodeDataPacket(BigPacket());
+    for (auto _ : state) {
+        TDataPacket p = DecodeDataPacket(bytes);
+        benchmark::DoNotOptimize(p.Rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PacketDecode)->Unit(benchmark::kMillisecond);
+
+// The same packet built as variant arrays (a variant per cell) and encoded by the codec.
+void BM_PacketEncodeThroughVariantArrays(benchmark::State& state) {
+    const TDataPacket& p = BigPacket();
+    for (auto _ : state) {
+        Variant rows = VarArrayCreate({0, kRows - 1});
+        for (int r = 0; r < kRows; ++r) {
+            const std::vector<Variant>& v = p.Rows[static_cast<std::size_t>(r)].Values;
+            Variant row = VarArrayCreate({0, kColumns});
+            row.Item(0) = std::uint8_t{0};
+            for (int c = 0; c < kColumns; ++c)
+                row.Item(c + 1) = v[static_cast<std::size_t>(c)];
+            rows.Item(r) = std::move(row);
+        }
+        std::string bytes = EncodeVariant(rows);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_PacketEncodeThroughVariantArrays)->Unit(benchmark::kMillisecond);
+
+} // namespace

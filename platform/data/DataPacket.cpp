@@ -1,0 +1,744 @@
+#include "platform/data/DataPacket.h"
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/VariantCodec.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cstring>
+#include <limits>
+#include <ostream>
+
+namespace kv {
+
+using detail::VariantAccess;
+
+// --- Field types ---
+
+const char* FieldTypeName(TFieldType type) noexcept {
+    static constexpr const char* names[] = {
+        "ftUnknown",    "ftString",   "ftSmallint", "ftInteger", "ftWord", "ftBoolean",
+        "ftFloat",      "ftCurrency", "ftBCD",      "ftDate",    "ftTime", "ftDateTime",
+        "ftBytes",      "ftVarBytes", "ftAutoInc",  "ftBlob",    "ftMemo", "ftFixedChar",
+        "ftWideString", "ftLargeint", "ftDataSet"};
+    const auto i = static_cast<std::size_t>(type);
+    return i < std::size(names) ? names[i] : "ftUnknown";
+}
+
+int FindFieldDesc(const TFieldDescs& fields, std::string_view name) noexcept {
+    const auto sameText = [name](const AnsiString& s) {
+        return s.size() == name.size() &&
+               std::equal(s.begin(), s.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) ==
+                          std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (sameText(fields[i].Name))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// --- Rows and packets ---
+
+TPacketRows& TPacketRow::Detail(int field) {
+    for (TNestedRows& n : Nested)
+        if (n.Field == field)
+            return n.Rows;
+    return Nested.emplace_back(TNestedRows{field, {}}).Rows;
+}
+
+const TPacketRows* TPacketRow::FindDetail(int field) const noexcept {
+    for (const TNestedRows& n : Nested)
+        if (n.Field == field)
+            return &n.Rows;
+    return nullptr;
+}
+
+const Variant& TPacketRow::OldValue(std::size_t i) const {
+    return i < OldValues.size() ? OldValues[i] : Values.at(i);
+}
+
+namespace {
+
+bool SameVariant(const Variant& a, const Variant& b) {
+    return VarType(VarDeref(a)) == VarType(VarDeref(b)) && a == b;
+}
+
+bool SameVariants(const std::vector<Variant>& a, const std::vector<Variant>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameVariant);
+}
+
+// Every nested entry of `a` with rows has an equal entry in `b`.
+bool NestedIncluded(const TPacketRow& a, const TPacketRow& b) {
+    static const TPacketRows none;
+    for (const TNestedRows& n : a.Nested) {
+        const TPacketRows* other = b.FindDetail(n.Field);
+        if (n.Rows != (other ? *other : none))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool operator==(const TPacketRow& a, const TPacketRow& b) {
+    const bool sameError = a.Error == b.Error || (a.Error && b.Error && *a.Error == *b.Error);
+    return a.Status == b.Status && a.RowId == b.RowId && sameError &&
+           SameVariants(a.Values, b.Values) && SameVariants(a.OldValues, b.OldValues) &&
+           a.Changed == b.Changed && NestedIncluded(a, b) && NestedIncluded(b, a);
+}
+
+Variant TDataPacket::Property(const AnsiString& name) const {
+    auto it = Properties.find(name);
+    return it == Properties.end() ? Variant() : it->second;
+}
+
+namespace {
+
+std::size_t CountErrors(const TPacketRows& rows) {
+    std::size_t n = 0;
+    for (const TPacketRow& r : rows) {
+        n += r.Error ? 1 : 0;
+        for (const TNestedRows& d : r.Nested)
+            n += CountErrors(d.Rows);
+    }
+    return n;
+}
+
+} // namespace
+
+std::size_t TDataPacket::ErrorCount() const noexcept {
+    return CountErrors(Rows);
+}
+
+// --- Byte form ---
+
+namespace {
+
+constexpr std::uint8_t kTagString = 0x40;
+constexpr std::uint8_t kTagArray = 0x80;
+
+[[noreturn]] void Malformed(const std::string& why) {
+    throw EDatabaseError("Malformed data packet: " + why);
+}
+
+[[noreturn]] void CannotEncode(const std::string& why) {
+    throw EDatabaseError("Cannot encode data packet: " + why);
+}
+
+template <typename T> void StoreLE(char* p, T v) {
+    static_assert(std::endian::native == std::endian::little, "little-endian hosts only");
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <typename T> T LoadLE(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Appends the VariantCodec encoding of the packet's parts to a string.
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+
+    void Tag(std::uint8_t tag) { out_.push_back(static_cast<char>(tag)); }
+    template <typename T> void Fixed(std::uint8_t tag, T v) {
+        char buf[1 + sizeof(T)];
+        buf[0] = static_cast<char>(tag);
+        StoreLE(buf + 1, v);
+        out_.append(buf, sizeof buf);
+    }
+    void ArrayHeader(std::size_t count) {
+        if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+            CannotEncode("too many elements");
+        char buf[12];
+        buf[0] = static_cast<char>(kTagArray);
+        StoreLE(buf + 1, std::uint16_t{varVariant});
+        buf[3] = 1;
+        StoreLE(buf + 4, std::int32_t{0});
+        StoreLE(buf + 8, static_cast<std::int32_t>(count) - 1);
+        out_.append(buf, sizeof buf);
+    }
+    void Byte(std::uint8_t v) { Fixed(static_cast<std::uint8_t>(varByte), v); }
+    void Int32(std::int32_t v) { Fixed(static_cast<std::uint8_t>(varInteger), v); }
+    void Int64(std::int64_t v) { Fixed(static_cast<std::uint8_t>(varInt64), v); }
+    void String(std::string_view s) {
+        if (s.size() > std::numeric_limits<std::uint32_t>::max())
+            CannotEncode("text over 4 GB");
+        char buf[5];
+        buf[0] = static_cast<char>(kTagString);
+        StoreLE(buf + 1, static_cast<std::uint32_t>(s.size()));
+        out_.append(buf, sizeof buf);
+        out_.append(s);
+    }
+    void Value(const Variant& v0) {
+        const Variant& v = VarDeref(v0);
+        switch (v.VarType()) {
+        case varEmpty:
+        case varNull:
+            return Tag(static_cast<std::uint8_t>(v.VarType()));
+        case varShortInt:
+        case varByte:
+        case varBoolean:
+            return Fixed(static_cast<std::uint8_t>(v.VarType()),
+                         static_cast<std::uint8_t>(VariantAccess::Bits(v)));
+        case varSmallint:
+        case varWord:
+            return Fixed(static_cast<std::uint8_t>(v.VarType()),
+                         static_cast<std::uint16_t>(VariantAccess::Bits(v)));
+        case varInteger:
+        case varLongWord:
+            return Fixed(static_cast<std::uint8_t>(v.VarType()),
+                         static_cast<std::uint32_t>(VariantAccess::Bits(v)));
+        case varCurrency:
+        case varInt64:
+            return Fixed(static_cast<std::uint8_t>(v.VarType()), VariantAccess::Bits(v));
+        case varSingle:
+            return Fixed(static_cast<std::uint8_t>(varSingle),
+                         static_cast<float>(VariantAccess::Real(v)));
+        case varDouble:
+        case varDate:
+            return Fixed(static_cast<std::uint8_t>(v.VarType()), VariantAccess::Real(v));
+        case varString:
+            return String(VariantAccess::Str(v));
+        default:
+            EncodeVariant(v, out_); // wide texts and arrays; a dispatch reference raises
+        }
+    }
+
+private:
+    std::string& out_;
+};
+
+void WriteFields(Writer& w, const TFieldDescs& fields, int depth);
+
+void WriteField(Writer& w, const TFieldDesc& f, int depth) {
+    w.ArrayHeader(7);
+    w.String(f.Name);
+    w.Byte(static_cast<std::uint8_t>(f.DataType));
+    w.Int32(f.Size);
+    w.Int32(f.Precision);
+    w.Byte(f.Attributes.ToBits());
+    w.Byte(f.ProviderFlags.ToBits());
+    if (f.DataType == TFieldType::ftDataSet)
+        WriteFields(w, f.Fields, depth + 1);
+    else
+        w.Tag(varEmpty);
+}
+
+void WriteFields(Writer& w, const TFieldDescs& fields, int depth) {
+    if (depth > MaxPacketNesting)
+        CannotEncode("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
+    w.ArrayHeader(fields.size());
+    for (const TFieldDesc& f : fields)
+        WriteField(w, f, depth);
+}
+
+void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, int depth);
+
+void CheckRowShape(const TFieldDescs& fields, const TPacketRow& row) {
+    const std::size_t n = fields.size();
+    if (row.Values.size() != n)
+        CannotEncode("a row has " + std::to_string(row.Values.size()) + " values for " +
+                     std::to_string(n) + " fields");
+    if (!row.OldValues.empty() && row.OldValues.size() != n)
+        CannotEncode("a row has " + std::to_string(row.OldValues.size()) + " original values for " +
+                     std::to_string(n) + " fields");
+    if (row.Changed.size() > n)
+        CannotEncode("a row marks more changed columns than it has fields");
+    for (const TNestedRows& d : row.Nested)
+        if (d.Field < 0 || static_cast<std::size_t>(d.Field) >= n ||
+            fields[static_cast<std::size_t>(d.Field)].DataType != TFieldType::ftDataSet)
+            CannotEncode("nested rows for field " + std::to_string(d.Field) +
+                         ", which is no dataset field");
+}
+
+int RowHeader(const TPacketRow& row) {
+    return static_cast<int>(row.Status) | (row.RowId != 0 ? RowHasId : 0) |
+           (!row.OldValues.empty() ? RowHasOriginals : 0) | (row.Error ? RowHasError : 0);
+}
+
+std::size_t RowElementCount(int header, std::size_t n) {
+    return 1 + n + ((header & RowHasId) ? 1 : 0) + ((header & RowHasOriginals) ? 1 + n : 0) +
+           ((header & RowHasError) ? 5 : 0);
+}
+
+void WriteChangedBits(Writer& w, const std::vector<bool>& changed, std::size_t n) {
+    std::string bits((n + 7) / 8, '\0');
+    for (std::size_t i = 0; i < changed.size(); ++i)
+        if (changed[i])
+            bits[i / 8] = static_cast<char>(bits[i / 8] | (1 << (i % 8)));
+    w.String(bits);
+}
+
+void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, int depth) {
+    CheckRowShape(fields, row);
+    const std::size_t n = fields.size();
+    const int header = RowHeader(row);
+    w.ArrayHeader(RowElementCount(header, n));
+    w.Byte(static_cast<std::uint8_t>(header));
+    static const TPacketRows none;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fields[i].DataType == TFieldType::ftDataSet) {
+            const TPacketRows* nested = row.FindDetail(static_cast<int>(i));
+            WriteRows(w, fields[i].Fields, nested ? *nested : none, depth + 1);
+        } else {
+            w.Value(row.Values[i]);
+        }
+    }
+    if (header & RowHasId)
+        w.Int64(row.RowId);
+    if (header & RowHasOriginals) {
+        WriteChangedBits(w, row.Changed, n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fields[i].DataType == TFieldType::ftDataSet)
+                w.Tag(varEmpty);
+            else
+                w.Value(row.OldValues[i]);
+        }
+    }
+    if (header & RowHasError) {
+        const TUpdateError& e = *row.Error;
+        w.Byte(static_cast<std::uint8_t>(e.UpdateKind));
+        w.String(e.Message);
+        w.Int32(e.ErrorCode);
+        w.Int32(e.PreviousError);
+        w.String(e.Context);
+    }
+}
+
+void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, int depth) {
+    if (depth > MaxPacketNesting)
+        CannotEncode("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
+    w.ArrayHeader(rows.size());
+    for (const TPacketRow& row : rows)
+        WriteRow(w, fields, row, depth);
+}
+
+// Reads the byte form, checking every count against the data left.
+class Reader {
+public:
+    explicit Reader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
+
+    bool AtEnd() const { return p_ == end_; }
+    std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+
+    const char* Take(std::size_t n) {
+        if (n > Remaining())
+            Malformed("truncated");
+        const char* at = p_;
+        p_ += n;
+        return at;
+    }
+    template <typename T> T Read() { return LoadLE<T>(Take(sizeof(T))); }
+    std::uint8_t PeekTag() {
+        if (AtEnd())
+            Malformed("truncated");
+        return static_cast<std::uint8_t>(*p_);
+    }
+
+    // A one-dimensional array of variants; returns its element count.
+    std::size_t ArrayHeader(const char* what) {
+        if (Read<std::uint8_t>() != kTagArray)
+            Malformed(std::string(what) + " is no array");
+        if (Read<std::uint16_t>() != varVariant || Read<std::uint8_t>() != 1)
+            Malformed(std::string(what) + " is no one-dimensional array of variants");
+        const auto lo = Read<std::int32_t>();
+        const auto hi = Read<std::int32_t>();
+        const std::int64_t n = std::int64_t{hi} - lo + 1;
+        // Every element takes at least one byte.
+        if (n < 0 || static_cast<std::uint64_t>(n) > Remaining())
+            Malformed(std::string("bad bounds of ") + what);
+        return static_cast<std::size_t>(n);
+    }
+    void ExpectArray(std::size_t count, const char* what) {
+        if (ArrayHeader(what) != count)
+            Malformed(std::string("wrong element count of ") + what);
+    }
+
+    // Any integer type.
+    std::int64_t Integer(const char* what) {
+        switch (Read<std::uint8_t>()) {
+        case varShortInt:
+            return Read<std::int8_t>();
+        case varByte:
+            return Read<std::uint8_t>();
+        case varSmallint:
+            return Read<std::int16_t>();
+        case varWord:
+            return Read<std::uint16_t>();
+        case varInteger:
+            return Read<std::int32_t>();
+        case varLongWord:
+            return Read<std::uint32_t>();
+        case varInt64:
+            return Read<std::int64_t>();
+        default:
+            Malformed(std::string(what) + " is no integer");
+        }
+    }
+    int Int32(const char* what) {
+        const std::int64_t v = Integer(what);
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            Malformed(std::string(what) + " out of range");
+        return static_cast<int>(v);
+    }
+    std::string_view String(const char* what) {
+        if (Read<std::uint8_t>() != kTagString)
+            Malformed(std::string(what) + " is no text");
+        const auto n = Read<std::uint32_t>();
+        return std::string_view(Take(n), n);
+    }
+    void Empty(const char* what) {
+        if (Read<std::uint8_t>() != varEmpty)
+            Malformed(std::string(what) + " is not empty");
+    }
+
+    // Any value, appended to `out` (constructed in place).
+    void Value(std::vector<Variant>& out) {
+        const char* start = p_;
+        const auto tag = Read<std::uint8_t>();
+        switch (tag) {
+        case varEmpty:
+            out.emplace_back();
+            return;
+        case varNull:
+            out.push_back(Null());
+            return;
+        case varShortInt:
+            out.emplace_back(Read<std::int8_t>());
+            return;
+        case varByte:
+            out.emplace_back(Read<std::uint8_t>());
+            return;
+        case varBoolean: {
+            const auto b = Read<std::uint8_t>();
+            if (b > 1)
+                Malformed("bad Boolean");
+            out.emplace_back(b != 0);
+            return;
+        }
+        case varSmallint:
+            out.emplace_back(Read<std::int16_t>());
+            return;
+        case varWord:
+            out.emplace_back(Read<std::uint16_t>());
+            return;
+        case varInteger:
+            out.emplace_back(Read<std::int32_t>());
+            return;
+        case varLongWord:
+            out.emplace_back(Read<std::uint32_t>());
+            return;
+        case varInt64:
+            out.emplace_back(Read<std::int64_t>());
+            return;
+        case varCurrency:
+            out.emplace_back(Currency{Read<std::int64_t>()});
+            return;
+        case varSingle:
+            out.emplace_back(Read<float>());
+            return;
+        case varDouble:
+            out.emplace_back(Read<double>());
+            return;
+        case varDate:
+            out.push_back(VarFromDateTime(Read<double>()));
+            return;
+        case kTagString: {
+            const auto n = Read<std::uint32_t>();
+            const char* bytes = Take(n);
+            out.emplace_back(AnsiString(bytes, n));
+            return;
+        }
+        case varOleStr:
+        case kTagArray:
+            p_ = start;
+            SkipComposite(0);
+            out.push_back(Decode(std::string_view(start, static_cast<std::size_t>(p_ - start))));
+            return;
+        default:
+            Malformed("unknown type tag");
+        }
+    }
+    // Any value, into a slot.
+    void Value(Variant& slot) {
+        std::vector<Variant> one;
+        one.reserve(1);
+        Value(one);
+        slot = std::move(one.front());
+    }
+
+private:
+    static Variant Decode(std::string_view bytes) {
+        try {
+            return DecodeVariant(bytes);
+        } catch (const EVariantError& e) {
+            Malformed(e.Message());
+        }
+    }
+
+    // Steps over one value (any type), checking only its extent; the codec checks the rest.
+    void Skip(int depth) {
+        static constexpr int widths[] = {0, 0,  2,  4,  4,  8, 8, 8, -1, -1, -1,
+                                         1, -1, -1, -1, -1, 1, 1, 2, 4,  8};
+        const auto tag = PeekTag();
+        if (tag < std::size(widths) && widths[tag] >= 0) {
+            Take(1 + static_cast<std::size_t>(widths[tag]));
+        } else if (tag == kTagString) {
+            Take(1);
+            Take(Read<std::uint32_t>());
+        } else {
+            SkipComposite(depth);
+        }
+    }
+    void SkipComposite(int depth) {
+        const auto tag = Read<std::uint8_t>();
+        if (tag == varOleStr) {
+            const auto n = Read<std::uint32_t>();
+            if (n > Remaining() / 2)
+                Malformed("truncated");
+            Take(2 * std::size_t{n});
+            return;
+        }
+        if (tag != kTagArray)
+            Malformed("unknown type tag");
+        if (depth >= 64)
+            Malformed("arrays nested too deeply");
+        Take(2);
+        const auto dims = Read<std::uint8_t>();
+        if (dims != 1 && dims != 2)
+            Malformed("bad array dimension count");
+        std::uint64_t total = 1;
+        for (int d = 0; d < dims; ++d) {
+            const auto lo = Read<std::int32_t>();
+            const auto hi = Read<std::int32_t>();
+            const std::int64_t n = std::int64_t{hi} - lo + 1;
+            if (n < 0)
+                Malformed("bad array bounds");
+            total *= static_cast<std::uint64_t>(n);
+            if (total > Remaining())
+                Malformed("array larger than its data");
+        }
+        for (std::uint64_t k = 0; k < total; ++k)
+            Skip(depth + 1);
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+TFieldDescs ReadFields(Reader& r, int depth);
+
+TFieldDesc ReadField(Reader& r, int depth) {
+    r.ExpectArray(7, "a field descriptor");
+    TFieldDesc f;
+    f.Name = AnsiString(r.String("a field name"));
+    const std::int64_t type = r.Integer("a field type");
+    if (type < 0 || type > static_cast<std::int64_t>(ftLastFieldType))
+        Malformed("unknown field type " + std::to_string(type));
+    f.DataType = static_cast<TFieldType>(type);
+    f.Size = r.Int32("a field size");
+    f.Precision = r.Int32("a field precision");
+    const std::int64_t attributes = r.Integer("field attributes");
+    const std::int64_t flags = r.Integer("provider flags");
+    if (attributes < 0 || attributes > 0xFF || flags < 0 || flags > 0xFF)
+        Malformed("bad field flags");
+    f.Attributes = TFieldAttributes::FromBits(static_cast<std::uint8_t>(attributes));
+    f.ProviderFlags = TProviderFlags::FromBits(static_cast<std::uint8_t>(flags));
+    if (f.DataType == TFieldType::ftDataSet)
+        f.Fields = ReadFields(r, depth + 1);
+    else
+        r.Empty("nested fields of a plain field");
+    return f;
+}
+
+TFieldDescs ReadFields(Reader& r, int depth) {
+    if (depth > MaxPacketNesting)
+        Malformed("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
+    const std::size_t count = r.ArrayHeader("the field list");
+    TFieldDescs fields;
+    fields.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        fields.push_back(ReadField(r, depth));
+    return fields;
+}
+
+TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth);
+
+std::vector<bool> ReadChangedBits(Reader& r, std::size_t n) {
+    const std::string_view bits = r.String("the changed columns");
+    if (bits.size() != (n + 7) / 8)
+        Malformed("changed columns do not match the fields");
+    std::vector<bool> changed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        changed[i] = (static_cast<unsigned char>(bits[i / 8]) >> (i % 8)) & 1;
+    return changed;
+}
+
+std::shared_ptr<const TUpdateError> ReadError(Reader& r) {
+    auto e = std::make_shared<TUpdateError>();
+    const std::int64_t kind = r.Integer("an update kind");
+    if (kind < 0 || kind > static_cast<std::int64_t>(TUpdateKind::ukDelete))
+        Malformed("bad update kind");
+    e->UpdateKind = static_cast<TUpdateKind>(kind);
+    e->Message = AnsiString(r.String("an error message"));
+    e->ErrorCode = r.Int32("an error code");
+    e->PreviousError = r.Int32("a previous error code");
+    e->Context = AnsiString(r.String("an error context"));
+    return e;
+}
+
+void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth) {
+    const std::size_t n = fields.size();
+    const std::size_t count = r.ArrayHeader("a row");
+    const std::int64_t header = r.Integer("a row header");
+    if (header < 0 || (header & ~std::int64_t{0x1F}) != 0)
+        Malformed("bad row header");
+    if (count != RowElementCount(static_cast<int>(header), n))
+        Malformed("a row does not match the fields");
+    row.Status = static_cast<TUpdateStatus>(header & 0x03);
+    row.Values.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fields[i].DataType == TFieldType::ftDataSet) {
+            row.Values.emplace_back();
+            TPacketRows nested = ReadRows(r, fields[i].Fields, depth + 1);
+            if (!nested.empty())
+                row.Nested.push_back(TNestedRows{static_cast<int>(i), std::move(nested)});
+        } else {
+            r.Value(row.Values);
+        }
+    }
+    if (header & RowHasId)
+        row.RowId = r.Integer("a row id");
+    if (header & RowHasOriginals) {
+        row.Changed = ReadChangedBits(r, n);
+        row.OldValues.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (fields[i].DataType == TFieldType::ftDataSet) {
+                r.Empty("an original dataset cell");
+                row.OldValues.emplace_back();
+            } else {
+                r.Value(row.OldValues);
+            }
+        }
+    }
+    if (header & RowHasError)
+        row.Error = ReadError(r);
+}
+
+TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
+    if (depth > MaxPacketNesting)
+        Malformed("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
+    const std::size_t count = r.ArrayHeader("the row list");
+    TPacketRows rows(count);
+    for (TPacketRow& row : rows)
+        ReadRow(r, fields, row, depth);
+    return rows;
+}
+
+} // namespace
+
+void EncodeDataPacket(const TDataPacket& packet, std::string& out) {
+    const std::size_t start = out.size();
+    try {
+        Writer w(out);
+        w.ArrayHeader(4);
+        w.Int32(PacketFormat);
+        w.ArrayHeader(2 * packet.Properties.size());
+        for (const auto& [name, value] : packet.Properties) {
+            w.String(name);
+            w.Value(value);
+        }
+        WriteFields(w, packet.Fields, 0);
+        WriteRows(w, packet.Fields, packet.Rows, 0);
+    } catch (...) {
+        out.resize(start);
+        throw;
+    }
+}
+
+std::string EncodeDataPacket(const TDataPacket& packet) {
+    std::string out;
+    EncodeDataPacket(packet, out);
+    return out;
+}
+
+TDataPacket DecodeDataPacket(std::string_view bytes) {
+    Reader r(bytes);
+    r.ExpectArray(4, "the packet");
+    if (r.Integer("the packet format") != PacketFormat)
+        Malformed("unknown packet format");
+    TDataPacket packet;
+    const std::size_t props = r.ArrayHeader("the packet properties");
+    if (props % 2 != 0)
+        Malformed("a property without a value");
+    for (std::size_t i = 0; i < props; i += 2) {
+        AnsiString name(r.String("a property name"));
+        r.Value(packet.Properties[std::move(name)]);
+    }
+    packet.Fields = ReadFields(r, 0);
+    packet.Rows = ReadRows(r, packet.Fields, 0);
+    if (!r.AtEnd())
+        Malformed("bytes after the packet");
+    return packet;
+}
+
+Variant DataPacketToVariant(const TDataPacket& packet) {
+    return DecodeVariant(EncodeDataPacket(packet));
+}
+
+TDataPacket DataPacketFromVariant(const Variant& v0) {
+    const Variant& v = VarDeref(v0);
+    if (v.VarType() == varString)
+        return DecodeDataPacket(VariantAccess::Str(v));
+    if (!VarIsArray(v))
+        Malformed("neither an array nor the encoded bytes");
+    return DecodeDataPacket(EncodeVariant(v));
+}
+
+// --- Printing ---
+
+namespace {
+
+void PrintRows(const TFieldDescs& fields, const TPacketRows& rows, int indent, std::ostream& os) {
+    static const char* statuses[] = {"unmodified", "modified", "inserted", "deleted"};
+    for (const TPacketRow& row : rows) {
+        os << std::string(static_cast<std::size_t>(indent), ' ') << "["
+           << statuses[static_cast<int>(row.Status) & 3];
+        if (row.RowId != 0)
+            os << " #" << row.RowId;
+        os << "]";
+        for (std::size_t i = 0; i < row.Values.size(); ++i) {
+            os << " " << (i < fields.size() ? fields[i].Name : "?") << "="
+               << VarToDebugString(row.Values[i]);
+            if (row.IsChanged(i))
+                os << " (was " << VarToDebugString(row.OldValue(i)) << ")";
+        }
+        if (row.Error)
+            os << " ERROR " << row.Error->ErrorCode << " '" << row.Error->Message << "'";
+        os << "\n";
+        for (const TNestedRows& d : row.Nested) {
+            const bool known = d.Field >= 0 && static_cast<std::size_t>(d.Field) < fields.size();
+            PrintRows(known ? fields[static_cast<std::size_t>(d.Field)].Fields : TFieldDescs{},
+                      d.Rows, indent + 2, os);
+        }
+    }
+}
+
+} // namespace
+
+void PrintTo(const TDataPacket& packet, std::ostream* os) {
+    *os << "packet {";
+    for (const TFieldDesc& f : packet.Fields)
+        *os << " " << f.Name << ":" << FieldTypeName(f.DataType);
+    for (const auto& [name, value] : packet.Properties)
+        *os << " " << name << "=" << VarToDebugString(value);
+    *os << " }\n";
+    PrintRows(packet.Fields, packet.Rows, 2, *os);
+}
+
+} // namespace kv

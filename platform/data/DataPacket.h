@@ -1,0 +1,192 @@
+#pragma once
+// The data packet: what a provider serves to a client dataset and what the
+// client sends back, as plain value types.
+//
+//   TDataPacket
+//     Fields      field descriptors; an ftDataSet field lists its nested fields
+//     Rows        one TPacketRow per row; Values[i] belongs to Fields[i]
+//     Properties  packet-level name -> value pairs (PacketPropMore, ...)
+//
+// Three uses share the one type:
+//   - rows served by a provider: every row usUnmodified, no originals, no errors;
+//   - a delta (the client's pending changes): rows carry their status
+//     (usInserted, usModified, usDeleted; usUnmodified for a master row that only
+//     carries changed nested rows), modified rows carry their original values and
+//     which columns changed, and every row carries the client's RowId so errors can
+//     be matched back to it;
+//   - an error packet (the resolver's answer to a delta): the delta rows that
+//     failed, each with its TUpdateError, under their master rows (which keep their
+//     delta status and carry no error when they themselves succeeded).
+//
+// Values per field type (Null for a missing value, in every type):
+//   ftString, ftFixedChar, ftMemo        String (code-page bytes)
+//   ftWideString                         OleStr
+//   ftSmallint / ftWord                  Smallint / Word
+//   ftInteger, ftAutoInc / ftLargeint    Integer / Int64
+//   ftFloat                              Double
+//   ftCurrency, ftBCD                    Currency
+//   ftBoolean                            Boolean
+//   ftDate, ftTime, ftDateTime           Date
+//   ftBytes, ftVarBytes, ftBlob          String holding the bytes
+//   ftDataSet                            Empty; the rows are in TPacketRow::Nested
+// The packet itself does not enforce these: any variant but a dispatch reference
+// travels as it is.
+//
+// Two external forms, one layout:
+//   - the variant form (DataPacketToVariant): nested variant arrays, for code that
+//     builds or inspects packets as variants;
+//   - the byte form (EncodeDataPacket): exactly the VariantCodec encoding of the
+//     variant form, written and read directly without a variant per cell.
+// Packets travel in late-bound calls as a String variant holding the byte form
+// (see Provider.h).
+//
+// Variant form (every array one-dimensional, 0-based, of varVariant):
+//   packet  = [Integer PacketFormat, props, fields, rows]
+//   props   = [name1, value1, name2, value2, ...]            names are Strings
+//   fields  = [field, ...]
+//   field   = [Name, Type, Size, Precision, Attributes, ProviderFlags, nested]
+//             nested is a fields array for ftDataSet, else Empty
+//   rows    = [row, ...]
+//   row     = [header, cell_0 .. cell_n-1, {RowId}, {changed, old_0 .. old_n-1},
+//              {UpdateKind, Message, ErrorCode, PreviousError, Context}]
+//             header = status | RowHasId | RowHasOriginals | RowHasError; the
+//             braced groups are present when their header bit is set; a cell of an
+//             ftDataSet field is that field's rows array; changed is a String bitmap
+//             (bit i of byte i / 8 for column i); old cells of ftDataSet fields are Empty.
+#include "platform/data/FieldTypes.h"
+#include "platform/rtl/Types.h"
+#include "platform/rtl/Variants.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// --- Metadata ---
+
+struct TFieldDesc {
+    AnsiString Name;
+    TFieldType DataType = TFieldType::ftUnknown;
+    int Size = 0;      // bytes for code-page texts and bytes, characters for wide texts
+    int Precision = 0; // total digits of ftBCD
+    TFieldAttributes Attributes;
+    TProviderFlags ProviderFlags;
+    std::vector<TFieldDesc> Fields; // the nested fields of an ftDataSet field
+
+    friend bool operator==(const TFieldDesc&, const TFieldDesc&) = default;
+};
+using TFieldDescs = std::vector<TFieldDesc>;
+
+// Index of the field named `name` (without regard to case), or -1.
+int FindFieldDesc(const TFieldDescs& fields, std::string_view name) noexcept;
+
+// --- Rows ---
+
+// Why the resolver refused one row of a delta.
+struct TUpdateError {
+    TUpdateKind UpdateKind = TUpdateKind::ukModify;
+    AnsiString Message;
+    int ErrorCode = 0;
+    int PreviousError = 0;
+    AnsiString Context;
+
+    friend bool operator==(const TUpdateError&, const TUpdateError&) = default;
+};
+
+struct TPacketRow;
+using TPacketRows = std::vector<TPacketRow>;
+
+// The rows of one ftDataSet field of a row.
+struct TNestedRows {
+    int Field = 0; // index of the ftDataSet field in the enclosing level's descriptors
+    TPacketRows Rows;
+};
+
+struct TPacketRow {
+    TUpdateStatus Status = TUpdateStatus::usUnmodified;
+    // The client's identity of the row in a delta (0: none). The resolver copies it
+    // into the error packet; it means nothing to the provider.
+    std::int64_t RowId = 0;
+    // One value per field of the level (Empty for ftDataSet fields).
+    std::vector<Variant> Values;
+    // For a modified row: the values as the provider served them (one per field)
+    // and which columns the client changed. Empty otherwise.
+    std::vector<Variant> OldValues;
+    std::vector<bool> Changed;
+    // Nested rows per ftDataSet field; a field without an entry has no rows.
+    std::vector<TNestedRows> Nested;
+    // In an error packet: why this row failed (null for rows that did not fail).
+    std::shared_ptr<const TUpdateError> Error;
+
+    // The rows of ftDataSet field `field`, added when missing.
+    TPacketRows& Detail(int field);
+    // The rows of ftDataSet field `field`, or null when it has none.
+    const TPacketRows* FindDetail(int field) const noexcept;
+
+    // The original value of column i: OldValues[i] when the row carries originals,
+    // else Values[i].
+    const Variant& OldValue(std::size_t i) const;
+    // Whether column i was changed (false for a row without originals).
+    bool IsChanged(std::size_t i) const noexcept { return i < Changed.size() && Changed[i]; }
+
+    // Values compare with their variant type; a missing nested entry equals an
+    // entry without rows; errors compare by content.
+    friend bool operator==(const TPacketRow& a, const TPacketRow& b);
+};
+
+// --- Packet ---
+
+// Packet property: Boolean, true when the provider has rows beyond this packet.
+inline constexpr const char* PacketPropMore = "MORE";
+// Error packet property: Boolean, true when the resolver rolled back every change
+// of the delta (too many errors), so no row of it took effect.
+inline constexpr const char* PacketPropRolledBack = "ROLLEDBACK";
+
+// Identifies the variant form (and the byte form) of a packet and its version.
+inline constexpr std::int32_t PacketFormat = 0x4B500001;
+
+// Row header bits of the variant form (besides the status in bits 0-1).
+inline constexpr int RowHasId = 0x04;
+inline constexpr int RowHasOriginals = 0x08;
+inline constexpr int RowHasError = 0x10;
+
+// Nested ftDataSet levels below the top level that a packet may have.
+inline constexpr int MaxPacketNesting = 16;
+
+struct TDataPacket {
+    TFieldDescs Fields;
+    TPacketRows Rows;
+    std::map<AnsiString, Variant> Properties;
+
+    // The property `name`, or Empty.
+    Variant Property(const AnsiString& name) const;
+    // Number of rows in the packet, nested rows included, whose Error is set.
+    std::size_t ErrorCount() const noexcept;
+
+    friend bool operator==(const TDataPacket&, const TDataPacket&) = default;
+};
+
+// --- Conversions ---
+// Decoding checks the whole structure: a wrong format id, counts that disagree
+// with the metadata, bad status or kind values, nesting deeper than
+// MaxPacketNesting, truncated or trailing bytes all raise EDatabaseError
+// "Malformed data packet: ...". Encoding a dispatch reference raises EVariantError.
+
+Variant DataPacketToVariant(const TDataPacket& packet);
+// Accepts the variant form, or a String variant holding the byte form.
+TDataPacket DataPacketFromVariant(const Variant& v);
+
+std::string EncodeDataPacket(const TDataPacket& packet);
+// Appends the byte form to `out`.
+void EncodeDataPacket(const TDataPacket& packet, std::string& out);
+TDataPacket DecodeDataPacket(std::string_view bytes);
+
+// Prints a packet for test failures: metadata, then one line per row.
+void PrintTo(const TDataPacket& packet, std::ostream* os);
+
+} // namespace kv

@@ -1,0 +1,250 @@
+#include "platform/data/DataPacket.h"
+#include "platform/automation/AutoObject.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/VariantCodec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using ::testing::HasSubstr;
+using enum TFieldType;
+
+namespace {
+
+TFieldDesc Field(AnsiString name, TFieldType type, int size = 0, TFieldDescs nested = {}) {
+    TFieldDesc f;
+    f.Name = std::move(name);
+    f.DataType = type;
+    f.Size = size;
+    f.Fields = std::move(nested);
+    return f;
+}
+
+TPacketRow Row(std::vector<Variant> values) {
+    TPacketRow r;
+    r.Values = std::move(values);
+    return r;
+}
+
+// Header -> lines -> serial numbers, with a column of every value kind at the top.
+TDataPacket ThreeLevelPacket() {
+    TDataPacket p;
+    TFieldDescs serials{Field("MB004", ftString, 255), Field("CHECKED", ftString, 1),
+                        Field("NOTE", ftWideString, 10)};
+    TFieldDescs lines{Field("TJ003", ftString, 4), Field("TJ007", ftFloat),
+                      Field("qryFoot", ftDataSet, 0, serials)};
+    p.Fields = {Field("TI001", ftString, 4), Field("TI002", ftString, 11),
+                Field("FLAG", ftInteger),    Field("TI007", ftFloat),
+                Field("SMALL", ftSmallint),  Field("WORD", ftWord),
+                Field("BIG", ftLargeint),    Field("OK", ftBoolean),
+                Field("PRICE", ftCurrency),  Field("TI014", ftDateTime),
+                Field("BLOB", ftBlob),       Field("qryBody", ftDataSet, 0, lines)};
+    p.Fields[0].Attributes = TFieldAttribute::faRequired | TFieldAttribute::faReadonly;
+    p.Fields[0].ProviderFlags = TProviderFlag::pfInKey | TProviderFlag::pfInWhere;
+    p.Fields[2].Attributes = TFieldAttribute::faHiddenCol;
+    p.Fields[8].Precision = 18;
+
+    TPacketRow head = Row({"R1", "20240001", 7, 6.5, std::int16_t{-3}, std::uint16_t{65535},
+                           std::int64_t{1} << 40, true, Currency{12345}, VarFromDateTime(45000.25),
+                           AnsiString("\0\xff\x01", 3), Variant()});
+    TPacketRow line1 = Row({"0001", 2.0, Variant()});
+    line1.Detail(2) = {Row({"SN-1", "Y", u"\u4e2d\u6587"}), Row({"SN-2", "N", Null()})};
+    TPacketRow line2 = Row({"0002", Null(), Variant()});
+    head.Detail(11) = {line1, line2};
+    p.Rows.push_back(head);
+    p.Rows.push_back(Row({"R1", "20240002", Null(), 0.0, Null(), Null(), Null(), false, Null(),
+                          Null(), AnsiString(), Variant()}));
+    p.Properties[PacketPropMore] = true;
+    return p;
+}
+
+// A delta: a modified header carrying an inserted line and a deleted line.
+TDataPacket Delta() {
+    TDataPacket p;
+    p.Fields = {Field("K", ftString, 4), Field("QTY", ftFloat),
+                Field("LINES", ftDataSet, 0, {Field("NO", ftString, 4)})};
+    TPacketRow head = Row({"K1", 5.0, Variant()});
+    head.Status = TUpdateStatus::usModified;
+    head.RowId = 11;
+    head.OldValues = {"K1", 4.0, Variant()};
+    head.Changed = {false, true, false};
+    TPacketRow added = Row({"0003"});
+    added.Status = TUpdateStatus::usInserted;
+    added.RowId = 12;
+    TPacketRow removed = Row({"0001"});
+    removed.Status = TUpdateStatus::usDeleted;
+    removed.RowId = 13;
+    head.Detail(2) = {added, removed};
+    p.Rows.push_back(head);
+    return p;
+}
+
+AnsiString DecodeError(std::string_view bytes) {
+    try {
+        DecodeDataPacket(bytes);
+    } catch (const EDatabaseError& e) {
+        return e.Message();
+    }
+    return "(decoded)";
+}
+
+} // namespace
+
+TEST(DataPacket, RoundTripsThreeLevelsInBothForms) {
+    const TDataPacket p = ThreeLevelPacket();
+    const std::string bytes = EncodeDataPacket(p);
+    EXPECT_EQ(DecodeDataPacket(bytes), p);
+    EXPECT_EQ(DataPacketFromVariant(DataPacketToVariant(p)), p);
+    EXPECT_EQ(DataPacketFromVariant(Variant(bytes)), p);
+
+    // Spot checks that equality is not vacuous.
+    const TDataPacket back = DecodeDataPacket(bytes);
+    const TPacketRows& serials = *back.Rows[0].FindDetail(11)->at(0).FindDetail(2);
+    ASSERT_EQ(serials.size(), 2u);
+    EXPECT_EQ(VarToWideStr(serials[0].Values[2]), u"\u4e2d\u6587");
+    EXPECT_EQ(VarType(back.Rows[0].Values[4]), varSmallint);
+    EXPECT_EQ(VarType(back.Rows[0].Values[9]), varDate);
+    EXPECT_EQ(VarToStr(back.Rows[0].Values[10]), AnsiString("\0\xff\x01", 3));
+    EXPECT_EQ(back.Rows[1].FindDetail(11), nullptr);
+    EXPECT_TRUE(back.Fields[0].ProviderFlags.Contains(TProviderFlag::pfInKey));
+    EXPECT_EQ(back.Fields[11].Fields[2].Fields[2].DataType, ftWideString);
+    EXPECT_TRUE(VarToBool(back.Property(PacketPropMore)));
+}
+
+TEST(DataPacket, ByteFormIsTheCodecEncodingOfTheVariantForm) {
+    const TDataPacket p = ThreeLevelPacket();
+    EXPECT_EQ(EncodeVariant(DataPacketToVariant(p)), EncodeDataPacket(p));
+}
+
+TEST(DataPacket, EqualityIsStrictAboutValueTypes) {
+    TDataPacket a = ThreeLevelPacket();
+    TDataPacket b = a;
+    b.Rows[0].Values[2] = 7.0; // Integer 7 -> Double 7
+    EXPECT_NE(a, b);
+    b = a;
+    b.Rows[0].Detail(11)[0].Detail(2)[1].Values[1] = "Y";
+    EXPECT_NE(a, b);
+    b = a;
+    b.Rows[1].Detail(11); // an empty entry is no change
+    EXPECT_EQ(a, b);
+}
+
+TEST(DataPacket, DeltaCarriesStatusOriginalsIdsAndErrors) {
+    TDataPacket delta = Delta();
+    auto error = std::make_shared<TUpdateError>();
+    error->UpdateKind = TUpdateKind::ukInsert;
+    error->Message = "Duplicate key";
+    error->ErrorCode = 19;
+    error->PreviousError = 7;
+    error->Context = "LINES";
+    delta.Rows[0].Detail(2)[0].Error = error;
+    delta.Properties[PacketPropRolledBack] = false;
+
+    const TDataPacket back = DecodeDataPacket(EncodeDataPacket(delta));
+    ASSERT_EQ(back, delta);
+    const TPacketRow& head = back.Rows[0];
+    EXPECT_EQ(head.Status, TUpdateStatus::usModified);
+    EXPECT_EQ(head.RowId, 11);
+    EXPECT_TRUE(head.IsChanged(1));
+    EXPECT_FALSE(head.IsChanged(0));
+    EXPECT_EQ(VarToDouble(head.OldValue(1)), 4.0);
+    const TPacketRows& lines = *head.FindDetail(2);
+    EXPECT_EQ(lines[0].Status, TUpdateStatus::usInserted);
+    EXPECT_EQ(lines[1].Status, TUpdateStatus::usDeleted);
+    EXPECT_EQ(VarToStr(lines[1].OldValue(0)), "0001"); // no originals: the values themselves
+    ASSERT_TRUE(lines[0].Error);
+    EXPECT_EQ(*lines[0].Error, *error);
+    EXPECT_FALSE(lines[1].Error);
+    EXPECT_EQ(back.ErrorCount(), 1u);
+}
+
+TEST(DataPacket, ReadsTheDocumentedVariantLayout) {
+    // One field K, one modified row with id 5 whose K went from 'a' to 'b'.
+    const Variant field = VarArrayOf({"K", std::uint8_t{1}, 4, 0, 0, 4, Variant()});
+    const Variant row =
+        VarArrayOf({int{static_cast<int>(TUpdateStatus::usModified) | RowHasId | RowHasOriginals},
+                    "b", std::int64_t{5}, AnsiString("\x01"), "a"});
+    const Variant packet = VarArrayOf(
+        {PacketFormat, VarArrayOf({"MORE", false}), VarArrayOf({field}), VarArrayOf({row})});
+    const TDataPacket p = DataPacketFromVariant(packet);
+    ASSERT_EQ(p.Fields.size(), 1u);
+    EXPECT_EQ(p.Fields[0].DataType, ftString);
+    EXPECT_EQ(p.Fields[0].ProviderFlags, TProviderFlags(TProviderFlag::pfInKey));
+    ASSERT_EQ(p.Rows.size(), 1u);
+    EXPECT_EQ(p.Rows[0].RowId, 5);
+    EXPECT_EQ(VarToStr(p.Rows[0].Values[0]), "b");
+    EXPECT_EQ(VarToStr(p.Rows[0].OldValue(0)), "a");
+    EXPECT_TRUE(p.Rows[0].IsChanged(0));
+    EXPECT_FALSE(VarToBool(p.Property("MORE")));
+}
+
+TEST(DataPacket, RejectsMalformedBytes) {
+    const std::string good = EncodeDataPacket(Delta());
+    // Every proper prefix is truncated; one byte more is left over.
+    for (std::size_t n = 0; n < good.size(); ++n)
+        EXPECT_THAT(DecodeError(std::string_view(good).substr(0, n)), HasSubstr("Malformed"))
+            << "prefix " << n;
+    EXPECT_THAT(DecodeError(good + '\0'), HasSubstr("bytes after"));
+
+    const Variant field = VarArrayOf({"K", std::uint8_t{1}, 4, 0, 0, 0, Variant()});
+    const auto packetOf = [&](Variant fields, Variant rows) {
+        return EncodeVariant(VarArrayOf({PacketFormat, VarArrayOf({}), fields, rows}));
+    };
+    const auto nestedFields = [](int levels) {
+        Variant fields = VarArrayOf({VarArrayOf({"X", std::uint8_t{1}, 1, 0, 0, 0, Variant()})});
+        for (int i = 0; i < levels; ++i)
+            fields = VarArrayOf(
+                {VarArrayOf({"N", static_cast<std::uint8_t>(ftDataSet), 0, 0, 0, 0, fields})});
+        return fields;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"not a packet", EncodeVariant(Variant(5)), "is no array"},
+        {"wrong format",
+         EncodeVariant(VarArrayOf({1, VarArrayOf({}), VarArrayOf({}), VarArrayOf({})})), "format"},
+        {"row lacks a cell", packetOf(VarArrayOf({field}), VarArrayOf({VarArrayOf({0})})),
+         "does not match"},
+        {"bad header bits", packetOf(VarArrayOf({field}), VarArrayOf({VarArrayOf({0x40, "a"})})),
+         "row header"},
+        {"unknown field type",
+         packetOf(VarArrayOf({VarArrayOf({"K", 99, 4, 0, 0, 0, Variant()})}), VarArrayOf({})),
+         "field type"},
+        {"plain field with nested fields",
+         packetOf(VarArrayOf({VarArrayOf({"K", 1, 4, 0, 0, 0, VarArrayOf({})})}), VarArrayOf({})),
+         "not empty"},
+        {"dataset cell that is no rows array",
+         packetOf(nestedFields(1), VarArrayOf({VarArrayOf({0, "x"})})), "is no array"},
+        {"changed bitmap of the wrong size",
+         packetOf(VarArrayOf({field}),
+                  VarArrayOf({VarArrayOf({RowHasOriginals | 1, "b", "", "a"})})),
+         "changed columns"},
+        {"too deep", packetOf(nestedFields(MaxPacketNesting + 1), VarArrayOf({})), "deeper"},
+        {"two-dimensional rows", packetOf(VarArrayOf({}), VarArrayCreate({0, 0, 0, 0})),
+         "one-dimensional"},
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(DecodeError(c.bytes), HasSubstr(c.message)) << c.what;
+    // The deepest allowed nesting still reads.
+    EXPECT_EQ(DecodeError(packetOf(nestedFields(MaxPacketNesting), VarArrayOf({}))), "(decoded)");
+    EXPECT_THROW(DataPacketFromVariant(Variant(3)), EDatabaseError);
+}
+
+TEST(DataPacket, RefusesToEncodeRowsThatDisagreeWithTheFields) {
+    TDataPacket p = Delta();
+    p.Rows[0].Values.pop_back();
+    EXPECT_THROW(EncodeDataPacket(p), EDatabaseError);
+
+    p = Delta();
+    p.Rows[0].Detail(1).push_back(Row({"x"})); // QTY is no dataset field
+    EXPECT_THROW(EncodeDataPacket(p), EDatabaseError);
+
+    p = Delta();
+    p.Rows[0].Values[1] = Variant(std::make_shared<TAutoObject>());
+    std::string out = "keep";
+    EXPECT_THROW(EncodeDataPacket(p, out), EVariantError);
+    EXPECT_EQ(out, "keep");
+}

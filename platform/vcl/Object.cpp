@@ -1,0 +1,303 @@
+#include "platform/vcl/Object.h"
+
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/TypInfo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unordered_map>
+
+namespace kv {
+
+// ---- Names ----------------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned char UpperAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+AnsiString UpperKey(std::string_view s) {
+    AnsiString key(s);
+    for (char& c : key)
+        c = static_cast<char>(UpperAscii(static_cast<unsigned char>(c)));
+    return key;
+}
+
+} // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpperAscii(static_cast<unsigned char>(a[i])) !=
+            UpperAscii(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+int CompareName(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ca = UpperAscii(static_cast<unsigned char>(a[i]));
+        const int cb = UpperAscii(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca - cb;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool IsValidIdent(std::string_view name) {
+    auto alpha = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    if (name.empty() || !alpha(name.front()))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(),
+                       [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
+}
+
+// ---- TObject --------------------------------------------------------------------
+
+KV_IMPLEMENT_CLASS(TObject);
+
+TObject::~TObject() = default;
+
+TClass TObject::ClassType() const {
+    return TObject::StaticClass();
+}
+
+const AnsiString& TObject::ClassName() const {
+    return ClassType()->ClassName();
+}
+
+TClass TObject::ClassParent() const {
+    return ClassType()->ClassParent();
+}
+
+bool TObject::InheritsFrom(TClass cls) const {
+    return ClassType()->InheritsFrom(cls);
+}
+
+bool TObject::InheritsFrom(std::string_view className) const {
+    return ClassType()->InheritsFrom(className);
+}
+
+TMethodCode TObject::MethodAddress(std::string_view name) const {
+    const TMethodEntry* entry = ClassType()->FindMethod(name);
+    return entry ? entry->Code : TMethodCode();
+}
+
+AnsiString TObject::MethodName(const TMethodCode& code) const {
+    const TMethodEntry* entry = ClassType()->FindMethod(code);
+    return entry ? entry->Name : AnsiString();
+}
+
+void TObject::AfterConstruction() {}
+
+void TObject::BeforeDestruction() {}
+
+void TObject::Free() {
+    DestroyObject(this);
+}
+
+void DestroyObject(TObject* object) noexcept {
+    if (!object)
+        return;
+    object->BeforeDestruction();
+    delete object;
+}
+
+void TObjectDeleter::operator()(TObject* object) const noexcept {
+    DestroyObject(object);
+}
+
+// ---- TMetaClass -----------------------------------------------------------------
+
+TMetaClass::TMetaClass(AnsiString name, TClass parent, CtorKind kind, Factory factory)
+    : name_(std::move(name)), parent_(parent), kind_(kind), factory_(factory) {}
+
+TMetaClass::~TMetaClass() = default;
+
+bool TMetaClass::InheritsFrom(TClass cls) const {
+    for (TClass c = this; c; c = c->parent_)
+        if (c == cls)
+            return true;
+    return false;
+}
+
+bool TMetaClass::InheritsFrom(std::string_view className) const {
+    for (TClass c = this; c; c = c->parent_)
+        if (SameName(c->name_, className))
+            return true;
+    return false;
+}
+
+Owned<TObject> TMetaClass::Create() const {
+    if (!factory_)
+        throw EInvalidOperation("Cannot create an instance of " + name_);
+    Owned<TObject> object(factory_(nullptr));
+    object->AfterConstruction();
+    return object;
+}
+
+TComponent* TMetaClass::Create(TComponent* owner) const {
+    if (kind_ != CtorKind::Component)
+        throw EInvalidOperation(name_ + " is not a component class");
+    if (!owner)
+        throw EInvalidOperation("Creating a " + name_ +
+                                " needs an owner; use Create() for one without owner");
+    // The owner owns the component from its constructor on.
+    auto* component = static_cast<TComponent*>(factory_(owner));
+    component->AfterConstruction();
+    return component;
+}
+
+TObject* TMetaClass::CreateItem(TCollection* collection) const {
+    if (kind_ != CtorKind::CollectionItem)
+        throw EInvalidOperation(name_ + " is not a collection item class");
+    if (!collection)
+        throw EInvalidOperation("Creating a " + name_ + " needs a collection");
+    // The collection owns the item from its constructor on.
+    TObject* item = factory_(collection);
+    item->AfterConstruction();
+    return item;
+}
+
+const TPropInfo* TMetaClass::FindProperty(std::string_view name) const {
+    for (TClass c = this; c; c = c->parent_)
+        for (const auto& p : c->props_)
+            if (SameName(p->Name, name))
+                return p.get();
+    return nullptr;
+}
+
+const TMethodEntry* TMetaClass::FindMethod(std::string_view name) const {
+    for (TClass c = this; c; c = c->parent_)
+        for (const auto& m : c->methods_)
+            if (SameName(m->Name, name))
+                return m.get();
+    return nullptr;
+}
+
+const TMethodEntry* TMetaClass::FindMethod(const TMethodCode& code) const {
+    if (!code)
+        return nullptr;
+    for (TClass c = this; c; c = c->parent_)
+        for (const auto& m : c->methods_)
+            if (m->Code == code)
+                return m.get();
+    return nullptr;
+}
+
+const TFieldInfo* TMetaClass::FindField(std::string_view name) const {
+    for (TClass c = this; c; c = c->parent_)
+        for (const auto& f : c->fields_)
+            if (SameName(f->Name, name))
+                return f.get();
+    return nullptr;
+}
+
+const std::vector<const TPropInfo*>& TMetaClass::Properties() const {
+    return allProps_;
+}
+
+void TMetaClass::FinishBuilding() {
+    allProps_ = parent_ ? parent_->Properties() : std::vector<const TPropInfo*>{};
+    for (const auto& p : props_) {
+        auto same = std::find_if(allProps_.begin(), allProps_.end(),
+                                 [&](const TPropInfo* q) { return SameName(q->Name, p->Name); });
+        if (same != allProps_.end())
+            *same = p.get();
+        else
+            allProps_.push_back(p.get());
+    }
+}
+
+void TMetaClass::AddProperty(std::unique_ptr<TPropInfo> prop) {
+    props_.push_back(std::move(prop));
+}
+
+void TMetaClass::AddMethod(std::unique_ptr<TMethodEntry> method) {
+    methods_.push_back(std::move(method));
+}
+
+void TMetaClass::AddField(std::unique_ptr<TFieldInfo> field) {
+    fields_.push_back(std::move(field));
+}
+
+// ---- The class registry ---------------------------------------------------------
+
+namespace {
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<AnsiString, TClass> byName; // upper-cased name
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+void RegisterClass(TClass cls) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto [it, inserted] = r.byName.emplace(UpperKey(cls->ClassName()), cls);
+    if (!inserted && it->second != cls)
+        throw EInvalidOperation("A class named " + cls->ClassName() + " already exists");
+}
+
+void RegisterClasses(std::initializer_list<TClass> classes) {
+    for (TClass cls : classes)
+        RegisterClass(cls);
+}
+
+void UnRegisterClass(TClass cls) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.byName.find(UpperKey(cls->ClassName()));
+    if (it != r.byName.end() && it->second == cls)
+        r.byName.erase(it);
+}
+
+TClass GetClass(std::string_view name) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.byName.find(UpperKey(name));
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+TClass FindClass(std::string_view name) {
+    TClass cls = GetClass(name);
+    if (!cls)
+        throw EClassNotFound("Class " + AnsiString(name) + " not found");
+    return cls;
+}
+
+namespace detail {
+
+TClassRegistration::TClassRegistration(TClass cls) : cls_(cls) {
+    try {
+        RegisterClass(cls);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        std::abort();
+    }
+}
+
+TClassRegistration::~TClassRegistration() {
+    UnRegisterClass(cls_);
+}
+
+void RaiseNotADescendant(TClass cls, TClass base) {
+    throw EInvalidOperation(cls->ClassName() + " is not a " + base->ClassName());
+}
+
+} // namespace detail
+
+} // namespace kv

@@ -1,0 +1,220 @@
+#include "platform/vcl/tests/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace vcltest;
+
+namespace {
+
+std::string ComponentError(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EComponentError& e) {
+        return e.Message();
+    }
+    return "no error";
+}
+
+TTestControl* Named(TComponent& owner, const char* name) {
+    auto* c = NewComponent<TTestControl>(owner);
+    c->SetName(name);
+    return c;
+}
+
+} // namespace
+
+TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
+    TTestForm form(nullptr);
+    TTestControl* a = Named(form, "edCode");
+    for (const char* bad : {"1st", "a b", "a-b", "x.y", "\xD6\xD0"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(ComponentError([&] { a->SetName(bad); }),
+                  "'" + std::string(bad) + "' is not a valid component name");
+    }
+    EXPECT_EQ(a->Name(), "edCode");
+    TTestControl* b = Named(form, "_x1");
+    EXPECT_EQ(ComponentError([&] { b->SetName("EDCODE"); }),
+              "A component named EDCODE already exists");
+    EXPECT_EQ(b->Name(), "_x1");
+    a->SetName("EDCode"); // its own name in another case
+    EXPECT_EQ(a->Name(), "EDCode");
+    b->SetName("");
+    NewComponent<TTestControl>(form); // several unnamed ones are fine
+    EXPECT_EQ(form.FindComponent("edcode"), a);
+    EXPECT_EQ(form.FindComponent(""), nullptr);
+    EXPECT_EQ(form.FindComponent("_x1"), nullptr);
+
+    // A component whose name is taken in the new owner stays where it was.
+    TTestForm other(nullptr);
+    TTestControl* dup = Named(other, "edcode");
+    EXPECT_THROW(form.InsertComponent(dup), EComponentError);
+    EXPECT_EQ(dup->Owner(), &other);
+    EXPECT_EQ(other.ComponentCount(), 1);
+
+    // Without an owner nothing is unique.
+    TTestControl loose1(nullptr), loose2(nullptr);
+    loose1.SetName("same");
+    loose2.SetName("same");
+    EXPECT_EQ(loose2.Name(), "same");
+}
+
+TEST(Component, OrderedComponentsAndIndexes) {
+    TTestForm form(nullptr);
+    TTestControl* a = Named(form, "a");
+    TTestControl* b = Named(form, "b");
+    TTestControl* c = Named(form, "c");
+    EXPECT_EQ(form.ComponentCount(), 3);
+    EXPECT_EQ(form.Components(2), c);
+    EXPECT_EQ(b->ComponentIndex(), 1);
+    c->SetComponentIndex(0);
+    EXPECT_EQ(form.Components(0), c);
+    EXPECT_EQ(form.Components(1), a);
+    try {
+        form.Components(3);
+        FAIL();
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds (3)");
+    }
+    EXPECT_THROW(form.Components(-1), EListError);
+}
+
+TEST(Component, PublishedFieldsFollowTheirComponents) {
+    Owned<TTestDerivedForm> form = New<TTestDerivedForm>();
+    TTestControl* ok = Named(*form, "BTNOK"); // field names match without case
+    EXPECT_EQ(form->btnOk, ok);
+    TTestControl* cancel = Named(*form, "btnCancel");
+    EXPECT_EQ(form->btnCancel, cancel);
+
+    ok->SetName("btnOther");
+    EXPECT_EQ(form->btnOk, nullptr);
+    ok->SetName("btnOk");
+    EXPECT_EQ(form->btnOk, ok);
+
+    // A component of another class than the field's is refused, its name kept.
+    TTestForm* wrong = NewComponent<TTestForm>(*form);
+    EXPECT_EQ(ComponentError([&] { wrong->SetName("fntTitle"); }),
+              "Field fntTitle of TTestDerivedForm is a TTestFont, not a TTestForm");
+    EXPECT_EQ(wrong->Name(), "");
+    EXPECT_EQ(form->fntTitle, nullptr);
+
+    delete cancel;
+    EXPECT_EQ(form->btnCancel, nullptr);
+    EXPECT_EQ(form->ComponentCount(), 2);
+
+    // Moving to another owner unbinds here and binds there.
+    Owned<TTestForm> other = New<TTestForm>();
+    other->InsertComponent(ok);
+    EXPECT_EQ(form->btnOk, nullptr);
+    EXPECT_EQ(other->btnOk, ok);
+    EXPECT_EQ(ok->Owner(), other.get());
+    other->RemoveComponent(ok);
+    EXPECT_EQ(other->btnOk, nullptr);
+    Owned<TComponent> released(ok); // without owner: ours to free
+}
+
+TEST(Component, OwnerDestroysComponentsLastFirstAndEveryoneIsTold) {
+    std::vector<std::string> journal;
+    TTestWatcher outside(nullptr);
+    outside.SetName("outside");
+    outside.journal = &journal;
+    {
+        Owned<TTestForm> form = New<TTestForm>();
+        form->SetName("frm");
+        for (const char* name : {"a", "b", "c"}) {
+            auto* w = NewComponent<TTestWatcher>(*form);
+            w->SetName(name);
+            w->journal = &journal;
+            w->FreeNotification(&outside);
+        }
+        journal.clear();
+        form->log.clear();
+        form.reset();
+    }
+    // From the last: the owner passes the removal on to the components it still owns (last
+    // first), then the outside watcher hears of the destruction.
+    EXPECT_EQ(journal, (std::vector<std::string>{"c -c TTestWatcher", "b -c TTestWatcher",
+                                                 "a -c TTestWatcher", "outside -c TTestWatcher",
+                                                 "b -b TTestWatcher", "a -b TTestWatcher",
+                                                 "outside -b TTestWatcher", "a -a TTestWatcher",
+                                                 "outside -a TTestWatcher"}));
+}
+
+TEST(Component, ReferencesAreDroppedWhenTheTargetGoes) {
+    Owned<TTestForm> form1 = New<TTestForm>();
+    Owned<TTestForm> form2 = New<TTestForm>();
+    TTestControl* ctl = Named(*form1, "edName");
+    TTestControl* sibling = Named(*form1, "btnOk");
+    TTestControl* far = Named(*form2, "edFar");
+
+    ctl->SetBuddy(far); // another owner: a free-notification link
+    EXPECT_TRUE(far->ComponentState().Contains(csFreeNotification));
+    delete far;
+    EXPECT_EQ(ctl->Buddy(), nullptr);
+
+    ctl->SetBuddy(sibling); // same owner: the owner passes the removal on
+    sibling->Free();
+    EXPECT_EQ(ctl->Buddy(), nullptr);
+    EXPECT_EQ(form1->btnOk, nullptr);
+    EXPECT_EQ(form1->log.back(), "removed btnOk");
+
+    // The watcher going first unlinks itself: destroying the target later touches nothing.
+    TTestControl* target = Named(*form2, "edTarget");
+    {
+        TTestControl watcher(nullptr);
+        watcher.SetBuddy(target);
+    }
+    form2.reset();
+}
+
+TEST(Component, StateFlagsLoadingAndDesigning) {
+    TTestForm form(nullptr);
+    TTestControl* a = Named(form, "a");
+    a->IncludeComponentState({csLoading, csReading});
+    EXPECT_TRUE(a->ComponentState().Contains(csLoading));
+    a->ExcludeComponentState({csReading});
+    a->Loaded();
+    EXPECT_TRUE(a->ComponentState().Empty());
+
+    form.SetDesigning(true);
+    EXPECT_TRUE(a->ComponentState().Contains(csDesigning));
+    TTestControl* b = Named(form, "b"); // inserted later: designing as well
+    EXPECT_TRUE(b->ComponentState().Contains(csDesigning));
+    form.SetDesigning(false);
+    EXPECT_FALSE(b->ComponentState().Contains(csDesigning));
+
+    // Destroying marks the owner and what it owns.
+    bool ownerDestroying = false;
+    {
+        Owned<TTestForm> owner = New<TTestForm>();
+        TTestControl* child = Named(*owner, "child");
+        owner->Destroying();
+        ownerDestroying = owner->ComponentState().Contains(csDestroying) &&
+                          child->ComponentState().Contains(csDestroying);
+    }
+    EXPECT_TRUE(ownerDestroying);
+}
+
+TEST(Component, AssignAndNamePaths) {
+    TTestFont font;
+    TTestForm form(nullptr);
+    try {
+        font.Assign(&form);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Cannot assign a TTestForm to a TTestFont");
+    }
+    try {
+        form.Assign(nullptr);
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "Cannot assign a nil to a TTestForm");
+    }
+    TTestControl* grid = Named(form, "gdBody1");
+    grid->Columns()->Add();
+    TTestColumn* second = grid->Columns()->Add();
+    EXPECT_EQ(grid->GetNamePath(), "gdBody1");
+    EXPECT_EQ(grid->Columns()->GetNamePath(), "gdBody1.Columns");
+    EXPECT_EQ(second->GetNamePath(), "gdBody1.Columns[1]");
+    EXPECT_EQ(font.GetNamePath(), "TTestFont");
+}
