@@ -10,10 +10,10 @@
 // Three uses share the one type:
 //   - rows served by a provider: every row usUnmodified, no originals, no errors;
 //   - a delta (the client's pending changes): rows carry their status
-//     (usInserted, usModified, usDeleted; usUnmodified for a master row that only
-//     carries changed nested rows), modified rows carry their original values and
-//     which columns changed, and every row carries the client's RowId so errors can
-//     be matched back to it;
+//     (usInserted, usModified, usDeleted; usUnmodified, with its values, for a
+//     master row that only carries changed nested rows), modified rows carry their
+//     original values and which columns changed, and every row carries the
+//     client's RowId so errors can be matched back to it;
 //   - an error packet (the resolver's answer to a delta): the delta rows that
 //     failed, each with its TUpdateError, under their master rows (which keep their
 //     delta status and carry no error when they themselves succeeded).

@@ -1,0 +1,478 @@
+#include "platform/data/Provider.h"
+
+#include "platform/automation/ComObj.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kv {
+
+// --- Levels and rows ---
+
+int TProviderLevel::Depth() const noexcept {
+    int depth = 0;
+    for (const TProviderLevel* l = Master; l; l = l->Master)
+        ++depth;
+    return depth;
+}
+
+AnsiString TProviderLevel::Path() const {
+    if (!DataSetField)
+        return {};
+    const AnsiString above = Master ? Master->Path() : AnsiString();
+    return above.empty() ? DataSetField->Name : above + "." + DataSetField->Name;
+}
+
+int TProviderLevel::FieldIndex(std::string_view name) const {
+    const int i = FindFieldDesc(Fields, name);
+    if (i < 0)
+        throw EDatabaseError("Field '" + AnsiString(name) + "' not found");
+    return i;
+}
+
+const Variant& TProviderLevel::MasterValue(std::string_view name) const {
+    if (!Master || !MasterRow)
+        throw EDatabaseError("The top level has no master row");
+    return MasterRow->Values.at(static_cast<std::size_t>(Master->FieldIndex(name)));
+}
+
+const Variant& TResolveRow::Value(std::string_view name) const {
+    return Row.Values.at(static_cast<std::size_t>(Level.FieldIndex(name)));
+}
+
+const Variant& TResolveRow::OldValue(std::string_view name) const {
+    return Row.OldValue(static_cast<std::size_t>(Level.FieldIndex(name)));
+}
+
+bool TResolveRow::IsChanged(std::string_view name) const {
+    return Row.IsChanged(static_cast<std::size_t>(Level.FieldIndex(name)));
+}
+
+TRowCursor::~TRowCursor() = default;
+
+// --- Serving rows ---
+
+TDataProvider::TDataProvider(AnsiString name) : name_(std::move(name)) {}
+
+TDataProvider::~TDataProvider() = default;
+
+void TDataProvider::SetCondition(AnsiString where, AnsiString orderBy) {
+    where_ = std::move(where);
+    orderBy_ = std::move(orderBy);
+    CloseSelection();
+}
+
+Variant TDataProvider::DataRequest(const Variant& data0) {
+    const Variant& data = VarDeref(data0);
+    if (VarIsArray(data)) {
+        const int lo = VarArrayLowBound(data, 1);
+        const int hi = VarArrayHighBound(data, 1);
+        SetCondition(hi >= lo ? VarToStr(data[lo]) : AnsiString(),
+                     hi >= lo + 1 ? VarToStr(data[lo + 1]) : AnsiString());
+    } else {
+        SetCondition(VarToStr(data), {});
+    }
+    return Variant();
+}
+
+void TDataProvider::CloseSelection() {
+    cursor_.reset();
+    pending_.reset();
+    atEnd_ = false;
+}
+
+void TDataProvider::OpenSelection(const AnsiString& commandText, const Variant& params) {
+    CloseSelection();
+    if (!commandText.empty() && !allowCommandText_)
+        throw EDatabaseError("Provider '" + name_ + "' does not accept command text");
+    fields_ = GetMetadata();
+    cursor_ = OpenRows(TRowQuery{where_, orderBy_, commandText, params});
+    if (!cursor_)
+        throw EDatabaseError("Provider '" + name_ + "' opened no selection");
+}
+
+bool TDataProvider::FetchRow(std::vector<Variant>& values) {
+    if (pending_) {
+        values = std::move(*pending_);
+        pending_.reset();
+        return true;
+    }
+    if (atEnd_)
+        return false;
+    values.clear();
+    if (!cursor_->Next(values)) {
+        atEnd_ = true;
+        return false;
+    }
+    if (values.size() != fields_.size())
+        throw EDatabaseError("Provider '" + name_ + "' read a row of " +
+                             std::to_string(values.size()) + " values for " +
+                             std::to_string(fields_.size()) + " fields");
+    return true;
+}
+
+void TDataProvider::ReadNested(const TProviderLevel& level, TPacketRow& row) {
+    for (std::size_t i = 0; i < level.Fields.size(); ++i) {
+        const TFieldDesc& field = level.Fields[i];
+        if (field.DataType != TFieldType::ftDataSet)
+            continue;
+        const TProviderLevel detail{field.Fields, &field, &level, &row};
+        TPacketRows rows;
+        ReadDetails(detail, rows);
+        for (TPacketRow& r : rows) {
+            if (r.Values.size() != field.Fields.size())
+                throw EDatabaseError("Provider '" + name_ + "' read a row of " +
+                                     std::to_string(r.Values.size()) + " values for the " +
+                                     std::to_string(field.Fields.size()) + " fields of " +
+                                     detail.Path());
+            r.Nested.clear();
+            ReadNested(detail, r);
+        }
+        if (!rows.empty())
+            row.Detail(static_cast<int>(i)) = std::move(rows);
+    }
+}
+
+TDataPacket TDataProvider::GetRecords(int count, int& recsOut, int options,
+                                      const AnsiString& commandText, const Variant& params) {
+    if (!cursor_ || (options & grReset))
+        OpenSelection(commandText, params);
+    TDataPacket packet;
+    packet.Fields = fields_;
+    const TProviderLevel top{fields_, nullptr, nullptr, nullptr};
+    std::vector<Variant> values;
+    while (count < 0 || static_cast<int>(packet.Rows.size()) < count) {
+        if (!FetchRow(values))
+            break;
+        TPacketRow& row = packet.Rows.emplace_back();
+        row.Values = std::move(values);
+        values = {};
+        ReadNested(top, row);
+    }
+    if (!pending_ && !atEnd_) {
+        std::vector<Variant> ahead;
+        if (FetchRow(ahead))
+            pending_ = std::move(ahead);
+    }
+    recsOut = static_cast<int>(packet.Rows.size());
+    packet.Properties[PacketPropMore] = pending_.has_value();
+    return packet;
+}
+
+// --- Resolving ---
+
+namespace {
+
+// Calls EndResolve(false) on scope exit unless committed.
+template <typename End> class ResolveScope {
+public:
+    explicit ResolveScope(End end) : end_(std::move(end)) {}
+    ~ResolveScope() {
+        if (!done_) {
+            try {
+                end_(false);
+            } catch (...) { // a rollback that fails leaves nothing more to do
+            }
+        }
+    }
+    ResolveScope(const ResolveScope&) = delete;
+    ResolveScope& operator=(const ResolveScope&) = delete;
+    void Commit() {
+        end_(true);
+        done_ = true;
+    }
+
+private:
+    End end_;
+    bool done_ = false;
+};
+
+TUpdateKind KindOf(TUpdateStatus status) {
+    switch (status) {
+    case TUpdateStatus::usInserted:
+        return TUpdateKind::ukInsert;
+    case TUpdateStatus::usDeleted:
+        return TUpdateKind::ukDelete;
+    default:
+        return TUpdateKind::ukModify;
+    }
+}
+
+// The delta row as it goes into the error packet: everything but its nested rows.
+TPacketRow ReportRow(const TPacketRow& row) {
+    TPacketRow r;
+    r.Status = row.Status;
+    r.RowId = row.RowId;
+    r.Values = row.Values;
+    r.OldValues = row.OldValues;
+    r.Changed = row.Changed;
+    return r;
+}
+
+std::shared_ptr<const TUpdateError> ErrorOf(TUpdateKind kind, AnsiString message,
+                                            AnsiString context = {}, int code = 0,
+                                            int previous = 0) {
+    auto e = std::make_shared<TUpdateError>();
+    e->UpdateKind = kind;
+    e->Message = std::move(message);
+    e->Context = std::move(context);
+    e->ErrorCode = code;
+    e->PreviousError = previous;
+    return e;
+}
+
+} // namespace
+
+class TDataProvider::Resolver {
+public:
+    Resolver(TDataProvider& provider, int maxErrors) : provider_(provider), maxErrors_(maxErrors) {}
+
+    // Resolves the rows of one level; their reports (failed rows, and rows above
+    // failed nested rows) go to `reports`.
+    void Rows(const TProviderLevel& level, const TPacketRows& rows, TPacketRows& reports,
+              bool masterFailed) {
+        for (const TPacketRow& row : rows) {
+            if (stopped_)
+                return;
+            if (std::optional<TPacketRow> report = Row(level, row, masterFailed))
+                reports.push_back(std::move(*report));
+        }
+    }
+
+    int Errors() const { return errors_; }
+    bool Stopped() const { return stopped_; }
+
+private:
+    struct Outcome {
+        std::shared_ptr<const TUpdateError> error;
+        std::vector<TNestedRows> nestedReports;
+        bool nestedFailed = false;
+    };
+
+    std::optional<TPacketRow> Row(const TProviderLevel& level, const TPacketRow& row,
+                                  bool masterFailed) {
+        const TUpdateKind kind = KindOf(row.Status);
+        Outcome out;
+        if (masterFailed) {
+            out.error = Fail(ErrorOf(kind, "The master record was not applied", level.Path()));
+            Nested(level, row, out, true);
+        } else if (row.Status == TUpdateStatus::usDeleted) {
+            Nested(level, row, out, false);
+            if (out.nestedFailed && !stopped_)
+                out.error =
+                    Fail(ErrorOf(kind, "Nested records could not be deleted", level.Path()));
+            else if (!stopped_)
+                out.error = Apply(level, row, kind);
+        } else {
+            if (row.Status != TUpdateStatus::usUnmodified)
+                out.error = Apply(level, row, kind);
+            Nested(level, row, out, out.error != nullptr);
+        }
+        if (!out.error && out.nestedReports.empty())
+            return std::nullopt;
+        TPacketRow report = ReportRow(row);
+        report.Error = std::move(out.error);
+        report.Nested = std::move(out.nestedReports);
+        return report;
+    }
+
+    void Nested(const TProviderLevel& level, const TPacketRow& row, Outcome& out,
+                bool masterFailed) {
+        for (const TNestedRows& nested : row.Nested) {
+            if (stopped_)
+                return;
+            if (nested.Field < 0 || static_cast<std::size_t>(nested.Field) >= level.Fields.size())
+                continue; // the decoder admits no such entry
+            const TFieldDesc& field = level.Fields[static_cast<std::size_t>(nested.Field)];
+            const TProviderLevel detail{field.Fields, &field, &level, &row};
+            TPacketRows reports;
+            Rows(detail, nested.Rows, reports, masterFailed);
+            // A report exists only for a failed row or one above a failed row.
+            if (!reports.empty()) {
+                out.nestedFailed = true;
+                out.nestedReports.push_back(TNestedRows{nested.Field, std::move(reports)});
+            }
+        }
+    }
+
+    std::shared_ptr<const TUpdateError> Apply(const TProviderLevel& level, const TPacketRow& row,
+                                              TUpdateKind kind) {
+        const TResolveRow item{level, row, kind};
+        try {
+            switch (kind) {
+            case TUpdateKind::ukInsert:
+                provider_.InsertRow(item);
+                break;
+            case TUpdateKind::ukDelete:
+                provider_.DeleteRow(item);
+                break;
+            case TUpdateKind::ukModify:
+                provider_.ModifyRow(item);
+                break;
+            }
+            return nullptr;
+        } catch (const EUpdateError& e) {
+            return Fail(ErrorOf(kind, e.Message(), e.Context(), e.ErrorCode(), e.PreviousError()));
+        } catch (const Exception& e) {
+            return Fail(ErrorOf(kind, e.Message(), level.Path()));
+        } catch (const std::exception& e) {
+            return Fail(ErrorOf(kind, e.what(), level.Path()));
+        }
+    }
+
+    std::shared_ptr<const TUpdateError> Fail(std::shared_ptr<const TUpdateError> error) {
+        ++errors_;
+        if (maxErrors_ >= 0 && errors_ > maxErrors_)
+            stopped_ = true;
+        return error;
+    }
+
+    TDataProvider& provider_;
+    int maxErrors_;
+    int errors_ = 0;
+    bool stopped_ = false;
+};
+
+TDataPacket TDataProvider::ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount) {
+    TDataPacket errors;
+    errors.Fields = delta.Fields;
+    Resolver resolver(*this, maxErrors);
+    BeginResolve();
+    {
+        ResolveScope scope([this](bool commit) { EndResolve(commit); });
+        const TProviderLevel top{delta.Fields, nullptr, nullptr, nullptr};
+        resolver.Rows(top, delta.Rows, errors.Rows, false);
+        if (!resolver.Stopped())
+            scope.Commit();
+    }
+    errorCount = resolver.Errors();
+    errors.Properties[PacketPropRolledBack] = resolver.Stopped();
+    return errors;
+}
+
+// --- The server base ---
+
+bool TProviderServer::NoCase::operator()(const AnsiString& a, const AnsiString& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) <
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+namespace {
+
+Variant PacketResult(const TDataPacket& packet) {
+    return Variant(EncodeDataPacket(packet));
+}
+
+} // namespace
+
+TProviderServer::TProviderServer() {
+    Method(
+        ASMember::GetRecords,
+        [this](AutoArgs a) {
+            int recsOut = 0;
+            const TDataPacket packet =
+                Provider(VarToStr(Arg(a, 0)))
+                    .GetRecords(VarToInt(Arg(a, 1)), recsOut, VarToInt(Arg(a, 3)),
+                                VarToStr(Arg(a, 4)), Arg(a, 5));
+            a[2] = recsOut;
+            return PacketResult(packet);
+        },
+        7, 7);
+    Method(
+        ASMember::ApplyUpdates,
+        [this](AutoArgs a) {
+            TDataProvider& provider = Provider(VarToStr(Arg(a, 0)));
+            const TDataPacket delta = DataPacketFromVariant(Arg(a, 1));
+            int errorCount = 0;
+            const TDataPacket errors =
+                provider.ApplyUpdates(delta, VarToInt(Arg(a, 2)), errorCount);
+            a[3] = errorCount;
+            return PacketResult(errors);
+        },
+        5, 5);
+    Method(
+        ASMember::DataRequest,
+        [this](AutoArgs a) { return Provider(VarToStr(Arg(a, 0))).DataRequest(Arg(a, 1)); }, 2, 2);
+    Method(
+        ASMember::GetProviderNames,
+        [this](AutoArgs) {
+            const std::vector<AnsiString> names = ProviderNames();
+            Variant result = VarArrayCreate({0, static_cast<int>(names.size()) - 1});
+            for (std::size_t i = 0; i < names.size(); ++i)
+                result.Item(static_cast<int>(i)) = names[i];
+            return result;
+        },
+        0, 0);
+}
+
+void TProviderServer::AddProvider(std::shared_ptr<TDataProvider> provider) {
+    const AnsiString name = provider->Name();
+    providers_[name] = std::move(provider);
+}
+
+TDataProvider& TProviderServer::Provider(const AnsiString& name) const {
+    auto it = providers_.find(name);
+    if (it == providers_.end())
+        throw EDatabaseError("Provider '" + name + "' not found");
+    return *it->second;
+}
+
+std::vector<AnsiString> TProviderServer::ProviderNames() const {
+    std::vector<AnsiString> names;
+    names.reserve(providers_.size());
+    for (const auto& [name, provider] : providers_)
+        names.push_back(provider->Name());
+    return names;
+}
+
+// --- Client side ---
+
+TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int count,
+                          int& recsOut, int options, const AnsiString& commandText, Variant& params,
+                          Variant& ownerData) {
+    std::vector<Variant> args;
+    args.reserve(7);
+    args.emplace_back(provider);
+    args.emplace_back(count);
+    args.emplace_back(0);
+    args.emplace_back(options);
+    args.emplace_back(commandText);
+    args.push_back(VarByRef(params));
+    args.push_back(VarByRef(ownerData));
+    const Variant result = OleCallArgs(server, ASMember::GetRecords, args);
+    recsOut = VarToInt(args[2]);
+    return DataPacketFromVariant(result);
+}
+
+TDataPacket AS_ApplyUpdates(const Variant& server, const AnsiString& provider,
+                            const TDataPacket& delta, int maxErrors, int& errorCount,
+                            Variant& ownerData) {
+    std::vector<Variant> args;
+    args.reserve(5);
+    args.emplace_back(provider);
+    args.emplace_back(EncodeDataPacket(delta));
+    args.emplace_back(maxErrors);
+    args.emplace_back(0);
+    args.push_back(VarByRef(ownerData));
+    const Variant result = OleCallArgs(server, ASMember::ApplyUpdates, args);
+    errorCount = VarToInt(args[3]);
+    return DataPacketFromVariant(result);
+}
+
+Variant AS_DataRequest(const Variant& server, const AnsiString& provider, const Variant& data) {
+    return OleCall(server, ASMember::DataRequest, {provider, data});
+}
+
+std::vector<AnsiString> AS_GetProviderNames(const Variant& server) {
+    const Variant names = OleCall(server, ASMember::GetProviderNames);
+    std::vector<AnsiString> result;
+    if (!VarIsArray(names))
+        return result;
+    for (int i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
+        result.push_back(VarToStr(names[i]));
+    return result;
+}
+
+} // namespace kv

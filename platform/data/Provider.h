@@ -1,0 +1,235 @@
+#pragma once
+// The provider protocol: how a client dataset fetches rows from the
+// application server and sends its changes back.
+//
+// The server object publishes four late-bound members with fixed names. Packets
+// travel as String variants holding their byte form (DataPacket.h):
+//
+//   AS_GetRecords(ProviderName, Count, out RecsOut, Options, CommandText,
+//                 var Params, var OwnerData) -> packet
+//       The next Count rows of the provider's selection (Count -1: all that are
+//       left, 0: none, only the metadata). Options grReset starts the selection
+//       again. Every packet carries the full metadata and the property
+//       PacketPropMore (true while rows are left). RecsOut: rows in the packet.
+//   AS_ApplyUpdates(ProviderName, Delta, MaxErrors, out ErrorCount,
+//                   var OwnerData) -> error packet
+//       Writes the delta back. Rows that fail come back in the error packet with
+//       their TUpdateError; ErrorCount is their number. When ErrorCount exceeds
+//       MaxErrors (-1: no limit) the resolver stops and rolls every change back,
+//       and the error packet says so in PacketPropRolledBack.
+//   AS_DataRequest(ProviderName, Data) -> answer
+//       By default Data is [Where, OrderBy]: the condition and order of the next
+//       selection (both texts; an empty Where selects every row).
+//   AS_GetProviderNames() -> array of provider names
+//
+// CommandText and Params apply when a selection starts (the first call or
+// grReset); OwnerData passes through unchanged. The client never sends SQL: the
+// condition and order texts are handed to the provider's source, which decides
+// how to run them; a CommandText is refused unless the provider allows it.
+//
+// On the server, TProviderServer (a TAutoObject base for application-server
+// classes) publishes the members and routes them to TDataProvider objects by
+// name. On the client, the AS_* functions below make the calls on any dispatch
+// reference (in-process object or socket proxy).
+#include "platform/automation/AutoObject.h"
+#include "platform/data/DataPacket.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+// Member names of the protocol.
+namespace ASMember {
+inline constexpr const char* GetRecords = "AS_GetRecords";
+inline constexpr const char* ApplyUpdates = "AS_ApplyUpdates";
+inline constexpr const char* DataRequest = "AS_DataRequest";
+inline constexpr const char* GetProviderNames = "AS_GetProviderNames";
+} // namespace ASMember
+
+// Options of AS_GetRecords (bits).
+inline constexpr int grMetaData = 0x01; // accepted; every packet carries its metadata anyway
+inline constexpr int grReset = 0x02;    // start the selection from its first row again
+
+// The failure of one delta row, raised by a provider's resolve callbacks. Any
+// other exception counts as a failure too (its message, error code 0).
+class EUpdateError : public EDatabaseError {
+public:
+    explicit EUpdateError(AnsiString message, AnsiString context = {}, int errorCode = 0,
+                          int previousError = 0)
+        : EDatabaseError(std::move(message)), context_(std::move(context)), errorCode_(errorCode),
+          previousError_(previousError) {}
+    const char* ClassName() const override { return "EUpdateError"; }
+    [[noreturn]] void Raise() const override { throw *this; }
+
+    const AnsiString& Context() const { return context_; }
+    int ErrorCode() const { return errorCode_; }
+    int PreviousError() const { return previousError_; }
+
+private:
+    AnsiString context_;
+    int errorCode_;
+    int previousError_;
+};
+
+// --- The provider's tree of levels ---
+
+// One level of rows as the provider walks it: the top level, or the rows of an
+// ftDataSet field under one master row. Levels form a chain up to the top.
+struct TProviderLevel {
+    const TFieldDescs& Fields;      // the fields of this level's rows
+    const TFieldDesc* DataSetField; // the ftDataSet field holding them (null at the top)
+    const TProviderLevel* Master;   // the level above (null at the top)
+    const TPacketRow* MasterRow;    // the row above that owns these rows (null at the top)
+
+    // 0 at the top, 1 for the rows of a top-level dataset field, ...
+    int Depth() const noexcept;
+    // The dataset field names from the top, joined by '.' ("" at the top, "qryBody.qryFoot").
+    AnsiString Path() const;
+    // Index of field `name` at this level; EDatabaseError "Field 'x' not found" when missing.
+    int FieldIndex(std::string_view name) const;
+    // The current value of the master row's field `name`.
+    const Variant& MasterValue(std::string_view name) const;
+};
+
+// One delta row handed to a resolve callback.
+struct TResolveRow {
+    const TProviderLevel& Level;
+    const TPacketRow& Row;
+    TUpdateKind UpdateKind;
+
+    // The row's value of field `name` (for a modified row: the new value).
+    const Variant& Value(std::string_view name) const;
+    // The value the provider served (equal to Value for inserted and deleted rows).
+    const Variant& OldValue(std::string_view name) const;
+    bool IsChanged(std::string_view name) const;
+};
+
+// What the client asked for when a selection starts.
+struct TRowQuery {
+    AnsiString Where;
+    AnsiString OrderBy;
+    AnsiString CommandText; // only when the provider allows command text
+    Variant Params;
+};
+
+// The rows of a selection, read one at a time.
+class TRowCursor {
+public:
+    virtual ~TRowCursor();
+    // Fills `values` (empty on entry) with the next row, one value per top-level
+    // field; false when no row is left.
+    virtual bool Next(std::vector<Variant>& values) = 0;
+};
+
+// A provider: serves the rows of one source and resolves deltas into it.
+// Peers derive from it and implement the source callbacks with their storage.
+// One provider instance serves one client connection; it keeps the selection
+// position between calls so that rows are fetched on demand.
+class TDataProvider {
+public:
+    explicit TDataProvider(AnsiString name);
+    virtual ~TDataProvider();
+    TDataProvider(const TDataProvider&) = delete;
+    TDataProvider& operator=(const TDataProvider&) = delete;
+
+    const AnsiString& Name() const { return name_; }
+
+    // --- The protocol (TProviderServer routes the members here) ---
+    TDataPacket GetRecords(int count, int& recsOut, int options, const AnsiString& commandText,
+                           const Variant& params);
+    // Never raises for a failing row (that goes into the error packet); raises
+    // what BeginResolve or a commit raises.
+    TDataPacket ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount);
+    // Default: Data [Where, OrderBy] (a single text is the Where) sets the
+    // condition of the next selection; answers Empty.
+    virtual Variant DataRequest(const Variant& data);
+
+    // The condition and order of the next selection.
+    const AnsiString& Where() const { return where_; }
+    const AnsiString& OrderBy() const { return orderBy_; }
+    // Sets them and ends the current selection.
+    void SetCondition(AnsiString where, AnsiString orderBy);
+
+protected:
+    // Whether a client's CommandText is handed to OpenRows (off: it is refused).
+    void SetAllowCommandText(bool allow) { allowCommandText_ = allow; }
+
+    // --- Source callbacks ---
+    // The top level's field descriptors, ftDataSet fields with their nested fields.
+    virtual TFieldDescs GetMetadata() = 0;
+    // Starts a selection.
+    virtual std::unique_ptr<TRowCursor> OpenRows(const TRowQuery& query) = 0;
+    // Appends the rows of `level` (level.DataSetField under level.MasterRow),
+    // values only: the provider asks again for their own nested levels.
+    virtual void ReadDetails(const TProviderLevel& level, TPacketRows& rows) = 0;
+
+    // --- Resolve callbacks ---
+    // Around one ApplyUpdates: EndResolve(true) commits, EndResolve(false) undoes
+    // every change made since BeginResolve. EndResolve(false) must not raise.
+    virtual void BeginResolve() = 0;
+    virtual void EndResolve(bool commit) = 0;
+    // One row each; raise (best EUpdateError) to report the row as failed.
+    // Inserts and modifies run master first, then nested rows; deletes run the
+    // nested rows first, then the master. Rows nested under a row that failed are
+    // not applied and are reported as failed too; so is a deleted master whose
+    // nested rows failed (it is not deleted).
+    virtual void InsertRow(const TResolveRow& row) = 0;
+    virtual void ModifyRow(const TResolveRow& row) = 0;
+    virtual void DeleteRow(const TResolveRow& row) = 0;
+
+private:
+    class Resolver;
+
+    void OpenSelection(const AnsiString& commandText, const Variant& params);
+    void CloseSelection();
+    bool FetchRow(std::vector<Variant>& values);
+    void ReadNested(const TProviderLevel& level, TPacketRow& row);
+
+    AnsiString name_;
+    AnsiString where_;
+    AnsiString orderBy_;
+    bool allowCommandText_ = false;
+    TFieldDescs fields_;
+    std::unique_ptr<TRowCursor> cursor_;
+    std::optional<std::vector<Variant>>
+        pending_; // the row read ahead to know whether more are left
+    bool atEnd_ = false;
+};
+
+// An application-server base: publishes the AS_* members and routes them to its
+// providers by name (without regard to case). Derived classes add their own
+// members with Method/Property and their providers with AddProvider.
+class TProviderServer : public TAutoObject {
+public:
+    TProviderServer();
+
+    // Adds a provider, replacing one of the same name.
+    void AddProvider(std::shared_ptr<TDataProvider> provider);
+    // The provider `name`; EDatabaseError "Provider 'x' not found" when missing.
+    TDataProvider& Provider(const AnsiString& name) const;
+    std::vector<AnsiString> ProviderNames() const;
+
+private:
+    struct NoCase {
+        bool operator()(const AnsiString& a, const AnsiString& b) const;
+    };
+    std::map<AnsiString, std::shared_ptr<TDataProvider>, NoCase> providers_;
+};
+
+// --- Client side: the calls on any application-server reference ---
+
+TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int count,
+                          int& recsOut, int options, const AnsiString& commandText, Variant& params,
+                          Variant& ownerData);
+TDataPacket AS_ApplyUpdates(const Variant& server, const AnsiString& provider,
+                            const TDataPacket& delta, int maxErrors, int& errorCount,
+                            Variant& ownerData);
+Variant AS_DataRequest(const Variant& server, const AnsiString& provider, const Variant& data);
+std::vector<AnsiString> AS_GetProviderNames(const Variant& server);
+
+} // namespace kv

@@ -1,0 +1,377 @@
+#include "platform/data/Provider.h"
+#include "testing/MemoryProvider.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using kvtest::TMemoryProvider;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using enum TFieldType;
+
+namespace {
+
+TFieldDesc Field(AnsiString name, TFieldType type, bool key = false, TFieldDescs nested = {}) {
+    TFieldDesc f;
+    f.Name = std::move(name);
+    f.DataType = type;
+    if (key)
+        f.ProviderFlags = TProviderFlag::pfInKey | TProviderFlag::pfInWhere;
+    f.Fields = std::move(nested);
+    return f;
+}
+
+// Headers (K, FLAG, NAME, qryBody) -> lines (NO, QTY, qryFoot) -> serials (SN, FLAG).
+TFieldDescs Fields() {
+    TFieldDescs serials{Field("SN", ftString, true), Field("FLAG", ftInteger)};
+    TFieldDescs lines{Field("NO", ftString, true), Field("QTY", ftFloat),
+                      Field("qryFoot", ftDataSet, false, serials)};
+    return {Field("K", ftString, true), Field("FLAG", ftInteger), Field("NAME", ftString),
+            Field("qryBody", ftDataSet, false, lines)};
+}
+
+TPacketRow Values(std::vector<Variant> values) {
+    TPacketRow r;
+    r.Values = std::move(values);
+    return r;
+}
+
+// K1..Kn, each with lines 1 and 2, each line with two serials.
+TPacketRows Stored(int headers) {
+    TPacketRows rows;
+    for (int h = 1; h <= headers; ++h) {
+        const AnsiString k = "K" + std::to_string(h);
+        TPacketRow head = Values({k, 0, "name " + k, Variant()});
+        for (int l = 1; l <= 2; ++l) {
+            TPacketRow line =
+                Values({AnsiString(1, static_cast<char>('0' + l)), l * 1.5, Variant()});
+            line.Detail(2) = {Values({k + "-" + std::to_string(l) + "a", 0}),
+                              Values({k + "-" + std::to_string(l) + "b", 0})};
+            head.Detail(3).push_back(line);
+        }
+        rows.push_back(head);
+    }
+    return rows;
+}
+
+class TestServer : public TProviderServer {
+public:
+    explicit TestServer(std::shared_ptr<TDataProvider> provider) {
+        AddProvider(std::move(provider));
+    }
+};
+
+class ProviderTest : public ::testing::Test {
+protected:
+    void Serve(int headers) {
+        memory = std::make_shared<TMemoryProvider>("pvdMain", Fields(), Stored(headers));
+        server = Variant(std::make_shared<TestServer>(memory));
+    }
+
+    TDataPacket Get(int count, int options = 0) {
+        Variant params, ownerData;
+        return AS_GetRecords(server, "pvdMain", count, recsOut, options, "", params, ownerData);
+    }
+
+    TDataPacket Apply(const TDataPacket& delta, int maxErrors) {
+        Variant ownerData;
+        return AS_ApplyUpdates(server, "PVDMAIN", delta, maxErrors, errorCount, ownerData);
+    }
+
+    static std::vector<AnsiString> Keys(const TDataPacket& p) {
+        std::vector<AnsiString> keys;
+        for (const TPacketRow& r : p.Rows)
+            keys.push_back(VarToStr(r.Values[0]));
+        return keys;
+    }
+
+    std::shared_ptr<TMemoryProvider> memory;
+    Variant server;
+    int recsOut = -1;
+    int errorCount = -1;
+};
+
+// A delta over the fixture's fields.
+TPacketRow DeltaRow(TUpdateStatus status, std::int64_t id, std::vector<Variant> values) {
+    TPacketRow r = Values(std::move(values));
+    r.Status = status;
+    r.RowId = id;
+    return r;
+}
+
+TPacketRow Modified(std::int64_t id, std::vector<Variant> olds, std::vector<Variant> values) {
+    TPacketRow r = DeltaRow(TUpdateStatus::usModified, id, std::move(values));
+    r.Changed.resize(olds.size());
+    for (std::size_t i = 0; i < olds.size(); ++i)
+        r.Changed[i] = !(olds[i] == r.Values[i]) || VarType(olds[i]) != VarType(r.Values[i]);
+    r.OldValues = std::move(olds);
+    return r;
+}
+
+TDataPacket DeltaOf(TPacketRows rows) {
+    TDataPacket d;
+    d.Fields = Fields();
+    d.Rows = std::move(rows);
+    return d;
+}
+
+} // namespace
+
+TEST_F(ProviderTest, ServesPacketsOnDemandWithTheMoreFlag) {
+    Serve(5);
+    TDataPacket p = Get(2, grMetaData | grReset);
+    EXPECT_EQ(recsOut, 2);
+    EXPECT_THAT(Keys(p), ElementsAre("K1", "K2"));
+    EXPECT_TRUE(VarToBool(p.Property(PacketPropMore)));
+    EXPECT_EQ(p.Fields, Fields());
+    // Three levels arrive with every row.
+    const TPacketRows& lines = *p.Rows[1].FindDetail(3);
+    ASSERT_EQ(lines.size(), 2u);
+    const TPacketRows& serials = *lines[1].FindDetail(2);
+    ASSERT_EQ(serials.size(), 2u);
+    EXPECT_EQ(VarToStr(serials[0].Values[0]), "K2-2a");
+
+    EXPECT_THAT(Keys(Get(2)), ElementsAre("K3", "K4"));
+    p = Get(2);
+    EXPECT_THAT(Keys(p), ElementsAre("K5"));
+    EXPECT_EQ(recsOut, 1);
+    EXPECT_FALSE(VarToBool(p.Property(PacketPropMore)));
+    EXPECT_TRUE(Get(2).Rows.empty());
+
+    p = Get(-1, grReset); // all, from the start again
+    EXPECT_EQ(recsOut, 5);
+    EXPECT_FALSE(VarToBool(p.Property(PacketPropMore)));
+    EXPECT_EQ(memory->Selections(), 2);
+}
+
+TEST_F(ProviderTest, CountZeroGivesMetadataOnly) {
+    Serve(1);
+    TDataPacket p = Get(0, grMetaData | grReset);
+    EXPECT_EQ(recsOut, 0);
+    EXPECT_TRUE(p.Rows.empty());
+    EXPECT_EQ(p.Fields, Fields());
+    EXPECT_TRUE(VarToBool(p.Property(PacketPropMore)));
+    // The row read ahead for the flag is served next.
+    EXPECT_THAT(Keys(Get(5)), ElementsAre("K1"));
+
+    Serve(0);
+    EXPECT_FALSE(VarToBool(Get(0, grReset).Property(PacketPropMore)));
+}
+
+TEST_F(ProviderTest, DataRequestSetsTheConditionOfTheNextSelection) {
+    Serve(4);
+    Get(1, grReset);
+    memory->SetFilter([](const TPacketRow& r) { return VarToStr(r.Values[0]) > "K2"; });
+    AS_DataRequest(server, "pvdMain", VarArrayOf({WideString(u"K > 'K2'"), "K desc"}));
+    EXPECT_EQ(memory->Where(), "K > 'K2'");
+    EXPECT_EQ(memory->OrderBy(), "K desc");
+    // The request ends the old selection: the next fetch starts the new one.
+    EXPECT_THAT(Keys(Get(-1)), ElementsAre("K3", "K4"));
+    EXPECT_EQ(memory->LastQuery().Where, "K > 'K2'");
+    EXPECT_EQ(memory->LastQuery().OrderBy, "K desc");
+}
+
+TEST_F(ProviderTest, CommandTextIsRefusedUnlessAllowed) {
+    Serve(1);
+    Variant params = VarArrayOf({"P1", 5});
+    Variant ownerData = "mine";
+    EXPECT_THROW(
+        AS_GetRecords(server, "pvdMain", -1, recsOut, grReset, "select 1", params, ownerData),
+        EDatabaseError);
+    memory->AllowCommandText();
+    AS_GetRecords(server, "pvdMain", -1, recsOut, grReset, "select 1", params, ownerData);
+    EXPECT_EQ(memory->LastQuery().CommandText, "select 1");
+    EXPECT_EQ(VarToStr(memory->LastQuery().Params[0]), "P1");
+    EXPECT_EQ(VarToStr(ownerData), "mine");
+}
+
+TEST_F(ProviderTest, NamesAndUnknownProviders) {
+    Serve(1);
+    EXPECT_THAT(AS_GetProviderNames(server), ElementsAre("pvdMain"));
+    Variant params, ownerData;
+    try {
+        AS_GetRecords(server, "pvdNone", 1, recsOut, 0, "", params, ownerData);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Provider 'pvdNone' not found");
+    }
+}
+
+TEST_F(ProviderTest, ResolvesMastersBeforeInsertedDetailsAndDetailsBeforeDeletedMasters) {
+    Serve(2);
+    // K1: name changed, line 1 deleted (with its serials), a line 3 with one serial added.
+    TPacketRow k1 = Modified(1, {"K1", 0, "name K1", Variant()}, {"K1", 1, "renamed", Variant()});
+    TPacketRow line1 = DeltaRow(TUpdateStatus::usDeleted, 2, {"1", 1.5, Variant()});
+    line1.Detail(2) = {DeltaRow(TUpdateStatus::usDeleted, 3, {"K1-1a", 0}),
+                       DeltaRow(TUpdateStatus::usDeleted, 4, {"K1-1b", 0})};
+    TPacketRow line3 = DeltaRow(TUpdateStatus::usInserted, 5, {"3", 2.0, Variant()});
+    line3.Detail(2) = {DeltaRow(TUpdateStatus::usInserted, 6, {"K1-3a", -1})};
+    k1.Detail(3) = {line1, line3};
+    // K9: a new header with a line; K2: deleted whole.
+    TPacketRow k9 = DeltaRow(TUpdateStatus::usInserted, 7, {"K9", -1, "new", Variant()});
+    k9.Detail(3) = {DeltaRow(TUpdateStatus::usInserted, 8, {"1", 1.0, Variant()})};
+    TPacketRow k2 = DeltaRow(TUpdateStatus::usDeleted, 9, {"K2", 0, "name K2", Variant()});
+    k2.Detail(3) = {DeltaRow(TUpdateStatus::usDeleted, 10, {"1", 1.5, Variant()}),
+                    DeltaRow(TUpdateStatus::usDeleted, 11, {"2", 3.0, Variant()})};
+
+    const TDataPacket errors = Apply(DeltaOf({k1, k9, k2}), 0);
+    EXPECT_EQ(errorCount, 0);
+    EXPECT_TRUE(errors.Rows.empty());
+    EXPECT_FALSE(VarToBool(errors.Property(PacketPropRolledBack)));
+    EXPECT_THAT(memory->Log(),
+                ElementsAre("modify top K1", "delete qryBody.qryFoot K1-1a",
+                            "delete qryBody.qryFoot K1-1b", "delete qryBody 1", "insert qryBody 3",
+                            "insert qryBody.qryFoot K1-3a", "insert top K9", "insert qryBody 1",
+                            "delete qryBody 1", "delete qryBody 2", "delete top K2"));
+    EXPECT_EQ(memory->Commits(), 1);
+
+    // What a new selection serves now.
+    const TDataPacket p = Get(-1, grReset);
+    EXPECT_THAT(Keys(p), ElementsAre("K1", "K9"));
+    EXPECT_EQ(VarToStr(p.Rows[0].Values[2]), "renamed");
+    const TPacketRows& lines = *p.Rows[0].FindDetail(3);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(VarToStr(lines[1].Values[0]), "3");
+    EXPECT_EQ(VarToStr(lines[1].FindDetail(2)->at(0).Values[0]), "K1-3a");
+}
+
+TEST_F(ProviderTest, MaxErrorsDecidesBetweenCommitAndRollback) {
+    struct Case {
+        int maxErrors;
+        std::vector<int> failing; // headers whose modify fails
+        int errors;
+        bool rolledBack;
+        std::vector<AnsiString> names; // stored names of K1..K3 afterwards
+    } cases[] = {
+        {-1, {2}, 1, false, {"a1", "name K2", "a3"}},
+        {0, {2}, 1, true, {"name K1", "name K2", "name K3"}},
+        {1, {2}, 1, false, {"a1", "name K2", "a3"}},
+        {1, {1, 2}, 2, true, {"name K1", "name K2", "name K3"}},
+        {0, {}, 0, false, {"a1", "a2", "a3"}},
+    };
+    for (const Case& c : cases) {
+        Serve(3);
+        for (int h : c.failing)
+            memory->FailRow(
+                [h](const TResolveRow& r) {
+                    return VarToStr(r.Value("K")) == "K" + std::to_string(h);
+                },
+                "refused", 50 + h);
+        TPacketRows rows;
+        for (int h = 1; h <= 3; ++h) {
+            const AnsiString k = "K" + std::to_string(h);
+            rows.push_back(Modified(h, {k, 0, "name " + k, Variant()},
+                                    {k, 0, "a" + std::to_string(h), Variant()}));
+        }
+        const TDataPacket errors = Apply(DeltaOf(rows), c.maxErrors);
+        SCOPED_TRACE("maxErrors " + std::to_string(c.maxErrors));
+        EXPECT_EQ(errorCount, c.errors);
+        EXPECT_EQ(errors.ErrorCount(), static_cast<std::size_t>(c.errors));
+        EXPECT_EQ(VarToBool(errors.Property(PacketPropRolledBack)), c.rolledBack);
+        EXPECT_EQ(memory->Rollbacks(), c.rolledBack ? 1 : 0);
+        std::vector<AnsiString> names;
+        for (const TPacketRow& r : memory->Rows())
+            names.push_back(VarToStr(r.Values[2]));
+        EXPECT_EQ(names, c.names);
+        if (!c.failing.empty()) {
+            const TPacketRow& failed = errors.Rows.front();
+            EXPECT_EQ(failed.RowId, c.failing.front());
+            ASSERT_TRUE(failed.Error);
+            EXPECT_EQ(failed.Error->Message, "refused");
+            EXPECT_EQ(failed.Error->ErrorCode, 50 + c.failing.front());
+            EXPECT_EQ(failed.Error->UpdateKind, TUpdateKind::ukModify);
+            EXPECT_EQ(VarToStr(failed.OldValue(2)), "name K" + std::to_string(c.failing.front()));
+        }
+    }
+}
+
+TEST_F(ProviderTest, FlagCheckRefusesRowsChangedByAnotherUser) {
+    Serve(1);
+    memory->Rows()[0].Values[1] = 4; // saved meanwhile by someone else
+    const TDataPacket errors = Apply(
+        DeltaOf({Modified(1, {"K1", 3, "name K1", Variant()}, {"K1", 4, "mine", Variant()})}), -1);
+    EXPECT_EQ(errorCount, 1);
+    ASSERT_EQ(errors.Rows.size(), 1u);
+    EXPECT_EQ(errors.Rows[0].Error->Message, "Record changed by another user");
+    EXPECT_EQ(VarToStr(memory->Rows()[0].Values[2]), "name K1");
+}
+
+TEST_F(ProviderTest, FailedRowsCarryTheirSubtreeIntoTheErrorPacket) {
+    Serve(2);
+    memory->FailRow(
+        [](const TResolveRow& r) { return r.Level.Depth() == 0 && VarToStr(r.Value("K")) == "K9"; },
+        "no insert");
+    memory->FailRow([](const TResolveRow& r) { return r.Level.Depth() == 2; }, "serial locked");
+    // A new header whose insert fails, with a line: the line is not applied.
+    TPacketRow k9 = DeltaRow(TUpdateStatus::usInserted, 1, {"K9", -1, "new", Variant()});
+    k9.Detail(3) = {DeltaRow(TUpdateStatus::usInserted, 2, {"1", 1.0, Variant()})};
+    // An unchanged header whose deleted line has a serial that cannot be deleted:
+    // the line stays, the header carries the report without an error of its own.
+    TPacketRow k2 = DeltaRow(TUpdateStatus::usUnmodified, 3, {"K2", 0, "name K2", Variant()});
+    TPacketRow line = DeltaRow(TUpdateStatus::usDeleted, 4, {"1", 1.5, Variant()});
+    line.Detail(2) = {DeltaRow(TUpdateStatus::usDeleted, 5, {"K2-1a", 0})};
+    k2.Detail(3) = {line};
+
+    const TDataPacket errors = Apply(DeltaOf({k9, k2}), -1);
+    EXPECT_EQ(errorCount, 4);
+    ASSERT_EQ(errors.Rows.size(), 2u);
+    EXPECT_EQ(errors.Rows[0].Error->Message, "no insert");
+    EXPECT_EQ(errors.Rows[0].Error->UpdateKind, TUpdateKind::ukInsert);
+    const TPacketRow& skipped = errors.Rows[0].FindDetail(3)->at(0);
+    EXPECT_EQ(skipped.RowId, 2);
+    EXPECT_EQ(skipped.Error->Message, "The master record was not applied");
+
+    const TPacketRow& k2Report = errors.Rows[1];
+    EXPECT_FALSE(k2Report.Error);
+    const TPacketRow& lineReport = k2Report.FindDetail(3)->at(0);
+    EXPECT_EQ(lineReport.Error->Message, "Nested records could not be deleted");
+    EXPECT_EQ(lineReport.Error->UpdateKind, TUpdateKind::ukDelete);
+    const TPacketRow& serialReport = lineReport.FindDetail(2)->at(0);
+    EXPECT_EQ(serialReport.Error->Message, "serial locked");
+    EXPECT_EQ(serialReport.Error->Context, "qryBody.qryFoot");
+    EXPECT_TRUE(memory->Log().empty());
+    EXPECT_EQ(memory->Commits(), 1);
+}
+
+namespace {
+
+// Fails when asked to commit, to see the resolver roll back.
+class FailingCommit : public TMemoryProvider {
+public:
+    using TMemoryProvider::TMemoryProvider;
+    bool failBegin = false;
+
+protected:
+    void BeginResolve() override {
+        if (failBegin)
+            throw EDatabaseError("database is locked");
+        TMemoryProvider::BeginResolve();
+    }
+    void EndResolve(bool commit) override {
+        if (commit)
+            throw EDatabaseError("disk full");
+        TMemoryProvider::EndResolve(false);
+    }
+};
+
+} // namespace
+
+TEST_F(ProviderTest, ResolveHookFailuresRollBackAndReachTheCaller) {
+    auto provider = std::make_shared<FailingCommit>("pvdMain", Fields(), Stored(1));
+    server = Variant(std::make_shared<TestServer>(provider));
+    const TDataPacket delta =
+        DeltaOf({Modified(1, {"K1", 0, "name K1", Variant()}, {"K1", 0, "x", Variant()})});
+    EXPECT_THROW(Apply(delta, 0), EDatabaseError);
+    EXPECT_EQ(provider->Rollbacks(), 1);
+    EXPECT_EQ(VarToStr(provider->Rows()[0].Values[2]), "name K1");
+
+    provider->failBegin = true;
+    try {
+        Apply(delta, 0);
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "database is locked");
+    }
+    EXPECT_EQ(provider->Rollbacks(), 1); // nothing was begun, nothing to undo
+}
