@@ -811,6 +811,7 @@ void TDataSet::UpdateRecord() {
 void TDataSet::CheckBrowseMode() {
     CheckActive();
     DataEvent(deCheckBrowseMode);
+    CheckBrowseModeHook();
     if (state_ == dsEdit || state_ == dsInsert) {
         UpdateRecord();
         if (modified_)

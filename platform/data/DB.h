@@ -286,6 +286,8 @@ protected:
     void ResetCursor() const;
     // The descendant's records changed: the data links and calculated fields follow.
     virtual void ResyncHook() {}
+    // Before CheckBrowseMode decides to post or cancel (nested datasets post first).
+    virtual void CheckBrowseModeHook() {}
     void SetBofEof(bool bof, bool eof) {
         bof_ = bof;
         eof_ = eof;

@@ -362,6 +362,7 @@ protected:
     void CheckParentState() override;
     void DoAfterScrollHook() override;
     void ResyncHook() override;
+    void CheckBrowseModeHook() override { FollowersCheckBrowseMode(); }
     bool InternalBeforeMoveNext() override;
     void InternalBeforeLast() override;
     void InternalBeforeLocate() override;
