@@ -1253,6 +1253,9 @@ void TDataSet::RemoveDataSource(TDataSource* source) {
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
+    OnStateChange = nullptr;
+    OnDataChange = nullptr;
+    OnUpdateData = nullptr;
     for (TDataLink* link : std::vector<TDataLink*>(links_))
         link->SetDataSource(nullptr);
     if (dataSet_)
@@ -1260,6 +1263,9 @@ TDataSource::~TDataSource() {
 }
 
 void TDataSource::BeforeDestruction() {
+    OnStateChange = nullptr;
+    OnDataChange = nullptr;
+    OnUpdateData = nullptr;
     for (TDataLink* link : std::vector<TDataLink*>(links_))
         link->SetDataSource(nullptr);
     SetDataSet(nullptr);

@@ -1467,8 +1467,15 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
 // --- Indexes ---
 
 void TClientDataSet::IndexDefsChanged() {
-    if (Active() && !indexName_.empty())
+    if (!Active() || indexName_.empty() || Editing())
+        return;
+    if (!indexDefs_->Find(indexName_))
+        indexName_.clear();
+    try {
         ApplyOrder();
+    } catch (const Exception&) {
+        // A definition naming a missing field: the order stays as it was.
+    }
 }
 
 void TClientDataSet::SetIndexName(const AnsiString& value) {
@@ -1506,12 +1513,12 @@ void TClientDataSet::DeleteIndex(const AnsiString& name) {
     int i = indexDefs_->IndexOf(name);
     if (i < 0)
         DatabaseError("Index '" + name + "' not found", this);
-    indexDefs_->Delete(i);
-    if (SameText(indexName_, name)) {
+    bool current = SameText(indexName_, name);
+    if (current)
         indexName_.clear();
-        if (Active())
-            ApplyOrder();
-    }
+    indexDefs_->Delete(i);
+    if (current && Active())
+        ApplyOrder();
 }
 
 void TClientDataSet::BuildOrder() {
