@@ -292,7 +292,8 @@ struct TRowStore {
     // --- Packets ---
     void LoadRows(TRowList& list, const TPacketRows& packetRows, bool withStatus) {
         const TLevel& lvl = *list.level;
-        list.rows.reserve(list.rows.size() + packetRows.size());
+        if (list.rows.empty())
+            list.rows.reserve(packetRows.size());
         for (const TPacketRow& pr : packetRows) {
             TRow* row = NewRow(lvl);
             std::size_t n = std::min(pr.Values.size(), row->values.size());
@@ -705,7 +706,16 @@ int TClientDataSet::FetchMore(int count) {
     int recsOut = 0;
     TDataPacket packet = Link()->GetRecords(count, recsOut, 0, commandText_, params_, ownerData_);
     std::size_t before = store_->top.rows.size();
+    // A cursor in natural order without a filter takes the new rows as they come,
+    // instead of rebuilding its order after every packet.
+    bool appendToView = viewList_ == &store_->top && viewVersion_ == store_->top.version &&
+                        (!order_ || order_->keys.empty()) && !HasFilter();
     store_->LoadRows(store_->top, packet.Rows, false);
+    if (appendToView) {
+        view_.insert(view_.end(), store_->top.rows.begin() + static_cast<std::ptrdiff_t>(before),
+                     store_->top.rows.end());
+        viewVersion_ = store_->top.version;
+    }
     Variant more = packet.Property(PacketPropMore);
     store_->providerEOF = VarIsEmpty(more) || !VarToBool(more);
     return static_cast<int>(store_->top.rows.size() - before);

@@ -445,3 +445,53 @@ TEST_F(ClientDataSetTest, CreateDataSetAndEmptyDataSet) {
 }
 
 } // namespace
+
+namespace {
+
+// Persistent fields name only some columns of the packet; the others travel
+// untouched. An internal-calc field keeps a value per row that never reaches the delta.
+TEST(ClientDataSetFieldsTest, PersistentFieldsBindByNameAndOtherColumnsStillTravel) {
+    Owned<TComponent> owner = New<TComponent>();
+    TMemoryProvider provider("pvdDoc", DocumentFields(), DocumentRows());
+    auto* head = NewComponent<TClientDataSet>(*owner);
+    head->SetProvider(&provider);
+    auto* k = NewComponent<TStringField>(*owner);
+    k->SetFieldName("K");
+    k->SetSize(4);
+    k->SetDataSet(head);
+    auto* mark = NewComponent<TStringField>(*owner);
+    mark->SetFieldName("MARK");
+    mark->SetSize(1);
+    mark->SetFieldKind(fkInternalCalc);
+    mark->SetDataSet(head);
+    head->Open();
+    EXPECT_FALSE(head->DefaultFields());
+    EXPECT_EQ(head->FieldCount(), 2);
+    EXPECT_EQ(head->FieldDefs()->Count(), 3); // every column of the packet
+    EXPECT_EQ(head->FindField("NAME"), nullptr);
+
+    head->Edit();
+    k->SetAsString("A1");
+    mark->SetAsString("Y");
+    head->Post();
+    head->Next();
+    EXPECT_TRUE(mark->IsNull());
+    head->First();
+    EXPECT_EQ(mark->AsString(), "Y");
+
+    TDataPacket delta = head->Delta();
+    ASSERT_EQ(delta.Rows.size(), 1u);
+    EXPECT_EQ(delta.Rows[0].Values.size(), 3u);
+    EXPECT_EQ(VarToStr(delta.Rows[0].Values[1]), "Alpha"); // NAME kept without a field
+    EXPECT_EQ(head->ApplyUpdates(0), 0);
+
+    auto* wrong = NewComponent<TClientDataSet>(*owner);
+    wrong->SetProvider(&provider);
+    auto* missing = NewComponent<TStringField>(*owner);
+    missing->SetFieldName("NOPE");
+    missing->SetDataSet(wrong);
+    EXPECT_THROW(wrong->Open(), EDatabaseError);
+    EXPECT_FALSE(wrong->Active());
+}
+
+} // namespace
