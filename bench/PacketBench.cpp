@@ -1,6 +1,11 @@
 // Data packets of 100,000 rows x 30 columns: encoding and decoding beside a
 // plain copy of the same rows, and the variant-per-cell route for comparison.
+// Late-bound calls: 10,000 small calls over a loopback socket, and in-process.
+#include "platform/automation/AutoObject.h"
+#include "platform/automation/ComObj.h"
 #include "platform/data/DataPacket.h"
+#include "platform/data/SocketConnection.h"
+#include "platform/data/SocketServer.h"
 #include "platform/rtl/VariantCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -100,5 +105,45 @@ void BM_PacketEncodeThroughVariantArrays(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PacketEncodeThroughVariantArrays)->Unit(benchmark::kMillisecond);
+
+class Adder : public TAutoObject {
+public:
+    Adder() {
+        Method(
+            "Add", [](AutoArgs a) { return Variant(VarToInt(Arg(a, 0)) + VarToInt(Arg(a, 1))); }, 2,
+            2);
+    }
+};
+
+constexpr int kCalls = 10000;
+
+void RunCalls(benchmark::State& state, const Variant& app) {
+    for (auto _ : state) {
+        int sum = 0;
+        for (int i = 0; i < kCalls; ++i)
+            sum += VarToInt(OleCall(app, "Add", {i, 1}));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+
+void BM_SocketSmallCalls(benchmark::State& state) {
+    TSocketServerOptions options;
+    options.Port = 0;
+    options.Factory = [](const AnsiString&) { return std::make_shared<Adder>(); };
+    TSocketServer server(options);
+    server.Start();
+    TSocketConnection connection;
+    connection.SetAddress("127.0.0.1");
+    connection.SetPort(server.Port());
+    connection.SetServerName("Bench.Adder");
+    RunCalls(state, connection.AppServer());
+}
+BENCHMARK(BM_SocketSmallCalls)->Unit(benchmark::kMillisecond);
+
+void BM_InProcessSmallCalls(benchmark::State& state) {
+    RunCalls(state, Variant(std::make_shared<Adder>()));
+}
+BENCHMARK(BM_InProcessSmallCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace

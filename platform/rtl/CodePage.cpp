@@ -200,7 +200,9 @@ DecodeFallback FallbackForBytes(const PageInfo& page, std::string_view in, std::
 }
 
 // ---------------------------------------------------------------------------------------------
-// Unicode forms on the other side of a conversion
+// Unicode forms on the other side of a conversion. iconv itself always converts between the
+// code page and UCS-4 (glibc's internal form, so a single conversion step; a step more doubles
+// the cost and makes every rejected character expensive); UTF-16 and UTF-8 are done here.
 
 struct DecodedChar {
     char32_t code; // kInvalid for an ill-formed unit or sequence
@@ -210,11 +212,9 @@ struct DecodedChar {
 struct Utf16Form {
     using Unit = char16_t;
     using String = std::u16string;
-    static constexpr const char* kIconvName =
-        std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
     static constexpr std::size_t kMaxUnits = 2;
 
-    static std::size_t Append(String& out, std::size_t used, char32_t c) {
+    static std::size_t Append(Unit* out, std::size_t used, char32_t c) {
         if (c < 0x10000) {
             out[used] = static_cast<char16_t>(c);
             return used + 1;
@@ -224,6 +224,8 @@ struct Utf16Form {
         out[used + 1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         return used + 2;
     }
+
+    static bool IsWholeCharacter(char16_t u) { return (u & 0xF800) != 0xD800; }
 
     static DecodedChar DecodeAt(std::u16string_view s, std::size_t i) {
         const char16_t u = s[i];
@@ -238,10 +240,9 @@ struct Utf16Form {
 struct Utf8Form {
     using Unit = char;
     using String = std::string;
-    static constexpr const char* kIconvName = "UTF-8";
     static constexpr std::size_t kMaxUnits = 4;
 
-    static std::size_t Append(String& out, std::size_t used, char32_t c) {
+    static std::size_t Append(Unit* out, std::size_t used, char32_t c) {
         auto put = [&](std::uint32_t v) { out[used++] = static_cast<char>(v); };
         if (c < 0x80) {
             put(c);
@@ -260,6 +261,8 @@ struct Utf8Form {
         }
         return used;
     }
+
+    static bool IsWholeCharacter(char u) { return static_cast<std::uint8_t>(u) < 0x80; }
 
     // One well-formed UTF-8 sequence at i, or kInvalid for the single byte at i.
     static DecodedChar DecodeAt(std::string_view s, std::size_t i) {
@@ -293,7 +296,10 @@ struct Utf8Form {
 };
 
 // ---------------------------------------------------------------------------------------------
-// iconv descriptors, opened once per thread, code page, Unicode form and direction
+// iconv descriptors, opened once per thread, code page and direction
+
+static_assert(sizeof(wchar_t) == sizeof(char32_t), "WCHAR_T is glibc's UCS-4 form");
+constexpr const char* kUcs4 = "WCHAR_T";
 
 enum class Direction : std::size_t { ToUnicode = 0, FromUnicode = 1 };
 
@@ -314,28 +320,31 @@ private:
     iconv_t cd_;
 };
 
-template <class Form> iconv_t Descriptor(const PageInfo& page, Direction direction) {
+// A descriptor in its initial state.
+iconv_t Descriptor(const PageInfo& page, Direction direction) {
     thread_local std::array<std::unique_ptr<IconvHandle>, kPageCount * 2> cache;
     auto& handle = cache[page.slot * 2 + static_cast<std::size_t>(direction)];
     if (!handle) {
         handle = direction == Direction::ToUnicode
-                     ? std::make_unique<IconvHandle>(Form::kIconvName, page.iconvName)
-                     : std::make_unique<IconvHandle>(page.iconvName, Form::kIconvName);
+                     ? std::make_unique<IconvHandle>(kUcs4, page.iconvName)
+                     : std::make_unique<IconvHandle>(page.iconvName, kUcs4);
         if (!handle->valid()) {
             handle.reset();
             throw EConvertError("Code page " + std::to_string(page.number) +
                                 " is not available on this system");
         }
     }
-    ::iconv(handle->get(), nullptr, nullptr, nullptr, nullptr); // initial shift state
+    ::iconv(handle->get(), nullptr, nullptr, nullptr, nullptr);
     return handle->get();
 }
 
 // ---------------------------------------------------------------------------------------------
-// The conversion loops: one iconv pass over the whole text, resumed after each sequence that it
-// rejects once the fallback for that sequence is written.
+// The conversion loops: one iconv pass over the whole text through a UCS-4 chunk, resumed after
+// each sequence that iconv rejects once the fallback for that sequence is written.
 
 constexpr std::size_t kIconvFailed = static_cast<std::size_t>(-1);
+constexpr std::size_t kChunk = 4096; // UCS-4 characters per iconv call
+using Ucs4Chunk = std::array<char32_t, kChunk>;
 
 template <class Unit> bool IsAscii(std::basic_string_view<Unit> s) {
     const Unit* p = s.data();
@@ -354,39 +363,67 @@ template <class Unit> bool IsAscii(std::basic_string_view<Unit> s) {
     return true;
 }
 
-template <class Out> void Grow(Out& out, std::size_t used, std::size_t more) {
-    out.resize(std::max(out.size() * 2, used + more + 16));
+// Makes room for `more` units after `used`.
+template <class Out> void Reserve(Out& out, std::size_t used, std::size_t more) {
+    if (out.size() - used < more)
+        out.resize(std::max(used + more, out.size() + out.size() / 2));
+}
+
+template <class Form>
+std::size_t AppendCodes(typename Form::String& out, std::size_t used,
+                        std::span<const char32_t> codes) {
+    Reserve(out, used, codes.size() * Form::kMaxUnits);
+    typename Form::Unit* data = out.data();
+    for (const char32_t c : codes)
+        used = Form::Append(data, used, c);
+    return used;
+}
+
+// UTF-8 is read here rather than by iconv, which lets code points above U+10FFFF through.
+template <class Form> typename Form::String DecodeUtf8(std::string_view in) {
+    typename Form::String out;
+    out.resize(in.size() + 8);
+    std::size_t used = 0;
+    for (std::size_t pos = 0; pos < in.size();) {
+        const DecodedChar d = Utf8Form::DecodeAt(in, pos);
+        const char32_t code = d.code == kInvalid ? kReplacement : d.code;
+        used = AppendCodes<Form>(out, used, {&code, 1});
+        pos += d.units;
+    }
+    out.resize(used);
+    return out;
 }
 
 template <class Form> typename Form::String Decode(const PageInfo& page, std::string_view in) {
-    using Unit = typename Form::Unit;
     typename Form::String out;
     if (IsAscii(in)) {
         out.assign(in.begin(), in.end());
         return out;
     }
-    iconv_t cd = Descriptor<Form>(page, Direction::ToUnicode);
-    out.resize(in.size() * (sizeof(Unit) == 1 ? 3 : 2) / 2 + 8);
+    if (page.layout == Layout::Utf8)
+        return DecodeUtf8<Form>(in);
+    iconv_t cd = Descriptor(page, Direction::ToUnicode);
+    // Enough for the common case, where a byte gives at most one UTF-16 unit and a pair three
+    // UTF-8 bytes, with room for one more chunk.
+    out.resize(in.size() * (Form::kMaxUnits == 2 ? 2 : 3) / 2 +
+               std::min(in.size(), kChunk) * Form::kMaxUnits);
     std::size_t used = 0;
+    Ucs4Chunk chunk;
     char* ip = const_cast<char*>(in.data());
     std::size_t left = in.size();
     while (left > 0) {
-        char* op = reinterpret_cast<char*>(out.data() + used);
-        std::size_t room = (out.size() - used) * sizeof(Unit);
+        char* op = reinterpret_cast<char*>(chunk.data());
+        std::size_t room = sizeof(chunk);
         const std::size_t r = ::iconv(cd, &ip, &left, &op, &room);
-        used = static_cast<std::size_t>(op - reinterpret_cast<char*>(out.data())) / sizeof(Unit);
-        if (r != kIconvFailed)
-            break;
-        if (errno == E2BIG) {
-            Grow(out, used, left);
+        const auto produced =
+            static_cast<std::size_t>(op - reinterpret_cast<char*>(chunk.data())) / sizeof(char32_t);
+        used = AppendCodes<Form>(out, used, {chunk.data(), produced});
+        if (r != kIconvFailed || errno == E2BIG)
             continue;
-        }
-        // EILSEQ or EINVAL (a lead byte at the end): keep the bytes as a Private Use character.
+        // EILSEQ, or EINVAL for a lead byte at the end: keep the bytes as a Private Use character.
         const DecodeFallback fb =
             FallbackForBytes(page, in, static_cast<std::size_t>(ip - in.data()));
-        if (out.size() - used < Form::kMaxUnits)
-            Grow(out, used, left);
-        used = Form::Append(out, used, fb.code);
+        used = AppendCodes<Form>(out, used, {&fb.code, 1});
         ip += fb.length;
         left -= fb.length;
     }
@@ -394,34 +431,25 @@ template <class Form> typename Form::String Decode(const PageInfo& page, std::st
     return out;
 }
 
-// Writes what a character that iconv rejects becomes in the target page.
-template <class Form>
-std::size_t AppendEncodeFallback(const PageInfo& page, const DecodedChar& d, std::string& out,
+// Writes what a character that the target page rejects becomes there.
+std::size_t AppendEncodeFallback(const PageInfo& page, char32_t code, std::string& out,
                                  std::size_t used) {
     char buf[2];
     std::string_view bytes =
-        d.code == kInvalid ? std::string_view{} : PrivateToBytes(page, d.code, buf);
+        code == kInvalid ? std::string_view{} : PrivateToBytes(page, code, buf);
     if (bytes.empty() && page.layout == Layout::Utf8)
         bytes = "\xEF\xBF\xBD";
     if (bytes.empty())
-        bytes = (d.code != kInvalid && d.code >= 0x10000) ? "??" : "?";
+        bytes = (code != kInvalid && code >= 0x10000) ? "??" : "?"; // one per UTF-16 unit
+    Reserve(out, used, bytes.size());
     std::memcpy(out.data() + used, bytes.data(), bytes.size());
     return used + bytes.size();
 }
 
-template <class Form>
-std::string Encode(const PageInfo& page, std::basic_string_view<typename Form::Unit> in) {
-    using Unit = typename Form::Unit;
-    std::string out;
-    if (IsAscii(in)) {
-        out.assign(in.begin(), in.end());
-        return out;
-    }
-    iconv_t cd = Descriptor<Form>(page, Direction::FromUnicode);
-    out.resize(in.size() * (sizeof(Unit) == 1 ? 1 : 2) + 8);
-    std::size_t used = 0;
-    char* ip = reinterpret_cast<char*>(const_cast<Unit*>(in.data()));
-    std::size_t left = in.size() * sizeof(Unit);
+std::size_t EncodeChunk(const PageInfo& page, iconv_t cd, std::span<const char32_t> codes,
+                        std::string& out, std::size_t used) {
+    char* ip = reinterpret_cast<char*>(const_cast<char32_t*>(codes.data()));
+    std::size_t left = codes.size_bytes();
     while (left > 0) {
         char* op = out.data() + used;
         std::size_t room = out.size() - used;
@@ -430,17 +458,75 @@ std::string Encode(const PageInfo& page, std::basic_string_view<typename Form::U
         if (r != kIconvFailed)
             break;
         if (errno == E2BIG) {
-            Grow(out, used, left);
+            Reserve(out, used, left / sizeof(char32_t) * 2 + 16);
             continue;
         }
-        const std::size_t pos =
-            static_cast<std::size_t>(reinterpret_cast<const Unit*>(ip) - in.data());
-        const DecodedChar d = Form::DecodeAt(in, pos);
-        if (out.size() - used < 4)
-            Grow(out, used, left);
-        used = AppendEncodeFallback<Form>(page, d, out, used);
-        ip += d.units * sizeof(Unit);
-        left -= d.units * sizeof(Unit);
+        char32_t code;
+        std::memcpy(&code, ip, sizeof code);
+        used = AppendEncodeFallback(page, code, out, used);
+        ip += sizeof code;
+        left -= sizeof code;
+    }
+    return used;
+}
+
+template <class Form> bool AllWholeCharacters(std::basic_string_view<typename Form::Unit> s) {
+    bool all = true;
+    for (const auto u : s)
+        all &= Form::IsWholeCharacter(u);
+    return all;
+}
+
+// Fills `chunk` with the well-formed characters from `pos` on; stops early at an ill-formed unit
+// or sequence, which is then left in `bad`.
+template <class Form>
+std::size_t FillChunk(std::basic_string_view<typename Form::Unit> in, std::size_t& pos,
+                      Ucs4Chunk& chunk, DecodedChar& bad) {
+    using Unit = typename Form::Unit;
+    std::size_t n = 0;
+    while (n < kChunk && pos < in.size()) {
+        const std::size_t count = std::min(in.size() - pos, kChunk - n);
+        if (AllWholeCharacters<Form>(in.substr(pos, count))) {
+            // The common case, in loops that the compiler vectorises.
+            for (std::size_t k = 0; k < count; ++k)
+                chunk[n + k] = static_cast<std::make_unsigned_t<Unit>>(in[pos + k]);
+            n += count;
+            pos += count;
+            continue;
+        }
+        for (const std::size_t stop = pos + count; pos < stop && n < kChunk;) {
+            const DecodedChar d = Form::DecodeAt(in, pos);
+            if (d.code == kInvalid) {
+                bad = d;
+                return n;
+            }
+            chunk[n++] = d.code;
+            pos += d.units;
+        }
+    }
+    return n;
+}
+
+template <class Form>
+std::string Encode(const PageInfo& page, std::basic_string_view<typename Form::Unit> in) {
+    std::string out;
+    if (IsAscii(in)) {
+        out.assign(in.begin(), in.end());
+        return out;
+    }
+    iconv_t cd = Descriptor(page, Direction::FromUnicode);
+    out.resize(in.size() * (Form::kMaxUnits == 2 ? 2 : 1) + 16);
+    std::size_t used = 0;
+    Ucs4Chunk chunk;
+    std::size_t pos = 0;
+    while (pos < in.size()) {
+        DecodedChar bad{0, 0};
+        const std::size_t n = FillChunk<Form>(in, pos, chunk, bad);
+        used = EncodeChunk(page, cd, {chunk.data(), n}, out, used);
+        if (bad.units) {
+            used = AppendEncodeFallback(page, kInvalid, out, used);
+            pos += bad.units;
+        }
     }
     out.resize(used);
     return out;

@@ -15,11 +15,12 @@
 // pair LT -> U+F0000 + 0xLLTT, and a byte that does not form a character (a lone lead byte at the
 // end or before a byte that cannot trail, 0xFF) -> U+F0000 + the byte. These convert back to
 // their bytes. Any other character that the target code page lacks becomes '?' (one per UTF-16
-// unit, so a character outside the BMP gives "??"). Invalid UTF-8 becomes U+FFFD.
+// unit, so a character outside the BMP gives "??"). Ill-formed UTF-8 gives U+FFFD per byte (in
+// UTF-16 and UTF-8), or '?' per byte when it goes straight to a code page.
 //
 // A double-byte character is a lead byte 0x81-0xFE followed by a trail byte 0x40-0x7E or
-// 0x80-0xFE. Since a trail byte can look like a lead byte, the position of characters is
-// always found by scanning from the start of the text.
+// 0x80-0xFE. Since a trail byte can look like a lead byte, a position is always judged as a scan
+// from the start of the text would judge it.
 //
 // Thread safety: all functions may be called from any thread.
 #include "platform/rtl/Types.h"

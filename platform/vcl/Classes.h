@@ -327,6 +327,9 @@ protected:
     [[noreturn]] void IndexError(int index) const;
 
 private:
+    AnsiString JoinDelimited(char delimiter, char quoteChar) const;
+    void SplitDelimited(std::string_view Value, char delimiter, char quoteChar);
+
     char delimiter_ = ',';
     char quoteChar_ = '"';
     int updateCount_ = 0;

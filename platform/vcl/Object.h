@@ -17,8 +17,10 @@
 //     KV_IMPLEMENT_CLASS(TfrmX, [](auto& c) { c.Field("btnOk", &TfrmX::btnOk); });
 //
 // KV_CLASS gives the class `inherited` (the parent), a static `StaticClass()`
-// (its class reference) and overrides `ClassType()`. Only single, non-virtual
+// (its class reference) and overrides `ClassType()`. A class without it reports
+// its nearest KV_CLASS ancestor as its class. Only single, non-virtual
 // inheritance from TObject is supported along a chain of KV_CLASS classes.
+// KV_IMPLEMENT_CLASS needs TypInfo.h (Classes.h includes it).
 //
 // Ownership (the rule everywhere in the object model):
 // - An object without an owner belongs to whoever created it. Hold it in

@@ -52,6 +52,10 @@ bool IsBlank(char c) {
     return c >= 1 && c <= ' ';
 }
 
+bool IsSpaceOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
 } // namespace
 
 // ---- TStrings -------------------------------------------------------------------
@@ -222,37 +226,53 @@ void TStrings::SetText(std::string_view Value) {
 }
 
 AnsiString TStrings::DelimitedText() const {
+    return JoinDelimited(delimiter_, quoteChar_);
+}
+
+void TStrings::SetDelimitedText(std::string_view Value) {
+    SplitDelimited(Value, delimiter_, quoteChar_);
+}
+
+AnsiString TStrings::CommaText() const {
+    return JoinDelimited(',', '"');
+}
+
+void TStrings::SetCommaText(std::string_view Value) {
+    SplitDelimited(Value, ',', '"');
+}
+
+AnsiString TStrings::JoinDelimited(char delimiter, char quoteChar) const {
     const int count = GetCount();
     if (count == 1 && Get(0).empty())
-        return AnsiString(2, quoteChar_);
+        return AnsiString(2, quoteChar);
     AnsiString result;
     for (int i = 0; i < count; ++i) {
         const AnsiString line = Get(i);
         bool quote = false;
         for (std::size_t p = 0; p < line.size() && !quote; p = NextChar(line, p)) {
             const char c = line[p];
-            quote = static_cast<unsigned char>(c) <= ' ' || c == quoteChar_ || c == delimiter_;
+            quote = IsSpaceOrControl(c) || c == quoteChar || c == delimiter;
         }
         if (i > 0)
-            result += delimiter_;
+            result += delimiter;
         if (!quote) {
             result += line;
             continue;
         }
-        result += quoteChar_;
+        result += quoteChar;
         for (std::size_t p = 0; p < line.size();) {
             const std::size_t next = NextChar(line, p);
-            if (line[p] == quoteChar_ && next == p + 1)
-                result += quoteChar_;
+            if (line[p] == quoteChar && next == p + 1)
+                result += quoteChar;
             result.append(line, p, next - p);
             p = next;
         }
-        result += quoteChar_;
+        result += quoteChar;
     }
     return result;
 }
 
-void TStrings::SetDelimitedText(std::string_view Value) {
+void TStrings::SplitDelimited(std::string_view Value, char delimiter, char quoteChar) {
     BeginUpdate();
     try {
         Clear();
@@ -262,13 +282,13 @@ void TStrings::SetDelimitedText(std::string_view Value) {
             ++p;
         while (p < n) {
             AnsiString item;
-            if (Value[p] == quoteChar_) {
+            if (Value[p] == quoteChar) {
                 ++p;
                 while (p < n) {
                     const std::size_t next = NextChar(Value, p);
-                    if (next == p + 1 && Value[p] == quoteChar_) {
-                        if (p + 1 < n && Value[p + 1] == quoteChar_) {
-                            item += quoteChar_;
+                    if (next == p + 1 && Value[p] == quoteChar) {
+                        if (p + 1 < n && Value[p + 1] == quoteChar) {
+                            item += quoteChar;
                             p += 2;
                             continue;
                         }
@@ -280,14 +300,14 @@ void TStrings::SetDelimitedText(std::string_view Value) {
                 }
             } else {
                 const std::size_t start = p;
-                while (p<n&& static_cast<unsigned char>(Value[p])> ' ' && Value[p] != delimiter_)
+                while (p < n && !IsSpaceOrControl(Value[p]) && Value[p] != delimiter)
                     p = NextChar(Value, p);
                 item.assign(Value.substr(start, p - start));
             }
             Add(item);
             while (p < n && IsBlank(Value[p]))
                 ++p;
-            if (p < n && Value[p] == delimiter_) {
+            if (p < n && Value[p] == delimiter) {
                 if (p + 1 == n)
                     Add(AnsiString());
                 do
@@ -300,36 +320,6 @@ void TStrings::SetDelimitedText(std::string_view Value) {
         throw;
     }
     EndUpdate();
-}
-
-AnsiString TStrings::CommaText() const {
-    if (delimiter_ == ',' && quoteChar_ == '"')
-        return DelimitedText();
-    auto* self = const_cast<TStrings*>(this);
-    const char delimiter = delimiter_;
-    const char quote = quoteChar_;
-    self->delimiter_ = ',';
-    self->quoteChar_ = '"';
-    AnsiString text = DelimitedText();
-    self->delimiter_ = delimiter;
-    self->quoteChar_ = quote;
-    return text;
-}
-
-void TStrings::SetCommaText(std::string_view Value) {
-    const char delimiter = delimiter_;
-    const char quote = quoteChar_;
-    delimiter_ = ',';
-    quoteChar_ = '"';
-    try {
-        SetDelimitedText(Value);
-    } catch (...) {
-        delimiter_ = delimiter;
-        quoteChar_ = quote;
-        throw;
-    }
-    delimiter_ = delimiter;
-    quoteChar_ = quote;
 }
 
 void TStrings::BeginUpdate() {

@@ -40,6 +40,9 @@ TTypeInfo MakeEnumTypeInfo(std::string_view name, std::string_view commaSeparate
 }
 
 TTypeInfo MakeSetTypeInfo(std::string_view name, const TTypeInfo* elementType) {
+    if (elementType->Kind != tkEnumeration || elementType->MaxValue >= 64)
+        throw EInvalidOperation("Set " + AnsiString(name) +
+                                " needs an enumeration of at most 64 values");
     TTypeInfo info;
     info.Kind = tkSet;
     info.Name = AnsiString(name);
@@ -613,8 +616,12 @@ Variant GetPropValue(TObject* instance, std::string_view name, bool preferString
     const TTypeInfo* type = prop->PropType;
     switch (prop->Kind()) {
     case tkInteger:
-    case tkWChar:
-        return static_cast<int>(prop->Access->GetOrd(object));
+    case tkWChar: {
+        const std::int64_t value = prop->Access->GetOrd(object);
+        if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            return static_cast<int>(value);
+        return value; // Cardinal values above the Integer range
+    }
     case tkInt64:
         return prop->Access->GetOrd(object);
     case tkChar:

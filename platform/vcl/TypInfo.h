@@ -29,7 +29,8 @@
 // KV_SET, integer types with identifiers declared with KV_INT_TYPE (TColor,
 // TCursor, TFontCharset in IdentTypes.h), pointers to TObject descendants (the
 // declared class: "TFont", "TStrings"), events declared with KV_EVENT.
-// Getters must not be overloaded (wrap them in a lambda when they are).
+// Getters must not be overloaded (wrap them in a lambda when they are). A class
+// with a Variant property includes platform/rtl/Variants.h where it is implemented.
 //
 // Names (properties, methods, fields, enumeration identifiers) are found without
 // regard to case. Routines taking a property name also accept a dotted path

@@ -1,0 +1,288 @@
+#include "platform/data/SocketServer.h"
+
+#include "platform/automation/ComObj.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <atomic>
+#include <chrono>
+#include <unordered_map>
+
+namespace kv {
+
+namespace {
+
+bool SameValue(const Variant& a, const Variant& b) {
+    return VarType(a) == VarType(b) && a == b;
+}
+
+// A short wait for the farewell Error frame to a client that broke the protocol.
+constexpr int kFarewellMs = 1000;
+
+} // namespace
+
+// One client: its socket, its thread and the objects it can reach.
+class TSocketServer::Connection {
+public:
+    Connection(sock::TSocketHandle socket, const TSocketServerOptions& options, int stopFd)
+        : socket_(std::move(socket)), options_(options), stopFd_(stopFd) {}
+    ~Connection() { Join(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void Start() {
+        thread_ = std::thread([this] { Run(); });
+    }
+    // Wakes the thread out of any socket wait; the socket closes with the object.
+    void Shutdown() noexcept { socket_.Shutdown(); }
+    void Join() noexcept {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool Done() const noexcept { return done_; }
+
+private:
+    struct Entry {
+        DispatchPtr object;
+        std::uint32_t refs = 0;
+    };
+
+    void Run() noexcept {
+        try {
+            Serve();
+        } catch (const Exception& e) {
+            Farewell(e.ClassName(), e.Message());
+        } catch (const std::exception& e) {
+            Farewell("Exception", e.what());
+        } catch (...) {
+        }
+        socket_.Shutdown(); // the client sees the end now; the descriptor closes when reaped
+        try {
+            objects_.clear(); // the objects' destructors run here, in this thread
+            ids_.clear();
+        } catch (...) {
+        }
+        done_ = true;
+    }
+
+    // Tells the client why the connection ends (when it still listens).
+    void Farewell(const char* className, const AnsiString& message) noexcept {
+        try {
+            sock::SendAll(socket_, wire::ErrorFrame(className, message, options_.MaxFrameSize),
+                          sock::DeadlineIn(kFarewellMs));
+        } catch (...) {
+        }
+    }
+
+    void Serve() {
+        std::string frame;
+        for (;;) {
+            if (sock::ReceiveFrame(socket_, frame, options_.MaxFrameSize, std::nullopt,
+                                   options_.FrameTimeoutMs, stopFd_) != sock::ReceiveResult::Frame)
+                return;
+            const std::string reply = Handle(frame);
+            if (!reply.empty())
+                sock::SendAll(socket_, reply, sock::DeadlineIn(options_.FrameTimeoutMs));
+        }
+    }
+
+    // The answer to one frame ("" when none is due); ESocketError ends the connection.
+    std::string Handle(std::string_view frame) {
+        switch (wire::KindOf(frame)) {
+        case wire::FrameKind::Open:
+            return OpenServer(wire::ParseOpen(frame));
+        case wire::FrameKind::Call:
+            return Call(wire::ParseCall(frame));
+        case wire::FrameKind::Release:
+            Release(wire::ParseRelease(frame));
+            return {};
+        default:
+            throw ESocketError("Unexpected frame from the client");
+        }
+    }
+
+    std::string Error(const char* className, const AnsiString& message) const {
+        return wire::ErrorFrame(className, message, options_.MaxFrameSize);
+    }
+
+    std::string OpenServer(const AnsiString& name) {
+        if (opened_)
+            return Error("EOleError", "The connection already has its server object");
+        DispatchPtr object;
+        try {
+            object = options_.Factory ? options_.Factory(name) : CreateComObject(name);
+        } catch (const Exception& e) {
+            return Error(e.ClassName(), e.Message());
+        }
+        if (!object)
+            return Error("EOleError", "Server '" + name + "' is not available");
+        opened_ = true;
+        wire::TFrameWriter w(wire::FrameKind::Reply);
+        w.ObjectRef(Register(object));
+        w.U32(0);
+        return std::move(w).Finish(options_.MaxFrameSize);
+    }
+
+    std::uint32_t Register(const DispatchPtr& object) {
+        auto found = ids_.find(object.get());
+        if (found != ids_.end()) {
+            ++objects_[found->second].refs;
+            return found->second;
+        }
+        const std::uint32_t id = nextId_++;
+        objects_[id] = Entry{object, 1};
+        ids_[object.get()] = id;
+        return id;
+    }
+
+    void Release(std::uint32_t id) {
+        auto it = objects_.find(id);
+        if (it == objects_.end() || --it->second.refs > 0)
+            return;
+        ids_.erase(it->second.object.get());
+        objects_.erase(it);
+    }
+
+    const DispatchPtr* Find(std::uint32_t id) const {
+        auto it = objects_.find(id);
+        return it == objects_.end() ? nullptr : &it->second.object;
+    }
+
+    std::string Call(wire::TCallMessage&& call) {
+        const DispatchPtr* target = Find(call.objectId);
+        if (!target)
+            return Error("EOleError", "Unknown object " + std::to_string(call.objectId));
+        std::vector<Variant> args;
+        args.reserve(call.args.size());
+        for (wire::TWireValue& a : call.args) {
+            switch (a.kind) {
+            case wire::TWireValue::Kind::Object:
+                if (const DispatchPtr* object = Find(a.objectId))
+                    args.emplace_back(*object);
+                else
+                    return Error("EOleError", "Unknown object " + std::to_string(a.objectId));
+                break;
+            case wire::TWireValue::Kind::NilObject:
+                args.emplace_back(DispatchPtr());
+                break;
+            case wire::TWireValue::Kind::Value:
+                args.push_back(std::move(a.value));
+                break;
+            }
+        }
+        const std::vector<Variant> before = args;
+        try {
+            const DispatchPtr object = *target; // the call may release it
+            const Variant result = object->Invoke(call.member, call.kind, args);
+            return Reply(result, before, args);
+        } catch (const Exception& e) {
+            return Error(e.ClassName(), e.Message());
+        } catch (const std::exception& e) {
+            return Error("Exception", e.what());
+        }
+    }
+
+    // The result and the arguments the call changed.
+    std::string Reply(const Variant& result, const std::vector<Variant>& before,
+                      const std::vector<Variant>& after) {
+        const auto idOf = [this](const DispatchPtr& d) { return Register(d); };
+        wire::TFrameWriter w(wire::FrameKind::Reply);
+        w.Value(result, idOf);
+        std::vector<std::uint32_t> changed;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (!SameValue(before[i], after[i]))
+                changed.push_back(static_cast<std::uint32_t>(i));
+        w.U32(static_cast<std::uint32_t>(changed.size()));
+        for (std::uint32_t i : changed) {
+            w.U32(i);
+            w.Value(after[i], idOf);
+        }
+        return std::move(w).Finish(options_.MaxFrameSize);
+    }
+
+    sock::TSocketHandle socket_;
+    const TSocketServerOptions& options_;
+    int stopFd_;
+    std::thread thread_;
+    std::atomic<bool> done_ = false;
+    bool opened_ = false;
+    std::unordered_map<std::uint32_t, Entry> objects_;
+    std::unordered_map<const IDispatch*, std::uint32_t> ids_;
+    std::uint32_t nextId_ = 1;
+};
+
+TSocketServer::TSocketServer(TSocketServerOptions options) : options_(std::move(options)) {}
+
+TSocketServer::~TSocketServer() {
+    Stop();
+}
+
+void TSocketServer::Start() {
+    if (acceptThread_.joinable())
+        return;
+    listener_ = sock::ListenOn(options_.Address, options_.Port);
+    port_ = sock::LocalPort(listener_);
+    stop_.emplace();
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+void TSocketServer::AcceptLoop() {
+    while (!stopping_) {
+        sock::TSocketHandle client;
+        try {
+            client = sock::Accept(listener_, stop_->Fd());
+        } catch (const Exception&) {
+        }
+        if (stopping_)
+            return;
+        if (!client.Valid()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // out of descriptors, say
+            continue;
+        }
+        Reap();
+        auto connection = std::make_unique<Connection>(std::move(client), options_, stop_->Fd());
+        std::lock_guard lock(mutex_);
+        connection->Start();
+        connections_.push_back(std::move(connection));
+    }
+}
+
+void TSocketServer::Reap() {
+    std::list<std::unique_ptr<Connection>> finished;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();)
+            if ((*it)->Done())
+                finished.splice(finished.end(), connections_, it++);
+            else
+                ++it;
+    }
+    // Joined and closed outside the lock.
+}
+
+void TSocketServer::Stop() noexcept {
+    if (!acceptThread_.joinable())
+        return;
+    stopping_ = true;
+    stop_->Raise();
+    acceptThread_.join();
+    listener_.Close();
+    std::list<std::unique_ptr<Connection>> all;
+    {
+        std::lock_guard lock(mutex_);
+        all.swap(connections_);
+    }
+    for (auto& c : all)
+        c->Shutdown();
+    all.clear(); // joins each
+    stopping_ = false;
+}
+
+std::size_t TSocketServer::ConnectionCount() const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& c : connections_)
+        n += c->Done() ? 0 : 1;
+    return n;
+}
+
+} // namespace kv
