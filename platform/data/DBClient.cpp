@@ -1744,6 +1744,32 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
     }
 }
 
+void CopyDataFieldDefs(const TDataSet& source, TFieldDefs& target) {
+    target.BeginUpdate();
+    target.Clear();
+    for (TField* f : source.Fields()) {
+        if (f->FieldKind() != fkData || f->DataType() == ftDataSet)
+            continue;
+        TFieldDef* def = target.AddFieldDef();
+        def->SetName(f->FieldName());
+        def->SetDataType(f->DataType());
+        def->SetRequired(f->Required());
+        switch (f->DataType()) {
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftBytes:
+        case ftVarBytes:
+        case ftBCD:
+            def->SetSize(f->Size());
+            break;
+        default:
+            break;
+        }
+    }
+    target.EndUpdate();
+}
+
 // ---- Published members ----------------------------------------------------------
 
 KV_IMPLEMENT_CLASS(TCustomRemoteServer, [](auto& c) {

@@ -438,4 +438,8 @@ private:
     int keyFieldCount_ = 0;
 };
 
+// Replaces `target` by one definition per data field of `source` (nested
+// dataset fields left out): name, type, required, and size for text and byte fields.
+void CopyDataFieldDefs(const TDataSet& source, TFieldDefs& target);
+
 } // namespace kv

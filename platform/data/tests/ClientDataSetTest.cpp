@@ -485,6 +485,13 @@ TEST(ClientDataSetFieldsTest, PersistentFieldsBindByNameAndOtherColumnsStillTrav
     EXPECT_EQ(VarToStr(delta.Rows[0].Values[1]), "Alpha"); // NAME kept without a field
     EXPECT_EQ(head->ApplyUpdates(0), 0);
 
+    // A copy of the data fields' definitions builds an empty twin.
+    auto* twin = NewComponent<TClientDataSet>(*owner);
+    CopyDataFieldDefs(*head, *twin->FieldDefs());
+    twin->CreateDataSet();
+    EXPECT_EQ(twin->FieldCount(), 1); // K only: MARK is no data field
+    EXPECT_EQ(twin->FieldByName("K")->Size(), 4);
+
     auto* wrong = NewComponent<TClientDataSet>(*owner);
     wrong->SetProvider(&provider);
     auto* missing = NewComponent<TStringField>(*owner);
