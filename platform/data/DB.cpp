@@ -349,10 +349,17 @@ void TDataSet::SetActive(bool value) {
         return;
     if (value) {
         CallEvent(BeforeOpen, this);
-        OpenCursor();
+        state_ = dsOpening; // quietly: links hear of the opening once it is done
+        try {
+            OpenCursor();
+        } catch (...) {
+            state_ = dsInactive;
+            throw;
+        }
         bof_ = true;
         windowFirst_ = 0;
         tempRecord_ = -1;
+        InternalSync();
         int count = InternalRecordCount();
         cur_ = count > 0 ? 0 : -1;
         eof_ = count == 0;

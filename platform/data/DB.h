@@ -193,7 +193,10 @@ public:
 
     // --- Used by fields ---
     // EDatabaseError "Cannot perform this operation on an open dataset" when open.
-    void CheckInactiveForFields() const { CheckInactive(); }
+    void CheckInactiveForFields() const {
+        if (state_ != dsOpening)
+            CheckInactive();
+    }
     // The value a field shows in the record fields currently read.
     const Variant& GetFieldValue(const TField& field) const;
     // Stores a written value (see Fields.h for the order of validation and change).
