@@ -1060,6 +1060,13 @@ bool TDataSet::MatchesKey(const Variant& value, const Variant& key, TLocateOptio
     if (VarIsEmptyOrNull(value))
         return false;
     bool ci = options.Contains(loCaseInsensitive);
+    if (VarType(value) == varString && VarType(key) == varString) {
+        std::string_view text = detail::VariantAccess::Str(value);
+        std::string_view k = detail::VariantAccess::Str(key);
+        if (options.Contains(loPartialKey))
+            text = text.substr(0, k.size());
+        return ci ? SameText(text, k) : text == k;
+    }
     if (IsTextVar(value)) {
         AnsiString text = VarToStr(value);
         AnsiString k = VarToStr(key);
