@@ -513,7 +513,7 @@ int TDataSet::ReadIndex() const {
 
 const Variant& TDataSet::GetFieldValue(const TField& field) const {
     if (state_ == dsInactive)
-        DatabaseError("Cannot perform this operation on a closed dataset", this);
+        return NullValue(); // a closed dataset has no record: its fields read as empty
     if (field.Calculated()) {
         int slot = field.Slot();
         return slot >= 0 && slot < static_cast<int>(calcValues_.size())
