@@ -41,7 +41,6 @@ class TFieldDefs;
 const TTypeInfo* TypeInfoFor(TFieldType*);
 
 KV_ENUM(TFieldKind, fkData, fkCalculated, fkLookup, fkInternalCalc, fkAggregate);
-KV_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter);
 
 KV_EVENT(TFieldNotifyEvent, void(TField* Sender));
 // Text: the text to show (DisplayText true) or to edit (false).
