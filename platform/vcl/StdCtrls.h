@@ -52,11 +52,12 @@ KV_ENUM(TScrollCode, scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scT
 KV_ENUM(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata,
         imKata, imChinese, imSHanguel, imHanguel);
 
-// Draws item Index of a list or combo box in Rect on the control's canvas.
-KV_EVENT(TDrawItemEvent,
+// Draws item Index of a list or combo box in Rect on the control's canvas (the
+// menu items' drawing events are the other kind, in Menus.h).
+KV_EVENT(TListDrawItemEvent,
          void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State));
 // Sets the height of item Index of a variable owner-drawn list or combo box.
-KV_EVENT(TMeasureItemEvent, void(TWinControl* Control, int Index, int& Height));
+KV_EVENT(TListMeasureItemEvent, void(TWinControl* Control, int Index, int& Height));
 KV_EVENT(TScrollEvent, void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos));
 
 // The peer of a control, as class P (null when the control has no peer or one of
@@ -695,8 +696,8 @@ public:
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
     TNotifyEvent OnCloseUp;
-    TDrawItemEvent OnDrawItem;
-    TMeasureItemEvent OnMeasureItem;
+    TListDrawItemEvent OnDrawItem;
+    TListMeasureItemEvent OnMeasureItem;
 
 protected:
     void WndProc(TMessage& Message) override;
@@ -825,8 +826,8 @@ public:
 
     TCanvas* Canvas() const { return canvas_.get(); }
 
-    TDrawItemEvent OnDrawItem;
-    TMeasureItemEvent OnMeasureItem;
+    TListDrawItemEvent OnDrawItem;
+    TListMeasureItemEvent OnMeasureItem;
 
 protected:
     void WndProc(TMessage& Message) override;
