@@ -650,6 +650,7 @@ TEST_F(ControlsTest, DescriptionsCreateTheControlsAndSetTheirProperties) {
     MaxLength = 8
     CharCase = ecUpperCase
     ImeName = 'Chinese'
+    PasswordChar = '*'
     Text = 'abc'
   end
   object cbKind: TComboBox
@@ -695,6 +696,8 @@ end
     ASSERT_NE(ed, nullptr);
     EXPECT_EQ(ed->Text(), "ABC");
     EXPECT_EQ(ed->MaxLength(), 8);
+    EXPECT_EQ(ed->PasswordChar(), '*');
+    EXPECT_EQ(ed->ImeName(), "Chinese");
     EXPECT_EQ(dynamic_cast<TLabel*>(form->FindComponent("lbl"))->FocusControl(), ed);
     auto* cb = dynamic_cast<TComboBox*>(form->FindComponent("cbKind"));
     EXPECT_EQ(cb->ItemIndex(), 1) << "applied once the items were read";
