@@ -94,12 +94,13 @@ public:
     TDrawTabEvent OnDrawTab;
 
 protected:
-    virtual int GetTabCount() const = 0;
-    virtual AnsiString GetTabCaption(int Index) const = 0;
+    // The defaults describe no tabs.
+    virtual int GetTabCount() const { return 0; }
+    virtual AnsiString GetTabCaption(int /*Index*/) const { return {}; }
     virtual int GetTabImage(int Index) const;
-    virtual int GetTabIndex() const = 0;
+    virtual int GetTabIndex() const { return -1; }
     // The user picked tab `Index` (a click): the descendant switches when CanChange.
-    virtual void TabClicked(int Index) = 0;
+    virtual void TabClicked(int /*Index*/) {}
     // OnChanging: whether the current tab may change.
     virtual bool CanChange();
     // OnChange.
@@ -254,8 +255,9 @@ KV_ENUM(TEdgeStyle, esNone, esRaised, esLowered);
 // grouped check buttons, and stays down unless AllowAllUp); then OnClick, or
 // without one the MenuItem's click. Clicking the arrow of a drop-down button
 // (its last DropDownWidth pixels) pops the DropdownMenu up under the button
-// instead. Setting a button's Left or Top moves it among the buttons to where
-// the position falls.
+// instead. A button joining the bar, or given a new Left, goes among the
+// buttons to where its Left falls (before the first visible button at or right
+// of it): a new button at Left 0 comes first.
 class TToolButton : public TGraphicControl {
     KV_CLASS(TToolButton, TGraphicControl)
 public:
@@ -413,8 +415,21 @@ KV_ENUM(TStatusPanelBevel, pbNone, pbLowered, pbRaised);
 
 KV_EVENT(TDrawPanelEvent, void(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect));
 
+namespace detail {
+// The values of a status panel. They live in a base constructed before the
+// collection item, because joining the collection already tells the status bar
+// (and its peer), which read them.
+struct TStatusPanelData {
+    AnsiString text_;
+    int width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+    TStatusPanelStyle style_ = psText;
+    TStatusPanelBevel bevel_ = pbLowered;
+};
+} // namespace detail
+
 // Published: Alignment, Bevel, Style, Text, Width.
-class TStatusPanel : public TCollectionItem {
+class TStatusPanel : private detail::TStatusPanelData, public TCollectionItem {
     KV_CLASS(TStatusPanel, TCollectionItem)
 public:
     explicit TStatusPanel(TCollection* Collection);
@@ -432,13 +447,6 @@ public:
 
     void Assign(TPersistent* Source) override;
     AnsiString DisplayName() const override;
-
-private:
-    AnsiString text_;
-    int width_ = 50;
-    TAlignment alignment_ = taLeftJustify;
-    TStatusPanelStyle style_ = psText;
-    TStatusPanelBevel bevel_ = pbLowered;
 };
 
 class TStatusPanels : public TCollection {
@@ -532,8 +540,23 @@ KV_EVENT(TLVCustomDrawItemEvent,
 // The order of CustomSort: <0, 0, >0 for two items.
 using TLVCompare = std::function<int(TListItem* Item1, TListItem* Item2, int Data)>;
 
+namespace detail {
+// The values of a list column, constructed before the collection item (see
+// TStatusPanelData).
+struct TListColumnData {
+    AnsiString caption_;
+    int width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+    bool autoSize_ = false;
+    int minWidth_ = 0;
+    int maxWidth_ = 0;
+    int imageIndex_ = -1;
+    int tag_ = 0;
+};
+} // namespace detail
+
 // Published: Alignment, AutoSize, Caption, ImageIndex, MaxWidth, MinWidth, Tag, Width.
-class TListColumn : public TCollectionItem {
+class TListColumn : private detail::TListColumnData, public TCollectionItem {
     KV_CLASS(TListColumn, TCollectionItem)
 public:
     explicit TListColumn(TCollection* Collection);
@@ -564,15 +587,6 @@ private:
     friend class TCustomListView;
     TCustomListView* ListView() const;
     void Changed();
-
-    AnsiString caption_;
-    int width_ = 50;
-    TAlignment alignment_ = taLeftJustify;
-    bool autoSize_ = false;
-    int minWidth_ = 0;
-    int maxWidth_ = 0;
-    int imageIndex_ = -1;
-    int tag_ = 0;
 };
 
 class TListColumns : public TCollection {
