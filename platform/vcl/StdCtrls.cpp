@@ -2009,10 +2009,11 @@ void TCustomListBox::DeleteSelected() {
             items_->Delete(itemIndex_);
         return;
     }
-    const TStringsUpdate update(*items_);
+    items_->BeginUpdate();
     for (int i = items_->Count() - 1; i >= 0; --i)
         if (items_->At(i).Selected)
             items_->Delete(i);
+    items_->EndUpdate();
 }
 
 void TCustomListBox::SetSorted(bool Value) {
