@@ -79,7 +79,7 @@ TQtSession::~TQtSession() {
 void TQtSession::ProcessEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     FlushDeletions();
-    peer::AsMessage([] { Application->ProcessMessages(); });
+    state_->widgetset->Pump();
 }
 
 void TQtSession::Run() {
