@@ -128,8 +128,8 @@ TQtEditPeer::TQtEditPeer(TControl& Control, TQtWidgetset& Widgetset)
     line->setContextMenuPolicy(Qt::NoContextMenu);
     line->setDragEnabled(false);
     line->setAcceptDrops(false);
-    QObject::connect(line, &QLineEdit::selectionChanged, [this] { UserSelected(); });
-    QObject::connect(line, &QLineEdit::cursorPositionChanged, [this] { UserSelected(); });
+    QObject::connect(line, &QLineEdit::selectionChanged, Guard(), [this] { UserSelected(); });
+    QObject::connect(line, &QLineEdit::cursorPositionChanged, Guard(), [this] { UserSelected(); });
 }
 
 QLineEdit* TQtEditPeer::Line() const {
@@ -200,8 +200,9 @@ TQtMemoPeer::TQtMemoPeer(TControl& Control, TQtWidgetset& Widgetset)
     text->setContextMenuPolicy(Qt::NoContextMenu);
     text->setAcceptDrops(false);
     text->viewport()->setMouseTracking(true);
-    QObject::connect(text, &QPlainTextEdit::cursorPositionChanged, [this] { UserSelected(); });
-    QObject::connect(text, &QPlainTextEdit::selectionChanged, [this] { UserSelected(); });
+    QObject::connect(text, &QPlainTextEdit::cursorPositionChanged, Guard(),
+                     [this] { UserSelected(); });
+    QObject::connect(text, &QPlainTextEdit::selectionChanged, Guard(), [this] { UserSelected(); });
 }
 
 QPlainTextEdit* TQtMemoPeer::Text() const {
@@ -366,7 +367,13 @@ TQtComboBoxPeer::TQtComboBoxPeer(TControl& Control, TQtWidgetset& Widgetset)
     TQtComboWidget* combo = Combo();
     combo->setContextMenuPolicy(Qt::NoContextMenu);
     combo->PopupChanged = [this](bool shown) { PopupChanged(shown); };
-    QObject::connect(combo, &QComboBox::activated, [this](int index) { UserChose(index); });
+    QObject::connect(combo, &QComboBox::activated, Guard(),
+                     [this](int index) { UserChose(index); });
+}
+
+TQtComboBoxPeer::~TQtComboBoxPeer() {
+    if (TQtComboWidget* combo = Combo())
+        combo->PopupChanged = nullptr;
 }
 
 TQtComboWidget* TQtComboBoxPeer::Combo() const {
@@ -466,7 +473,7 @@ TQtListBoxPeer::TQtListBoxPeer(TControl& Control, TQtWidgetset& Widgetset)
     list->setContextMenuPolicy(Qt::NoContextMenu);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->viewport()->setMouseTracking(true);
-    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged,
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, Guard(),
                      [this](int value) { UserScrolled(value); });
 }
 
@@ -553,7 +560,7 @@ bool TQtListBoxPeer::MouseEvent(QWidget* Receiver, QMouseEvent& Event) {
 
 TQtScrollBarPeer::TQtScrollBarPeer(TControl& Control, TQtWidgetset& Widgetset)
     : TQtPeer(Control, Widgetset, new QScrollBar) {
-    QObject::connect(Bar(), &QScrollBar::valueChanged, [this](int value) {
+    QObject::connect(Bar(), &QScrollBar::valueChanged, Guard(), [this](int value) {
         if (Applying())
             return;
         auto* bar = static_cast<TScrollBar*>(&Model());

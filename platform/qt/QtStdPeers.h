@@ -131,6 +131,7 @@ private:
 class TQtComboBoxPeer : public TQtPeer<TListControlPeer> {
 public:
     TQtComboBoxPeer(TControl& Control, TQtWidgetset& Widgetset);
+    ~TQtComboBoxPeer() override;
     void TextChanged() override;
     void ItemsChanged() override;
     void SelectionChanged() override;
