@@ -2029,11 +2029,10 @@ void TCustomListBox::DeleteSelected() {
             items_->Delete(itemIndex_);
         return;
     }
-    items_->BeginUpdate();
+    const TStringsUpdate update(*items_);
     for (int i = items_->Count() - 1; i >= 0; --i)
         if (items_->At(i).Selected)
             items_->Delete(i);
-    items_->EndUpdate();
 }
 
 void TCustomListBox::SetSorted(bool Value) {
