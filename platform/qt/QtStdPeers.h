@@ -154,6 +154,8 @@ public:
     void ItemsChanged() override;
     void SelectionChanged() override;
     void OptionsChanged() override;
+    // Check lists announce check states with a repaint request.
+    void Invalidate() override;
     bool MouseEvent(QWidget* Receiver, QMouseEvent& Event) override;
 
 protected:
@@ -163,6 +165,7 @@ private:
     QListWidget* List() const;
     TCustomListBox& ListBox() const { return static_cast<TCustomListBox&>(Model()); }
     void UserScrolled(int Top);
+    void ApplyChecks();
 };
 
 class TQtScrollBarPeer : public TQtPeer<TScrollBarPeer> {
@@ -174,8 +177,5 @@ public:
 private:
     QScrollBar* Bar() const;
 };
-
-// Registers the peers above.
-void RegisterStdPeers(TQtWidgetset& Widgetset);
 
 } // namespace kv::qt
