@@ -702,6 +702,7 @@ LRESULT TCustomEdit::DialogCode() const {
 }
 
 void TCustomEdit::DoEnter() {
+    pendingLead_ = 0;
     if (autoSelect_ && !MultiLine())
         SelectAll();
     TWinControl::DoEnter();
@@ -1877,8 +1878,10 @@ void TCustomComboBox::ItemDeleted(int Index) {
 }
 
 void TCustomComboBox::ItemsCleared() {
+    // The edit part keeps its text; a list-only style has nothing to show.
     itemIndex_ = -1;
-    ApplyItemText();
+    if (!HasEdit())
+        ApplyItemText();
 }
 
 void TCustomComboBox::ItemsReordered(const std::vector<int>& NewIndex) {
