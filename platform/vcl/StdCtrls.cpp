@@ -934,8 +934,6 @@ void TButtonControlPeer::Replay() {
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
     SetTabStop(true);
-    SetParentColor(false);
-    SetColor(clBtnFace);
 }
 
 void TButtonControl::SetWordWrap(bool Value) {
