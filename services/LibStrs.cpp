@@ -491,6 +491,23 @@ AnsiString StripSortOrder(std::string_view s) {
 
 // --- Values -------------------------------------------------------------------------------
 
+AnsiString ChineseButtonCaption(std::string_view name) {
+    struct Entry {
+        std::string_view name;
+        const AnsiString& caption;
+    };
+    const Entry table[] = {
+        {"Yes", KV_T("是(&Y)")},        {"No", KV_T("否(&N)")},      {"OK", KV_T("确定")},
+        {"Cancel", KV_T("取消")},       {"Abort", KV_T("中断(&A)")}, {"Retry", KV_T("重试(&R)")},
+        {"Ignore", KV_T("忽略(&I)")},   {"All", KV_T("全部(&A)")},   {"NoToAll", KV_T("全否(&o)")},
+        {"YesToAll", KV_T("全是(&A)")}, {"Help", KV_T("帮助(&H)")},
+    };
+    for (const Entry& e : table)
+        if (e.name == name)
+            return e.caption;
+    return AnsiString(name);
+}
+
 Variant IIF(bool cond, const Variant& trueValue, const Variant& falseValue) {
     return cond ? trueValue : falseValue;
 }

@@ -44,6 +44,9 @@ AnsiString ReplaceAll(std::string_view s, std::string_view oldText, std::string_
                       bool doTrim);
 // The bare field name of a sort item: upper case, without " ASC", " DESC" and blanks.
 AnsiString StripSortOrder(std::string_view s);
+// The Chinese caption (GB) of a message-dialog button by its name ("Yes", "OK", "NoToAll",
+// ...); any other name comes back unchanged.
+AnsiString ChineseButtonCaption(std::string_view name);
 
 // --- Values -------------------------------------------------------------------------------
 

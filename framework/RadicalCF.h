@@ -1,0 +1,167 @@
+#pragma once
+// The root of every business form and the form class the controller opens. It owns
+// the form's broker, knows whether it runs inside the host workbench or stand-alone,
+// initialises the login from the host's parameters (identity, program id, system
+// settings, server connection, rights, caption, translation) and keeps the values
+// the host hands in through the controller.
+#include "controls/KVForm.h"
+#include "framework/RadicalCD.h"
+#include "services/Brokers.h"
+
+#include <bitset>
+#include <cstdint>
+
+namespace vorx {
+
+using namespace kv;
+
+// The user's rights: bit numbers 0 to 63.
+using TRights = std::bitset<64>;
+
+// Functions of FunctionMask, the host's restriction.
+inline constexpr std::uint16_t fmAdd = 0x01;
+inline constexpr std::uint16_t fmModify = 0x02;
+inline constexpr std::uint16_t fmQuery = 0x04;
+inline constexpr std::uint16_t fmDelete = 0x08;
+inline constexpr std::uint16_t fmPrint = 0x10;
+inline constexpr std::uint16_t fmConfirm = 0x20;
+inline constexpr std::uint16_t fmUnconfirm = 0x40;
+inline constexpr std::uint16_t fmVoid = 0x80;
+inline constexpr std::uint16_t fmAll = 511;
+
+// The rights of a form that has not read the user's rights from the server: every
+// head page refused (bits 15 to 29), no command allowed.
+TRights NoRights();
+
+// The program id in a module's file name: the name up to its last digit before
+// the first "." (VORX52C.so gives VORX52), upper-cased; '' without a ".".
+AnsiString ProgramIDOf(const AnsiString& ModuleFileName);
+// Whether an executable is the host workbench: its file name holds "NIMBAR" in any case.
+bool IsHostExecutable(const AnsiString& ExecutablePath);
+
+class TfrmRadical : public TKVForm, public IBrokerFormOwner {
+    KV_CLASS(TfrmRadical, TKVForm)
+public:
+    explicit TfrmRadical(TComponent* AOwner);
+
+    int DateType = 0;
+    AnsiString DateSign;
+    // The text the controller's GetVersion gives; the program's form sets it.
+    AnsiString VersionStamp;
+    TRights Rights;
+    std::uint16_t FunctionMask = fmAll;
+    // Owned by the form; a descendant's creation handler creates it.
+    TdmRadical* DataModule = nullptr;
+    // SQL dialect of the server (WhatIs("SQLTYPE")).
+    std::uint8_t DBKind = 0;
+    Variant ExtraValue;
+    // The host's product identifier, passed on to host services (3 when unknown).
+    int ProductID = 0;
+    AnsiString LocateText;
+    std::uint8_t OpenMode = 0;
+    AnsiString PrintKey;
+    HWND HostWindow = 0;
+    AnsiString GroupList;
+    // Owned by the form; created in FormCreate.
+    TBrokers* Brokers = nullptr;
+    Variant OpenParam;
+    Variant ResultValue;
+    int ResultCode = 0;
+    AnsiString DBName;
+    AnsiString ProfilePath;
+    AnsiString IniFileName;
+    AnsiString ModuleFileName;
+    AnsiString ExPower;
+    AnsiString CreateGifBeforeSendQZ;
+    std::uint8_t LookupPhase = 0;
+    bool FastInput = false;
+    // The form closes itself at its next paint.
+    bool CloseOnPaint = false;
+    Variant LookupParam;
+    Variant LookupResult;
+
+    // ---- Operations every descendant may override (calling the inherited one) ----
+    virtual void DoF2Key(Word& Key, TObject* Control);
+    virtual void DoF3Key(Word& Key, TObject* Control);
+    virtual void DoF4Key(Word& Key, TObject* Control);
+    virtual void DoF11Key(Word& Key, TObject* Control);
+    // The last step of FormShow but one.
+    virtual void AfterShow();
+    // Nothing calls it.
+    virtual void SpareHook();
+    // Called by Init after the form is translated.
+    virtual void AfterInit();
+    // System settings, server connection and rights.
+    virtual void ConnectData();
+    // Client settings; the first work step of Init.
+    virtual void LoadConfig();
+    // Runs another program of the suite through the broker.
+    virtual int RunProgram(const AnsiString& ProgramID, const AnsiString& Param);
+    virtual void GetProgramName(const AnsiString& ProgramID, AnsiString& Name);
+    virtual void ApplyLayout();
+    virtual void SetupUserFields();
+    // Starts work with the host's parameters [user, company, database, host window,
+    // extra]; false when the form cannot work (too few parameters, no host
+    // services, the server refused the connection).
+    virtual bool Init(const Variant& Params);
+    // Enables the commands.
+    virtual void UpdateButtons();
+    // The data module class of the form.
+    virtual TClass GetDataModuleClass();
+
+    virtual void GetProgramID(AnsiString& ID);
+    virtual void GetHelpKey(const AnsiString& Base, AnsiString& Key);
+    // Called by the broker after every message box.
+    void AfterMessage() override;
+
+    // ---- Published handlers ----
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void FormKeyPress(TObject* Sender, char& Key);
+    void FormResize(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormPaint(TObject* Sender);
+
+    // The file of the module the program runs as; the controller sets it.
+    void SetModuleFileName(const AnsiString& Name);
+    bool IsHosted();
+
+    // Texts through the form's converter: program text to screen text, database
+    // text to screen text, screen text back to program text.
+    void ConvertByKind(std::uint8_t Kind, const Variant& Value, Variant& Result);
+    void ConvertByUIKind(const Variant& Value, Variant& Result) override;
+    void ConvertByDBKind(const Variant& Value, Variant& Result);
+    void ConvertFromUI(const Variant& Value, Variant& Result);
+    void ConvertInPlaceByUIKind(Variant& Value);
+    void ConvertInPlaceByDBKind(Variant& Value);
+
+    // Every component with a published DataSource whose data source is named like
+    // Source is bound to Source.
+    void RebindDataSource(TComponent* Source);
+
+    // Builds Rights from the server's POWER_DATA and keeps the group list and the
+    // component overrides.
+    void SetRights(const AnsiString& PowerData, const AnsiString& AGroupList,
+                   const AnsiString& AExPower);
+
+    // IBrokerFormOwner
+    std::uint64_t GetRightsBits() const override;
+    int GetKeptProductID() const override;
+    int GetLookupPhase() const override;
+    void SetLookupParam(const Variant& Value) override;
+    Variant GetLookupResult() const override;
+
+protected:
+    void WndProc(TMessage& Message) override;
+
+private:
+    void StartStandAlone();
+    void RepaintHostWindow();
+
+    // ConnectData found the server refusing the connection.
+    bool serverRefused_ = false;
+};
+
+} // namespace vorx

@@ -1,0 +1,170 @@
+#include "framework/tests/FrameFixture.h"
+
+#include "platform/rtl/Environment.h"
+
+using namespace vorx;
+using namespace vorxtest;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+TEST(ProgramID, ComesFromTheModuleFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"vorx52c.dll", "VORX52"},
+        {"/opt/krv/lib/VORX52C.so", "VORX52"},
+        {"ab12cd.exe", "AB12"},
+        {"x.dll", ""},
+        {"C:\\Nimbar\\purq03b.dll", "PURQ03"},
+        {"VORX52C", ""},
+        {"/v1.2/noext", ""},
+        {"a1b2.c3.so", "A1B2"},
+    };
+    for (const auto& [file, id] : cases)
+        EXPECT_EQ(ProgramIDOf(file), id) << file;
+}
+
+TEST(HostExecutable, IsRecognisedByNameWithoutRegardToCase) {
+    EXPECT_TRUE(IsHostExecutable("/opt/krv/bin/nimbar-workcenter"));
+    EXPECT_TRUE(IsHostExecutable("NimbarWorkCenter.exe"));
+    EXPECT_FALSE(IsHostExecutable("/opt/nimbar/bin/other-tool"));
+    EXPECT_FALSE(IsHostExecutable("framework_tests"));
+}
+
+class RadicalFormTest : public FrameFixture {
+protected:
+    FormClassScope formClass{TfrmFrameTest::StaticClass()};
+
+    Controller Opened(int& rc, const Variant& params = Params()) {
+        Controller c = NewController();
+        rc = c->Open(params);
+        return c;
+    }
+};
+
+TEST_F(RadicalFormTest, AFormInAnotherProgramStartsStandAloneWithTheConfiguredLogin) {
+    Owned<TfrmFrameTest> f = New<TfrmFrameTest>();
+    EXPECT_FALSE(f->IsHosted());
+    EXPECT_EQ(f->ModuleFileName, ExtractFileName(ExecutablePath()));
+    EXPECT_EQ(f->Brokers->Manager, standAloneHost.Manager());
+    EXPECT_EQ(standAloneHost.CallCount("Connect"), 1);
+    EXPECT_EQ(f->Brokers->UserID, "SA");
+    EXPECT_EQ(f->Brokers->CompanyID, "SACO");
+    EXPECT_EQ(f->Brokers->DBName, "SADB");
+    EXPECT_EQ(f->Brokers->ProgramID, "");
+    EXPECT_EQ(VarArrayDimCount(f->ExtraValue), 2);
+    EXPECT_EQ(VarArrayHighBound(f->ExtraValue, 2), 0);
+    EXPECT_FALSE(f->CloseOnPaint);
+    EXPECT_EQ(f->FunctionMask, fmAll);
+    EXPECT_EQ(f->Rights, NoRights());
+
+    // Once a module name is handed in, the form counts as hosted unless the
+    // name is the running program itself.
+    f->SetModuleFileName("/opt/krv/VORX52C.so");
+    EXPECT_TRUE(f->IsHosted());
+    f->SetModuleFileName(ExecutablePath());
+    EXPECT_FALSE(f->IsHosted());
+}
+
+TEST_F(RadicalFormTest, AFailingStandAloneStartShowsTheErrorAndClosesAtThePaint) {
+    standAloneHost.Fail(kvtest::ScriptedHost::ManagerName, "Connect", "host is down");
+    kvtest::DialogScript dialogs;
+    dialogs.Answer(kv::mrOk, "host is down");
+    Owned<TfrmFrameTest> f = New<TfrmFrameTest>();
+    EXPECT_TRUE(f->CloseOnPaint);
+    ASSERT_EQ(dialogs.Transcript().size(), 1u);
+    EXPECT_EQ(dialogs.Transcript()[0].Caption, "Error!!");
+    EXPECT_EQ(dialogs.Transcript()[0].Type, kv::mtError);
+
+    // Its first paint closes the form.
+    f->Show();
+    f->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_FALSE(f->Visible());
+}
+
+TEST_F(RadicalFormTest, TooFewParametersShowE000038AndFailButInitCompletes) {
+    int rc = 0;
+    Controller c = Opened(rc, Params(4));
+    EXPECT_EQ(rc, -1);
+    EXPECT_THAT(host.LastCall("GetMessage").args, ElementsAre(Variant("E"), Variant("000038")));
+    TfrmFrameTest& f = FormOf(c);
+    EXPECT_EQ(f.Caption(), "Returns[Site]");
+    EXPECT_EQ(f.DBName, "DEMO");
+
+    // The close request waits in the form's queue.
+    Application->ProcessMessages();
+    EXPECT_THAT(log.Codes(), ElementsAre(ncFormCreated, ncFormClosed));
+    EXPECT_FALSE(c->IsEmpty());
+}
+
+TEST_F(RadicalFormTest, FewerThanFourParametersFailWithTheIndexError) {
+    int rc = 0;
+    EXPECT_THROW(Opened(rc, Params(3)), Exception);
+}
+
+TEST_F(RadicalFormTest, UnboundHostServicesFailTheStart) {
+    host.Fail(kvtest::ScriptedHost::ManagerName, "Com_Validator");
+    int rc = 0;
+    Controller c = Opened(rc);
+    EXPECT_EQ(rc, -1);
+}
+
+TEST_F(RadicalFormTest, TheHostWindowIsTheFourthParameter) {
+    int rc = 0;
+    Variant p = Params();
+    VarArrayPut(p, 4711, 3);
+    Controller c = Opened(rc, p);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(FormOf(c).HostWindow, 4711u);
+}
+
+class ServerFormTest : public RadicalFormTest {
+protected:
+    FormClassScope dataFormClass{TfrmFrameDataTest::StaticClass()};
+    std::shared_ptr<FakeServer> server = FakeServer::Create();
+    ComFactoryRegistration serverFactory{AppServerProgID, [this] { return server; }};
+
+    void SetUp() override {
+        RadicalFormTest::SetUp();
+        server->Answer("Connect", 0)
+            .Answer("SvrData",
+                    "M11_TABLE=PURTI\r\nUSER_GROUP=G1\r\nPOWER_DATA=X,N,N,NYYYYYYYYYYY\r\n"
+                    "GROUP_LIST='G1'\r\nEX_POWER=btnX=N\r\n")
+            .Answer("WhatIs", 1);
+    }
+};
+
+TEST_F(ServerFormTest, AnAcceptedConnectionSetsTheServerValues) {
+    int rc = 0;
+    Controller c = Opened(rc);
+    ASSERT_EQ(rc, 0);
+    TfrmFrameTest& f = FormOf(c);
+    const Variant& sent = server->Last("Connect").args.at(0);
+    EXPECT_EQ(VarToStr(sent[0]), "VORX52");
+    EXPECT_EQ(VarToStr(sent[1]), "U1");
+    EXPECT_EQ(f.Brokers->ServerData->Values("M11_TABLE"), "PURTI");
+    EXPECT_EQ(f.Brokers->UserGroup, "G1");
+    EXPECT_EQ(f.GroupList, "'G1'");
+    EXPECT_EQ(f.ExPower, "btnX=N");
+    EXPECT_EQ(f.DBKind, 1);
+    EXPECT_EQ(f.DataModule->DateType, 3);
+    EXPECT_EQ(f.DataModule->DateSeparator, "/");
+    EXPECT_EQ(f.DataModule->Broker, f.Brokers);
+}
+
+TEST_F(ServerFormTest, ARefusedConnectionFailsTheStartAndKeepsTheRightsClosed) {
+    server->Answer("Connect", 1);
+    host.SetSysInfo("C1", {{"SYS001", "x"}});
+    int rc = 0;
+    Controller c = Opened(rc);
+    EXPECT_EQ(rc, -1);
+    TfrmFrameTest& f = FormOf(c);
+    EXPECT_EQ(f.Rights, NoRights());
+    EXPECT_EQ(f.Brokers->UserGroup, "");
+    EXPECT_EQ(f.DBKind, 0);
+    EXPECT_EQ(f.DateType, 1);
+    EXPECT_EQ(f.DataModule->DateType, 0);
+}
+
+} // namespace

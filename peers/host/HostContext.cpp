@@ -1,0 +1,55 @@
+#include "peers/host/HostContext.h"
+
+#include "peers/host/HostTables.h"
+#include "platform/rtl/Environment.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/NumConv.h"
+
+namespace kvpeer {
+
+namespace {
+
+std::filesystem::path OwnFolder() {
+    const kv::AnsiString path = kv::ModulePath(reinterpret_cast<const void*>(&OwnFolder));
+    return std::filesystem::path(path).parent_path();
+}
+
+} // namespace
+
+HostContext::HostContext(HostOptions options)
+    : options_(std::move(options)), functions_(DefaultServerFunctions()),
+      programs_(options_.programFolder.empty() ? OwnFolder() : options_.programFolder) {
+    if (options_.databasePath.empty())
+        options_.databasePath = HostOptions::DefaultDatabasePath();
+    SetUiCodePage(options_.uiCodePage);
+}
+
+void HostContext::SetUiCodePage(int codePage) {
+    if (!IsHostCodePage(codePage))
+        throw kv::EConvertError("The host has no texts for code page " + kv::IntToStr(codePage));
+    options_.uiCodePage = codePage;
+}
+
+Database& HostContext::Data() {
+    if (!data_) {
+        const std::filesystem::path folder = options_.databasePath.parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder);
+        Database db = Database::OpenOrCreateDemo(options_.databasePath);
+        InstallHostTables(db);
+        data_.emplace(std::move(db));
+    }
+    return *data_;
+}
+
+const Database& HostContext::ReadOnlyData() {
+    if (!readOnly_) {
+        Data(); // the file and the host's tables exist from here on
+        Database db(options_.databasePath, OpenMode::ReadOnly);
+        InstallReadOnlyAuthorizer(db.Handle());
+        readOnly_.emplace(std::move(db));
+    }
+    return *readOnly_;
+}
+
+} // namespace kvpeer

@@ -1,0 +1,58 @@
+#pragma once
+// Named server functions, run by the counter's GETCOUNTER: a name (matched
+// without regard to case) and a handler that gets the caller's parameter array
+// and session. Each group of functions has one registration routine, and
+// DefaultServerFunctions calls them all; a new group adds its routine there.
+#include "platform/rtl/Variants.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace kvpeer {
+
+class HostContext;
+
+struct ServerCall {
+    HostContext& host;
+    kv::AnsiString name;
+    std::vector<kv::Variant> params; // the elements of the caller's parameter array
+    kv::AnsiString company;          // session element 0
+    kv::AnsiString database;         // session element 1
+
+    // Parameter `index` (0-based), or Empty when the caller passed fewer.
+    const kv::Variant& Param(std::size_t index) const;
+};
+
+using ServerFunction = std::function<kv::Variant(const ServerCall& call)>;
+
+class ServerFunctions {
+public:
+    // Adds a function, or replaces the one of that name.
+    void Register(const kv::AnsiString& name, ServerFunction function);
+    bool Has(const kv::AnsiString& name) const;
+    // Runs the function the call names; EOleError naming it when there is none.
+    kv::Variant Run(const ServerCall& call) const;
+    std::vector<kv::AnsiString> Names() const;
+
+private:
+    struct NoCase {
+        bool operator()(const kv::AnsiString& a, const kv::AnsiString& b) const;
+    };
+    std::map<kv::AnsiString, ServerFunction, NoCase> functions_;
+};
+
+// SimpleSql: [select text, column list, database, flag, optional values for
+// ?1..?n] -> rows. Only one reading SELECT, on the read-only connection under the
+// guard for client texts; "$$" (the database prefix) stands for nothing here.
+void RegisterSimpleSql(ServerFunctions& functions);
+// GetUserDefine: [company, user, program, section] -> the section's XML text or ''.
+// SetUserDefine: [company, user, program, "section/key", value] sets one key;
+// [company, user, program, ".", XML text] stores a whole section named by the
+// XML's root element. -> '' (failures raise).
+void RegisterUserDefine(ServerFunctions& functions);
+
+// Every named server function of the host.
+ServerFunctions DefaultServerFunctions();
+
+} // namespace kvpeer

@@ -1,0 +1,235 @@
+#pragma once
+// The host-services broker: the one object through which a form talks to the host
+// workbench. It keeps the identity of the running program (program, user, company,
+// database), the program's record from the host's program table, the company's system
+// settings, the application server's table settings and the late-bound host object with
+// its validator, pick-window and counter sub-objects; it shows every user-facing message
+// (ShowMsg) and wraps each host service (whose calls, with the argument arrays the host
+// expects, are those of services/HostAutomation.h) with what is set before the call and
+// the neutral answer a missing service gives.
+//
+// Every business form owns one; data modules and dialogs use their form's broker. The
+// broker reads its owner form through IBrokerOwner (every form) and IBrokerFormOwner
+// (business forms), found on the owner component by dynamic_cast. Without the first,
+// message dialogs keep their own caption and the broker reads window 0, code pages "936"
+// and UI kind 0; without the second, it reads no rights and lookup phase 0, calls no
+// after-message hook, shows texts unconverted, and hands the host's own ProductID (3 when
+// the host cannot answer) where the form's kept one would go.
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Classes.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace vorx {
+
+using namespace kv;
+
+// ---- Shared types ------------------------------------------------------------------------
+
+// The one-letter kind of a message ("T", "C", "D", "E", "I", "Q", "W"); with a six-digit
+// code it names a text of the host's message catalogue.
+using TMsgKind = AnsiString;
+
+// ---- The owner form ----------------------------------------------------------------------
+
+// What the broker reads on any owner form.
+class IBrokerOwner {
+public:
+    virtual ~IBrokerOwner();
+    virtual AnsiString GetBrokerCaption() const = 0;
+    virtual std::uintptr_t GetBrokerHandle() const = 0;
+    // The converter's code pages as texts ("936", "950", "437") and its UI kind.
+    virtual AnsiString GetOSCodePage() const = 0;
+    virtual AnsiString GetUICodePage() const = 0;
+    virtual int GetUIConvertKind() const = 0;
+};
+
+// What the broker reads on a business-form owner besides.
+class IBrokerFormOwner {
+public:
+    virtual ~IBrokerFormOwner();
+    // The user's rights: bit n set when the rights hold n (bits 32 to 35 are read).
+    virtual std::uint64_t GetRightsBits() const = 0;
+    // The host's product identifier as the form keeps it.
+    virtual int GetKeptProductID() const = 0;
+    // The lookup protocol of the outside lookup combos.
+    virtual int GetLookupPhase() const = 0;
+    virtual void SetLookupParam(const Variant& Value) = 0;
+    virtual Variant GetLookupResult() const = 0;
+    // Called after every message box.
+    virtual void AfterMessage() = 0;
+    // Program text to screen text by the form converter's UI kind.
+    virtual void ConvertByUIKind(const Variant& Value, Variant& Result) = 0;
+};
+
+// ---- The query-result window -------------------------------------------------------------
+
+class TBrokers;
+
+// The query-result window as the broker opens it. Its unit registers its class with
+// SetQueryWindowClass when it loads; the class implements this interface.
+class IQueryWindow {
+public:
+    struct TOpenArgs {
+        Variant Table, WindowNo, Keys;
+        Variant Extra1, Extra2, Extra3;
+        AnsiString Text1, Text2;
+        int ProductID = 0;
+        WideString BaseLimited;
+    };
+    virtual ~IQueryWindow();
+    // Shows the window and returns when it is closed.
+    virtual void OpenQuery(TBrokers* Broker, const TOpenArgs& Args) = 0;
+};
+
+void SetQueryWindowClass(TClass cls);
+TClass QueryWindowClass();
+
+// ---- Tokens ------------------------------------------------------------------------------
+
+// Token := the text before the first Sep, S := the text after it; without Sep Token := S
+// and S := ''.
+void CutToken(AnsiString& S, std::string_view Sep, AnsiString& Token);
+// 0 for an empty S, else the occurrences of Sep plus one.
+int CountTokens(std::string_view S, std::string_view Sep);
+
+// Reads the text of a field of a dataset by name; raises when the field is missing.
+using TFieldTextReader = std::function<AnsiString(const AnsiString& FieldName)>;
+
+// ---- The broker --------------------------------------------------------------------------
+
+class TBrokers : public TComponent {
+    KV_CLASS(TBrokers, TComponent)
+public:
+    explicit TBrokers(TComponent* AOwner);
+    ~TBrokers() override;
+
+    AnsiString ProgramID; // upper case
+    AnsiString UserID;
+    AnsiString UserGroup;
+    AnsiString CompanyID;
+    AnsiString DBName;
+    AnsiString FlowFormID;         // program record column 6
+    AnsiString FlowFormList;       // program record column 5
+    AnsiString ProgramTitle;       // program record column 0 (9 on an English screen)
+    AnsiString PrintProgramID;     // program record column 1
+    AnsiString TxnClassName;       // program record column 2
+    AnsiString TxnProgramID;       // program record column 3
+    Owned<TStringList> SysParams;  // name=value system settings of the company
+    std::uint8_t ServiceMask = 15; // 2 Validator, 4 F2Window, 8 Counter
+    Variant Manager;
+    Variant F2Window;
+    Variant Validator;
+    Variant Counter;
+    Owned<TStringList> ServerData;   // the application server's table settings
+    bool ServerFlag = false;         // program record column 7 = "Y"
+    std::uint8_t EmptyBodyCheck = 0; // program record column 8: W 1, E 2, Z 3
+
+    // Binds the sub-objects the mask asks for and loads the program record; false
+    // without a host object or when binding fails.
+    bool InitServices();
+    // Reads the company's system settings from the counter; false without one or
+    // when there are none.
+    bool LoadSysParams();
+    // Names are matched without regard to case; an empty value removes the setting.
+    void SetSysParam(const AnsiString& Name, const AnsiString& Value);
+    // Value := the setting ('' when absent); an empty Name leaves Value alone.
+    void GetSysParam(const AnsiString& Name, AnsiString& Value) const;
+    // The host's message text, '' without a host object.
+    void GetMessage(const AnsiString& Kind, const AnsiString& Code, AnsiString& Text) const;
+
+    // Shows the message of Kind and Code formatted with Args and returns the dialog's
+    // modal result. CodePage is not used. A "W" message answered other than OK raises
+    // the silent abort when AbortIfNotOK. When the host's text does not fit the
+    // arguments, the text is shown unformatted with the arguments after it.
+    int ShowMsg(const TMsgKind& Kind, const AnsiString& Code, std::initializer_list<TVarRec> Args,
+                int CodePage = 936, bool AbortIfNotOK = true, TMsgDlgBtn DefaultButton = mbOK);
+    int ShowMsg(const TMsgKind& Kind, const AnsiString& Code, const std::vector<TVarRec>& Args,
+                int CodePage = 936, bool AbortIfNotOK = true, TMsgDlgBtn DefaultButton = mbOK);
+
+    void GetProgramTitle(AnsiString& Title) const;
+    void GetPrintProgramID(AnsiString& ID) const;
+    // TxnClassName + ";" + TxnProgramID.
+    void GetTxnOverride(AnsiString& S) const;
+    // MAX_RECORD of the server data: 0 when missing or no number, at most 40.
+    int GetMaxRecord() const;
+    // The host's ProductID; raises when the host cannot answer.
+    int GetProductID() const;
+
+    // ---- Host services ----
+    // Validator lookups: one row (CheckValue) or all rows (QueryData) for table code
+    // and check number; false without a validator or when the host fails.
+    bool CheckValue(const AnsiString& Table, const AnsiString& Code, const Variant& Params,
+                    Variant& Result);
+    bool QueryData(const AnsiString& Table, const AnsiString& Code, const Variant& Params,
+                   Variant& Result);
+    // The next document number; KeyFields lists each key field followed by a comma.
+    // NextNo is "unKnow" when the host has none or fails. A missing field raises.
+    void QueryMaxSeq(const TFieldTextReader& DataSet, const AnsiString& Table,
+                     const AnsiString& KeyFields, const AnsiString& DateText, AnsiString& NextNo);
+    // Runs the named server function; unassigned without a counter. Host errors raise.
+    void GetCounter(const AnsiString& Name, const Variant& Params, Variant& Result);
+    // The host's pick window (or, while the owner runs the lookup protocol, its relay).
+    void F2GetData(const Variant& Table, const Variant& WindowNo, const Variant& Values,
+                   const AnsiString& Text, bool FlagA, bool FlagB, const AnsiString& Unused,
+                   std::uintptr_t Handle, const AnsiString& ExtraA, const AnsiString& ExtraB,
+                   const AnsiString& ExtraC, Variant& Result);
+    void ShowInputDay(bool ROC, const AnsiString& DateText, AnsiString& Result);
+    void GetPhrase(const AnsiString& Text, AnsiString& Phrase);
+    void ShowCharaters(int Kind, bool Flag, const AnsiString& User, const AnsiString& Company,
+                       int Unused, std::uintptr_t Handle, Variant& Result);
+    void GetCalcValue(const AnsiString& Text, AnsiString& Value);
+    // Runs another program of the suite and waits; -1 without a host object. A failure
+    // (a negative answer) is shown as a message when ShowError.
+    int ExecWork(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
+                 Variant& Result, bool ShowError);
+    int ExecWorkEx(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
+                   Variant& Result, bool Wait, bool ShowError);
+    // Starts the host's print program; Result receives what the host hands back.
+    // Nothing without a host object.
+    void ExecPrint(const Variant& Params, const Variant& PrintArgs, Variant& Result);
+    // 1 workflow job, 2 pager notice, 3 message-centre task.
+    bool SubmitJob(int Kind, const Variant& Data);
+    void ShowQueryWindow(const Variant& Table, const Variant& WindowNo, const Variant& Keys,
+                         const Variant& Extra1, const Variant& Extra2, const Variant& Extra3,
+                         const AnsiString& Text1, const AnsiString& Text2);
+    // The program's name from the host's program table; the identifier when it has none.
+    void GetProgramName(const AnsiString& ProgramID, AnsiString& Name);
+
+private:
+    IBrokerOwner* OwnerForm() const;
+    IBrokerFormOwner* OwnerBusinessForm() const;
+    AnsiString OwnerUICodePage() const;
+    int OwnerUIKind() const;
+    std::uintptr_t OwnerHandle() const;
+
+    // Reads one sub-object of the host object.
+    using TServiceReader = Variant (*)(const Variant& manager);
+    // One validator lookup: validator, table, check number, database, parameters, out result.
+    using TValidatorLookup = bool (*)(const Variant&, const AnsiString&, const AnsiString&,
+                                      const AnsiString&, const Variant&, Variant&);
+
+    void BindService(std::uint8_t bit, Variant& field, TServiceReader read);
+    void LoadProgramInfo();
+    void PrepareValidator();
+    bool ValidatorCall(TValidatorLookup lookup, const AnsiString& Table, const AnsiString& Code,
+                       const Variant& Params, Variant& Result);
+    int KeptProductID() const;
+    int RunProgram(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
+                   Variant& Result, int WaitMode, bool ShowError);
+    void RelayF2GetData(const Variant& Table, const Variant& WindowNo, const Variant& Values,
+                        const AnsiString& Text, const AnsiString& ExtraA, const AnsiString& ExtraB,
+                        const AnsiString& ExtraC, Variant& Result);
+    bool SubmitWorkflowJob(const Variant& Data);
+    bool SubmitMessageTask(const Variant& Data);
+    AnsiString MessageCentreLink(const AnsiString& DocumentKey);
+    int ShowMsgDialog(const AnsiString& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int K,
+                      TMsgDlgBtn DefaultButton);
+};
+
+} // namespace vorx
