@@ -5,9 +5,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/vcl/Graphics.h"
+#include "services/HostAutomation.h"
 #include "services/LibStrs.h"
 
-#include <array>
 #include <cstdio>
 
 namespace vorx {
@@ -217,18 +217,18 @@ std::uintptr_t TBrokers::OwnerHandle() const {
 
 // ---- Binding -----------------------------------------------------------------------------
 
-void TBrokers::BindService(std::uint8_t bit, Variant& field, const char* property) {
+void TBrokers::BindService(std::uint8_t bit, Variant& field, TServiceReader read) {
     if ((ServiceMask & bit) != 0 && !VarIsDispatch(field))
-        field = OleGet(Manager, property);
+        field = read(Manager);
 }
 
 bool TBrokers::InitServices() {
     if (!VarIsDispatch(Manager))
         return false;
     try {
-        BindService(2, Validator, "Com_Validator");
-        BindService(4, F2Window, "Com_F2Window");
-        BindService(8, Counter, "Com_Counter");
+        BindService(2, Validator, HostValidator);
+        BindService(4, F2Window, HostF2Window);
+        BindService(8, Counter, HostCounter);
         LoadProgramInfo();
         return true;
     } catch (const std::exception&) {
@@ -261,7 +261,7 @@ void TBrokers::LoadProgramInfo() {
 bool TBrokers::LoadSysParams() {
     if (!VarIsDispatch(Counter))
         return false;
-    const Variant info = OleCall(Counter, "GetSysInfo", {CompanyID});
+    const Variant info = CounterGetSysInfo(Counter, CompanyID);
     if (VarArrayDimCount(info) != 2 || VarArrayHighBound(info, 2) < VarArrayLowBound(info, 2))
         return false;
     for (int i = VarArrayLowBound(info, 2); i <= VarArrayHighBound(info, 2); ++i)
@@ -297,14 +297,13 @@ int TBrokers::GetMaxRecord() const {
 }
 
 int TBrokers::GetProductID() const {
-    return VarToInt(OleGet(Manager, "ProductID"));
+    return HostProductID(Manager);
 }
 
 // ---- Messages ----------------------------------------------------------------------------
 
 void TBrokers::GetMessage(const AnsiString& Kind, const AnsiString& Code, AnsiString& Text) const {
-    Text = VarIsDispatch(Manager) ? VarToStr(OleCall(Manager, "GetMessage", {Kind, Code}))
-                                  : AnsiString();
+    Text = VarIsDispatch(Manager) ? HostGetMessage(Manager, Kind, Code) : AnsiString();
 }
 
 int TBrokers::ShowMsg(const TMsgKind& Kind, const AnsiString& Code,
@@ -403,22 +402,19 @@ int TBrokers::KeptProductID() const {
 
 void TBrokers::PrepareValidator() {
     try {
-        OleSet(Validator, "ProductID", KeptProductID());
-        OleSet(Validator, "BaseLimited", ServerData->Values("BaseLimited"));
+        ValidatorSetContext(Validator, KeptProductID(), ServerData->Values("BaseLimited"));
     } catch (const std::exception&) {
         // The validator answers without them.
     }
 }
 
-bool TBrokers::ValidatorCall(const char* member, const AnsiString& Table, const AnsiString& Code,
-                             const Variant& Params, Variant& Result) {
+bool TBrokers::ValidatorCall(TValidatorLookup lookup, const AnsiString& Table,
+                             const AnsiString& Code, const Variant& Params, Variant& Result) {
     if (!VarIsDispatch(Validator))
         return false;
     PrepareValidator();
     try {
-        std::array<Variant, 5> args{Variant(Table), Variant(Code), Variant(DBName), Params,
-                                    VarByRef(Result)};
-        return VarToBool(OleCallArgs(Validator, member, args));
+        return lookup(Validator, Table, Code, DBName, Params, Result);
     } catch (const std::exception&) {
         return false;
     }
@@ -426,12 +422,12 @@ bool TBrokers::ValidatorCall(const char* member, const AnsiString& Table, const 
 
 bool TBrokers::CheckValue(const AnsiString& Table, const AnsiString& Code, const Variant& Params,
                           Variant& Result) {
-    return ValidatorCall("CheckValue", Table, Code, Params, Result);
+    return ValidatorCall(ValidatorCheckValue, Table, Code, Params, Result);
 }
 
 bool TBrokers::QueryData(const AnsiString& Table, const AnsiString& Code, const Variant& Params,
                          Variant& Result) {
-    return ValidatorCall("QueryData", Table, Code, Params, Result);
+    return ValidatorCall(ValidatorQueryData, Table, Code, Params, Result);
 }
 
 void TBrokers::QueryMaxSeq(const TFieldTextReader& DataSet, const AnsiString& Table,
@@ -451,12 +447,10 @@ void TBrokers::QueryMaxSeq(const TFieldTextReader& DataSet, const AnsiString& Ta
         return;
     PrepareValidator();
     try {
-        Variant number;
-        std::array<Variant, 7> args{Variant(Table),    Variant(KeyFields), keyValues,
-                                    Variant(DateText), Variant(ProgramID), Variant(DBName),
-                                    VarByRef(number)};
-        if (VarToBool(OleCallArgs(Validator, "QueryMaxSeq", args)))
-            NextNo = VarToStr(number);
+        AnsiString number;
+        if (ValidatorQueryMaxSeq(Validator, Table, KeyFields, keyValues, DateText, ProgramID,
+                                 DBName, number))
+            NextNo = number;
     } catch (const std::exception&) {
         NextNo = kUnknownNumber;
     }
@@ -466,7 +460,7 @@ void TBrokers::QueryMaxSeq(const TFieldTextReader& DataSet, const AnsiString& Ta
 
 void TBrokers::GetCounter(const AnsiString& Name, const Variant& Params, Variant& Result) {
     Result = VarIsDispatch(Counter)
-                 ? OleCall(Counter, "GETCOUNTER", {Name, Params, VarArrayOf({CompanyID, DBName})})
+                 ? CounterGetCounter(Counter, Name, Params, VarArrayOf({CompanyID, DBName}))
                  : Variant();
 }
 
@@ -511,7 +505,7 @@ void TBrokers::F2GetData(const Variant& Table, const Variant& WindowNo, const Va
     args.Item(16) = hasRight(32) || hasRight(34);
     args.Item(17) = Manager;
     args.Item(18) = UserID;
-    Result = VarIsDispatch(F2Window) ? OleCall(F2Window, "F2GetData", {args}) : Variant();
+    Result = VarIsDispatch(F2Window) ? PickF2GetData(F2Window, args) : Variant();
 }
 
 void TBrokers::RelayF2GetData(const Variant& Table, const Variant& WindowNo, const Variant& Values,
@@ -549,20 +543,16 @@ void TBrokers::RelayF2GetData(const Variant& Table, const Variant& WindowNo, con
 
 void TBrokers::ShowInputDay(bool ROC, const AnsiString& DateText, AnsiString& Result) {
     Result =
-        VarIsDispatch(F2Window)
-            ? VarToStr(OleCall(F2Window, "ShowInputDay", {VarArrayOf({ROC, DateText, DBName})}))
-            : AnsiString();
+        VarIsDispatch(F2Window) ? PickShowInputDay(F2Window, ROC, DateText, DBName) : AnsiString();
 }
 
 void TBrokers::GetPhrase(const AnsiString& Text, AnsiString& Phrase) {
     Phrase.clear();
     if (!VarIsDispatch(F2Window))
         return;
-    std::array<Variant, 4> args{Variant(UserID), Variant(CompanyID),
-                                Variant(static_cast<std::int64_t>(OwnerHandle())), Variant(Text)};
-    const int answer = VarToInt(OleCallArgs(F2Window, "GetPhrase2", args));
-    if (answer >= 0)
-        Phrase = VarToStr(args[3]);
+    AnsiString text = Text;
+    if (PickGetPhrase2(F2Window, UserID, CompanyID, OwnerHandle(), text) >= 0)
+        Phrase = std::move(text);
 }
 
 void TBrokers::ShowCharaters(int Kind, bool Flag, const AnsiString& User, const AnsiString& Company,
@@ -572,9 +562,9 @@ void TBrokers::ShowCharaters(int Kind, bool Flag, const AnsiString& User, const 
         return;
     }
     const std::uintptr_t window = Handle != 0 ? Handle : OwnerHandle();
-    Result = OleCall(F2Window, "ShowCharaters",
-                     {User.empty() ? UserID : User, Company.empty() ? CompanyID : Company, Kind,
-                      Flag, IntToStr(static_cast<std::int64_t>(window))});
+    Result = PickShowCharaters(F2Window, User.empty() ? UserID : User,
+                               Company.empty() ? CompanyID : Company, Kind, Flag,
+                               IntToStr(static_cast<std::int64_t>(window)));
 }
 
 void TBrokers::GetCalcValue(const AnsiString& Text, AnsiString& Value) {
@@ -582,8 +572,8 @@ void TBrokers::GetCalcValue(const AnsiString& Text, AnsiString& Value) {
     if (!VarIsDispatch(F2Window))
         return;
     try {
-        Value = VarToStr(
-            OleCall(F2Window, "GetCalcValue", {Text, static_cast<std::int64_t>(OwnerHandle())}));
+        AnsiString text = Text; // the host may write it back; only the value counts
+        Value = PickGetCalcValue(F2Window, text, OwnerHandle());
     } catch (const std::exception&) {
         Value.clear();
         Variant hint = KV_T("请更新HelvixorC.dll");
@@ -601,11 +591,10 @@ int TBrokers::RunProgram(const AnsiString& ProgramID, const Variant& Params, con
     if (!VarIsDispatch(Manager))
         return -1;
     Result = Variant();
-    std::array<Variant, 5> args{
+    const int rc = HostExecWork(
+        Manager,
         VarArrayOf({UserID, CompanyID, ProgramID, static_cast<std::int64_t>(OwnerHandle())}),
-        Params, VarIsEmptyOrNull(Options) ? DefaultExecOptions() : Options, Variant(WaitMode),
-        VarByRef(Result)};
-    const int rc = VarToInt(OleCallArgs(Manager, "ExecWork", args));
+        Params, VarIsEmptyOrNull(Options) ? DefaultExecOptions() : Options, WaitMode, Result);
     if (!ShowError || rc >= 0)
         return rc;
     const int k = OwnerUIKind();
@@ -619,20 +608,20 @@ int TBrokers::RunProgram(const AnsiString& ProgramID, const Variant& Params, con
 
 int TBrokers::ExecWork(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
                        Variant& Result, bool ShowError) {
-    return RunProgram(ProgramID, Params, Options, Result, 2, ShowError);
+    return RunProgram(ProgramID, Params, Options, Result, ExecWorkWait, ShowError);
 }
 
 int TBrokers::ExecWorkEx(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
                          Variant& Result, bool Wait, bool ShowError) {
-    return RunProgram(ProgramID, Params, Options, Result, Wait ? 2 : 0, ShowError);
+    return RunProgram(ProgramID, Params, Options, Result, Wait ? ExecWorkWait : ExecWorkNoWait,
+                      ShowError);
 }
 
 void TBrokers::ExecPrint(const Variant& Params, const Variant& PrintArgs, Variant& Result) {
     if (!VarIsDispatch(Manager))
         return;
-    std::array<Variant, 5> args{Params, Variant(), VarArrayOf({6, 0, PrintArgs}), Variant(0),
-                                VarByRef(Result)};
-    OleCallArgs(Manager, "ExecWork", args);
+    HostExecWork(Manager, Params, Variant(), VarArrayOf({StartKindPrint, 0, PrintArgs}),
+                 ExecWorkNoWait, Result);
 }
 
 void TBrokers::GetProgramName(const AnsiString& ProgramID, AnsiString& Name) {
@@ -741,10 +730,9 @@ bool TBrokers::SubmitMessageTask(const Variant& Data) {
         return false;
     const AnsiString link = MessageCentreLink(VarToStr(Data));
     Variant result;
-    std::array<Variant, 5> args{VarArrayOf({UserID, CompanyID, "YIBX73", Variant()}),
-                                VarArrayOf({"0", VarArrayOf({AnsiString(), AnsiString(), link})}),
-                                DefaultExecOptions(), Variant(2), VarByRef(result)};
-    OleCallArgs(Manager, "ExecWork", args);
+    HostExecWork(Manager, VarArrayOf({UserID, CompanyID, "YIBX73", Variant()}),
+                 VarArrayOf({"0", VarArrayOf({AnsiString(), AnsiString(), link})}),
+                 DefaultExecOptions(), ExecWorkWait, result);
     return false;
 }
 

@@ -4,7 +4,8 @@
 // database), the program's record from the host's program table, the company's system
 // settings, the application server's table settings and the late-bound host object with
 // its validator, pick-window and counter sub-objects; it shows every user-facing message
-// (ShowMsg) and wraps each host service with the argument arrays the host expects and
+// (ShowMsg) and wraps each host service (whose calls, with the argument arrays the host
+// expects, are those of services/HostAutomation.h) with what is set before the call and
 // the neutral answer a missing service gives.
 //
 // Every business form owns one; data modules and dialogs use their form's broker. The
@@ -207,10 +208,16 @@ private:
     int OwnerUIKind() const;
     std::uintptr_t OwnerHandle() const;
 
-    void BindService(std::uint8_t bit, Variant& field, const char* property);
+    // Reads one sub-object of the host object.
+    using TServiceReader = Variant (*)(const Variant& manager);
+    // One validator lookup: validator, table, check number, database, parameters, out result.
+    using TValidatorLookup = bool (*)(const Variant&, const AnsiString&, const AnsiString&,
+                                      const AnsiString&, const Variant&, Variant&);
+
+    void BindService(std::uint8_t bit, Variant& field, TServiceReader read);
     void LoadProgramInfo();
     void PrepareValidator();
-    bool ValidatorCall(const char* member, const AnsiString& Table, const AnsiString& Code,
+    bool ValidatorCall(TValidatorLookup lookup, const AnsiString& Table, const AnsiString& Code,
                        const Variant& Params, Variant& Result);
     int KeptProductID() const;
     int RunProgram(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,

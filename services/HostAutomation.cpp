@@ -94,8 +94,9 @@ bool ValidatorQueryMaxSeq(const Variant& validator, const AnsiString& table,
                           const AnsiString& keyFields, const Variant& keyValues,
                           const AnsiString& dateText, const AnsiString& programID,
                           const AnsiString& dbName, AnsiString& number) {
-    std::array<Variant, 7> args{table,     keyFields, keyValues,      dateText,
-                                programID, dbName,    Variant(number)};
+    // The number is an out argument only: the host is handed an unassigned slot.
+    std::array<Variant, 7> args{table,     keyFields, keyValues, dateText,
+                                programID, dbName,    Variant()};
     const bool found = VarToBool(Call(validator, "QueryMaxSeq", args));
     number = VarToStr(args[6]);
     return found;

@@ -62,6 +62,7 @@ bool ValidatorQueryData(const Variant& validator, const AnsiString& table,
                         const AnsiString& checkNo, const AnsiString& dbName, const Variant& params,
                         Variant& rows);
 // The next document number; `keyFields` lists each key field followed by a comma.
+// `number` receives what the host leaves in its out argument ('' when it leaves none).
 bool ValidatorQueryMaxSeq(const Variant& validator, const AnsiString& table,
                           const AnsiString& keyFields, const Variant& keyValues,
                           const AnsiString& dateText, const AnsiString& programID,

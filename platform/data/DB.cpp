@@ -524,7 +524,7 @@ bool TDataSet::ReadsEditBuffer() const {
 
 const Variant& TDataSet::GetFieldValue(const TField& field) const {
     if (state_ == dsInactive)
-        DatabaseError("Cannot perform this operation on a closed dataset", this);
+        return NullValue(); // a closed dataset has no record: its fields read as empty
     if (field.Calculated()) {
         int slot = field.Slot();
         return slot >= 0 && slot < static_cast<int>(calcValues_.size())
@@ -1096,6 +1096,13 @@ bool TDataSet::MatchesKey(const Variant& value, const Variant& key, TLocateOptio
     if (VarIsEmptyOrNull(value))
         return false;
     bool ci = options.Contains(loCaseInsensitive);
+    if (VarType(value) == varString && VarType(key) == varString) {
+        std::string_view text = detail::VariantAccess::Str(value);
+        std::string_view k = detail::VariantAccess::Str(key);
+        if (options.Contains(loPartialKey))
+            text = text.substr(0, k.size());
+        return ci ? SameText(text, k) : text == k;
+    }
     if (IsTextVar(value)) {
         AnsiString text = VarToStr(value);
         AnsiString k = VarToStr(key);

@@ -94,12 +94,13 @@ public:
     TDrawTabEvent OnDrawTab;
 
 protected:
-    virtual int GetTabCount() const = 0;
-    virtual AnsiString GetTabCaption(int Index) const = 0;
+    // The defaults describe no tabs.
+    virtual int GetTabCount() const { return 0; }
+    virtual AnsiString GetTabCaption(int /*Index*/) const { return {}; }
     virtual int GetTabImage(int Index) const;
-    virtual int GetTabIndex() const = 0;
+    virtual int GetTabIndex() const { return -1; }
     // The user picked tab `Index` (a click): the descendant switches when CanChange.
-    virtual void TabClicked(int Index) = 0;
+    virtual void TabClicked(int /*Index*/) {}
     // OnChanging: whether the current tab may change.
     virtual bool CanChange();
     // OnChange.
@@ -254,8 +255,9 @@ KV_ENUM(TEdgeStyle, esNone, esRaised, esLowered);
 // grouped check buttons, and stays down unless AllowAllUp); then OnClick, or
 // without one the MenuItem's click. Clicking the arrow of a drop-down button
 // (its last DropDownWidth pixels) pops the DropdownMenu up under the button
-// instead. Setting a button's Left or Top moves it among the buttons to where
-// the position falls.
+// instead. A button joining the bar, or given a new Left, goes among the
+// buttons to where its Left falls (before the first visible button at or right
+// of it): a new button at Left 0 comes first.
 class TToolButton : public TGraphicControl {
     KV_CLASS(TToolButton, TGraphicControl)
 public:
@@ -441,6 +443,9 @@ private:
     TStatusPanelBevel bevel_ = pbLowered;
 };
 
+// The panels of a status bar. A panel tells the bar once it is complete (the
+// notice of its joining the collection, while it is still being built, is
+// passed over).
 class TStatusPanels : public TCollection {
     KV_CLASS(TStatusPanels, TCollection)
 public:
@@ -575,6 +580,8 @@ private:
     int tag_ = 0;
 };
 
+// The columns of a list view (a column tells the list once it is complete, as
+// status panels do).
 class TListColumns : public TCollection {
     KV_CLASS(TListColumns, TCollection)
 public:

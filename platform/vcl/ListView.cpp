@@ -66,7 +66,9 @@ constexpr int ColumnPadding = 12;
 
 // ==== TListColumn ======================================================================
 
-TListColumn::TListColumn(TCollection* Collection) : TCollectionItem(Collection) {}
+TListColumn::TListColumn(TCollection* Collection) : TCollectionItem(Collection) {
+    Changed(); // complete now: the list may read it
+}
 
 TCustomListView* TListColumn::ListView() const {
     const auto* columns = dynamic_cast<const TListColumns*>(Collection());
@@ -171,6 +173,9 @@ TPersistent* TListColumns::GetOwner() const {
 }
 
 void TListColumns::Update(TCollectionItem*) {
+    for (int i = 0; i < Count(); ++i)
+        if (!dynamic_cast<TListColumn*>(TCollection::Items(i)))
+            return; // a column still being built; it tells once it is complete
     if (owner_)
         owner_->ColumnsChanged();
 }

@@ -256,7 +256,11 @@ AnsiString FormatMaskText(std::string_view EditMask, std::string_view Value) {
     const TEditMaskFormat format(EditMask);
     if (!format.IsMasked())
         return AnsiString(Value);
-    return format.TextOf(format.FormatText(Value));
+    AnsiString text = format.FormatText(Value);
+    for (int i = 0; i < format.Length(); ++i)
+        if (!format.IsLiteral(i) && text[static_cast<std::size_t>(i)] == format.Blank())
+            text[static_cast<std::size_t>(i)] = ' ';
+    return text;
 }
 
 // ---- TCustomMaskEdit ---------------------------------------------------------------

@@ -89,8 +89,9 @@ private:
     char blank_ = '_';
 };
 
-// FormatMaskText: Value (without literals when the mask does not save them)
-// formatted by EditMask, as Text would read it.
+// Value (without literals when the mask does not save them) formatted by
+// EditMask: the literals in place, empty positions as spaces.
+//     FormatMaskText("!(999)000-0000;0;_", "8005551212") == "(800)555-1212"
 AnsiString FormatMaskText(std::string_view EditMask, std::string_view Value);
 
 // An edit with an edit mask. Without a mask it is a plain edit.

@@ -22,7 +22,9 @@
 //
 // Peers (Widgetset.h): TCustomEditPeer, TButtonControlPeer, TListControlPeer and
 // TScrollBarPeer mirror what the plain control peer does not; a control finds
-// its peer by class and tells it every change of its own state.
+// its peer by class and tells it every change of its own state. The headless
+// widgetset records these calls too ("Selection:0,3", "Items:2", "State:1",
+// "DroppedDown:1", "Position:5", "Options").
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ModalDriver.h"
@@ -52,11 +54,12 @@ KV_ENUM(TScrollCode, scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scT
 KV_ENUM(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata,
         imKata, imChinese, imSHanguel, imHanguel);
 
-// Draws item Index of a list or combo box in Rect on the control's canvas.
-KV_EVENT(TDrawItemEvent,
+// Draws item Index of a list or combo box in Rect on the control's canvas (the
+// menu items' drawing events are the other kind, in Menus.h).
+KV_EVENT(TListDrawItemEvent,
          void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State));
 // Sets the height of item Index of a variable owner-drawn list or combo box.
-KV_EVENT(TMeasureItemEvent, void(TWinControl* Control, int Index, int& Height));
+KV_EVENT(TListMeasureItemEvent, void(TWinControl* Control, int Index, int& Height));
 KV_EVENT(TScrollEvent, void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos));
 
 // The peer of a control, as class P (null when the control has no peer or one of
@@ -635,9 +638,9 @@ protected:
 // ItemIndex is -1 when no item is selected. Setting ItemIndex sets the text to
 // the item's; setting Text selects the item of that text (without regard to
 // case) or none (csDropDownList: an unknown text empties it). Neither runs an
-// event. What the user chooses (arrow keys, typing in csDropDownList, a click in
-// the open list) runs OnClick, then OnSelect (OnChange when OnSelect is not
-// assigned); what the user types in the edit part runs OnChange.
+// event. Replacing or clearing the items keeps the text of the edit part. What the user chooses
+// (arrow keys, typing in csDropDownList, a click in the open list) runs OnClick, then OnSelect
+// (OnChange when OnSelect is not assigned); what the user types in the edit part runs OnChange.
 //
 // Keys: Up/Down (and Left/Right in csDropDownList) move ItemIndex, Home/End go to
 // the first/last item; F4 or Alt+Down opens and closes the list; while it is open
@@ -695,8 +698,8 @@ public:
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
     TNotifyEvent OnCloseUp;
-    TDrawItemEvent OnDrawItem;
-    TMeasureItemEvent OnMeasureItem;
+    TListDrawItemEvent OnDrawItem;
+    TListMeasureItemEvent OnMeasureItem;
 
 protected:
     void WndProc(TMessage& Message) override;
@@ -825,8 +828,8 @@ public:
 
     TCanvas* Canvas() const { return canvas_.get(); }
 
-    TDrawItemEvent OnDrawItem;
-    TMeasureItemEvent OnMeasureItem;
+    TListDrawItemEvent OnDrawItem;
+    TListMeasureItemEvent OnMeasureItem;
 
 protected:
     void WndProc(TMessage& Message) override;

@@ -653,8 +653,11 @@ void TCustomTreeView::SetSelected(TTreeNode* Value) {
         return;
     selected_ = Value;
     if (Value) {
+        std::vector<TTreeNode*> parents;
         for (TTreeNode* p = Value->parent_; p; p = p->parent_)
-            p->SetExpanded(true);
+            parents.push_back(p);
+        for (auto p = parents.rbegin(); p != parents.rend(); ++p)
+            (*p)->SetExpanded(true);
         EnsureVisible(Value);
     }
     Change(Value);

@@ -484,6 +484,10 @@ TEST(ClientDataSetFieldsTest, PersistentFieldsBindByNameAndOtherColumnsStillTrav
     EXPECT_EQ(delta.Rows[0].Values.size(), 3u);
     EXPECT_EQ(VarToStr(delta.Rows[0].Values[1]), "Alpha"); // NAME kept without a field
     EXPECT_EQ(head->ApplyUpdates(0), 0);
+    head->Close();
+    EXPECT_TRUE(k->IsNull()); // a closed dataset's fields read as empty
+    EXPECT_EQ(k->AsString(), "");
+    head->Open();
 
     // A copy of the data fields' definitions builds an empty twin.
     auto* twin = NewComponent<TClientDataSet>(*owner);

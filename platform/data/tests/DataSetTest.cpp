@@ -372,6 +372,7 @@ public:
     int calls = 0;
     void Calc(TDataSet* ds) {
         ++calls;
+        EXPECT_EQ(ds->State(), dsCalcFields);
         ds->FieldByName("DOUBLE")->SetAsFloat(ds->FieldByName("AMOUNT")->AsFloat() * 2);
     }
 };

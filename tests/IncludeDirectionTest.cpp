@@ -1,0 +1,88 @@
+// Dependencies point inward: the platform knows neither the product nor the peers,
+// the product reaches the peers only through automation objects (never a header),
+// and Qt stays inside the Qt widgetset. Tests and shared fakes may use everything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kProduct = {"services/",        "controls/", "framework/",
+                                           "purchase_return/", "dialogs/",  "serial_numbers/"};
+
+struct Include {
+    std::string file;
+    std::string target;
+};
+
+bool IsTestPath(const std::string& rel) {
+    return rel.find("/tests/") != std::string::npos || rel.rfind("testing/", 0) == 0 ||
+           rel.rfind("tests/", 0) == 0 || rel.rfind("bench/", 0) == 0;
+}
+
+std::vector<Include> IncludesUnder(const std::string& folder) {
+    static const std::regex include(R"(^\s*#\s*include\s*[<"]([^">]+)[">])");
+    std::vector<Include> found;
+    const fs::path root = fs::path(KV_SOURCE_DIR) / folder;
+    if (!fs::exists(root))
+        return found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const auto ext = entry.path().extension();
+        if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp"))
+            continue;
+        const std::string rel = fs::relative(entry.path(), KV_SOURCE_DIR).generic_string();
+        if (IsTestPath(rel))
+            continue;
+        std::ifstream in(entry.path());
+        std::smatch m;
+        for (std::string line; std::getline(in, line);)
+            if (std::regex_search(line, m, include))
+                found.push_back({rel, m[1]});
+    }
+    return found;
+}
+
+bool StartsWithAny(const std::string& s, const std::vector<std::string>& prefixes) {
+    for (const auto& p : prefixes)
+        if (s.rfind(p, 0) == 0)
+            return true;
+    return false;
+}
+
+bool IsQt(const std::string& target) {
+    return target.rfind("Q", 0) == 0 || target.rfind("qt", 0) == 0 ||
+           target.find("/Q") != std::string::npos;
+}
+
+} // namespace
+
+TEST(IncludeDirection, PlatformKnowsNeitherProductNorPeers) {
+    std::vector<std::string> forbidden = kProduct;
+    forbidden.push_back("peers/");
+    forbidden.push_back("testing/");
+    for (const auto& inc : IncludesUnder("platform"))
+        EXPECT_FALSE(StartsWithAny(inc.target, forbidden))
+            << inc.file << " includes " << inc.target;
+}
+
+TEST(IncludeDirection, ProductIncludesNoPeerHeader) {
+    for (const auto& folder : kProduct)
+        for (const auto& inc : IncludesUnder(folder))
+            EXPECT_FALSE(StartsWithAny(inc.target, {"peers/", "testing/"}))
+                << inc.file << " includes " << inc.target;
+}
+
+TEST(IncludeDirection, QtOnlyInItsWidgetset) {
+    std::vector<std::string> folders = kProduct;
+    folders.insert(folders.end(), {"platform/rtl", "platform/automation", "platform/vcl",
+                                   "platform/data", "platform/widgets", "peers", "tools"});
+    for (const auto& folder : folders)
+        for (const auto& inc : IncludesUnder(folder))
+            EXPECT_FALSE(IsQt(inc.target)) << inc.file << " includes " << inc.target;
+}
