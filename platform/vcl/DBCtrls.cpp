@@ -943,7 +943,10 @@ public:
 
 protected:
     void ActiveChanged() override { navigator_.ActiveChanged(); }
-    void DataSetChanged() override { navigator_.DataChanged(); }
+    void DataSetChanged() override {
+        navigator_.DataChanged();
+        navigator_.EditingChanged(); // whether the dataset can be modified may have changed
+    }
     void EditingChanged() override { navigator_.EditingChanged(); }
 
 private:
@@ -995,6 +998,7 @@ TDBNavigator::TDBNavigator(TComponent* AOwner)
 
 TDBNavigator::~TDBNavigator() {
     hints_->OnChange = nullptr;
+    buttons_.fill(nullptr); // gone with the owned components, or about to go
     dataLink_->SetDataSource(nullptr);
 }
 

@@ -590,7 +590,7 @@ void TGridDataLink::Reset() {
 void TGridDataLink::UpdateData() {
     inUpdateData_ = true;
     try {
-        if (modified_)
+        if (modified_ && grid_)
             grid_->UpdateData();
         modified_ = false;
     } catch (...) {
@@ -601,27 +601,32 @@ void TGridDataLink::UpdateData() {
 }
 
 void TGridDataLink::ActiveChanged() {
-    grid_->LinkActive(Active());
+    if (grid_)
+        grid_->LinkActive(Active());
 }
 
 void TGridDataLink::DataSetChanged() {
-    grid_->DataChanged();
+    if (grid_)
+        grid_->DataChanged();
 }
 
 void TGridDataLink::DataSetScrolled(int Distance) {
-    grid_->Scroll(Distance);
+    if (grid_)
+        grid_->Scroll(Distance);
 }
 
 void TGridDataLink::LayoutChanged() {
-    grid_->LayoutChanged();
+    if (grid_)
+        grid_->LayoutChanged();
 }
 
 void TGridDataLink::EditingChanged() {
-    grid_->EditingChanged();
+    if (grid_)
+        grid_->EditingChanged();
 }
 
 void TGridDataLink::RecordChanged(TField* Field) {
-    if (inUpdateData_ && Field)
+    if (!grid_ || (inUpdateData_ && Field))
         return; // the cell's own write
     grid_->RecordChanged(Field);
     // The cell's text gives way to the field's when its own field changed.
@@ -630,7 +635,7 @@ void TGridDataLink::RecordChanged(TField* Field) {
 }
 
 void TGridDataLink::FocusControl(TField* Field) {
-    if (!Field)
+    if (!Field || !grid_)
         return;
     grid_->SetSelectedField(Field);
     if (grid_->SelectedField() == Field && grid_->AcquireFocus())
@@ -815,9 +820,20 @@ TCustomDBGrid::TCustomDBGrid(TComponent* AOwner)
 }
 
 TCustomDBGrid::~TCustomDBGrid() {
-    ++inLayout_; // nothing is laid out any more
+    DetachLink();
     columns_->grid_ = nullptr;
     titleFont_->OnChange = nullptr;
+}
+
+void TCustomDBGrid::BeforeDestruction() {
+    // Before the owned editor goes: the link tells the grid nothing any more.
+    DetachLink();
+    TCustomGrid::BeforeDestruction();
+}
+
+void TCustomDBGrid::DetachLink() {
+    ++inLayout_; // nothing is laid out any more
+    dataLink_->grid_ = nullptr;
     dataLink_->SetDataSource(nullptr);
 }
 
@@ -931,18 +947,29 @@ void TCustomDBGrid::LayoutChanged() {
 
 void TCustomDBGrid::RebuildDefaultColumns() {
     const TCount busy(inLayout_);
+    std::vector<TField*> fields;
+    if (dataLink_->Active())
+        for (TField* field : dataLink_->DataSet()->Fields())
+            if (field->Visible())
+                fields.push_back(field);
+    // The columns of the same fields in the same order stay (with what was set on them).
+    bool same = columns_->Count() == static_cast<int>(fields.size());
+    for (std::size_t i = 0; same && i < fields.size(); ++i)
+        same = SameName(columns_->Items(static_cast<int>(i))->fieldName_, fields[i]->FieldName());
+    if (same) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            columns_->Items(static_cast<int>(i))->field_ = fields[i];
+        return;
+    }
     columns_->BeginUpdate();
     try {
         columns_->Clear();
-        TDataSet* ds = dataLink_->Active() ? dataLink_->DataSet() : nullptr;
-        if (ds)
-            for (TField* field : ds->Fields())
-                if (field->Visible()) {
-                    TColumn* column = columns_->Add();
-                    column->SetField(field);
-                    column->assigned_ = {};
-                    column->stored_ = false;
-                }
+        for (TField* field : fields) {
+            TColumn* column = columns_->Add();
+            column->SetField(field);
+            column->assigned_ = {};
+            column->stored_ = false;
+        }
     } catch (...) {
         columns_->EndUpdate();
         throw;
@@ -953,13 +980,15 @@ void TCustomDBGrid::RebuildDefaultColumns() {
 void TCustomDBGrid::InternalLayout() {
     if (InLoading() || inLayout_ > 0 || ComponentState().Contains(csDestroying))
         return;
-    if (columns_->State() == csDefault)
-        RebuildDefaultColumns();
     const TCount busy(inLayout_);
-    for (int i = 0; i < columns_->Count(); ++i) {
-        TColumn* column = columns_->Items(i);
-        column->stored_ = column->stored_ || columns_->State() == csCustomized;
-        column->field_ = nullptr; // found again in the (maybe other) dataset
+    if (columns_->State() == csDefault) {
+        RebuildDefaultColumns();
+    } else {
+        for (int i = 0; i < columns_->Count(); ++i) {
+            TColumn* column = columns_->Items(i);
+            column->stored_ = true;   // columns the grid made stay as given ones
+            column->field_ = nullptr; // found again in the (maybe other) dataset
+        }
     }
     visible_.clear();
     for (int i = 0; i < columns_->Count(); ++i)
@@ -1045,7 +1074,9 @@ void TCustomDBGrid::UpdateActive() {
         MoveColRow(Col(), newRow, false, false);
         InvalidateEditor();
     }
-    if (const TField* field = SelectedField(); field && field->Text() != editText_)
+    // The editor shows the field again, unless it holds a change not written yet.
+    if (const TField* field = SelectedField();
+        field && !dataLink_->IsModified() && field->Text() != editText_)
         InvalidateEditor();
 }
 
@@ -1506,14 +1537,21 @@ void TCustomDBGrid::ColumnMoved(int FromIndex, int ToIndex) {
     const int to = RawToDataColumn(ToIndex);
     BeginLayout();
     try {
-        if (from >= 0 && to >= 0 && from != to)
-            columns_->Items(from)->SetIndex(to);
+        if (from >= 0 && to >= 0 && from != to) {
+            TColumn* moved = columns_->Items(from);
+            TField* field = moved->Field();
+            const TField* target = columns_->Items(to)->Field();
+            // Default columns follow the dataset's fields: the field moves.
+            if (columns_->State() == csDefault && field && target)
+                field->SetIndex(target->Index());
+            moved->SetIndex(to);
+        }
     } catch (...) {
         EndLayout();
         throw;
     }
     EndLayout();
-    CallEvent(OnColumnMoved, this, FromIndex, ToIndex);
+    CallEvent(OnColumnMoved, this, from, to);
 }
 
 void TCustomDBGrid::ColEnter() {

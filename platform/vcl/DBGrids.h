@@ -274,7 +274,8 @@ protected:
     void FocusControl(TField* Field) override;
 
 private:
-    TCustomDBGrid* grid_;
+    friend class TCustomDBGrid;
+    TCustomDBGrid* grid_; // null once the grid is going away
     bool modified_ = false;
     bool inUpdateData_ = false;
 };
@@ -340,6 +341,7 @@ class TCustomDBGrid : public TCustomGrid {
 public:
     explicit TCustomDBGrid(TComponent* AOwner);
     ~TCustomDBGrid() override;
+    void BeforeDestruction() override;
 
     TDataSource* DataSource() const { return dataLink_->DataSource(); }
     void SetDataSource(TDataSource* Value);
@@ -478,6 +480,7 @@ private:
     void TitleFontChanged(TObject* Sender);
     void FontChangedHere();
     TDBGridPeer* DBGridPeer() const;
+    void DetachLink();
 
     Owned<TGridDataLink> dataLink_;
     Owned<TDBGridColumns> columns_;

@@ -91,9 +91,7 @@ public:
         const TInplaceEdit* editor = As<TCustomGrid>().InplaceEditor();
         Note("Editor", BoolText(editor && editor->Visible()));
     }
-    void ColumnsChanged() override {
-        Note("Columns", IntToStr(As<TCustomDBGrid>().FieldCount()));
-    }
+    void ColumnsChanged() override { Note("Columns", IntToStr(As<TCustomDBGrid>().FieldCount())); }
     void DataChanged() override { Note("Data"); }
 };
 
