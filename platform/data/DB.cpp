@@ -1017,7 +1017,7 @@ TBookmark TDataSet::GetBookmark() const {
     InternalSync();
     // A link reading a window record asks for that record's bookmark; a record
     // being inserted has none yet.
-    if (tempRecord_ >= 0 && insertAt_ >= 0 && ReadsEditBuffer())
+    if (insertAt_ >= 0 && ReadsEditBuffer())
         return {};
     const int index = ReadIndex();
     if (index < 0 || index >= InternalRecordCount())

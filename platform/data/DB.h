@@ -134,7 +134,7 @@ public:
 
     // --- Bookmarks ---
     // The current record's bookmark (while a data link reads a window record,
-    // that record's); none for a record being inserted.
+    // that record's); none for a record being inserted (until it is posted).
     TBookmark GetBookmark() const;
     // EDatabaseError "Record not found" when the record is gone.
     void GotoBookmark(const TBookmark& bookmark);
