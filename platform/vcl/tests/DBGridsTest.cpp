@@ -81,6 +81,8 @@ protected:
         form.reset();
         ControlsTest::TearDown();
     }
+
+public:
     void Fill(int count) {
         const TControlsDisabled quiet(ds);
         for (int i = 1; i <= count; ++i) {
@@ -319,6 +321,51 @@ TEST_F(DBGridsTest, EnterAndAnotherColumnWriteTheCell) {
     EXPECT_EQ(grid->SelectedField(), F("QTY"));
     Input::TypeText("x5");
     EXPECT_EQ(grid->InplaceEditor()->Text(), "5") << "a number field takes no letters";
+}
+
+TEST_F(DBGridsTest, ACellThatCannotBeChangedRefusesTyping) {
+    Fill(2);
+    struct Case {
+        const char* what;
+        void (*setUp)(DBGridsTest&);
+    };
+    const Case cases[] = {
+        {"read-only column",
+         [](DBGridsTest& t) { t.grid->Columns()->Items(1)->SetReadOnly(true); }},
+        {"read-only field", [](DBGridsTest& t) { t.F("NAME")->SetReadOnly(true); }},
+        {"read-only grid", [](DBGridsTest& t) { t.grid->SetReadOnly(true); }},
+        {"AutoEdit off", [](DBGridsTest& t) { t.source->SetAutoEdit(false); }},
+    };
+    grid->SetFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp(*this);
+        grid->SetSelectedField(F("NAME"));
+        Input::TypeText("Q");
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(Name(), "R1");
+        Input::PressKey(VK_ESCAPE);
+        grid->Columns()->SetState(csDefault);
+        F("NAME")->SetReadOnly(false);
+        grid->SetReadOnly(false);
+        source->SetAutoEdit(true);
+    }
+}
+
+TEST_F(DBGridsTest, RowSelectMovesByRecordsAndEditsNothing) {
+    Fill(3);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgRowSelect, dgAlwaysShowEditor});
+    EXPECT_FALSE(grid->Options().Contains(dgEditing));
+    EXPECT_FALSE(grid->Options().Contains(dgAlwaysShowEditor));
+    grid->SetFocus();
+    Input::PressKey(VK_RIGHT);
+    EXPECT_EQ(ds->RecNo(), 2);
+    Input::PressKey(VK_END);
+    EXPECT_EQ(ds->RecNo(), 3);
+    Input::PressKey(VK_DOWN);
+    EXPECT_EQ(ds->State(), dsBrowse) << "no record is appended without editing";
+    Input::TypeText("x");
+    EXPECT_FALSE(EditorShows());
 }
 
 TEST_F(DBGridsTest, AFailingWriteKeepsTheCellAndEscRevertsThenCancels) {
