@@ -725,8 +725,13 @@ AnsiString TDBComboBox::ComboText() const {
 
 void TDBComboBox::SetComboText(const AnsiString& Value) {
     const TCount showing(showing_);
-    if (ComboText() != Value || (!HasEdit() && Value.empty() && ItemIndex() >= 0))
+    if (ComboText() != Value)
         SetText(Value);
+}
+
+void TDBComboBox::SetItems(TStrings* Value) {
+    TCustomComboBox::SetItems(Value);
+    DataChange(nullptr);
 }
 
 void TDBComboBox::DataChange(TObject*) {
@@ -852,6 +857,16 @@ void TDBRadioGroup::SetDataSource(TDataSource* Value) {
 
 void TDBRadioGroup::SetValues(TStrings* Value) {
     values_->Assign(Value);
+}
+
+void TDBRadioGroup::SetItems(TStrings* Value) {
+    TCustomRadioGroup::SetItems(Value);
+    ShowValue(value_);
+}
+
+void TDBRadioGroup::Loaded() {
+    TCustomRadioGroup::Loaded();
+    ShowValue(value_);
 }
 
 AnsiString TDBRadioGroup::ButtonValue(int Index) const {

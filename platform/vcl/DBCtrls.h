@@ -311,6 +311,8 @@ public:
     void SetReadOnly(bool Value) { dataLink_->SetReadOnly(Value); }
     // The text the field takes: the edit part's, or the chosen item's.
     AnsiString ComboText() const;
+    // Also shows the field again (its item may be among the new ones).
+    void SetItems(TStrings* Value);
 
     void Click() override;
 
@@ -356,6 +358,8 @@ public:
     TFieldDataLink* DataLink() const { return dataLink_.get(); }
     bool ReadOnly() const { return dataLink_->ReadOnly(); }
     void SetReadOnly(bool Value) { dataLink_->SetReadOnly(Value); }
+    // Setting Items or Values checks the button of Value again.
+    void SetItems(TStrings* Value);
     TStrings* Values() const { return values_.get(); }
     void SetValues(TStrings* Value);
     const AnsiString& Value() const { return value_; }
@@ -365,6 +369,7 @@ public:
     AnsiString ButtonValue(int Index) const;
 
     void Click() override;
+    void Loaded() override;
 
     TNotifyEvent OnChange;
 

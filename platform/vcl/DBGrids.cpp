@@ -606,6 +606,7 @@ void TGridDataLink::ActiveChanged() {
 }
 
 void TGridDataLink::DataSetChanged() {
+    modified_ = false; // the cell shows its field again
     if (grid_)
         grid_->DataChanged();
 }

@@ -365,9 +365,12 @@ TEST_F(DBCtrlsTest, ACheckBoxWhoseWriteFailsShowsTheFieldAgain) {
 TEST_F(DBCtrlsTest, AComboBoxShowsTheFieldAndWritesTheChosenItem) {
     auto* combo = Bound<TDBComboBox>("cboName", "NAME");
     combo->SetStyle(csDropDownList);
-    for (const char* item : {"Ann", "Bob", "Cy", "Dee"})
-        combo->Items()->Add(item);
-    ds->Next(); // the items came after the field was shown
+    EXPECT_EQ(combo->Text(), "") << "no item of the field's text yet";
+    auto items = New<TStringList>();
+    items->SetText("Ann\r\nBob\r\nCy\r\nDee");
+    combo->SetItems(items.get());
+    EXPECT_EQ(combo->ItemIndex(), 0);
+    ds->Next();
     EXPECT_EQ(combo->ItemIndex(), 1);
     combo->SetFocus();
     Input::PressKey(VK_DOWN);
@@ -408,9 +411,9 @@ TEST_F(DBCtrlsTest, AComboBoxChangesNothingWhileTheDatasetCannotBeEdited) {
 TEST_F(DBCtrlsTest, ARadioGroupChecksTheButtonOfTheFieldsValue) {
     auto* group = Bound<TDBRadioGroup>("rgFlag", "FLAG");
     group->Items()->SetText("Yes\r\nNo\r\nZ");
+    EXPECT_EQ(group->ItemIndex(), -1) << "'Y' is no item";
     group->Values()->SetText("Y\r\nN");
-    ds->Edit(); // refresh: the items came after the field was shown
-    ds->Cancel();
+    EXPECT_EQ(group->ItemIndex(), 0);
     struct Case {
         const char* value;
         int index;
