@@ -1127,7 +1127,9 @@ void TToolBar::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ==== Status bars =====================================================================
 
-TStatusPanel::TStatusPanel(TCollection* Collection) : TCollectionItem(Collection) {}
+TStatusPanel::TStatusPanel(TCollection* Collection) : TCollectionItem(Collection) {
+    Changed(true); // complete now: the bar may read it
+}
 
 void TStatusPanel::SetText(const AnsiString& Value) {
     if (text_ == Value)
@@ -1190,6 +1192,9 @@ TPersistent* TStatusPanels::GetOwner() const {
 }
 
 void TStatusPanels::Update(TCollectionItem*) {
+    for (int i = 0; i < Count(); ++i)
+        if (!dynamic_cast<TStatusPanel*>(TCollection::Items(i)))
+            return; // a panel still being built; it tells once it is complete
     if (statusBar_)
         statusBar_->PanelsChanged();
 }

@@ -415,21 +415,8 @@ KV_ENUM(TStatusPanelBevel, pbNone, pbLowered, pbRaised);
 
 KV_EVENT(TDrawPanelEvent, void(TStatusBar* StatusBar, TStatusPanel* Panel, const TRect& Rect));
 
-namespace detail {
-// The values of a status panel. They live in a base constructed before the
-// collection item, because joining the collection already tells the status bar
-// (and its peer), which read them.
-struct TStatusPanelData {
-    AnsiString text_;
-    int width_ = 50;
-    TAlignment alignment_ = taLeftJustify;
-    TStatusPanelStyle style_ = psText;
-    TStatusPanelBevel bevel_ = pbLowered;
-};
-} // namespace detail
-
 // Published: Alignment, Bevel, Style, Text, Width.
-class TStatusPanel : private detail::TStatusPanelData, public TCollectionItem {
+class TStatusPanel : public TCollectionItem {
     KV_CLASS(TStatusPanel, TCollectionItem)
 public:
     explicit TStatusPanel(TCollection* Collection);
@@ -447,8 +434,18 @@ public:
 
     void Assign(TPersistent* Source) override;
     AnsiString DisplayName() const override;
+
+private:
+    AnsiString text_;
+    int width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+    TStatusPanelStyle style_ = psText;
+    TStatusPanelBevel bevel_ = pbLowered;
 };
 
+// The panels of a status bar. A panel tells the bar once it is complete (the
+// notice of its joining the collection, while it is still being built, is
+// passed over).
 class TStatusPanels : public TCollection {
     KV_CLASS(TStatusPanels, TCollection)
 public:
@@ -540,23 +537,8 @@ KV_EVENT(TLVCustomDrawItemEvent,
 // The order of CustomSort: <0, 0, >0 for two items.
 using TLVCompare = std::function<int(TListItem* Item1, TListItem* Item2, int Data)>;
 
-namespace detail {
-// The values of a list column, constructed before the collection item (see
-// TStatusPanelData).
-struct TListColumnData {
-    AnsiString caption_;
-    int width_ = 50;
-    TAlignment alignment_ = taLeftJustify;
-    bool autoSize_ = false;
-    int minWidth_ = 0;
-    int maxWidth_ = 0;
-    int imageIndex_ = -1;
-    int tag_ = 0;
-};
-} // namespace detail
-
 // Published: Alignment, AutoSize, Caption, ImageIndex, MaxWidth, MinWidth, Tag, Width.
-class TListColumn : private detail::TListColumnData, public TCollectionItem {
+class TListColumn : public TCollectionItem {
     KV_CLASS(TListColumn, TCollectionItem)
 public:
     explicit TListColumn(TCollection* Collection);
@@ -587,8 +569,19 @@ private:
     friend class TCustomListView;
     TCustomListView* ListView() const;
     void Changed();
+
+    AnsiString caption_;
+    int width_ = 50;
+    TAlignment alignment_ = taLeftJustify;
+    bool autoSize_ = false;
+    int minWidth_ = 0;
+    int maxWidth_ = 0;
+    int imageIndex_ = -1;
+    int tag_ = 0;
 };
 
+// The columns of a list view (a column tells the list once it is complete, as
+// status panels do).
 class TListColumns : public TCollection {
     KV_CLASS(TListColumns, TCollection)
 public:
