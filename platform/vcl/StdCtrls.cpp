@@ -702,6 +702,7 @@ LRESULT TCustomEdit::DialogCode() const {
 }
 
 void TCustomEdit::DoEnter() {
+    pendingLead_ = 0;
     if (autoSelect_ && !MultiLine())
         SelectAll();
     TWinControl::DoEnter();
@@ -933,8 +934,6 @@ void TButtonControlPeer::Replay() {
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
     SetTabStop(true);
-    SetParentColor(false);
-    SetColor(clBtnFace);
 }
 
 void TButtonControl::SetWordWrap(bool Value) {
@@ -1877,8 +1876,10 @@ void TCustomComboBox::ItemDeleted(int Index) {
 }
 
 void TCustomComboBox::ItemsCleared() {
+    // The edit part keeps its text; a list-only style has nothing to show.
     itemIndex_ = -1;
-    ApplyItemText();
+    if (!HasEdit())
+        ApplyItemText();
 }
 
 void TCustomComboBox::ItemsReordered(const std::vector<int>& NewIndex) {

@@ -22,7 +22,9 @@
 //
 // Peers (Widgetset.h): TCustomEditPeer, TButtonControlPeer, TListControlPeer and
 // TScrollBarPeer mirror what the plain control peer does not; a control finds
-// its peer by class and tells it every change of its own state.
+// its peer by class and tells it every change of its own state. The headless
+// widgetset records these calls too ("Selection:0,3", "Items:2", "State:1",
+// "DroppedDown:1", "Position:5", "Options").
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ModalDriver.h"
@@ -636,9 +638,9 @@ protected:
 // ItemIndex is -1 when no item is selected. Setting ItemIndex sets the text to
 // the item's; setting Text selects the item of that text (without regard to
 // case) or none (csDropDownList: an unknown text empties it). Neither runs an
-// event. What the user chooses (arrow keys, typing in csDropDownList, a click in
-// the open list) runs OnClick, then OnSelect (OnChange when OnSelect is not
-// assigned); what the user types in the edit part runs OnChange.
+// event. Replacing or clearing the items keeps the text of the edit part. What the user chooses
+// (arrow keys, typing in csDropDownList, a click in the open list) runs OnClick, then OnSelect
+// (OnChange when OnSelect is not assigned); what the user types in the edit part runs OnChange.
 //
 // Keys: Up/Down (and Left/Right in csDropDownList) move ItemIndex, Home/End go to
 // the first/last item; F4 or Alt+Down opens and closes the list; while it is open

@@ -308,6 +308,8 @@ TEST_F(ControlsTest, ComboBoxItemIndexAndTextFollowEachOther) {
     cb->SetText("delta");
     EXPECT_EQ(cb->ItemIndex(), -1);
     EXPECT_EQ(cb->Text(), "delta") << "a drop-down keeps any text";
+    cb->Items()->SetText("alpha\nbeta\ngamma");
+    EXPECT_EQ(cb->Text(), "delta") << "also when its items are replaced";
     cb->SetStyle(csDropDownList);
     EXPECT_EQ(cb->Text(), "");
     cb->SetText("Beta");
@@ -787,6 +789,30 @@ TEST_F(ControlsTest, PeersReplayTheStateAndHearEveryChange) {
         EXPECT_THAT(sink.log, ElementsAre("lb.Click")) << "a click fed by the peer is the user's";
     }
     SetWidgetset(previous);
+}
+
+TEST_F(ControlsTest, HeadlessPeersRecordTheStateOfTheStandardControls) {
+    auto form = NewForm(false);
+    auto* ed = Add<TEdit>(*form, "ed");
+    auto* cb = Add<TComboBox>(*form, "cb");
+    auto* box = Add<TCheckBox>(*form, "box");
+    ed->SetText("abc");
+    cb->Items()->SetText("one\ntwo");
+    cb->SetItemIndex(1);
+    form->HandleNeeded();
+    const auto& ws = HeadlessWidgetset();
+    EXPECT_THAT(ws.CallsFor(cb), ::testing::IsSupersetOf({"Create", "Text:two", "Items:2",
+                                                          "Selection:1", "DroppedDown:0"}));
+    EXPECT_EQ(ws.CallsFor(ed).front(), "Create");
+    HeadlessWidgetset().ClearCalls();
+    ed->SelectAll();
+    ed->SetReadOnly(true);
+    box->SetAllowGrayed(true);
+    box->SetState(cbGrayed);
+    cb->SetDroppedDown(true);
+    EXPECT_THAT(ws.CallsFor(ed), ElementsAre("Selection:0,3", "Options"));
+    EXPECT_THAT(ws.CallsFor(box), ElementsAre("Options", "State:2", "Invalidate"));
+    EXPECT_THAT(ws.CallsFor(cb), ElementsAre("DroppedDown:1", "Invalidate"));
 }
 
 } // namespace
