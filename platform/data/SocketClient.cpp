@@ -1,4 +1,4 @@
-#include "platform/data/SocketConnection.h"
+#include "platform/data/SocketClient.h"
 
 #include "platform/rtl/Exceptions.h"
 
@@ -178,22 +178,22 @@ DispatchPtr TSocketTransport::Open(const AnsiString& serverName) {
 
 // --- Connection ---
 
-TSocketConnection::~TSocketConnection() {
+TSocketClient::~TSocketClient() {
     Close();
 }
 
-bool TSocketConnection::Connected() const {
+bool TSocketClient::Connected() const {
     return appServer_ && (!transport_ || transport_->Connected());
 }
 
-void TSocketConnection::SetConnected(bool connected) {
+void TSocketClient::SetConnected(bool connected) {
     if (connected)
         Open();
     else
         Close();
 }
 
-void TSocketConnection::Open() {
+void TSocketClient::Open() {
     if (Connected())
         return;
     Close();
@@ -208,19 +208,19 @@ void TSocketConnection::Open() {
     transport_ = std::move(transport);
 }
 
-void TSocketConnection::Close() noexcept {
+void TSocketClient::Close() noexcept {
     appServer_.reset();
     if (transport_)
         transport_->Close();
     transport_.reset();
 }
 
-Variant TSocketConnection::AppServer() {
+Variant TSocketClient::AppServer() {
     Open();
     return Variant(appServer_);
 }
 
-void TSocketConnection::SetAppServer(const Variant& server) {
+void TSocketClient::SetAppServer(const Variant& server) {
     DispatchPtr object = VarToDispatch(server);
     Close();
     appServer_ = std::move(object);

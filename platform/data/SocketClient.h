@@ -19,11 +19,10 @@
 //   - a call whose frame would exceed the frame limit raises ESocketError before
 //     anything is sent (the connection stays open).
 //
-// TSocketConnection is the core of the data-access connection component: the
-// published properties of that component (Address, Host, Port, ServerName,
-// ServerGUID, Connected, and Open/Close) are here as a plain class. The
-// component wrapper derives from the object model's TComponent once that lands
-// and forwards to this core.
+// TSocketClient is a plain (non-component) connection: where to connect, which
+// server object to ask for, Open/Close and the application server. The
+// connection component of the data-access layer (TSocketConnection,
+// SocketConnection.h) is built on it.
 #include "platform/data/SocketFrames.h"
 #include "platform/data/SocketIO.h"
 #include "platform/rtl/Dispatch.h"
@@ -84,13 +83,13 @@ private:
     std::vector<std::uint32_t> releases_;
 };
 
-// The connection component's core.
-class TSocketConnection {
+// A connection to one server object over TCP, or an in-process object handed in.
+class TSocketClient {
 public:
-    TSocketConnection() = default;
-    ~TSocketConnection();
-    TSocketConnection(const TSocketConnection&) = delete;
-    TSocketConnection& operator=(const TSocketConnection&) = delete;
+    TSocketClient() = default;
+    ~TSocketClient();
+    TSocketClient(const TSocketClient&) = delete;
+    TSocketClient& operator=(const TSocketClient&) = delete;
 
     // Where to connect: Address (numeric) wins over Host (a name). Changes take
     // effect at the next Open.
