@@ -106,6 +106,7 @@ public:
     const AnsiString& ServerGUID() const { return serverGuid_; }
     void SetServerGUID(AnsiString guid) { serverGuid_ = std::move(guid); }
     TSocketOptions& Options() { return options_; }
+    const TSocketOptions& Options() const { return options_; }
 
     // Connected: a live socket connection, or an application server handed in.
     bool Connected() const;
