@@ -1,0 +1,310 @@
+// The application server against plain SQLite doing the same work:
+//   - fetching 100,000 headers (each with two lines) in packets of 20, as the
+//     client does, in-process and over the loopback socket; beside it the same
+//     selects stepped directly (header select, then lines per header);
+//   - saving a document of 1,000 lines; beside it the same inserts in one
+//     transaction directly.
+#include "peers/appserver/AppServer.h"
+#include "peers/appserver/SocketHost.h"
+#include "platform/automation/ComObj.h"
+#include "platform/data/SocketConnection.h"
+#include "platform/rtl/CodePage.h"
+#include "testing/TestPaths.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+using namespace kvpeer;
+using kv::Variant;
+
+namespace {
+
+constexpr int HeaderCount = 100000;
+constexpr int PacketRows = 20;
+constexpr int SavedLines = 1000;
+
+// One demo database with the generated headers, made on first use.
+class BenchDatabase {
+public:
+    static BenchDatabase& Get() {
+        static BenchDatabase data;
+        return data;
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    BenchDatabase() {
+        Database db = Database::OpenOrCreateDemo(path_);
+        db.ExecuteScript(
+            "BEGIN;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+            "INSERT INTO PURTI (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, TI001, TI002, TI003, "
+            "TI004, TI005, TI006, TI007, TI011, TI012, TI013, TI015, TI030, TI039) "
+            "SELECT 'DEMO', 'CLERK', 'PUR', '20250416', '3502', printf('2026%07d', i), '20250416', "
+            "'S001', 'F01', 'RMB', 1, i * 1.5, '批量退货 ' || i, 'N', i * 0.195, '01', 'D01' FROM "
+            "n;"
+            "INSERT INTO PURTJ (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, TJ001, TJ002, TJ003, "
+            "TJ004, TJ005, TJ006, TJ007, TJ008, TJ009, TJ010, TJ011, TJ012, TJ019, TJC01) "
+            "SELECT 'DEMO', 'CLERK', 'PUR', '20250416', TI001, TI002, l.no, 'RM-1001', '贴片电阻', "
+            "'10KΩ ±1% 0603', 'PCS', 0.02, 10, 0.2, 'W01', '********************', '来料不良', '2' "
+            "FROM PURTI, (SELECT '0001' AS no UNION ALL SELECT '0002') l WHERE TI001 = '3502';"
+            "COMMIT;");
+    }
+
+    kvtest::ScratchDir dir_{"appserver-bench"};
+    std::filesystem::path path_ = dir_ / "bench.db";
+};
+
+// A connected application server: in-process, or through a socket server.
+class Client {
+public:
+    explicit Client(bool socket) {
+        const auto& path = BenchDatabase::Get().Path();
+        if (socket) {
+            server_ = std::make_unique<kv::TSocketServer>(PeerSocketOptions(path, 0));
+            server_->Start();
+            transport_ = kv::TSocketTransport::Connect("127.0.0.1", server_->Port());
+            app_ = Variant(transport_->Open(AppServerProgId));
+        } else {
+            app_ = Variant(CreatePeerObject(AppServerProgId, path));
+        }
+        const auto wide = [](const char* s) { return Variant(kv::MultiByteToWideChar(936, s)); };
+        kv::OleCall(app_, "Connect",
+                    {kv::VarArrayOf({wide("VORX52"), wide("CLERK"), wide("DEMO"), wide("DEMO"),
+                                     wide("True"), wide("False")})});
+    }
+    ~Client() {
+        app_ = Variant();
+        transport_.reset();
+        if (server_)
+            server_->Stop();
+    }
+    const Variant& App() const { return app_; }
+
+private:
+    std::unique_ptr<kv::TSocketServer> server_;
+    std::shared_ptr<kv::TSocketTransport> transport_;
+    Variant app_;
+};
+
+std::int64_t FetchAll(const Variant& app) {
+    kv::AS_DataRequest(app, HeaderProviderName,
+                       kv::VarArrayOf({Variant("PURTI.TI001 = '3502'"), Variant("")}));
+    std::int64_t rows = 0;
+    int options = kv::grReset;
+    for (;;) {
+        Variant params, ownerData;
+        int recsOut = 0;
+        const kv::TDataPacket packet = kv::AS_GetRecords(app, HeaderProviderName, PacketRows,
+                                                         recsOut, options, "", params, ownerData);
+        options = 0;
+        rows += recsOut;
+        if (!kv::VarToBool(packet.Property(kv::PacketPropMore)))
+            return rows;
+    }
+}
+
+void FetchHeaders(benchmark::State& state, bool socket) {
+    Client client(socket);
+    for (auto _ : state) {
+        const std::int64_t rows = FetchAll(client.App());
+        if (rows != HeaderCount)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * HeaderCount);
+}
+
+void BM_FetchHeaders_InProcess(benchmark::State& state) {
+    FetchHeaders(state, false);
+}
+void BM_FetchHeaders_Socket(benchmark::State& state) {
+    FetchHeaders(state, true);
+}
+
+// Reads every column of the current row as the server would read it.
+std::size_t ReadColumns(sqlite3_stmt* st) {
+    std::size_t bytes = 0;
+    for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_TEXT:
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            break;
+        case SQLITE_NULL:
+            break;
+        default:
+            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+        }
+    }
+    return bytes;
+}
+
+std::string Setting(const Database& db, const char* name) {
+    Statement st = db.Prepare("SELECT NS003 FROM ADMNS WHERE NS001 = 'VORX52' AND NS002 = ?");
+    st.Bind(1, name);
+    return st.Step() ? st.Text(0) : std::string();
+}
+
+void BM_FetchHeaders_DirectSqlite(benchmark::State& state) {
+    Database db(BenchDatabase::Get().Path(), OpenMode::ReadOnly);
+    const std::string head = Setting(db, "M11_SELECT") +
+                             " WHERE (PURTI.TI001 = '3502') ORDER BY PURTI.TI001, PURTI.TI002";
+    const std::string lines = Setting(db, "D11_SELECT") +
+                              " WHERE PURTJ.TJ001 = ? AND PURTJ.TJ002 = ? ORDER BY PURTJ.TJ003";
+    const std::string serials =
+        "SELECT PSMMB.* FROM PSMMB WHERE PSMMB.MB001 = ? AND PSMMB.MB002 = ? AND PSMMB.MB003 = ? "
+        "ORDER BY PSMMB.MB004";
+    for (auto _ : state) {
+        Statement h = db.Prepare(head);
+        Statement l = db.Prepare(lines);
+        Statement f = db.Prepare(serials);
+        const int k1 = h.ColumnIndex("TI001");
+        const int k2 = h.ColumnIndex("TI002");
+        const int k3 = l.ColumnIndex("TJ003");
+        std::int64_t rows = 0;
+        std::size_t bytes = 0;
+        while (h.Step()) {
+            ++rows;
+            bytes += ReadColumns(h.Handle());
+            l.Reset();
+            l.BindAll(h.Text(k1), h.Text(k2));
+            while (l.Step()) {
+                bytes += ReadColumns(l.Handle());
+                f.Reset();
+                f.BindAll(h.Text(k1), h.Text(k2), l.Text(k3));
+                while (f.Step())
+                    bytes += ReadColumns(f.Handle());
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+        if (rows != HeaderCount)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * HeaderCount);
+}
+
+// --- Saving a document of 1,000 lines ---
+
+kv::TPacketRow NewRow(const kv::TFieldDescs& fields) {
+    kv::TPacketRow row;
+    row.Status = kv::TUpdateStatus::usInserted;
+    for (const kv::TFieldDesc& f : fields)
+        row.Values.push_back(f.DataType == kv::TFieldType::ftDataSet ? Variant() : kv::Null());
+    return row;
+}
+
+void Set(const kv::TFieldDescs& fields, kv::TPacketRow& row, const char* name, Variant value) {
+    row.Values[static_cast<std::size_t>(kv::FindFieldDesc(fields, name))] = std::move(value);
+}
+
+kv::TDataPacket Document(const kv::TFieldDescs& head, const std::string& no) {
+    const int linesField = kv::FindFieldDesc(head, LinesField);
+    const kv::TFieldDescs& lines = head[static_cast<std::size_t>(linesField)].Fields;
+    kv::TPacketRow doc = NewRow(head);
+    for (auto [name, value] : {std::pair<const char*, Variant>{"TI001", "3501"},
+                               {"TI002", no},
+                               {"TI004", "S001"},
+                               {"TI013", "N"},
+                               {"FLAG", 1}})
+        Set(head, doc, name, value);
+    kv::TPacketRows& rows = doc.Detail(linesField);
+    const kv::AnsiString itemName = kv::Utf8ToAnsi("贴片电阻");
+    for (int i = 1; i <= SavedLines; ++i) {
+        kv::TPacketRow line = NewRow(lines);
+        char seq[8];
+        std::snprintf(seq, sizeof seq, "%04d", i);
+        for (auto [name, value] : {std::pair<const char*, Variant>{"TJ001", "3501"},
+                                   {"TJ002", no},
+                                   {"TJ003", seq},
+                                   {"TJ004", "RM-1001"},
+                                   {"TJ005", itemName},
+                                   {"TJ009", 10.0},
+                                   {"TJ008", 0.02},
+                                   {"TJ010", 0.2},
+                                   {"TJ011", "W01"},
+                                   {"FLAG", 1}})
+            Set(lines, line, name, value);
+        rows.push_back(std::move(line));
+    }
+    kv::TDataPacket delta;
+    delta.Fields = head;
+    delta.Rows.push_back(std::move(doc));
+    return delta;
+}
+
+void RemoveDocument(const std::string& no) {
+    Database db(BenchDatabase::Get().Path());
+    Statement st = db.Prepare("DELETE FROM PURTI WHERE TI001 = '3501' AND TI002 = ?");
+    st.Bind(1, no);
+    st.Run();
+}
+
+void SaveDocument(benchmark::State& state, bool socket) {
+    Client client(socket);
+    kv::AS_DataRequest(client.App(), HeaderProviderName,
+                       kv::VarArrayOf({Variant("0"), Variant("")}));
+    Variant params, ownerData;
+    int recsOut = 0;
+    const kv::TDataPacket meta = kv::AS_GetRecords(client.App(), HeaderProviderName, 0, recsOut,
+                                                   kv::grReset, "", params, ownerData);
+    const std::string no = "BENCH000001";
+    const kv::TDataPacket delta = Document(meta.Fields, no);
+    for (auto _ : state) {
+        int errors = 0;
+        kv::AS_ApplyUpdates(client.App(), HeaderProviderName, delta, 0, errors, ownerData);
+        if (errors != 0)
+            state.SkipWithError("save failed");
+        state.PauseTiming();
+        RemoveDocument(no);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * SavedLines);
+}
+
+void BM_SaveDocument1000Lines_InProcess(benchmark::State& state) {
+    SaveDocument(state, false);
+}
+void BM_SaveDocument1000Lines_Socket(benchmark::State& state) {
+    SaveDocument(state, true);
+}
+
+void BM_SaveDocument1000Lines_DirectSqlite(benchmark::State& state) {
+    Database db(BenchDatabase::Get().Path());
+    const std::string no = "BENCH000001";
+    for (auto _ : state) {
+        {
+            Transaction tx(db);
+            Statement head = db.Prepare(
+                "INSERT INTO PURTI (TI001, TI002, TI004, TI013, FLAG) VALUES (?, ?, ?, ?, ?)");
+            head.BindAll("3501", no, "S001", "N", 1);
+            head.Run();
+            Statement line = db.Prepare(
+                "INSERT INTO PURTJ (TJ001, TJ002, TJ003, TJ004, TJ005, TJ009, TJ008, TJ010, "
+                "TJ011, FLAG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            for (int i = 1; i <= SavedLines; ++i) {
+                char seq[8];
+                std::snprintf(seq, sizeof seq, "%04d", i);
+                line.Reset();
+                line.BindAll("3501", no, seq, "RM-1001", "贴片电阻", 10.0, 0.02, 0.2, "W01", 1);
+                line.Run();
+            }
+            tx.Commit();
+        }
+        state.PauseTiming();
+        RemoveDocument(no);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * SavedLines);
+}
+
+} // namespace
+
+BENCHMARK(BM_FetchHeaders_DirectSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchHeaders_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchHeaders_Socket)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveDocument1000Lines_DirectSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveDocument1000Lines_InProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveDocument1000Lines_Socket)->Unit(benchmark::kMillisecond)->UseRealTime();

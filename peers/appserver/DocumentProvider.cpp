@@ -1,0 +1,455 @@
+#include "peers/appserver/DocumentProvider.h"
+
+#include "peers/appserver/SqlRows.h"
+#include "platform/rtl/CodePage.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kvpeer {
+
+using kv::TFieldType;
+
+namespace {
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// Counts the trailing digits of `number` up by one; false when there are none or
+// they would overflow their width.
+bool IncrementNumber(std::string& number) {
+    std::size_t i = number.size();
+    while (i > 0 && std::isdigit(static_cast<unsigned char>(number[i - 1]))) {
+        if (number[i - 1] != '9') {
+            ++number[i - 1];
+            return true;
+        }
+        number[i - 1] = '0';
+        --i;
+    }
+    return false;
+}
+
+std::string Placeholders(std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+        out += i ? ", ?" : "?";
+    return out;
+}
+
+// "k1 = ? AND k2 = ?" of the first `count` keys of a table.
+std::string KeyMatch(const std::string& table, const std::vector<std::string>& keys,
+                     std::size_t count) {
+    std::string out;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k)
+            out += " AND ";
+        out += table + "." + keys[k] + " = ?";
+    }
+    return out;
+}
+
+} // namespace
+
+struct TDocumentProvider::Level {
+    TLevelSource source;
+    TSelectParts parts;
+    kv::TFieldDescs columns;               // the select's result columns
+    std::vector<std::string> tableColumns; // the table's columns as declared
+    std::size_t linkCount = 0;             // leading keys shared with the master
+    std::optional<Statement> details;      // rows under one master row
+    bool hasFlag = false;
+
+    const std::string* TableColumn(std::string_view name) const {
+        for (const std::string& c : tableColumns)
+            if (SameNoCase(c, name))
+                return &c;
+        return nullptr;
+    }
+};
+
+// How the fields of one level of a delta map onto the level's table.
+struct TDocumentProvider::DeltaColumns {
+    struct Column {
+        std::size_t field; // index in the delta level's fields
+        std::string name;  // the table's column
+        int key = -1;      // index in the level's keys, or -1
+    };
+    std::vector<Column> stored;
+    std::vector<std::size_t> keys; // delta field of each key
+    std::optional<std::size_t> flag;
+};
+
+TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
+                                     std::vector<TLevelSource> levels)
+    : TSqlProvider(std::move(name), session) {
+    if (levels.empty())
+        throw kv::EDatabaseError("Provider '" + Name() + "' has no levels");
+    const Database& reader = session.Reader();
+    for (std::size_t d = 0; d < levels.size(); ++d) {
+        auto level = std::make_unique<Level>();
+        TLevelSource& src = levels[d];
+        src.Table = CheckedIdentifier(src.Table);
+        for (std::string& key : src.Keys)
+            key = CheckedIdentifier(UnqualifiedName(key));
+        if (src.Select.empty())
+            src.Select = "SELECT " + src.Table + ".* FROM " + src.Table;
+        level->parts = SplitSelect(src.Select);
+
+        Statement table = reader.Prepare("SELECT * FROM " + src.Table);
+        for (int i = 0; i < table.ColumnCount(); ++i)
+            level->tableColumns.push_back(table.ColumnName(i));
+        level->hasFlag = level->TableColumn("FLAG") != nullptr;
+
+        Statement select =
+            reader.Prepare("SELECT " + level->parts.Columns + " " + level->parts.From);
+        level->columns = DescribeColumns(select, level->parts.Columns);
+        for (kv::TFieldDesc& f : level->columns) {
+            if (level->TableColumn(f.Name))
+                f.ProviderFlags.Include(kv::TProviderFlag::pfInUpdate);
+            if (SameNoCase(f.Name, "FLAG"))
+                f.ProviderFlags.Include(kv::TProviderFlag::pfInWhere);
+        }
+        for (const std::string& key : src.Keys) {
+            const int i = kv::FindFieldDesc(level->columns, key);
+            if (i < 0 || !level->TableColumn(key))
+                throw kv::EDatabaseError("Key field " + key + " is not a column of " + src.Table);
+            level->columns[static_cast<std::size_t>(i)].ProviderFlags =
+                level->columns[static_cast<std::size_t>(i)].ProviderFlags |
+                (kv::TProviderFlag::pfInKey | kv::TProviderFlag::pfInWhere);
+        }
+        if (d > 0) {
+            level->linkCount = levels_[d - 1]->source.Keys.size();
+            if (src.Keys.size() < level->linkCount)
+                throw kv::EDatabaseError("The keys of " + src.Table +
+                                         " do not start with those of " +
+                                         levels_[d - 1]->source.Table);
+            level->details.emplace(reader.Prepare(
+                "SELECT " + level->parts.Columns + " " + level->parts.From +
+                WhereClause(level->parts.Where, KeyMatch(src.Table, src.Keys, level->linkCount)) +
+                OrderClause({}, level->parts.OrderBy, QualifiedKeys(src.Table, src.Keys))));
+        }
+        level->source = std::move(src);
+        levels_.push_back(std::move(level));
+    }
+    fields_ = FieldsFrom(0);
+}
+
+TDocumentProvider::~TDocumentProvider() = default;
+
+kv::TFieldDescs TDocumentProvider::FieldsFrom(std::size_t depth) const {
+    kv::TFieldDescs fields = levels_[depth]->columns;
+    if (depth + 1 < levels_.size()) {
+        kv::TFieldDesc nested;
+        nested.Name = levels_[depth + 1]->source.DataSetField;
+        nested.DataType = TFieldType::ftDataSet;
+        nested.Fields = FieldsFrom(depth + 1);
+        fields.push_back(std::move(nested));
+    }
+    return fields;
+}
+
+// --- Serving ---
+
+std::string TDocumentProvider::SelectionSql(const std::string& where,
+                                            const std::string& order) const {
+    const Level& top = *levels_.front();
+    std::string sql =
+        "SELECT " + top.parts.Columns + " " + top.parts.From + WhereClause(top.parts.Where, where) +
+        OrderClause(order, top.parts.OrderBy, QualifiedKeys(top.source.Table, top.source.Keys));
+    if (topRow_ > 0)
+        sql += " LIMIT :kvtop";
+    return sql;
+}
+
+kv::TFieldDescs TDocumentProvider::GetMetadata() {
+    return fields_;
+}
+
+std::unique_ptr<kv::TRowCursor> TDocumentProvider::OpenRows(const kv::TRowQuery& query) {
+    Session().RequireConnected();
+    const Level& top = *levels_.front();
+    const Database& reader = Session().Reader();
+    Statement st = reader.Prepare(SelectionSql(query.Where, query.OrderBy));
+    Statement count = reader.Prepare("SELECT COUNT(*) " + top.parts.From +
+                                     WhereClause(top.parts.Where, query.Where));
+    recordCount_ = count.Step() ? count.Int64(0) : 0;
+    if (topRow_ > 0) {
+        st.Bind(st.ParameterIndex(":kvtop"), topRow_);
+        recordCount_ = std::min<std::int64_t>(recordCount_, topRow_);
+        topRow_ = 0;
+    }
+    return MakeCursor(std::move(st), fields_);
+}
+
+void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) {
+    const std::size_t depth = static_cast<std::size_t>(level.Depth());
+    if (depth == 0 || depth >= levels_.size())
+        return;
+    Level& l = *levels_[depth];
+    const Level& master = *levels_[depth - 1];
+    const int codePage = Session().CodePage();
+    Statement& st = *l.details;
+    st.Reset();
+    for (std::size_t k = 0; k < l.linkCount; ++k)
+        BindVariant(st, static_cast<int>(k + 1), level.MasterValue(master.source.Keys[k]),
+                    codePage);
+    while (st.Step()) {
+        kv::TPacketRow& row = rows.emplace_back();
+        ReadRow(st, level.Fields, codePage, row.Values);
+    }
+}
+
+// --- Resolving ---
+
+TDocumentProvider::Level& TDocumentProvider::LevelOf(const kv::TProviderLevel& level) {
+    const std::size_t depth = static_cast<std::size_t>(level.Depth());
+    if (depth >= levels_.size())
+        throw kv::EUpdateError("The delta has more levels than provider '" + Name() + "'");
+    return *levels_[depth];
+}
+
+const TDocumentProvider::DeltaColumns&
+TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
+    std::unique_ptr<DeltaColumns>& cached = deltaColumns_[&level.Fields];
+    if (cached)
+        return *cached;
+    const Level& l = LevelOf(level);
+    auto columns = std::make_unique<DeltaColumns>();
+    for (std::size_t i = 0; i < level.Fields.size(); ++i) {
+        const kv::TFieldDesc& f = level.Fields[i];
+        if (f.DataType == TFieldType::ftDataSet)
+            continue;
+        if (const std::string* column = l.TableColumn(f.Name)) {
+            DeltaColumns::Column c{i, *column, -1};
+            for (std::size_t k = 0; k < l.source.Keys.size(); ++k)
+                if (SameNoCase(l.source.Keys[k], f.Name))
+                    c.key = static_cast<int>(k);
+            columns->stored.push_back(std::move(c));
+        }
+    }
+    for (const std::string& key : l.source.Keys) {
+        const int i = kv::FindFieldDesc(level.Fields, key);
+        if (i < 0)
+            throw kv::EUpdateError("Key field " + key + " is missing in the delta", level.Path(),
+                                   ErrMissingKey);
+        columns->keys.push_back(static_cast<std::size_t>(i));
+    }
+    if (l.hasFlag)
+        if (const int i = kv::FindFieldDesc(level.Fields, "FLAG"); i >= 0)
+            columns->flag = static_cast<std::size_t>(i);
+    cached = std::move(columns);
+    return *cached;
+}
+
+Statement& TDocumentProvider::Cached(const std::string& sql) {
+    auto it = statements_.find(sql);
+    if (it == statements_.end())
+        it = statements_.emplace(sql, Session().Writer().Prepare(sql)).first;
+    it->second.Reset();
+    return it->second;
+}
+
+std::vector<kv::Variant> TDocumentProvider::EffectiveKeys(const kv::TProviderLevel& level,
+                                                          const kv::TPacketRow& row) {
+    const DeltaColumns& c = ColumnsOf(level);
+    std::vector<kv::Variant> keys;
+    keys.reserve(c.keys.size());
+    for (std::size_t field : c.keys)
+        keys.push_back(row.Values.at(field));
+    if (!level.Master || !level.MasterRow)
+        return keys;
+    std::vector<kv::Variant> master;
+    if (auto it = savedKeys_.find(level.MasterRow); it != savedKeys_.end()) {
+        master = it->second;
+    } else {
+        for (std::size_t field : ColumnsOf(*level.Master).keys)
+            master.push_back(level.MasterRow->Values.at(field));
+    }
+    const std::size_t link = std::min({LevelOf(level).linkCount, master.size(), keys.size()});
+    for (std::size_t k = 0; k < link; ++k)
+        keys[k] = master[k];
+    return keys;
+}
+
+std::string TDocumentProvider::Context(const Level& level,
+                                       const std::vector<kv::Variant>& keys) const {
+    std::string text = level.source.Table + ":";
+    for (std::size_t k = 0; k < keys.size() && k < level.source.Keys.size(); ++k)
+        text += " " + level.source.Keys[k] + "=" + ArgText(keys[k], Session().CodePage());
+    return kv::Utf8ToAnsi(text, Session().CodePage());
+}
+
+kv::Variant TDocumentProvider::FreeNumber(const Level& level, std::vector<kv::Variant> keys) {
+    const int codePage = Session().CodePage();
+    const std::string& table = level.source.Table;
+    Statement& exists = Cached("SELECT 1 FROM " + table + " WHERE " +
+                               KeyMatch(table, level.source.Keys, keys.size()) + " LIMIT 1");
+    std::string number = ArgText(keys.back(), codePage);
+    for (;;) {
+        exists.Reset();
+        for (std::size_t k = 0; k + 1 < keys.size(); ++k)
+            BindVariant(exists, static_cast<int>(k + 1), keys[k], codePage);
+        exists.Bind(static_cast<int>(keys.size()), number);
+        const bool taken = exists.Step();
+        exists.Reset();
+        if (!taken)
+            return CodePageText(number, codePage);
+        if (!IncrementNumber(number))
+            throw kv::EUpdateError("No free document number after " +
+                                       ArgText(keys.back(), codePage),
+                                   Context(level, keys), ErrNoFreeNumber);
+    }
+}
+
+void TDocumentProvider::BeginResolve() {
+    TSqlProvider::BeginResolve();
+    savedKeys_.clear();
+    deltaColumns_.clear();
+    newDocumentNo_.reset();
+    transaction_.emplace(Session().Writer());
+}
+
+void TDocumentProvider::EndResolve(bool commit) {
+    if (transaction_) {
+        if (commit) {
+            transaction_->Commit();
+            if (newDocumentNo_)
+                Session().SetLastDocumentNo(*newDocumentNo_);
+        }
+        transaction_.reset(); // rolls back unless committed
+    }
+    savedKeys_.clear();
+    deltaColumns_.clear();
+}
+
+namespace {
+
+// Runs `write`; a failing statement becomes the row's error with its SQLite code.
+template <typename Write> void AsRowError(const std::string& context, int codePage, Write write) {
+    try {
+        write();
+    } catch (const ESqlError& e) {
+        throw kv::EUpdateError(kv::Utf8ToAnsi(e.Message(), codePage), context, e.Code());
+    }
+}
+
+} // namespace
+
+void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
+    Level& level = LevelOf(row.Level);
+    const DeltaColumns& c = ColumnsOf(row.Level);
+    const int codePage = Session().CodePage();
+    std::vector<kv::Variant> keys = EffectiveKeys(row.Level, row.Row);
+    if (row.Level.Depth() == 0 && Session().AutoNumbering())
+        keys.back() = FreeNumber(level, keys);
+    const std::string context = Context(level, keys);
+
+    std::string names;
+    std::vector<const kv::Variant*> values;
+    values.reserve(c.stored.size());
+    for (const DeltaColumns::Column& column : c.stored) {
+        const kv::Variant* value = column.key >= 0 ? &keys[static_cast<std::size_t>(column.key)]
+                                                   : &row.Row.Values.at(column.field);
+        if (kv::VarIsEmpty(*value))
+            continue; // the column's default applies
+        names += names.empty() ? column.name : ", " + column.name;
+        values.push_back(value);
+    }
+    AsRowError(context, codePage, [&] {
+        Statement& st = Cached("INSERT INTO " + level.source.Table + " (" + names + ") VALUES (" +
+                               Placeholders(values.size()) + ")");
+        for (std::size_t i = 0; i < values.size(); ++i)
+            BindVariant(st, static_cast<int>(i + 1), *values[i], codePage);
+        st.Run();
+    });
+    if (row.Level.Depth() == 0)
+        newDocumentNo_ = ArgText(keys.back(), codePage);
+    savedKeys_[&row.Row] = std::move(keys);
+}
+
+void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {
+    Level& level = LevelOf(row.Level);
+    const DeltaColumns& c = ColumnsOf(row.Level);
+    const int codePage = Session().CodePage();
+    std::vector<kv::Variant> keys;
+    for (std::size_t field : c.keys)
+        keys.push_back(row.Row.OldValue(field));
+    const std::string context = Context(level, keys);
+
+    std::string sets;
+    std::vector<const kv::Variant*> values;
+    for (const DeltaColumns::Column& column : c.stored) {
+        if (!row.Row.IsChanged(column.field))
+            continue;
+        sets += (sets.empty() ? "" : ", ") + column.name + " = ?";
+        values.push_back(&row.Row.Values.at(column.field));
+    }
+    if (values.empty())
+        return; // only columns of other tables changed
+    std::string sql = "UPDATE " + level.source.Table + " SET " + sets + " WHERE " +
+                      KeyMatch(level.source.Table, level.source.Keys, keys.size());
+    if (c.flag)
+        sql += " AND FLAG IS ?";
+    int changed = 0;
+    AsRowError(context, codePage, [&] {
+        Statement& st = Cached(sql);
+        int index = 0;
+        for (const kv::Variant* value : values)
+            BindVariant(st, ++index, *value, codePage);
+        for (const kv::Variant& key : keys)
+            BindVariant(st, ++index, key, codePage);
+        if (c.flag)
+            BindVariant(st, ++index, row.Row.OldValue(*c.flag), codePage);
+        changed = st.Run();
+    });
+    if (changed == 0)
+        throw kv::EUpdateError("Record changed by another user", context, ErrRecordChanged);
+}
+
+void TDocumentProvider::DeleteRow(const kv::TResolveRow& row) {
+    Level& level = LevelOf(row.Level);
+    const DeltaColumns& c = ColumnsOf(row.Level);
+    const int codePage = Session().CodePage();
+    std::vector<kv::Variant> keys;
+    for (std::size_t field : c.keys)
+        keys.push_back(row.Row.OldValue(field));
+    const std::string context = Context(level, keys);
+    std::string sql = "DELETE FROM " + level.source.Table + " WHERE " +
+                      KeyMatch(level.source.Table, level.source.Keys, keys.size());
+    if (c.flag)
+        sql += " AND FLAG IS ?";
+    int deleted = 0;
+    AsRowError(context, codePage, [&] {
+        Statement& st = Cached(sql);
+        int index = 0;
+        for (const kv::Variant& key : keys)
+            BindVariant(st, ++index, key, codePage);
+        if (c.flag)
+            BindVariant(st, ++index, row.Row.OldValue(*c.flag), codePage);
+        deleted = st.Run();
+        if (deleted > 0)
+            DeleteBelow(static_cast<std::size_t>(row.Level.Depth()), keys);
+    });
+    if (deleted == 0)
+        throw kv::EUpdateError("Record changed by another user", context, ErrRecordChanged);
+}
+
+void TDocumentProvider::DeleteBelow(std::size_t depth, const std::vector<kv::Variant>& keys) {
+    const int codePage = Session().CodePage();
+    for (std::size_t d = levels_.size(); d-- > depth + 1;) {
+        const Level& l = *levels_[d];
+        const std::size_t count = std::min(keys.size(), l.source.Keys.size());
+        Statement& st = Cached("DELETE FROM " + l.source.Table + " WHERE " +
+                               KeyMatch(l.source.Table, l.source.Keys, count));
+        for (std::size_t k = 0; k < count; ++k)
+            BindVariant(st, static_cast<int>(k + 1), keys[k], codePage);
+        st.Run();
+    }
+}
+
+} // namespace kvpeer

@@ -1,0 +1,93 @@
+#pragma once
+// The provider of a document program: header rows with their joined name
+// columns, each with its lines nested (a dataset field), each line with the level
+// below it nested in turn (serial numbers), as the program's settings describe
+// them (M11_*, D11_*, F11_*).
+//
+// Serving: the top level runs the header select with the client's condition and
+// order (default order: the key fields); each nested level is read per master row
+// by its key fields, whose first fields are the master's key fields.
+//
+// Resolving: one transaction (BEGIN IMMEDIATE) per ApplyUpdates. Inserts write
+// the stored columns the row carries; a nested row takes its leading key values
+// from its master as saved (so lines follow a renumbered header). Modifies write
+// the changed stored columns and deletes remove the row, both found by the key's
+// original values and the FLAG the client read: when no row matches, the row
+// fails with "Record changed by another user". Deleting a row also removes what
+// is left of its nested levels. With automatic numbering on (the session's
+// SetIsSeq), a new header whose number is taken gets the next free one: the
+// trailing digits counted up, inside the writing transaction, so two
+// workstations saving at once never share a number.
+#include "peers/appserver/SqlProvider.h"
+
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+namespace kvpeer {
+
+// Error codes of failed rows (besides SQLite's result codes for failed statements).
+inline constexpr int ErrRecordChanged = 9001;
+inline constexpr int ErrNoFreeNumber = 9002;
+inline constexpr int ErrMissingKey = 9003;
+
+// One level of a document.
+struct TLevelSource {
+    std::string Table;             // table written by the resolver
+    std::vector<std::string> Keys; // key fields; a nested level starts with its master's
+    std::string Select;            // SELECT ... FROM ... (empty: every column of Table)
+    kv::AnsiString DataSetField;   // the dataset field holding this level (nested levels)
+};
+
+class TDocumentProvider : public TSqlProvider {
+public:
+    // Levels from the top down; each below the previous one. Prepares every select
+    // once to learn the fields.
+    TDocumentProvider(kv::AnsiString name, TPeerSession& session, std::vector<TLevelSource> levels);
+    ~TDocumentProvider() override;
+
+    // Rows matching the condition of the last selection (counted when it opened).
+    std::int64_t RecordCount() const { return recordCount_; }
+    // Limits the next selection to `rows` rows (0 or less: no limit).
+    void SetTopRow(int rows) { topRow_ = rows; }
+
+protected:
+    std::string SelectionSql(const std::string& where, const std::string& order) const override;
+    kv::TFieldDescs GetMetadata() override;
+    std::unique_ptr<kv::TRowCursor> OpenRows(const kv::TRowQuery& query) override;
+    void ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) override;
+
+    void BeginResolve() override;
+    void EndResolve(bool commit) override;
+    void InsertRow(const kv::TResolveRow& row) override;
+    void ModifyRow(const kv::TResolveRow& row) override;
+    void DeleteRow(const kv::TResolveRow& row) override;
+
+private:
+    struct Level;
+    struct DeltaColumns;
+
+    Level& LevelOf(const kv::TProviderLevel& level);
+    const DeltaColumns& ColumnsOf(const kv::TProviderLevel& level);
+    kv::TFieldDescs FieldsFrom(std::size_t depth) const;
+    Statement& Cached(const std::string& sql);
+    std::vector<kv::Variant> EffectiveKeys(const kv::TProviderLevel& level,
+                                           const kv::TPacketRow& row);
+    kv::Variant FreeNumber(const Level& level, std::vector<kv::Variant> keys);
+    std::string Context(const Level& level, const std::vector<kv::Variant>& keys) const;
+    void DeleteBelow(std::size_t depth, const std::vector<kv::Variant>& keys);
+
+    std::vector<std::unique_ptr<Level>> levels_;
+    kv::TFieldDescs fields_;
+    std::int64_t recordCount_ = 0;
+    int topRow_ = 0;
+
+    // Resolving state (one ApplyUpdates).
+    std::optional<Transaction> transaction_;
+    std::unordered_map<std::string, Statement> statements_;
+    std::unordered_map<const kv::TFieldDescs*, std::unique_ptr<DeltaColumns>> deltaColumns_;
+    std::map<const kv::TPacketRow*, std::vector<kv::Variant>> savedKeys_;
+    std::optional<std::string> newDocumentNo_;
+};
+
+} // namespace kvpeer

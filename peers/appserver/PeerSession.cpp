@@ -1,0 +1,147 @@
+#include "peers/appserver/PeerSession.h"
+
+#include "peers/appserver/SqlRows.h"
+#include "platform/rtl/Registry.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace kvpeer {
+
+namespace {
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+int CodePageOf(const std::string& setting) {
+    return setting == "950" ? 950 : 936;
+}
+
+// The elements of a one-dimensional variant array (or of a single value).
+std::vector<kv::Variant> Elements(const kv::Variant& v0) {
+    const kv::Variant& v = kv::VarDeref(v0);
+    std::vector<kv::Variant> items;
+    if (!kv::VarIsArray(v)) {
+        items.push_back(v);
+        return items;
+    }
+    if (kv::VarArrayDimCount(v) != 1)
+        return items;
+    for (int i = kv::VarArrayLowBound(v, 1); i <= kv::VarArrayHighBound(v, 1); ++i)
+        items.push_back(v[i]);
+    return items;
+}
+
+Database OpenReader(const std::filesystem::path& path) {
+    Database reader(path, OpenMode::ReadOnly);
+    InstallReadOnlyAuthorizer(reader.Handle());
+    return reader;
+}
+
+} // namespace
+
+std::filesystem::path PeerDatabasePath() {
+    if (const char* env = std::getenv(PeerDatabaseEnv); env && *env)
+        return env;
+    kv::TRegistry reg;
+    reg.SetRootKey(kv::HKEY_LOCAL_MACHINE);
+    if (reg.OpenKeyReadOnly(PeerRegistryKey)) {
+        const kv::AnsiString path = reg.ReadString(PeerRegistryDatabase);
+        if (!path.empty())
+            return path;
+    }
+    throw kv::EDatabaseError(std::string("No peer database: set ") + PeerDatabaseEnv +
+                             " or HKEY_LOCAL_MACHINE" + PeerRegistryKey + "\\" +
+                             PeerRegistryDatabase);
+}
+
+void RegisterPeerModule(const kv::AnsiString& progId, const std::filesystem::path& module) {
+    kv::TRegistry reg;
+    reg.SetRootKey(kv::HKEY_CLASSES_ROOT);
+    if (!reg.OpenKey("\\" + progId + "\\InprocServer32", true))
+        throw kv::EDatabaseError("Cannot register " + progId);
+    reg.WriteString("", std::filesystem::absolute(module).string());
+}
+
+// --- TPeerSession ---
+
+TPeerSession::TPeerSession(const std::filesystem::path& database)
+    : writer_(Database::OpenOrCreateDemo(database)), reader_(OpenReader(database)) {}
+
+TPeerSession::~TPeerSession() = default;
+
+void TPeerSession::RequireConnected() const {
+    if (!connected_)
+        throw kv::EDatabaseError("Not connected");
+}
+
+std::string TPeerSession::Setting(std::string_view name) const {
+    for (const auto& [key, value] : settings_)
+        if (SameNoCase(key, name))
+            return value;
+    return {};
+}
+
+int TPeerSession::Connect(const kv::Variant& args) {
+    connected_ = false;
+    settings_.clear();
+    const std::vector<kv::Variant> items = Elements(args);
+    if (items.size() < 4)
+        return crBadArguments;
+    std::string program = ArgText(items[0], codePage_);
+    std::string user = ArgText(items[1], codePage_);
+    std::string company = ArgText(items[2], codePage_);
+    std::string database = ArgText(items[3], codePage_);
+
+    Statement userRow = writer_.Prepare("SELECT MA006 FROM KRVMA WHERE MA001 = ?");
+    userRow.Bind(1, user);
+    if (!userRow.Step() || userRow.Text(0) == "N")
+        return crUnknownUser;
+    Statement companyRow = writer_.Prepare("SELECT MB004, MB005 FROM KRVMB WHERE MB001 = ?");
+    companyRow.Bind(1, company);
+    if (!companyRow.Step())
+        return crUnknownCompany;
+    if (!SameNoCase(companyRow.Text(0), database))
+        return crUnknownDatabase;
+
+    codePage_ = CodePageOf(companyRow.Text(1));
+    programId_ = std::move(program);
+    userId_ = std::move(user);
+    companyId_ = std::move(company);
+    databaseName_ = std::move(database);
+    LoadSettings();
+    connected_ = true;
+    return crAccepted;
+}
+
+void TPeerSession::LoadSettings() {
+    Statement st = writer_.Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
+    st.Bind(1, programId_);
+    while (st.Step())
+        settings_.emplace_back(st.Text(0), st.Text(1));
+}
+
+// --- TPeerServer ---
+
+TPeerServer::TPeerServer(const std::filesystem::path& database) : session_(database) {
+    Method(
+        "Connect",
+        [this](kv::AutoArgs a) {
+            const int code = session_.Connect(Arg(a, 0));
+            if (code == crAccepted)
+                Connected();
+            return kv::Variant(code);
+        },
+        1, 1);
+}
+
+TPeerServer::~TPeerServer() = default;
+
+} // namespace kvpeer

@@ -1,0 +1,296 @@
+#include "peers/appserver/SqlText.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kvpeer {
+
+namespace {
+
+bool IsWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string_view TrimView(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+struct ScanResult {
+    bool unterminated = false; // a quote or block comment runs to the end
+    bool comment = false;      // the text holds a comment
+    bool unbalanced = false;   // a ')' without its '(' or a '(' never closed
+};
+
+// Calls visit(pos, depth) for every character of `sql` that is code: outside
+// literals, quoted names and comments. '(' is visited at the depth it opens from,
+// ')' at the depth it returns to. Stops early when visit returns false.
+template <typename Visit> ScanResult Scan(std::string_view sql, Visit visit) {
+    ScanResult result;
+    int depth = 0;
+    std::size_t i = 0;
+    const std::size_t n = sql.size();
+    auto skipQuoted = [&](char close) {
+        // i is on the opening character; doubled closing characters escape it.
+        for (++i; i < n; ++i) {
+            if (sql[i] == close) {
+                if (close != ']' && i + 1 < n && sql[i + 1] == close) {
+                    ++i;
+                    continue;
+                }
+                return;
+            }
+        }
+        result.unterminated = true;
+    };
+    for (; i < n; ++i) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            skipQuoted(c);
+            continue;
+        }
+        if (c == '[') {
+            skipQuoted(']');
+            continue;
+        }
+        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            result.comment = true;
+            while (i < n && sql[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            result.comment = true;
+            const std::size_t end = sql.find("*/", i + 2);
+            if (end == npos) {
+                result.unterminated = true;
+                break;
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c == ')') {
+            if (--depth < 0) {
+                result.unbalanced = true;
+                depth = 0;
+            }
+        }
+        if (!visit(i, depth))
+            return result;
+        if (c == '(')
+            ++depth;
+    }
+    if (depth != 0)
+        result.unbalanced = true;
+    return result;
+}
+
+bool WordAt(std::string_view sql, std::size_t pos, std::string_view word) {
+    if (pos + word.size() > sql.size())
+        return false;
+    if (pos > 0 && IsWordChar(sql[pos - 1]))
+        return false;
+    if (pos + word.size() < sql.size() && IsWordChar(sql[pos + word.size()]))
+        return false;
+    return EqualsNoCase(sql.substr(pos, word.size()), word);
+}
+
+[[noreturn]] void Refuse(FragmentKind kind, const std::string& why) {
+    throw kv::EDatabaseError(std::string(kind == FragmentKind::Where ? "Condition" : "Order") +
+                             " text refused: " + why);
+}
+
+std::string_view Unquoted(std::string_view name) {
+    if (name.size() >= 2 && ((name.front() == '"' && name.back() == '"') ||
+                             (name.front() == '[' && name.back() == ']') ||
+                             (name.front() == '`' && name.back() == '`')))
+        return name.substr(1, name.size() - 2);
+    return name;
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+std::size_t FindTopLevelWord(std::string_view sql, std::string_view word, std::size_t from) {
+    std::size_t found = npos;
+    Scan(sql, [&](std::size_t pos, int depth) {
+        if (depth == 0 && pos >= from && WordAt(sql, pos, word)) {
+            found = pos;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::vector<std::string_view> SplitTopLevel(std::string_view sql) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    Scan(sql, [&](std::size_t pos, int depth) {
+        if (depth == 0 && sql[pos] == ',') {
+            pieces.push_back(TrimView(sql.substr(start, pos - start)));
+            start = pos + 1;
+        }
+        return true;
+    });
+    pieces.push_back(TrimView(sql.substr(start)));
+    return pieces;
+}
+
+void CheckFragment(std::string_view text, FragmentKind kind) {
+    bool separator = false;
+    std::string_view keyword;
+    const ScanResult scan = Scan(text, [&](std::size_t pos, int depth) {
+        if (text[pos] == ';') {
+            separator = true;
+            return false;
+        }
+        if (kind == FragmentKind::OrderBy && depth == 0) {
+            for (std::string_view word : {"LIMIT", "OFFSET", "UNION", "INTERSECT", "EXCEPT"}) {
+                if (WordAt(text, pos, word)) {
+                    keyword = word;
+                    return false;
+                }
+            }
+        }
+        return true;
+    });
+    if (separator)
+        Refuse(kind, "it holds a statement separator");
+    if (scan.comment)
+        Refuse(kind, "it holds a comment");
+    if (scan.unterminated)
+        Refuse(kind, "a quote is not closed");
+    if (!keyword.empty())
+        Refuse(kind, std::string(keyword) + " is not part of an order");
+    if (scan.unbalanced)
+        Refuse(kind, "its parentheses do not match");
+}
+
+std::string StripDatabasePrefix(std::string_view text) {
+    std::vector<std::size_t> cuts;
+    Scan(text, [&](std::size_t pos, int) {
+        if (text[pos] == '$' && pos + 1 < text.size() && text[pos + 1] == '$' &&
+            (cuts.empty() || cuts.back() + 1 != pos))
+            cuts.push_back(pos);
+        return true;
+    });
+    if (cuts.empty())
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        out.append(text.substr(from, cut - from));
+        from = cut + 2;
+    }
+    out.append(text.substr(from));
+    return out;
+}
+
+bool IsPlainIdentifier(std::string_view name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name.front())))
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+std::string CheckedIdentifier(std::string_view name) {
+    if (!IsPlainIdentifier(name))
+        throw kv::EDatabaseError("'" + std::string(name) + "' is not a valid name");
+    return std::string(name);
+}
+
+TSelectParts SplitSelect(std::string_view select) {
+    const std::string_view text = TrimView(select);
+    auto fail = [&](const char* why) -> TSelectParts {
+        throw kv::EDatabaseError(std::string("Select text not usable (") + why +
+                                 "): " + std::string(text.substr(0, 80)));
+    };
+    if (FindTopLevelWord(text, "SELECT") != 0)
+        return fail("it does not start with SELECT");
+    for (std::string_view word : {"GROUP", "HAVING", "LIMIT", "UNION", "INTERSECT", "EXCEPT"})
+        if (FindTopLevelWord(text, word) != npos)
+            return fail("it groups, limits or combines");
+    const std::size_t from = FindTopLevelWord(text, "FROM");
+    if (from == npos)
+        return fail("no FROM");
+    const std::size_t where = FindTopLevelWord(text, "WHERE", from);
+    const std::size_t order = FindTopLevelWord(text, "ORDER", from);
+    if (order != npos && FindTopLevelWord(text, "BY", order) == npos)
+        return fail("ORDER without BY");
+    if (where != npos && order != npos && order < where)
+        return fail("WHERE after ORDER BY");
+    TSelectParts parts;
+    parts.Columns = TrimView(text.substr(6, from - 6));
+    const std::size_t fromEnd = where != npos ? where : order;
+    parts.From = TrimView(text.substr(from, fromEnd == npos ? npos : fromEnd - from));
+    if (where != npos)
+        parts.Where = TrimView(text.substr(where + 5, order == npos ? npos : order - where - 5));
+    if (order != npos) {
+        const std::size_t by = FindTopLevelWord(text, "BY", order);
+        parts.OrderBy = TrimView(text.substr(by + 2));
+    }
+    return parts;
+}
+
+std::vector<std::pair<std::string, std::string>> SelectAliases(std::string_view columns) {
+    std::vector<std::pair<std::string, std::string>> aliases;
+    for (std::string_view item : SplitTopLevel(columns)) {
+        std::size_t as = npos;
+        for (std::size_t at = FindTopLevelWord(item, "AS"); at != npos;
+             at = FindTopLevelWord(item, "AS", at + 2))
+            as = at;
+        if (as == npos)
+            continue;
+        aliases.emplace_back(Upper(Unquoted(TrimView(item.substr(as + 2)))),
+                             std::string(TrimView(item.substr(0, as))));
+    }
+    return aliases;
+}
+
+std::vector<std::string> SplitNames(std::string_view list) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = list.find(',', start);
+        if (comma == npos)
+            comma = list.size();
+        const std::string_view name = TrimView(list.substr(start, comma - start));
+        if (!name.empty())
+            names.emplace_back(name);
+        start = comma + 1;
+    }
+    return names;
+}
+
+std::string_view UnqualifiedName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == npos ? name : name.substr(dot + 1);
+}
+
+} // namespace kvpeer

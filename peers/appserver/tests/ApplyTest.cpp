@@ -1,0 +1,267 @@
+// Saving documents: one transaction per apply, nested rows in order, errors with
+// their message, code and context, full rollback, concurrent editing and numbering.
+#include "peers/appserver/tests/AppServerFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <latch>
+#include <set>
+#include <thread>
+
+using namespace kvpeer;
+using namespace kvpeer::test;
+using kv::OleCall;
+using ::testing::HasSubstr;
+
+namespace {
+
+class Applying : public AppServerTest {
+protected:
+    void SetUp() override {
+        AppServerTest::SetUp();
+        server = Connected();
+        served = Fetch(server, HeaderProviderName);
+        ASSERT_EQ(served.Rows.size(), 1u);
+    }
+
+    const kv::TFieldDescs& Head() const { return served.Fields; }
+    const kv::TFieldDescs& Lines() const { return Nested(Head(), LinesField); }
+    const kv::TFieldDescs& Serials() const { return Nested(Lines(), SerialsField); }
+    const TPacketRow& Doc() const { return served.Rows[0]; }
+    const TPacketRow& Line(std::size_t i) const { return Rows(Head(), Doc(), LinesField).at(i); }
+
+    // A new document `no` (type 3501) with lines 0001..000n, each with one serial.
+    TPacketRow NewDocument(const AnsiString& no, int lines = 2,
+                           const AnsiString& remark = "new") const {
+        TPacketRow head = Inserted(Head(), {{"COMPANY", "DEMO"},
+                                            {"TI001", "3501"},
+                                            {"TI002", no},
+                                            {"TI004", "S001"},
+                                            {"TI012", remark},
+                                            {"TI013", "N"},
+                                            {"TI011", 10.5}});
+        for (int i = 1; i <= lines; ++i) {
+            const AnsiString seq = "000" + std::to_string(i);
+            TPacketRow line = Inserted(Lines(), {{"TJ001", "3501"},
+                                                 {"TJ002", no},
+                                                 {"TJ003", seq},
+                                                 {"TJ004", "FG-3001"},
+                                                 {"TJ009", i * 1.0}});
+            line.Detail(static_cast<int>(FieldIndex(Lines(), SerialsField)))
+                .push_back(Inserted(Serials(), {{"MB001", "3501"},
+                                                {"MB002", no},
+                                                {"MB003", seq},
+                                                {"MB004", no + "-SN" + seq},
+                                                {"MB005", "B"}}));
+            head.Detail(static_cast<int>(FieldIndex(Head(), LinesField))).push_back(line);
+        }
+        return head;
+    }
+
+    TDataPacket Save(kv::TPacketRows rows, int maxErrors, int& errors) {
+        return Apply(server, Delta(Head(), std::move(rows)), maxErrors, errors);
+    }
+
+    Variant server;
+    TDataPacket served;
+};
+
+} // namespace
+
+TEST_P(Applying, ChangesOfOneDocumentLandTogether) {
+    TPacketRow doc = Modified(Head(), Doc(), {{"TI012", "changed remark"}});
+    auto& lines = doc.Detail(static_cast<int>(FieldIndex(Head(), LinesField)));
+    lines.push_back(Modified(Lines(), Line(0), {{"TJ009", 90.0}}));
+    lines.push_back(Deleted(Line(1)));
+    TPacketRow added = Inserted(Lines(), {{"TJ001", "3501"},
+                                          {"TJ002", "20250415001"},
+                                          {"TJ003", "0003"},
+                                          {"TJ004", "FG-3001"},
+                                          {"TJ009", 5.0}});
+    added.Detail(static_cast<int>(FieldIndex(Lines(), SerialsField)))
+        .push_back(Inserted(Serials(), {{"MB001", "3501"},
+                                        {"MB002", "20250415001"},
+                                        {"MB003", "0003"},
+                                        {"MB004", "FG-3001-2503-0001"}}));
+    lines.push_back(added);
+
+    int errors = -1;
+    const TDataPacket result = Save({doc}, 0, errors);
+    EXPECT_EQ(errors, 0);
+    EXPECT_TRUE(result.Rows.empty());
+    EXPECT_EQ(Scalar("SELECT TI012 || '/' || FLAG FROM PURTI"), "changed remark/2");
+    EXPECT_EQ(Scalar("SELECT group_concat(TJ003 || ':' || TJ009, ' ') FROM "
+                     "(SELECT * FROM PURTJ ORDER BY TJ003)"),
+              "0001:90.0 0003:5.0");
+    EXPECT_EQ(Scalar("SELECT MB004 FROM PSMMB WHERE MB001 = '3501'"), "FG-3001-2503-0001");
+    // Columns of other tables (joined names) are not written.
+    EXPECT_EQ(Scalar("SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "华南电子");
+}
+
+TEST_P(Applying, DeletingADocumentRemovesItsLinesAndSerials) {
+    int errors = -1;
+    Save({NewDocument("20250416001")}, 0, errors);
+    ASSERT_EQ(errors, 0);
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM PSMMB WHERE MB002 = '20250416001'"), "2");
+
+    const TDataPacket fresh = Fetch(server, HeaderProviderName, "PURTI.TI002 = '20250416001'");
+    ASSERT_EQ(fresh.Rows.size(), 1u);
+    Save({Deleted(fresh.Rows[0])}, 0, errors);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI WHERE TI002 = '20250416001'"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ WHERE TJ002 = '20250416001'"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PSMMB WHERE MB002 = '20250416001'"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
+}
+
+TEST_P(Applying, AnErrorRollsEverythingBackUnlessErrorsAreAllowed) {
+    // The second document reuses the demo document's key.
+    int errors = -1;
+    TDataPacket result = Save({NewDocument("20250416001"), NewDocument("20250415001")}, 0, errors);
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(kv::VarToBool(result.Property(kv::PacketPropRolledBack)));
+    ASSERT_EQ(result.Rows.size(), 1u);
+    const kv::TUpdateError& error = *result.Rows[0].Error;
+    EXPECT_EQ(error.UpdateKind, kv::TUpdateKind::ukInsert);
+    EXPECT_THAT(error.Message, HasSubstr("UNIQUE constraint failed"));
+    EXPECT_EQ(error.ErrorCode, 1555); // SQLITE_CONSTRAINT_PRIMARYKEY
+    EXPECT_EQ(error.Context, "PURTI: TI001=3501 TI002=20250415001");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "1");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PSMMB WHERE MB001 = '3501'"), "0");
+
+    // Allowed errors: the duplicate fails, and with it its lines and serials.
+    result = Save({NewDocument("20250416001"), NewDocument("20250415001")}, -1, errors);
+    EXPECT_EQ(errors, 5);
+    EXPECT_EQ(result.ErrorCount(), 5u);
+    EXPECT_FALSE(kv::VarToBool(result.Property(kv::PacketPropRolledBack)));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "2");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PSMMB WHERE MB002 = '20250416001'"), "2");
+}
+
+TEST_P(Applying, TheSecondEditorOfADocumentGetsAReconcileError) {
+    Variant other = Connected();
+    const TDataPacket seen = Fetch(other, HeaderProviderName);
+    int errors = -1;
+    Apply(other, Delta(Head(), {Modified(Head(), seen.Rows[0], {{"TI012", "first"}})}), 0, errors);
+    ASSERT_EQ(errors, 0);
+
+    // This client read the document before: header and line changes both fail.
+    TPacketRow doc = Modified(Head(), Doc(), {{"TI012", "second"}});
+    doc.Detail(static_cast<int>(FieldIndex(Head(), LinesField)))
+        .push_back(Modified(Lines(), Line(0), {{"TJ009", 1.0}}));
+    const TDataPacket result = Save({doc}, 0, errors);
+    EXPECT_EQ(errors, 1);
+    ASSERT_EQ(result.Rows.size(), 1u);
+    ASSERT_TRUE(result.Rows[0].Error);
+    EXPECT_THAT(result.Rows[0].Error->Message, HasSubstr("changed by another user"));
+    EXPECT_EQ(result.Rows[0].Error->ErrorCode, ErrRecordChanged);
+    EXPECT_EQ(Scalar("SELECT TI012 FROM PURTI"), "first");
+    EXPECT_EQ(Scalar("SELECT TJ009 FROM PURTJ WHERE TJ003 = '0001'"), "100.0");
+
+    // A line the other client deleted fails the same way.
+    const TDataPacket again = Fetch(other, HeaderProviderName);
+    TPacketRow carrier = Carrier(again.Rows[0]);
+    carrier.Detail(static_cast<int>(FieldIndex(Head(), LinesField)))
+        .push_back(Deleted(Rows(Head(), again.Rows[0], LinesField).at(1)));
+    Apply(other, Delta(Head(), {carrier}), 0, errors);
+    ASSERT_EQ(errors, 0);
+    const TDataPacket refreshed = Fetch(server, HeaderProviderName);
+    TPacketRow stale = Carrier(refreshed.Rows[0]);
+    stale.Detail(static_cast<int>(FieldIndex(Head(), LinesField)))
+        .push_back(Modified(Lines(), Line(1), {{"TJ019", "gone"}}));
+    const TDataPacket lineResult = Save({stale}, 0, errors);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(lineResult.ErrorCount(), 1u);
+
+    // Having read again, the client saves.
+    const TDataPacket current = Fetch(server, HeaderProviderName);
+    Save({Modified(Head(), current.Rows[0], {{"TI012", "second"}})}, 0, errors);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(Scalar("SELECT TI012 FROM PURTI"), "second");
+}
+
+TEST_P(Applying, AutomaticNumberingGivesTwoWorkstationsDistinctNumbers) {
+    constexpr int perClient = 8;
+    std::latch start(2);
+    std::vector<std::string> numbers[2];
+    auto workstation = [&](int client) {
+        Variant own = Connected();
+        OleCall(own, "SetIsSeq", {true});
+        start.arrive_and_wait();
+        for (int i = 0; i < perClient; ++i) {
+            int errors = -1;
+            Apply(own, Delta(Head(), {NewDocument("20250416001", 1)}), 0, errors);
+            EXPECT_EQ(errors, 0);
+            numbers[client].push_back(kv::VarToStr(OleCall(own, "WhatIs", {"SEQNO"})));
+        }
+    };
+    std::thread a(workstation, 0);
+    std::thread b(workstation, 1);
+    a.join();
+    b.join();
+
+    std::set<std::string> all(numbers[0].begin(), numbers[0].end());
+    all.insert(numbers[1].begin(), numbers[1].end());
+    EXPECT_EQ(all.size(), 2u * perClient);
+    EXPECT_EQ(*all.begin(), "20250416001");
+    EXPECT_EQ(*all.rbegin(), "20250416016");
+    // Lines and serials followed their header's number.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ j JOIN PURTI i ON i.TI001 = j.TJ001 AND "
+                     "i.TI002 = j.TJ002 WHERE i.TI002 LIKE '20250416%'"),
+              "16");
+    EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT s.MB002) FROM PSMMB s JOIN PURTJ j ON "
+                     "j.TJ001 = s.MB001 AND j.TJ002 = s.MB002 AND j.TJ003 = s.MB003 "
+                     "WHERE s.MB001 = '3501'"),
+              "16");
+}
+
+TEST_P(Applying, WithoutAutomaticNumberingATakenNumberFails) {
+    int errors = -1;
+    Save({NewDocument("20250415001")}, 0, errors);
+    EXPECT_EQ(errors, 1);
+    OleCall(server, "SetIsSeq", {true});
+    Save({NewDocument("20250415001")}, 0, errors);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(kv::VarToStr(OleCall(server, "WhatIs", {"SEQNO"})), "20250415002");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ WHERE TJ002 = '20250415002'"), "2");
+}
+
+TEST_P(Applying, QuotesInValuesAreOnlyData) {
+    const AnsiString remark = "it's'); DROP TABLE PURTI; --";
+    int errors = -1;
+    Save({NewDocument("Q'1", 1, remark)}, 0, errors);
+    ASSERT_EQ(errors, 0);
+    const TDataPacket found = Fetch(server, HeaderProviderName, "PURTI.TI002 = 'Q''1'");
+    ASSERT_EQ(found.Rows.size(), 1u);
+    EXPECT_EQ(Text(Head(), found.Rows[0], "TI012"), remark);
+    EXPECT_EQ(Text(Lines(), Rows(Head(), found.Rows[0], LinesField).at(0), "TJ002"), "Q'1");
+
+    Save({Modified(Head(), found.Rows[0], {{"TI012", "O'Brien"}})}, 0, errors);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(Scalar("SELECT TI012 FROM PURTI WHERE TI002 = 'Q''1'"), "O'Brien");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "2");
+}
+
+TEST_P(Applying, AFailedCommitLeavesNoTransactionOpen) {
+    // A line under a header that does not exist passes its insert but not the
+    // deferred foreign key at commit.
+    TPacketRow ghost = Carrier(Doc());
+    ghost.Values[FieldIndex(Head(), "TI002")] = "NOSUCHDOC";
+    ghost.Detail(static_cast<int>(FieldIndex(Head(), LinesField)))
+        .push_back(
+            Inserted(Lines(), {{"TJ001", "3501"}, {"TJ002", "NOSUCHDOC"}, {"TJ003", "0001"}}));
+    int errors = -1;
+    EXPECT_THROW(Save({ghost}, 0, errors), kv::Exception);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
+
+    // Another connection writes at once, and so does this one.
+    Variant other = Connected();
+    const TDataPacket seen = Fetch(other, HeaderProviderName);
+    Apply(other, Delta(Head(), {Modified(Head(), seen.Rows[0], {{"TI012", "other"}})}), 0, errors);
+    EXPECT_EQ(errors, 0);
+    Save({NewDocument("20250416001")}, 0, errors);
+    EXPECT_EQ(errors, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, Applying,
+                         ::testing::Values(Transport::InProcess, Transport::Socket), TransportName);
