@@ -1,0 +1,151 @@
+// A program library for the host's tests. Its GetController hands out the
+// product's controller, which opens this form: two edits and a read-only pair
+// filled from the pick window, a save button that asks before it saves, a
+// disabled button, and a menu with a print command (Ctrl+P) and a disabled one.
+#include "framework/DLLFunc.h"
+#include "framework/DLLMTCtrller.h"
+#include "framework/RadicalCF.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Menus.h"
+
+namespace wctest {
+
+using namespace kv;
+
+// An edit: characters that reach it are appended, Backspace takes the last one.
+class TTestEdit : public TWinControl {
+    KV_CLASS(TTestEdit, TWinControl)
+public:
+    explicit TTestEdit(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
+
+protected:
+    void DefaultKeyPress(char Key) override {
+        if (Key == '\b') {
+            if (!Text().empty())
+                SetText(Text().substr(0, Text().size() - 1));
+        } else if (static_cast<unsigned char>(Key) >= ' ') {
+            SetText(Text() + Key);
+        }
+    }
+};
+
+class TTestButton : public TWinControl {
+    KV_CLASS(TTestButton, TWinControl)
+public:
+    explicit TTestButton(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
+};
+
+KV_IMPLEMENT_CLASS(TTestEdit, [](auto& c) {
+    c.Property(
+        "Text", [](TTestEdit& e) { return e.Text(); },
+        [](TTestEdit& e, const AnsiString& v) { e.SetText(v); });
+});
+KV_IMPLEMENT_CLASS(TTestButton, [](auto& c) {
+    c.Property(
+        "Caption", [](TTestButton& b) { return b.Caption(); },
+        [](TTestButton& b, const AnsiString& v) { b.SetCaption(v); });
+});
+
+class TfrmHostTest : public vorx::TfrmRadical {
+    KV_CLASS(TfrmHostTest, vorx::TfrmRadical)
+public:
+    explicit TfrmHostTest(TComponent* AOwner) : TfrmRadical(AOwner) {
+        edCode = Place<TTestEdit>("edCode", 0);
+        edSupplier = Place<TTestEdit>("edSupplier", 1);
+        edName = Place<TTestEdit>("edName", 2);
+        btnSave = Place<TTestButton>("btnSave", 3);
+        btnVoid = Place<TTestButton>("btnVoid", 4);
+        btnVoid->SetEnabled(false);
+        edCode->OnKeyPress = {this, &TfrmHostTest::edCodeKeyPress};
+        edCode->OnExit = {this, &TfrmHostTest::edCodeExit};
+        edSupplier->OnKeyDown = {this, &TfrmHostTest::edSupplierKeyDown};
+        btnSave->OnClick = {this, &TfrmHostTest::btnSaveClick};
+
+        mnuMain = NewComponent<TMainMenu>(*this);
+        mnuMain->SetName("mnuMain");
+        miPrint = Item("miPrint", "&Print", TextToShortCut("Ctrl+P"));
+        miPrint->OnClick = {this, &TfrmHostTest::miPrintClick};
+        miDelete = Item("miDelete", "&Delete", 0);
+        miDelete->SetEnabled(false);
+        SetMenu(mnuMain);
+    }
+
+    TTestEdit* edCode;
+    TTestEdit* edSupplier;
+    TTestEdit* edName;
+    TTestButton* btnSave;
+    TTestButton* btnVoid;
+    TMainMenu* mnuMain;
+    TMenuItem* miPrint;
+    TMenuItem* miDelete;
+    // What the last command did.
+    AnsiString Status;
+
+    // Letters typed into the code become capitals; "BAD" does not let the focus go.
+    void edCodeKeyPress(TObject*, char& Key) {
+        if (Key >= 'a' && Key <= 'z')
+            Key = static_cast<char>(Key - 'a' + 'A');
+    }
+    void edCodeExit(TObject*) {
+        if (edCode->Text() == "BAD")
+            edCode->SetFocus();
+    }
+    // F2: the supplier from the host's pick window; F6: a message of the catalogue.
+    void edSupplierKeyDown(TObject*, Word& Key, TShiftState) {
+        if (Key == VK_F2) {
+            Variant rows;
+            Brokers->F2GetData("PURMA", "01", Variant(), edSupplier->Text(), false, false, "", 0,
+                               "", "", "", rows);
+            if (VarIsArray(rows)) {
+                edSupplier->SetText(VarToStr(rows[0][0]));
+                edName->SetText(VarToStr(rows[0][1]));
+            }
+            Key = 0;
+        } else if (Key == VK_F6) {
+            Brokers->ShowMsg("E", "000038", {});
+            Key = 0;
+        }
+    }
+    void btnSaveClick(TObject*) {
+        if (MessageDlg("Save the document?", mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
+            Status = "not saved";
+            return;
+        }
+        Status = "saved";
+        ResultCode = 7;
+        ResultValue = edCode->Text();
+    }
+    void miPrintClick(TObject*) { Status = "printed"; }
+
+protected:
+    void DoCreate() override {
+        inherited::DoCreate();
+        SetName("frmHostTest");
+    }
+
+private:
+    template <class T> T* Place(const char* name, int row) {
+        T* control = NewComponent<T>(*this);
+        control->SetName(name);
+        control->SetParent(this);
+        control->SetBounds(8, 8 + row * 28, 160, 24);
+        return control;
+    }
+    TMenuItem* Item(const char* name, const char* caption, TShortCut shortCut) {
+        TMenuItem* item = NewComponent<TMenuItem>(*this);
+        item->SetName(name);
+        item->SetCaption(caption);
+        item->SetShortCut(shortCut);
+        mnuMain->Items()->Add(item);
+        return item;
+    }
+};
+
+KV_IMPLEMENT_CLASS(TfrmHostTest, [](auto& c) { c.Property("Status", &TfrmHostTest::Status); });
+
+} // namespace wctest
+
+extern "C" __attribute__((visibility("default"))) vorx::TDLLBaseController* GetController() {
+    vorx::frmRadicalClass = wctest::TfrmHostTest::StaticClass();
+    return vorx::DLLControllerClass.Create().release();
+}
