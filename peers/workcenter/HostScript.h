@@ -14,7 +14,7 @@
 
 namespace kvpeer {
 
-// A line of a script that cannot be read.
+// A line of a script that cannot be read; the message is UTF-8, as the script.
 class EScriptError : public kv::Exception {
 public:
     EScriptError(kv::AnsiString message, int line) : Exception(std::move(message)), line_(line) {}

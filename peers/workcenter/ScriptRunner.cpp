@@ -97,13 +97,17 @@ void ScriptRunner::Prepare() {
 void ScriptRunner::Finish() {
     while (!failed_ && next_ < commands_.size())
         Run(commands_[next_++], nullptr);
-    if (failed_)
-        return;
+    if (!failed_)
+        RequirePreparedUsed();
+}
+
+bool ScriptRunner::RequirePreparedUsed() {
     if (!answers_.empty())
         Fail(answers_.front().line, "no dialog came for this answer");
     const std::size_t opened = static_cast<std::size_t>(host_.PickWindowsOpened());
     if (opened < pickLines_.size())
         Fail(pickLines_[opened], "no pick window came for these rows");
+    return !failed_;
 }
 
 bool ScriptRunner::ModalTurn(TCustomForm& Form) {
@@ -115,6 +119,10 @@ bool ScriptRunner::ModalTurn(TCustomForm& Form) {
 
 void ScriptRunner::Run(const ScriptCommand& c, TCustomForm* form) {
     line_ = c.line;
+    const bool check = c.op == ScriptOp::CheckProperty || c.op == ScriptOp::CheckMessage ||
+                       c.op == ScriptOp::CheckNotifications;
+    if (check && !RequirePreparedUsed())
+        return;
     log_ << "script " << c.line << ": " << c.source << std::endl;
     try {
         switch (c.op) {
@@ -140,7 +148,7 @@ void ScriptRunner::Run(const ScriptCommand& c, TCustomForm* form) {
         }
         RunOnForm(c, *form);
     } catch (const Exception& e) {
-        Fail(c.line, e.Message());
+        Fail(c.line, Shown(e.Message()));
     }
 }
 

@@ -2,7 +2,7 @@
 // Runs a host script (HostScript.h) as the modal driver of the process: every
 // turn of a modal form's loop runs the next command on that form, every message
 // box takes the next prepared answer, and the host's pick window the next
-// prepared rows. The first failure (a check that does not hold, a command that
+// prepared rows. A prepared answer must be taken before the next check. The first failure (a check that does not hold, a command that
 // cannot be done, a dialog or window nobody prepared an answer for) ends the
 // run: the modal loops close their forms and the application terminates.
 //
@@ -51,7 +51,7 @@ public:
     void Prepare();
     // Runs the commands left after the form is gone: checks of messages and
     // notifications; a command that needs a form fails. Then a prepared answer
-    // that no dialog took fails.
+    // that no dialog took fails (as it does at every check).
     void Finish();
     // A host window that no command prepared an answer for.
     void Unexpected(const std::string& what);
@@ -60,6 +60,7 @@ public:
     // The line of the failing command, or of the command run last before a
     // dialog nobody expected; 0 when no command had run.
     int FailedLine() const { return failedLine_; }
+    // Why (UTF-8).
     const std::string& Failure() const { return failure_; }
 
     kv::TModalResult MessageBox(const kv::TMessageBoxRequest& Box) override;
@@ -84,6 +85,8 @@ private:
     void CheckNotifications(const ScriptCommand& c);
     kv::TComponent& Find(const ScriptCommand& c, kv::TCustomForm& form);
     void Fail(int line, const std::string& message);
+    // Fails (false) when a prepared answer or pick is still waiting for its window.
+    bool RequirePreparedUsed();
 
     std::vector<ScriptCommand> commands_;
     std::size_t next_ = 0;

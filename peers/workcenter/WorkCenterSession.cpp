@@ -238,8 +238,8 @@ int WorkCenterSession::Run() {
     try {
         Start(s);
     } catch (const EScriptError& e) {
-        err_ << "script " << options_.script.string() << ":" << e.Line() << ": "
-             << AnsiToUtf8(e.Message()) << std::endl;
+        err_ << "script " << options_.script.string() << ":" << e.Line() << ": " << e.Message()
+             << std::endl;
         return exitCannotStart;
     } catch (const Exception& e) {
         err_ << "nimbar-workcenter: " << AnsiToUtf8(e.Message()) << std::endl;
@@ -274,7 +274,7 @@ int WorkCenterSession::Run() {
         err_ << "script " << options_.script.string();
         if (runner->FailedLine() != 0)
             err_ << ":" << runner->FailedLine();
-        err_ << ": " << AnsiToUtf8(runner->Failure()) << std::endl;
+        err_ << ": " << runner->Failure() << std::endl;
     }
     if (!s.opened || s.errorReachedHost)
         return exitNotOpened;

@@ -1,7 +1,9 @@
 // A program library for the host's tests. Its GetController hands out the
-// product's controller, which opens this form: two edits and a read-only pair
-// filled from the pick window, a save button that asks before it saves, a
-// disabled button, and a menu with a print command (Ctrl+P) and a disabled one.
+// product's controller, which opens this form: an edit for a code, a supplier
+// pair filled from the pick window, a save button that asks before it saves, a
+// disabled button, a menu with a print command (Ctrl+P) and a disabled one, and
+// a data module that connects to the application server as the configuration
+// says (UserGroup shows the server's answer).
 #include "framework/DLLFunc.h"
 #include "framework/DLLMTCtrller.h"
 #include "framework/RadicalCF.h"
@@ -68,6 +70,7 @@ public:
         miDelete = Item("miDelete", "&Delete", 0);
         miDelete->SetEnabled(false);
         SetMenu(mnuMain);
+        DataModule = NewComponent<vorx::TdmRadical>(*this);
     }
 
     TTestEdit* edCode;
@@ -141,7 +144,10 @@ private:
     }
 };
 
-KV_IMPLEMENT_CLASS(TfrmHostTest, [](auto& c) { c.Property("Status", &TfrmHostTest::Status); });
+KV_IMPLEMENT_CLASS(TfrmHostTest, [](auto& c) {
+    c.Property("Status", &TfrmHostTest::Status);
+    c.ReadOnly("UserGroup", [](TfrmHostTest& f) { return f.Brokers->UserGroup; });
+});
 
 } // namespace wctest
 
