@@ -16,6 +16,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace kvpeer;
 using kv::Variant;
@@ -271,24 +273,67 @@ void BM_SaveDocument1000Lines_Socket(benchmark::State& state) {
     SaveDocument(state, true);
 }
 
+// "INSERT INTO T (every column) VALUES (?, ...)" and the column names, as the
+// server writes a new row: every stored column, NULL where nothing was set.
+std::pair<std::string, std::vector<std::string>> InsertAll(const Database& db, const char* table) {
+    Statement probe = db.Prepare(std::string("SELECT * FROM ") + table);
+    std::vector<std::string> columns;
+    std::string names, marks;
+    for (int i = 0; i < probe.ColumnCount(); ++i) {
+        columns.push_back(probe.ColumnName(i));
+        names += (i ? ", " : "") + columns.back();
+        marks += i ? ", ?" : "?";
+    }
+    return {std::string("INSERT INTO ") + table + " (" + names + ") VALUES (" + marks + ")",
+            columns};
+}
+
+// Binds `values` by column name and NULL to the other columns.
+void BindRow(Statement& st, const std::vector<std::string>& columns,
+             std::initializer_list<std::pair<const char*, Variant>> values) {
+    st.Reset();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int index = static_cast<int>(i + 1);
+        st.Bind(index, nullptr);
+        for (const auto& [name, value] : values) {
+            if (columns[i] != name)
+                continue;
+            if (kv::VarIsStr(value))
+                st.Bind(index, kv::VarToStr(value));
+            else
+                st.Bind(index, kv::VarToDouble(value));
+        }
+    }
+}
+
 void BM_SaveDocument1000Lines_DirectSqlite(benchmark::State& state) {
     Database db(BenchDatabase::Get().Path());
     const std::string no = "BENCH000001";
+    const auto [headSql, headColumns] = InsertAll(db, "PURTI");
+    const auto [lineSql, lineColumns] = InsertAll(db, "PURTJ");
     for (auto _ : state) {
         {
             Transaction tx(db);
-            Statement head = db.Prepare(
-                "INSERT INTO PURTI (TI001, TI002, TI004, TI013, FLAG) VALUES (?, ?, ?, ?, ?)");
-            head.BindAll("3501", no, "S001", "N", 1);
+            Statement head = db.Prepare(headSql);
+            BindRow(
+                head, headColumns,
+                {{"TI001", "3501"}, {"TI002", no}, {"TI004", "S001"}, {"TI013", "N"}, {"FLAG", 1}});
             head.Run();
-            Statement line = db.Prepare(
-                "INSERT INTO PURTJ (TJ001, TJ002, TJ003, TJ004, TJ005, TJ009, TJ008, TJ010, "
-                "TJ011, FLAG) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            Statement line = db.Prepare(lineSql);
             for (int i = 1; i <= SavedLines; ++i) {
                 char seq[8];
                 std::snprintf(seq, sizeof seq, "%04d", i);
-                line.Reset();
-                line.BindAll("3501", no, seq, "RM-1001", "贴片电阻", 10.0, 0.02, 0.2, "W01", 1);
+                BindRow(line, lineColumns,
+                        {{"TJ001", "3501"},
+                         {"TJ002", no},
+                         {"TJ003", seq},
+                         {"TJ004", "RM-1001"},
+                         {"TJ005", "贴片电阻"},
+                         {"TJ009", 10.0},
+                         {"TJ008", 0.02},
+                         {"TJ010", 0.2},
+                         {"TJ011", "W01"},
+                         {"FLAG", 1}});
                 line.Run();
             }
             tx.Commit();

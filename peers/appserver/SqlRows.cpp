@@ -39,6 +39,11 @@ int SizeInParentheses(std::string_view type, int fallback) {
     return digits ? size : fallback;
 }
 
+bool IsCodePageText(TFieldType type) {
+    return type == TFieldType::ftString || type == TFieldType::ftMemo ||
+           type == TFieldType::ftFixedChar;
+}
+
 bool OnlyArithmetic(std::string_view expr) {
     if (expr.find("||") != std::string_view::npos || expr.find('\'') != std::string_view::npos)
         return false;
@@ -102,6 +107,18 @@ void ReadRow(const Statement& st, const kv::TFieldDescs& fields, int codePage,
         const TFieldType type = fields[i].DataType;
         if (type == TFieldType::ftDataSet || c >= columns) {
             values.emplace_back();
+            continue;
+        }
+        if (IsCodePageText(type)) {
+            // NULL is the only value without text (each of SQLite's column calls takes
+            // the connection's mutex, so texts are read with two calls, not three).
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(h, c));
+            if (!text) {
+                values.push_back(kv::Null());
+                continue;
+            }
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(h, c));
+            values.push_back(CodePageText(std::string_view(text, size), codePage));
             continue;
         }
         if (sqlite3_column_type(h, c) == SQLITE_NULL) {
