@@ -1,6 +1,7 @@
 #include "testing/DialogScript.h"
 
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ DialogScript::DialogScript() : previous_(SetModalDriver(this)) {}
 DialogScript::~DialogScript() {
     SetModalDriver(previous_);
     for (std::size_t i = next_; i < steps_.size(); ++i)
-        ADD_FAILURE() << "dialog script step " << i + 1 << " (" << KindName(steps_[i].kind)
-                      << " " << steps_[i].text << ") was never used";
+        ADD_FAILURE() << "dialog script step " << i + 1 << " (" << KindName(steps_[i].kind) << " "
+                      << steps_[i].text << ") was never used";
 }
 
 const char* DialogScript::KindName(StepKind kind) {
@@ -98,8 +99,8 @@ const DialogScript::Step* DialogScript::Take(StepKind kind, const std::string& w
     }
     const Step& step = steps_[next_];
     if (step.kind != kind) {
-        ADD_FAILURE() << "expected a " << KindName(step.kind) << " (" << step.text
-                      << ") but got a " << KindName(kind) << ": " << what;
+        ADD_FAILURE() << "expected a " << KindName(step.kind) << " (" << step.text << ") but got a "
+                      << KindName(kind) << ": " << what;
         return nullptr;
     }
     ++next_;
@@ -112,6 +113,10 @@ TModalResult DialogScript::MessageBox(const TMessageBoxRequest& Box) {
     record.Type = Box.DlgType;
     record.Text = Box.Text;
     record.Caption = Box.Caption;
+    if (Box.Font) {
+        record.FontName = Box.Font->Name();
+        record.FontCharset = Box.Font->Charset();
+    }
     for (const TMessageBoxButton& b : Box.Buttons) {
         record.Buttons.push_back(b.Caption);
         if (b.ModalResult == Box.DefaultResult && record.DefaultButton.empty())

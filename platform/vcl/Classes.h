@@ -337,6 +337,9 @@ private:
 
 KV_ENUM(TDuplicates, dupIgnore, dupAccept, dupError);
 
+// Horizontal placement of text in a control or a field.
+KV_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter);
+
 class TStringList;
 // Sort order of CustomSort: <0, 0, >0 comparing lines Index1 and Index2.
 using TStringListSortCompare = std::function<int(TStringList* List, int Index1, int Index2)>;

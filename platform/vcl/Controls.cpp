@@ -2,6 +2,7 @@
 
 #include "platform/rtl/NumConv.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Widgetset.h"
 
@@ -22,6 +23,8 @@ KV_IMPLEMENT_CLASS(TControl, [](auto& c) {
     c.Property("Hint", &TControl::Hint, &TControl::SetHint);
     c.Property("ShowHint", &TControl::ShowHint, &TControl::SetShowHint);
     c.Property("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint);
+    c.Property("Font", &TControl::Font, &TControl::SetFont);
+    c.Property("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
     c.Property("Color", &TControl::Color, &TControl::SetColor);
     c.Property("ParentColor", &TControl::ParentColor, &TControl::SetParentColor);
     c.Property("Cursor", &TControl::Cursor, &TControl::SetCursor);
@@ -142,8 +145,9 @@ TCustomForm* ValidParentForm(const TControl* Control) {
 
 // ---- TControl ---------------------------------------------------------------------
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), font_(New<TFont>()) {
     parentColor_ = true;
+    font_->OnChange = {this, &TControl::FontChanged};
 }
 
 TControl::~TControl() {
@@ -315,6 +319,39 @@ void TControl::ApplyParentShowHint() {
         return;
     showHint_ = parent_->showHint_;
     Perform(CM_SHOWHINTCHANGED);
+}
+
+void TControl::SetFont(TFont* Value) {
+    font_->Assign(Value);
+}
+
+void TControl::FontChanged(TObject*) {
+    if (!takingParentFont_)
+        parentFont_ = false;
+    if (peer_)
+        peer_->FontChanged();
+    Perform(CM_FONTCHANGED);
+}
+
+void TControl::SetParentFont(bool Value) {
+    if (parentFont_ == Value)
+        return;
+    parentFont_ = Value;
+    if (Value)
+        ApplyParentFont();
+}
+
+void TControl::ApplyParentFont() {
+    if (!parentFont_ || !parent_)
+        return;
+    takingParentFont_ = true;
+    try {
+        font_->Assign(parent_->font_.get());
+    } catch (...) {
+        takingParentFont_ = false;
+        throw;
+    }
+    takingParentFont_ = false;
 }
 
 void TControl::SetColor(TColor Value) {
@@ -503,8 +540,7 @@ void TControl::PaintNow() {
 
 void TControl::Loaded() {
     TComponent::Loaded();
-    ApplyParentColor();
-    ApplyParentShowHint();
+    ApplyParentProps();
     if (align_ != alNone)
         RequestParentRealign();
 }
@@ -522,10 +558,15 @@ void TControl::DestroyPeer() {
 }
 
 void TControl::ParentChanged() {
-    ApplyParentColor();
-    ApplyParentShowHint();
+    ApplyParentProps();
     if (peer_)
         peer_->ParentChanged();
+}
+
+void TControl::ApplyParentProps() {
+    ApplyParentFont();
+    ApplyParentColor();
+    ApplyParentShowHint();
 }
 
 void TControl::NotifyPeerBounds() {
@@ -806,14 +847,10 @@ void TWinControl::DestroyPeer() {
     TControl::DestroyPeer();
 }
 
-void TWinControl::ParentChanged() {
-    TControl::ParentChanged();
-    PropagateParentProps();
-}
-
 void TWinControl::PropagateParentProps() {
+    // A child whose value changes tells its own children in turn.
     for (TControl* c : controls_)
-        c->ParentChanged();
+        c->ApplyParentProps();
 }
 
 void TWinControl::Notification(TComponent* AComponent, TOperation Operation) {
@@ -957,6 +994,7 @@ void TWinControl::WndProc(TMessage& Message) {
         BroadcastDialogKey(Message);
         return;
     case CM_COLORCHANGED:
+    case CM_FONTCHANGED:
     case CM_SHOWHINTCHANGED:
         PropagateParentProps();
         break;
@@ -1085,12 +1123,31 @@ void TWinControl::DoExit() {
 
 // ---- Painted controls -------------------------------------------------------------
 
-TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
+void PrepareCanvas(TCanvas& Canvas, const TControl& Control) {
+    Canvas.SetFont(Control.Font());
+    Canvas.Brush()->SetColor(Control.Color());
+}
+
+TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), canvas_(New<TCanvas>()) {}
+
+TCustomControl::~TCustomControl() = default;
 
 void TCustomControl::Paint() {}
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+void TCustomControl::PaintControl() {
+    PrepareCanvas(*canvas_, *this);
+    Paint();
+}
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), canvas_(New<TCanvas>()) {}
+
+TGraphicControl::~TGraphicControl() = default;
 
 void TGraphicControl::Paint() {}
+
+void TGraphicControl::PaintControl() {
+    PrepareCanvas(*canvas_, *this);
+    Paint();
+}
 
 } // namespace kv

@@ -52,6 +52,8 @@ class TWinControl;
 class TCustomForm;
 class TPopupMenu;
 class TControlPeer;
+class TFont;
+class TCanvas;
 
 // ---- Types ----------------------------------------------------------------------
 
@@ -156,6 +158,15 @@ public:
     // True: ShowHint follows the parent's.
     void SetParentShowHint(bool Value);
 
+    // -- Font --
+    // The control's font (never null). Changing it makes ParentFont false.
+    TFont* Font() const { return font_.get(); }
+    // Copies the values of Value.
+    void SetFont(TFont* Value);
+    bool ParentFont() const { return parentFont_; }
+    // True: the font follows the parent's.
+    void SetParentFont(bool Value);
+
     // -- Colour --
     TColor Color() const { return color_; }
     // Also makes ParentColor false.
@@ -246,6 +257,9 @@ private:
     void DetachForDestruction();
     void ApplyParentColor();
     void ApplyParentShowHint();
+    void ApplyParentFont();
+    void ApplyParentProps();
+    void FontChanged(TObject* Sender);
 
     TWinControl* parent_ = nullptr;
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
@@ -258,6 +272,9 @@ private:
     bool parentShowHint_ = true;
     TColor color_ = clWindow;
     bool parentColor_ = false;
+    Owned<TFont> font_;
+    bool parentFont_ = true;
+    bool takingParentFont_ = false;
     TCursor cursor_ = crDefault;
     THelpContext helpContext_ = 0;
     TPopupMenu* popupMenu_ = nullptr;
@@ -368,7 +385,6 @@ protected:
     virtual void DestroyHandle();
     void CreatePeer() override;
     void DestroyPeer() override;
-    void ParentChanged() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
@@ -423,11 +439,18 @@ class TCustomControl : public TWinControl {
     KV_CLASS(TCustomControl, TWinControl)
 public:
     explicit TCustomControl(TComponent* AOwner);
+    ~TCustomControl() override;
+    // Where Paint draws (a canvas that can record what was drawn). It takes the
+    // control's font and colour (as brush) before each Paint.
+    TCanvas* Canvas() const { return canvas_.get(); }
 
 protected:
     // Draws the control. The default does nothing.
     virtual void Paint();
-    void PaintControl() override { Paint(); }
+    void PaintControl() override;
+
+private:
+    Owned<TCanvas> canvas_;
 };
 
 // A control without a window (labels, images, shapes) that paints itself.
@@ -435,11 +458,20 @@ class TGraphicControl : public TControl {
     KV_CLASS(TGraphicControl, TControl)
 public:
     explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
+    // As TCustomControl::Canvas.
+    TCanvas* Canvas() const { return canvas_.get(); }
 
 protected:
     virtual void Paint();
-    void PaintControl() override { Paint(); }
+    void PaintControl() override;
+
+private:
+    Owned<TCanvas> canvas_;
 };
+
+// Prepares a control's canvas for painting: its font and its colour as brush.
+void PrepareCanvas(TCanvas& Canvas, const TControl& Control);
 
 // ---- Helpers --------------------------------------------------------------------
 

@@ -124,6 +124,7 @@ TMessageBoxRequest TMessageForm::Request() {
     box.DlgType = DlgType;
     box.Caption = Caption();
     box.HelpContext = HelpContext();
+    box.Font = Font();
     box.Form = this;
     if (auto* text = dynamic_cast<TControl*>(FindComponent("Message")))
         box.Text = text->Caption();

@@ -1,6 +1,7 @@
 #include "platform/vcl/Forms.h"
 
 #include "platform/rtl/Environment.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Widgetset.h"
 
@@ -73,8 +74,10 @@ TScrollBox::TScrollBox(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 
 // ---- TCustomForm ------------------------------------------------------------------
 
-TCustomForm::TCustomForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
+TCustomForm::TCustomForm(TComponent* AOwner)
+    : TScrollingWinControl(AOwner), canvas_(New<TCanvas>()) {
     TWinControl::SetVisible(false);
+    SetParentFont(false);
     SetColor(clBtnFace);
     SetBounds(0, 0, 320, 240);
     Screen->AddForm(this);
@@ -508,6 +511,7 @@ void TCustomForm::WndProc(TMessage& Message) {
 }
 
 void TCustomForm::PaintControl() {
+    PrepareCanvas(*canvas_, *this);
     CallEvent(OnPaint, this);
 }
 
@@ -630,7 +634,19 @@ void TDataModule::DoDestroy() {
 
 // ---- TScreen ----------------------------------------------------------------------
 
-TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+TScreen::TScreen(TComponent* AOwner)
+    : TComponent(AOwner), iconFont_(New<TFont>()), hintFont_(New<TFont>()), menuFont_(New<TFont>()),
+      fonts_(New<TStringList>()) {
+    iconFont_->SetName("Tahoma");
+    hintFont_->SetName("Tahoma");
+    hintFont_->SetColor(clInfoText);
+    menuFont_->SetName("Tahoma");
+    auto* fonts = static_cast<TStringList*>(fonts_.get());
+    fonts->SetSorted(true);
+    for (const char* name : {"Arial", "Courier New", "MS Sans Serif", "SimSun", "Tahoma"})
+        fonts->Add(name);
+    fonts->Add("\xCB\xCE\xCC\xE5"); // SimSun's own name in code page 936
+}
 
 TScreen::~TScreen() = default;
 

@@ -162,6 +162,8 @@ public:
     void SetBorderIcons(TBorderIcons Value) { borderIcons_ = Value; }
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle Value) { formStyle_ = Value; }
+    // Where OnPaint draws (see TCustomControl::Canvas).
+    TCanvas* Canvas() const { return canvas_.get(); }
     bool KeyPreview() const { return keyPreview_; }
     void SetKeyPreview(bool Value) { keyPreview_ = Value; }
     TMainMenu* Menu() const { return menu_; }
@@ -243,6 +245,7 @@ private:
     AnsiString windowClassName_;
     int loadedClientWidth_ = -1;
     int loadedClientHeight_ = -1;
+    Owned<TCanvas> canvas_;
 };
 
 class TForm : public TCustomForm {
@@ -300,6 +303,12 @@ public:
 
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor Value);
+    // The fonts of the desktop (the widgetset may change them).
+    TFont* IconFont() const { return iconFont_.get(); }
+    TFont* HintFont() const { return hintFont_.get(); }
+    TFont* MenuFont() const { return menuFont_.get(); }
+    // The names of the installed fonts, sorted.
+    TStrings* Fonts() const { return fonts_.get(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
     // The display size (the widgetset sets the real one).
@@ -332,6 +341,10 @@ private:
     TCustomForm* activeForm_ = nullptr;
     TWinControl* activeControl_ = nullptr;
     TCursor cursor_ = crDefault;
+    Owned<TFont> iconFont_;
+    Owned<TFont> hintFont_;
+    Owned<TFont> menuFont_;
+    Owned<TStrings> fonts_;
     int width_ = 1024;
     int height_ = 768;
 };

@@ -2,9 +2,8 @@
 
 namespace ctltest {
 
-KV_IMPLEMENT_CLASS(TTestEdit, [](auto& c) {
-    c.Property("Text", &TTestEdit::Text, &TTestEdit::SetText);
-});
+KV_IMPLEMENT_CLASS(TTestEdit,
+                   [](auto& c) { c.Property("Text", &TTestEdit::Text, &TTestEdit::SetText); });
 KV_IMPLEMENT_CLASS(TTestMemo);
 KV_IMPLEMENT_CLASS(TTestButton, [](auto& c) {
     c.Property("Caption", &TTestButton::Caption, &TTestButton::SetCaption);

@@ -109,8 +109,9 @@ protected:
     // A form with a log, shown unless `show` is false.
     Owned<TLogForm> NewForm(bool show = true);
     template <class T> T* Add(TWinControl& parent, const char* name) {
-        TComponent* owner = GetParentForm(&parent) ? static_cast<TComponent*>(GetParentForm(&parent))
-                                                   : static_cast<TComponent*>(&parent);
+        TComponent* owner = GetParentForm(&parent)
+                                ? static_cast<TComponent*>(GetParentForm(&parent))
+                                : static_cast<TComponent*>(&parent);
         T* c = NewComponent<T>(*owner);
         c->SetName(name);
         c->SetParent(&parent);

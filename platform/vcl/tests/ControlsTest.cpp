@@ -326,9 +326,8 @@ TEST_F(ControlsTest, PostedMessagesWaitForTheQueueAndKeepTheirOrder) {
         if (m.WParam == 1) // posted while handling: after what is already queued
             PostMessage(form->Handle(), WM_USER + 1, 9, 0);
     });
-    edit->SetMessageHandler(WM_USER + 1, [&](TMessage& m) {
-        seen.push_back("edit " + std::to_string(m.WParam));
-    });
+    edit->SetMessageHandler(
+        WM_USER + 1, [&](TMessage& m) { seen.push_back("edit " + std::to_string(m.WParam)); });
     EXPECT_TRUE(PostMessage(form->Handle(), WM_USER + 1, 1, 0));
     EXPECT_TRUE(PostMessage(edit->Handle(), WM_USER + 1, 2, 0));
     EXPECT_TRUE(PostMessage(form->Handle(), WM_USER + 1, 3, 0));

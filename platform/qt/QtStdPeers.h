@@ -1,0 +1,180 @@
+#pragma once
+// Peers of the standard controls: labels, edits, memos, buttons, check boxes,
+// radio buttons, group boxes, combo boxes, list boxes and scroll bars.
+//
+// Editing stays the model's: keys and characters go through its pipeline and
+// the widget shows the text and selection it ends with. Where the user points
+// (the caret placed with the mouse, an item chosen in a list) the widget's
+// choice is fed back through the peer's Feed functions.
+#include "platform/qt/QtPeer.h"
+#include "platform/vcl/StdCtrls.h"
+
+#include <QComboBox>
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QAbstractButton;
+class QGroupBox;
+class QListWidget;
+class QScrollBar;
+
+namespace kv::qt {
+
+// Positions in a model text (bytes) and in its Qt text (UTF-16 units; with
+// `CollapseCrLf` a CR LF is one line break there).
+class TTextPositions {
+public:
+    TTextPositions(std::string_view Text, bool CollapseCrLf);
+    int ToQt(int BytePos) const;
+    int ToBytes(int QtPos) const;
+
+private:
+    std::vector<int> bytes_; // bytes_[qt position] = byte position
+};
+
+// A caption with its "&x" accelerator underlined, as rich text.
+QString AccelRichText(std::string_view Caption);
+
+class TQtLabelPeer : public TQtPeer<TControlPeer> {
+public:
+    TQtLabelPeer(TControl& Control, TQtWidgetset& Widgetset);
+    void Replay() override;
+    void TextChanged() override { Apply(); }
+    void ColorChanged() override { Apply(); }
+    void Invalidate() override; // options change with a repaint
+
+private:
+    QLabel* Label() const;
+    void Apply();
+};
+
+class TQtEditPeer : public TQtPeer<TCustomEditPeer> {
+public:
+    TQtEditPeer(TControl& Control, TQtWidgetset& Widgetset);
+    void TextChanged() override;
+    void SelectionChanged() override;
+    void OptionsChanged() override;
+    bool NativeMouse(const QMouseEvent& Event) const override;
+
+protected:
+    QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+
+private:
+    QLineEdit* Line() const;
+    TCustomEdit& Edit() const { return static_cast<TCustomEdit&>(Model()); }
+    void UserSelected();
+};
+
+class TQtMemoPeer : public TQtPeer<TCustomEditPeer> {
+public:
+    TQtMemoPeer(TControl& Control, TQtWidgetset& Widgetset);
+    void TextChanged() override;
+    void SelectionChanged() override;
+    void OptionsChanged() override;
+    bool NativeMouse(const QMouseEvent& Event) const override;
+
+protected:
+    QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+
+private:
+    QPlainTextEdit* Text() const;
+    TCustomMemo& Memo() const { return static_cast<TCustomMemo&>(Model()); }
+    void UserSelected();
+};
+
+// Push buttons, check boxes and radio buttons: the model clicks; the widget
+// shows the press, the caption and the check state.
+class TQtButtonPeer : public TQtPeer<TButtonControlPeer> {
+public:
+    TQtButtonPeer(TControl& Control, TQtWidgetset& Widgetset, QAbstractButton* Button);
+    void TextChanged() override;
+    void StateChanged() override;
+    void OptionsChanged() override;
+    bool MouseEvent(QWidget* Receiver, QMouseEvent& Event) override;
+
+    template <class B> static TPeerFactory Factory(TQtWidgetset& ws) {
+        return [&ws](TControl& c) -> std::unique_ptr<TControlPeer> {
+            return std::make_unique<TQtButtonPeer>(c, ws, new B);
+        };
+    }
+
+private:
+    QAbstractButton* Button() const;
+};
+
+class TQtGroupBoxPeer : public TQtPeer<TWinControlPeer> {
+public:
+    TQtGroupBoxPeer(TControl& Control, TQtWidgetset& Widgetset);
+    void TextChanged() override;
+
+private:
+    QGroupBox* Box() const;
+};
+
+// A combo box whose list opening and closing the peer hears of.
+class TQtComboWidget : public QComboBox {
+public:
+    std::function<void(bool)> PopupChanged;
+    void showPopup() override;
+    void hidePopup() override;
+    bool PopupShown() const { return shown_; }
+
+private:
+    bool shown_ = false;
+};
+
+class TQtComboBoxPeer : public TQtPeer<TListControlPeer> {
+public:
+    TQtComboBoxPeer(TControl& Control, TQtWidgetset& Widgetset);
+    void TextChanged() override;
+    void ItemsChanged() override;
+    void SelectionChanged() override;
+    void OptionsChanged() override;
+    void DroppedDownChanged() override;
+
+protected:
+    QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+
+private:
+    TQtComboWidget* Combo() const;
+    TCustomComboBox& Model_() const { return static_cast<TCustomComboBox&>(Model()); }
+    void UserChose(int Index);
+    void PopupChanged(bool Shown);
+};
+
+class TQtListBoxPeer : public TQtPeer<TListControlPeer> {
+public:
+    TQtListBoxPeer(TControl& Control, TQtWidgetset& Widgetset);
+    void ItemsChanged() override;
+    void SelectionChanged() override;
+    void OptionsChanged() override;
+    bool MouseEvent(QWidget* Receiver, QMouseEvent& Event) override;
+
+protected:
+    QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+
+private:
+    QListWidget* List() const;
+    TCustomListBox& ListBox() const { return static_cast<TCustomListBox&>(Model()); }
+    void UserScrolled(int Top);
+};
+
+class TQtScrollBarPeer : public TQtPeer<TScrollBarPeer> {
+public:
+    TQtScrollBarPeer(TControl& Control, TQtWidgetset& Widgetset);
+    void PositionChanged() override;
+    bool NativeMouse(const QMouseEvent&) const override { return true; }
+
+private:
+    QScrollBar* Bar() const;
+};
+
+// Registers the peers above.
+void RegisterStdPeers(TQtWidgetset& Widgetset);
+
+} // namespace kv::qt

@@ -1,0 +1,95 @@
+#include "platform/qt/QtText.h"
+
+#include "platform/qt/QtWidgetset.h"
+#include "platform/rtl/CodePage.h"
+
+#include <atomic>
+
+namespace kv::qt {
+
+namespace {
+
+std::atomic<int>& UiCodePageSetting() {
+    static std::atomic<int> codePage{0};
+    return codePage;
+}
+
+} // namespace
+
+int UiCodePage() {
+    const int cp = UiCodePageSetting().load();
+    return cp != 0 ? cp : SystemCodePage();
+}
+
+void SetUiCodePage(int CodePage) {
+    if (CodePage != 0)
+        (void)AnsiToUtf8("", CodePage); // rejects a code page the service does not know
+    UiCodePageSetting().store(CodePage);
+}
+
+QString ToQt(std::string_view Bytes) {
+    if (Bytes.empty())
+        return {};
+    return QString::fromStdString(AnsiToUtf8(Bytes, UiCodePage()));
+}
+
+AnsiString FromQt(const QString& Text) {
+    if (Text.isEmpty())
+        return {};
+    return Utf8ToAnsi(Text.toStdString(), UiCodePage());
+}
+
+QColor ToQColor(TColor Color) {
+    const TColor rgb = ColorToRGB(Color);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+const QString& CjkFallbackFamily() {
+    static const QString family = QStringLiteral("WenQuanYi Micro Hei");
+    return family;
+}
+
+QFont ToQFont(const TFontData& Font) {
+    QFont font;
+    const QString name = ToQt(Font.Name);
+    font.setFamilies({name, CjkFallbackFamily()});
+    const int height = Font.Height == 0 ? 11 : (Font.Height < 0 ? -Font.Height : Font.Height);
+    font.setPixelSize(height);
+    font.setBold(Font.Style.Contains(fsBold));
+    font.setItalic(Font.Style.Contains(fsItalic));
+    font.setUnderline(Font.Style.Contains(fsUnderline));
+    font.setStrikeOut(Font.Style.Contains(fsStrikeOut));
+    if (Font.Pitch == fpFixed)
+        font.setFixedPitch(true);
+    return font;
+}
+
+QImage ToQImage(const TBitmap& Bitmap, bool Transparent) {
+    if (Bitmap.Empty())
+        return {};
+    const int w = Bitmap.Width();
+    const int h = Bitmap.Height();
+    QImage image(w, h, Transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const TColor clear = Transparent ? ColorToRGB(Bitmap.TransparentColor()) : clNone;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = Bitmap.ScanLine(y);
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x, src += 3) {
+            const int b = src[0], g = src[1], r = src[2];
+            const TColor here = static_cast<TColor>(r | (g << 8) | (b << 16));
+            dst[x] = (Transparent && here == clear) ? qRgba(0, 0, 0, 0) : qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+QImage GlyphPart(const TBitmap& Bitmap, int Parts, int Part) {
+    // Glyphs leave out their transparent colour (the bottom-left pixel unless set).
+    const QImage whole = ToQImage(Bitmap, true);
+    if (whole.isNull() || Parts <= 1)
+        return whole;
+    const int w = whole.width() / Parts;
+    return whole.copy(w * Part, 0, w, whole.height());
+}
+
+} // namespace kv::qt

@@ -1,0 +1,38 @@
+#pragma once
+// The edge between the model's values and Qt's: texts through the code-page
+// service, colours, fonts and bitmaps.
+#include "platform/vcl/Graphics.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <string_view>
+
+namespace kv::qt {
+
+// Code-page bytes of the user interface to Qt's Unicode and back.
+QString ToQt(std::string_view Bytes);
+AnsiString FromQt(const QString& Text);
+// A caption with its '&' accelerator marks as Qt reads them (the same syntax).
+inline QString CaptionToQt(std::string_view Bytes) {
+    return ToQt(Bytes);
+}
+
+// A colour (system colours resolved through the palette of ColorToRGB).
+QColor ToQColor(TColor Color);
+
+// The family that shows Chinese text when the font named lacks it.
+const QString& CjkFallbackFamily();
+// The font's face (with the Chinese fallback), pixel height and style.
+QFont ToQFont(const TFontData& Font);
+
+// A copy of the bitmap's pixels (an empty image for an empty bitmap). With
+// `Transparent`, the pixels of the bitmap's transparent colour become clear.
+QImage ToQImage(const TBitmap& Bitmap, bool Transparent = false);
+// The part `Part` (0-based) of `Parts` equal parts side by side (the halves of
+// a glyph with an enabled and a disabled image).
+QImage GlyphPart(const TBitmap& Bitmap, int Parts, int Part);
+
+} // namespace kv::qt

@@ -1,0 +1,101 @@
+// Main menus as menu bars; popup menus through the Qt driver.
+#include "platform/qt/QtFormPeer.h"
+#include "platform/qt/QtMenus.h"
+#include "platform/qt/QtModalDriver.h"
+#include "platform/qt/tests/QtFixtures.h"
+#include "platform/vcl/Menus.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gmock/gmock.h>
+
+using namespace kv;
+using ::testing::ElementsAre;
+
+namespace {
+
+class QtMenuTest : public kvqt::QtTest {};
+
+TEST_F(QtMenuTest, TheMainMenuIsTheMenuBarAndItsItemsRunTheirCommands) {
+    struct Clicks : TObject {
+        std::vector<std::string> seen;
+        void Click(TObject* Sender) { seen.push_back(static_cast<TComponent*>(Sender)->Name()); }
+    } clicks;
+    auto form = New<TForm>();
+    auto* menu = NewComponent<TMainMenu>(*form);
+    auto* file = NewComponent<TMenuItem>(*form);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    auto* save = NewComponent<TMenuItem>(*form);
+    save->SetName("mnuSave");
+    save->SetCaption("&Save");
+    save->SetShortCut(TextToShortCut("Ctrl+S"));
+    save->OnClick = {&clicks, &Clicks::Click};
+    file->Add(save);
+    form->SetMenu(menu);
+    form->Show();
+
+    auto* peer = dynamic_cast<qt::TQtFormPeer*>(form->Peer());
+    ASSERT_NE(peer, nullptr);
+    QMenuBar* bar = peer->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("&File"));
+    QMenu* sub = bar->actions()[0]->menu();
+    ASSERT_NE(sub, nullptr);
+    ASSERT_EQ(sub->actions().size(), 1);
+    EXPECT_EQ(sub->actions()[0]->text(), QStringLiteral("&Save\tCtrl+S"));
+    sub->actions()[0]->trigger();
+    EXPECT_THAT(clicks.seen, ElementsAre("mnuSave"));
+    // The client area stays as the model has it, below the bar.
+    EXPECT_EQ(peer->Container()->size(), QSize(form->ClientWidth(), form->ClientHeight()));
+
+    auto* edit = NewComponent<TMenuItem>(*form);
+    edit->SetCaption("&Edit");
+    menu->Items()->Add(edit);
+    kvqt::Settle(); // the bar catches up on its next turn
+    EXPECT_EQ(bar->actions().size(), 2);
+}
+
+TEST_F(QtMenuTest, APopupMenuIsAQtMenuAndTheItemChosenRuns) {
+    auto form = New<TForm>();
+    auto* popup = NewComponent<TPopupMenu>(*form);
+    auto* copy = NewComponent<TMenuItem>(*form);
+    copy->SetCaption("&Copy");
+    popup->Items()->Add(copy);
+    auto* paste = NewComponent<TMenuItem>(*form);
+    paste->SetCaption("&Paste");
+    paste->SetEnabled(false);
+    popup->Items()->Add(paste);
+    int copied = 0;
+    struct Counter : TObject {
+        int* n = nullptr;
+        void Click(TObject*) { ++*n; }
+    } counter;
+    counter.n = &copied;
+    copy->OnClick = {&counter, &Counter::Click};
+    form->Show();
+
+    QStringList shown;
+    QList<bool> enabled;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) {
+            shown << a->text();
+            enabled << a->isEnabled();
+        }
+        menu->setActiveAction(menu->actions()[0]);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    popup->Popup(10, 10);
+    EXPECT_EQ(shown, QStringList({"&Copy", "&Paste"}));
+    EXPECT_EQ(enabled, QList<bool>({true, false}));
+    EXPECT_EQ(copied, 1);
+}
+
+} // namespace
