@@ -2,9 +2,9 @@
 // Runs a host script (HostScript.h) as the modal driver of the process: every
 // turn of a modal form's loop runs the next command on that form, every message
 // box takes the next prepared answer, and the host's pick window the next
-// prepared rows. A prepared answer must be taken before the next check. The first failure (a check that does not hold, a command that
-// cannot be done, a dialog or window nobody prepared an answer for) ends the
-// run: the modal loops close their forms and the application terminates.
+// prepared rows. A prepared answer must be taken before the next check. The first failure (a check
+// that does not hold, a command that cannot be done, a dialog or window nobody prepared an answer
+// for) ends the run: the modal loops close their forms and the application terminates.
 //
 //     ScriptRunner runner(ParseScript(text), host, std::cerr);
 //     kv::TModalDriverScope scope(runner);

@@ -36,7 +36,9 @@ const char* WorkCenterUsage() {
            "  --library PATH     the program library (default VORX52C.so beside this program)\n"
            "  --modeless         show the form with SetVisible instead of ShowModal\n"
            "  --headless         no windows, even with a display\n"
-           "  --script FILE      drive the form with a script (with --headless)\n";
+           "  --script FILE      drive the form with a script (with --headless)\n"
+           "  --screenshot FILE  in windows: save a picture of the form (PNG) once it is\n"
+           "                     shown, then close it\n";
 }
 
 WorkCenterOptions ParseWorkCenterOptions(const std::vector<std::string>& args) {
@@ -70,6 +72,8 @@ WorkCenterOptions ParseWorkCenterOptions(const std::vector<std::string>& args) {
             o.headless = true;
         else if (a == "--script")
             o.script = value();
+        else if (a == "--screenshot")
+            o.screenshot = value();
         else if (a == "--help" || a == "-h")
             o.help = true;
         else

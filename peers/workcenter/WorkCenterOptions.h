@@ -24,6 +24,7 @@ struct WorkCenterOptions {
     // The form is shown with SetVisible instead of ShowModal.
     bool modeless = false;
     std::filesystem::path script;
+    // In windows: a picture of the form, saved once it is shown; then it closes.
     std::filesystem::path screenshot;
     bool help = false;
 };

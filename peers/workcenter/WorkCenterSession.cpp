@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace kvpeer {
@@ -65,6 +66,36 @@ private:
     std::ostream& log_;
 };
 
+// On screen with --screenshot: the first turn of the program form's modal loop
+// saves its picture and closes it; everything else goes to the screen's driver.
+class ScreenshotDriver : public TModalDriver {
+public:
+    ScreenshotDriver(TModalDriver& screen, std::function<void(TCustomForm&)> take)
+        : screen_(screen), take_(std::move(take)) {}
+    TModalResult MessageBox(const TMessageBoxRequest& Box) override {
+        return screen_.MessageBox(Box);
+    }
+    bool ModalTurn(TCustomForm& Form) override {
+        if (taken_)
+            return screen_.ModalTurn(Form);
+        taken_ = true;
+        take_(Form);
+        Form.Close();
+        return true;
+    }
+    bool ExecuteFileDialog(TOpenDialog& Dialog) override {
+        return screen_.ExecuteFileDialog(Dialog);
+    }
+    TMenuItem* TrackPopupMenu(TPopupMenu& Menu, int X, int Y) override {
+        return screen_.TrackPopupMenu(Menu, X, Y);
+    }
+
+private:
+    TModalDriver& screen_;
+    std::function<void(TCustomForm&)> take_;
+    bool taken_ = false;
+};
+
 const char* NotificationName(int code) {
     switch (code) {
     case vorx::ncFormCreated:
@@ -93,9 +124,11 @@ AnsiString FromCommandLine(const std::string& text) {
 
 } // namespace
 
+WorkCenterScreen::~WorkCenterScreen() = default;
+
 WorkCenterSession::WorkCenterSession(WorkCenterOptions options, std::ostream& log,
-                                     std::ostream& err)
-    : options_(std::move(options)), log_(log), err_(err) {}
+                                     std::ostream& err, WorkCenterScreen* screen)
+    : options_(std::move(options)), log_(log), err_(err), screen_(screen) {}
 
 WorkCenterSession::~WorkCenterSession() = default;
 
@@ -158,6 +191,9 @@ std::filesystem::path WorkCenterSession::LibraryPath() const {
 }
 
 void WorkCenterSession::Start(Started& s) {
+    if (!options_.screenshot.empty() && !screen_)
+        throw EInvalidOperation("--screenshot needs windows: a display or QT_QPA_PLATFORM, "
+                                "without --headless");
     ApplyEnvironment();
     s.script = ReadScript();
     manager_ = std::make_shared<HostManager>(HostOptions::FromEnvironment());
@@ -204,9 +240,22 @@ void WorkCenterSession::Show(Started& s) {
     }
 }
 
+TCustomForm* WorkCenterSession::Form(Started& s) const {
+    return dynamic_cast<TCustomForm*>(FindControl(s.controller->GetHandle()));
+}
+
 void WorkCenterSession::ShowModeless(Started& s) {
     vorx::TDLLBaseController& c = *s.controller;
     c.SetVisible(true);
+    if (screen_) {
+        if (options_.screenshot.empty()) {
+            screen_->Run();
+        } else if (TCustomForm* form = Form(s)) {
+            screen_->Screenshot(options_.screenshot, *form);
+            log_ << "screenshot " << options_.screenshot.string() << std::endl;
+        }
+        return;
+    }
     // The application's loop while the form is up; each turn the driver acts on
     // the active form, as it does in a modal loop.
     while (!c.IsEmpty() && c.GetVisible()) {
@@ -248,8 +297,16 @@ int WorkCenterSession::Run() {
 
     std::optional<ScriptRunner> runner;
     std::optional<HeadlessHostDriver> headless;
+    std::optional<ScreenshotDriver> screenshot;
     TModalDriver* driver = nullptr;
-    if (options_.script.empty()) {
+    if (screen_) {
+        driver = &ModalDriver();
+        if (!options_.screenshot.empty())
+            driver = &screenshot.emplace(*driver, [this](TCustomForm& form) {
+                screen_->Screenshot(options_.screenshot, form);
+                log_ << "screenshot " << options_.screenshot.string() << std::endl;
+            });
+    } else if (options_.script.empty()) {
         driver = &headless.emplace(log_);
     } else {
         driver = &runner.emplace(std::move(s.script), *this, log_);

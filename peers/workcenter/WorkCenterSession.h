@@ -16,15 +16,31 @@
 #include <string>
 #include <vector>
 
+namespace kv {
+class TCustomForm;
+}
+
 namespace kvpeer {
 
 class HostManager;
+
+// Real windows, when the host shows them (the Qt widgetset, whose modal driver
+// is in place); without one the session runs headless.
+class WorkCenterScreen {
+public:
+    virtual ~WorkCenterScreen();
+    // The application's loop while a form is visible.
+    virtual void Run() = 0;
+    // Saves a picture of the form (PNG).
+    virtual void Screenshot(const std::filesystem::path& file, kv::TCustomForm& form) = 0;
+};
 
 // Exit codes of nimbar-workcenter.
 enum WorkCenterExit : int {
     exitOk = 0,
     exitScriptFailed = 1, // a check failed, a command could not be done, a dialog was unexpected
-    exitCannotStart = 2,  // bad options or script, no library, unknown company
+    exitCannotStart = 2,  // bad options or script, no library, unknown company, a
+                          // screenshot without windows
     exitNotOpened = 3,    // the form did not open (Open raised or returned -1), or an
                           // error reached the host
 };
@@ -32,8 +48,10 @@ enum WorkCenterExit : int {
 class WorkCenterSession : public kv::TObject, public ScriptHost {
 public:
     // Notifications, dialogs, the script's progress and the result are written to
-    // `log`; why the run failed to `err`.
-    WorkCenterSession(WorkCenterOptions options, std::ostream& log, std::ostream& err);
+    // `log`; why the run failed to `err`. With a screen the form is shown in
+    // windows; without one it runs headless (and --screenshot is refused).
+    WorkCenterSession(WorkCenterOptions options, std::ostream& log, std::ostream& err,
+                      WorkCenterScreen* screen = nullptr);
     ~WorkCenterSession() override;
 
     // The whole run; the exit code.
@@ -63,12 +81,15 @@ private:
     bool Open(Started& s);
     void Show(Started& s);
     void ShowModeless(Started& s);
+    // The controller's form, once it is open.
+    kv::TCustomForm* Form(Started& s) const;
     // Closes the form, reports the result and frees the controller.
     void End(Started& s);
 
     WorkCenterOptions options_;
     std::ostream& log_;
     std::ostream& err_;
+    WorkCenterScreen* screen_;
     std::shared_ptr<HostManager> manager_;
     std::shared_ptr<RecordingHost> host_;
     std::vector<int> notifications_;
