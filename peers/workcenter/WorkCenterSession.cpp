@@ -19,20 +19,25 @@ namespace kvpeer {
 using namespace kv;
 
 // The host object as the program sees it: the host manager, with the catalogue
-// messages the program asks for noted on the way.
+// messages the program asks for noted on the way. It does not keep the manager
+// alive: the manager's window script records the arguments of the pick window,
+// which hold this object.
 class WorkCenterSession::RecordingHost : public IDispatch {
 public:
-    explicit RecordingHost(std::shared_ptr<HostManager> manager) : manager_(std::move(manager)) {}
+    explicit RecordingHost(std::weak_ptr<HostManager> manager) : manager_(std::move(manager)) {}
 
     Variant Invoke(const AnsiString& name, DispatchKind kind, std::span<Variant> args) override {
+        const std::shared_ptr<HostManager> manager = manager_.lock();
+        if (!manager)
+            throw EOleError("The host workbench has ended");
         if (kind == DispatchKind::Method && SameText(name, "GetMessage") && args.size() >= 2)
             lastMessage_ = VarToStr(args[0]) + "/" + VarToStr(args[1]);
-        return manager_->Invoke(name, kind, args);
+        return manager->Invoke(name, kind, args);
     }
     const AnsiString& LastMessage() const { return lastMessage_; }
 
 private:
-    std::shared_ptr<HostManager> manager_;
+    std::weak_ptr<HostManager> manager_;
     AnsiString lastMessage_;
 };
 
