@@ -245,6 +245,11 @@ void WorkCenterSession::Show(Started& s) {
     }
 }
 
+void WorkCenterSession::TakeScreenshot(TCustomForm& form) {
+    screen_->Screenshot(options_.screenshot, form);
+    log_ << "screenshot " << options_.screenshot.string() << std::endl;
+}
+
 TCustomForm* WorkCenterSession::Form(Started& s) const {
     return dynamic_cast<TCustomForm*>(FindControl(s.controller->GetHandle()));
 }
@@ -256,8 +261,7 @@ void WorkCenterSession::ShowModeless(Started& s) {
         if (options_.screenshot.empty()) {
             screen_->Run();
         } else if (TCustomForm* form = Form(s)) {
-            screen_->Screenshot(options_.screenshot, *form);
-            log_ << "screenshot " << options_.screenshot.string() << std::endl;
+            TakeScreenshot(*form);
         }
         return;
     }
@@ -307,10 +311,8 @@ int WorkCenterSession::Run() {
     if (screen_) {
         driver = &ModalDriver();
         if (!options_.screenshot.empty())
-            driver = &screenshot.emplace(*driver, [this](TCustomForm& form) {
-                screen_->Screenshot(options_.screenshot, form);
-                log_ << "screenshot " << options_.screenshot.string() << std::endl;
-            });
+            driver =
+                &screenshot.emplace(*driver, [this](TCustomForm& form) { TakeScreenshot(form); });
     } else if (options_.script.empty()) {
         driver = &headless.emplace(log_);
     } else {

@@ -83,6 +83,7 @@ private:
     void ShowModeless(Started& s);
     // The controller's form, once it is open.
     kv::TCustomForm* Form(Started& s) const;
+    void TakeScreenshot(kv::TCustomForm& form);
     // Closes the form, reports the result and frees the controller.
     void End(Started& s);
 
