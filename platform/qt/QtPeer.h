@@ -123,6 +123,7 @@ public:
         peer::Attach(ws, widget, this);
     }
     ~TQtPeer() override {
+        guard_.reset(); // the widget's signals reach this peer no more
         if (ws_)
             peer::Detach(*ws_, this);
         peer::Dispose(widget_.data());
@@ -204,6 +205,9 @@ protected:
     bool Applying() const { return applying_; }
     bool& ApplyingFlag() { return applying_; }
     TQtWidgetset* Widgetset() const { return ws_; }
+    // The context of every connection from a widget's signal to this peer:
+    // they end before the peer does.
+    QObject* Guard() const { return guard_.get(); }
 
     // Feeds a mouse event into the control as its messages.
     void FeedMouse(QMouseEvent& Event, int X, int Y) {
@@ -248,6 +252,7 @@ private:
 
     TQtWidgetset* ws_;
     QPointer<QWidget> widget_;
+    std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
     bool applying_ = false;
 };
 

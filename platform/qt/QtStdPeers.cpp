@@ -4,6 +4,7 @@
 #include "platform/qt/QtKeys.h"
 #include "platform/qt/QtWidgetset.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/vcl/CheckLst.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -128,8 +129,8 @@ TQtEditPeer::TQtEditPeer(TControl& Control, TQtWidgetset& Widgetset)
     line->setContextMenuPolicy(Qt::NoContextMenu);
     line->setDragEnabled(false);
     line->setAcceptDrops(false);
-    QObject::connect(line, &QLineEdit::selectionChanged, [this] { UserSelected(); });
-    QObject::connect(line, &QLineEdit::cursorPositionChanged, [this] { UserSelected(); });
+    QObject::connect(line, &QLineEdit::selectionChanged, Guard(), [this] { UserSelected(); });
+    QObject::connect(line, &QLineEdit::cursorPositionChanged, Guard(), [this] { UserSelected(); });
 }
 
 QLineEdit* TQtEditPeer::Line() const {
@@ -200,8 +201,9 @@ TQtMemoPeer::TQtMemoPeer(TControl& Control, TQtWidgetset& Widgetset)
     text->setContextMenuPolicy(Qt::NoContextMenu);
     text->setAcceptDrops(false);
     text->viewport()->setMouseTracking(true);
-    QObject::connect(text, &QPlainTextEdit::cursorPositionChanged, [this] { UserSelected(); });
-    QObject::connect(text, &QPlainTextEdit::selectionChanged, [this] { UserSelected(); });
+    QObject::connect(text, &QPlainTextEdit::cursorPositionChanged, Guard(),
+                     [this] { UserSelected(); });
+    QObject::connect(text, &QPlainTextEdit::selectionChanged, Guard(), [this] { UserSelected(); });
 }
 
 QPlainTextEdit* TQtMemoPeer::Text() const {
@@ -366,7 +368,13 @@ TQtComboBoxPeer::TQtComboBoxPeer(TControl& Control, TQtWidgetset& Widgetset)
     TQtComboWidget* combo = Combo();
     combo->setContextMenuPolicy(Qt::NoContextMenu);
     combo->PopupChanged = [this](bool shown) { PopupChanged(shown); };
-    QObject::connect(combo, &QComboBox::activated, [this](int index) { UserChose(index); });
+    QObject::connect(combo, &QComboBox::activated, Guard(),
+                     [this](int index) { UserChose(index); });
+}
+
+TQtComboBoxPeer::~TQtComboBoxPeer() {
+    if (TQtComboWidget* combo = Combo())
+        combo->PopupChanged = nullptr;
 }
 
 TQtComboWidget* TQtComboBoxPeer::Combo() const {
@@ -466,7 +474,7 @@ TQtListBoxPeer::TQtListBoxPeer(TControl& Control, TQtWidgetset& Widgetset)
     list->setContextMenuPolicy(Qt::NoContextMenu);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->viewport()->setMouseTracking(true);
-    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged,
+    QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, Guard(),
                      [this](int value) { UserScrolled(value); });
 }
 
@@ -496,8 +504,32 @@ void TQtListBoxPeer::ItemsChanged() {
             auto* item = new QListWidgetItem(ToQt(box.Items()->Strings(i)), list);
             item->setSizeHint(QSize(0, box.ItemHeightOf(i)));
         }
+        ApplyChecks();
     }
     SelectionChanged();
+}
+
+void TQtListBoxPeer::Invalidate() {
+    {
+        TApplying applying(ApplyingFlag());
+        ApplyChecks();
+    }
+    TQtPeer::Invalidate();
+}
+
+void TQtListBoxPeer::ApplyChecks() {
+    QListWidget* list = List();
+    const auto* checks = dynamic_cast<const TCheckListBox*>(&ListBox());
+    if (!list || !checks)
+        return;
+    for (int i = 0; i < list->count() && i < checks->Count(); ++i) {
+        QListWidgetItem* item = list->item(i);
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable); // the model checks
+        const TCheckBoxState state = checks->State(i);
+        item->setCheckState(state == cbChecked  ? Qt::Checked
+                            : state == cbGrayed ? Qt::PartiallyChecked
+                                                : Qt::Unchecked);
+    }
 }
 
 void TQtListBoxPeer::SelectionChanged() {
@@ -530,14 +562,21 @@ bool TQtListBoxPeer::MouseEvent(QWidget* Receiver, QMouseEvent& Event) {
         return true;
     const TShiftState shift = ShiftOf(Event.modifiers());
     TCustomListBox* box = &ListBox();
+    // The model's item at the same row, at the pointer's x (a check list's box).
+    const int x = list->viewport()->mapTo(list, Event.position().toPoint()).x();
+    const WPARAM keys =
+        (shift.Contains(ssShift) ? MK_SHIFT : 0) | (shift.Contains(ssCtrl) ? MK_CONTROL : 0);
     if (Event.type() == QEvent::MouseButtonPress) {
         peer::AsMessage([&] {
-            if (peer::FocusOnClick(*box)) {
-                const TRect shown = box->ItemRect(row);
-                if (shown.Width() <= 0 || shown.Height() <= 0) // scrolled apart
-                    box->SetTopIndex(list->verticalScrollBar()->value());
-                FeedItemClick(row, shift);
+            if (!peer::FocusOnClick(*box))
+                return;
+            TRect shown = box->ItemRect(row);
+            if (shown.Width() <= 0 || shown.Height() <= 0) { // scrolled apart
+                box->SetTopIndex(list->verticalScrollBar()->value());
+                shown = box->ItemRect(row);
             }
+            box->Perform(WM_LBUTTONDOWN, keys | MK_LBUTTON, MakeLParam(x, shown.Top + 1));
+            box->Perform(WM_LBUTTONUP, keys, MakeLParam(x, shown.Top + 1));
         });
     } else if (Event.type() == QEvent::MouseButtonDblClick) {
         peer::AsMessage([&] {
@@ -553,7 +592,7 @@ bool TQtListBoxPeer::MouseEvent(QWidget* Receiver, QMouseEvent& Event) {
 
 TQtScrollBarPeer::TQtScrollBarPeer(TControl& Control, TQtWidgetset& Widgetset)
     : TQtPeer(Control, Widgetset, new QScrollBar) {
-    QObject::connect(Bar(), &QScrollBar::valueChanged, [this](int value) {
+    QObject::connect(Bar(), &QScrollBar::valueChanged, Guard(), [this](int value) {
         if (Applying())
             return;
         auto* bar = static_cast<TScrollBar*>(&Model());
@@ -577,21 +616,6 @@ void TQtScrollBarPeer::PositionChanged() {
     bar->setPageStep(page > 0 ? page : model.LargeChange());
     bar->setSingleStep(model.SmallChange());
     bar->setValue(model.Position());
-}
-
-// ---- Registration -------------------------------------------------------------------
-
-void RegisterStdPeers(TQtWidgetset& ws) {
-    ws.RegisterPeer(TCustomLabel::StaticClass(), Make<TQtLabelPeer>(ws));
-    ws.RegisterPeer(TCustomEdit::StaticClass(), Make<TQtEditPeer>(ws));
-    ws.RegisterPeer(TCustomMemo::StaticClass(), Make<TQtMemoPeer>(ws));
-    ws.RegisterPeer(TButtonControl::StaticClass(), TQtButtonPeer::Factory<QPushButton>(ws));
-    ws.RegisterPeer(TCustomCheckBox::StaticClass(), TQtButtonPeer::Factory<QCheckBox>(ws));
-    ws.RegisterPeer(TRadioButton::StaticClass(), TQtButtonPeer::Factory<QRadioButton>(ws));
-    ws.RegisterPeer(TCustomGroupBox::StaticClass(), Make<TQtGroupBoxPeer>(ws));
-    ws.RegisterPeer(TCustomComboBox::StaticClass(), Make<TQtComboBoxPeer>(ws));
-    ws.RegisterPeer(TCustomListBox::StaticClass(), Make<TQtListBoxPeer>(ws));
-    ws.RegisterPeer(TScrollBar::StaticClass(), Make<TQtScrollBarPeer>(ws));
 }
 
 } // namespace kv::qt

@@ -131,6 +131,7 @@ private:
 class TQtComboBoxPeer : public TQtPeer<TListControlPeer> {
 public:
     TQtComboBoxPeer(TControl& Control, TQtWidgetset& Widgetset);
+    ~TQtComboBoxPeer() override;
     void TextChanged() override;
     void ItemsChanged() override;
     void SelectionChanged() override;
@@ -153,6 +154,8 @@ public:
     void ItemsChanged() override;
     void SelectionChanged() override;
     void OptionsChanged() override;
+    // Check lists announce check states with a repaint request.
+    void Invalidate() override;
     bool MouseEvent(QWidget* Receiver, QMouseEvent& Event) override;
 
 protected:
@@ -162,6 +165,7 @@ private:
     QListWidget* List() const;
     TCustomListBox& ListBox() const { return static_cast<TCustomListBox&>(Model()); }
     void UserScrolled(int Top);
+    void ApplyChecks();
 };
 
 class TQtScrollBarPeer : public TQtPeer<TScrollBarPeer> {
@@ -173,8 +177,5 @@ public:
 private:
     QScrollBar* Bar() const;
 };
-
-// Registers the peers above.
-void RegisterStdPeers(TQtWidgetset& Widgetset);
 
 } // namespace kv::qt

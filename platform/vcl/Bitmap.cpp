@@ -12,7 +12,7 @@
 
 namespace kv {
 
-KV_IMPLEMENT_CLASS(TBitmap);
+KV_IMPLEMENT_CLASS(TBitmap, [](auto& c) { c.Property("Data", &TBitmap::Data, &TBitmap::SetData); });
 
 namespace {
 

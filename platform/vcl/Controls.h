@@ -34,7 +34,26 @@
 // first to a handler registered for the number on this instance
 // (SetMessageHandler), otherwise to the virtual WndProc, which descendants
 // override for the numbers they handle and pass the rest to inherited::WndProc.
+//
+// What control classes build on:
+// - Text: SetText sends CM_TEXTCHANGED after a change (an edit's OnChange);
+//   CM_ENABLEDCHANGED, CM_VISIBLECHANGED, CM_FONTCHANGED, CM_COLORCHANGED likewise.
+// - Keys: DialogCode() says which of Tab, arrows, Enter/Esc the control keeps
+//   (memos, grids); DefaultKeyDown / DefaultKeyPress receive what the events
+//   left (an edit inserts the character). See the key pipeline in Forms.h.
+// - Buttons: Enter and Esc that no control keeps are offered to every control
+//   as CM_DIALOGKEY (WParam = key; set Result to 1 when taken). After every
+//   focus change the form broadcasts CM_FOCUSCHANGED with LParam = the control
+//   that has the focus, so a default button knows whether Enter is its own
+//   (the focused button's, else the default one's). A button's Click is to set
+//   the parent form's ModalResult, then run OnClick.
+// - Mouse: a left button down and up inside the control runs Click; a right
+//   button up opens the PopupMenu of the control or of the nearest parent.
+// - Painting: TCustomControl / TGraphicControl override Paint and draw on Canvas.
+// - Widgetset: a class with state of its own gets its own abstract peer class in
+//   Widgetset.h (replaying that state) and tells the peer about changes.
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/FormReader.h"
 #include "platform/vcl/Geometry.h"
 #include "platform/vcl/IdentTypes.h"
 #include "platform/vcl/Messages.h"
@@ -82,7 +101,7 @@ using TMessageHandler = std::function<void(TMessage& Message)>;
 
 // ---- TControl -------------------------------------------------------------------
 
-class TControl : public TComponent {
+class TControl : public TComponent, public IDescriptionChild {
     KV_CLASS(TControl, TComponent)
 public:
     explicit TControl(TComponent* AOwner);
@@ -96,7 +115,7 @@ public:
     virtual void SetParent(TWinControl* AParent);
     // The description reader's way of placing a control: a TWinControl becomes the
     // parent; other components are ignored.
-    void SetParentComponent(TComponent* Value);
+    void SetParentComponent(TComponent* Value) override;
 
     // -- Geometry (relative to the parent's client area; forms: the screen) --
     int Left() const { return left_; }

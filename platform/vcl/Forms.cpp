@@ -1,6 +1,7 @@
 #include "platform/vcl/Forms.h"
 
 #include "platform/rtl/Environment.h"
+#include "platform/vcl/FormReader.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Widgetset.h"
@@ -99,7 +100,10 @@ void TCustomForm::AfterConstruction() {
 }
 
 bool TCustomForm::ReadDescriptions() {
-    return false;
+    if (!ReadFormDescriptions(this))
+        return false;
+    RegisterReferenceRoot(this);
+    return true;
 }
 
 void TCustomForm::BeforeDestruction() {
@@ -613,7 +617,10 @@ void TDataModule::BeforeDestruction() {
 }
 
 bool TDataModule::ReadDescriptions() {
-    return false;
+    if (!ReadFormDescriptions(this))
+        return false;
+    RegisterReferenceRoot(this);
+    return true;
 }
 
 void TDataModule::DoCreate() {

@@ -195,7 +195,8 @@ public:
 
 protected:
     // Reads the descriptions of the class chain into the form (the first step of
-    // construction, before OnCreate). Returns whether any was read.
+    // construction, before OnCreate; FormReader.h) and makes the form known to
+    // references of other descriptions. Returns whether any was read.
     virtual bool ReadDescriptions();
     void WndProc(TMessage& Message) override;
     void Loaded() override;

@@ -303,6 +303,13 @@ public:
     // Replaces the image by the named bitmap resource (see RegisterBitmapResource).
     void LoadFromResourceName(std::string_view name);
 
+    // The image as descriptions keep it (published "Data", so "Glyph.Data = {...}"
+    // loads a glyph): the byte size of the BMP file (4 bytes, little-endian), then
+    // the file. Setting also takes a BMP file without the size; empty data empties
+    // the bitmap.
+    AnsiString Data() const;
+    void SetData(const AnsiString& Value);
+
     // A black and white bitmap of the same size: white (every bit set) where the
     // pixel equals ColorToRGB(color), black elsewhere. Copied onto a colour
     // canvas it acts as a one-bit mask whose set pixels are those of `color`.
@@ -326,6 +333,43 @@ private:
     TTransparentMode transparentMode_ = tmAuto;
     TColor transparentColor_ = clDefault;
     Owned<TCanvas> canvas_;
+};
+
+// ---- Pictures -------------------------------------------------------------------
+
+// The image of an image control: a bitmap, made on first use of Bitmap().
+// Published "Data" keeps it in descriptions as the graphic's class name (one
+// length byte, then the name, "TBitmap") followed by the bitmap's Data; setting
+// also takes a bare BMP file. OnChange runs after every change of the image.
+class TPicture : public TPersistent {
+    KV_CLASS(TPicture, TPersistent)
+public:
+    TPicture();
+    ~TPicture() override;
+
+    // The bitmap (created empty when there is none).
+    TBitmap* Bitmap();
+    void SetBitmap(TBitmap* Value);
+    // The bitmap when there is one, else null.
+    TBitmap* Graphic() const { return bitmap_.get(); }
+    // 0 without an image.
+    int Width() const;
+    int Height() const;
+    // From another picture or a bitmap; null empties.
+    void Assign(TPersistent* Source) override;
+    void LoadFromFile(const AnsiString& FileName);
+    void SaveToFile(const AnsiString& FileName) const;
+
+    AnsiString Data() const;
+    // EInvalidGraphic "Unknown picture format: X" for a class name other than TBitmap.
+    void SetData(const AnsiString& Value);
+
+    TNotifyEvent OnChange;
+
+private:
+    void BitmapChanged(TObject* Sender);
+    void Changed();
+    Owned<TBitmap> bitmap_;
 };
 
 // ---- Named bitmap resources -----------------------------------------------------

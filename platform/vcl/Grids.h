@@ -346,14 +346,6 @@ public:
     TMovedEvent OnColumnMoved;
     TMovedEvent OnRowMoved;
 
-    // Public forms of the protected operations, as the product's grids use them.
-    using TCustomGrid::DeleteColumn;
-    using TCustomGrid::DeleteRow;
-    using TCustomGrid::InsertColumn;
-    using TCustomGrid::InsertRow;
-    using TCustomGrid::MoveColumn;
-    using TCustomGrid::MoveRow;
-
 protected:
     bool SelectCell(int ACol, int ARow) override;
     void DrawCell(int ACol, int ARow, const TRect& ARect, TGridDrawState AState) override;

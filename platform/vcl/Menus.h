@@ -25,7 +25,7 @@ class TMenu;
 KV_EVENT(TDrawItemEvent, void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected));
 KV_EVENT(TMeasureItemEvent, void(TObject* Sender, TCanvas* ACanvas, int& Width, int& Height));
 
-class TMenuItem : public TComponent {
+class TMenuItem : public TComponent, public IDescriptionChild {
     KV_CLASS(TMenuItem, TComponent)
 public:
     explicit TMenuItem(TComponent* AOwner);
@@ -56,7 +56,7 @@ public:
     TMenuItem* Find(std::string_view ACaption) const;
     // The description reader's way of placing an item: into a menu's items or
     // into another item.
-    void SetParentComponent(TComponent* Value);
+    void SetParentComponent(TComponent* Value) override;
 
     // -- Properties --
     const AnsiString& Caption() const { return caption_; }

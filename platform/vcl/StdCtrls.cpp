@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 namespace kv {
 
@@ -71,8 +72,9 @@ KV_IMPLEMENT_CLASS(TCheckBox, [](auto& c) {
     c.Property("Caption", &TCheckBox::Caption, &TCheckBox::SetCaption);
     c.Property("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment);
     c.Property("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed);
-    c.Property("Checked", [](TCheckBox& o) { return o.Checked(); },
-               [](TCheckBox& o, bool v) { o.SetChecked(v); });
+    c.Property(
+        "Checked", [](TCheckBox& o) { return o.Checked(); },
+        [](TCheckBox& o, bool v) { o.SetChecked(v); });
     c.Property("State", &TCheckBox::State, &TCheckBox::SetState);
     c.Property("WordWrap", &TCheckBox::WordWrap, &TCheckBox::SetWordWrap);
     detail::PublishLook(c, false);
@@ -80,8 +82,9 @@ KV_IMPLEMENT_CLASS(TCheckBox, [](auto& c) {
 KV_IMPLEMENT_CLASS(TRadioButton, [](auto& c) {
     c.Property("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption);
     c.Property("Alignment", &TRadioButton::Alignment, &TRadioButton::SetAlignment);
-    c.Property("Checked", [](TRadioButton& o) { return o.Checked(); },
-               [](TRadioButton& o, bool v) { o.SetChecked(v); });
+    c.Property(
+        "Checked", [](TRadioButton& o) { return o.Checked(); },
+        [](TRadioButton& o, bool v) { o.SetChecked(v); });
     c.Property("WordWrap", &TRadioButton::WordWrap, &TRadioButton::SetWordWrap);
     detail::PublishLook(c, false);
 });
@@ -115,22 +118,7 @@ KV_IMPLEMENT_CLASS(TComboBox, [](auto& c) {
 });
 
 KV_IMPLEMENT_CLASS(TCustomListBox);
-KV_IMPLEMENT_CLASS(TListBox, [](auto& c) {
-    c.Property("BorderStyle", &TListBox::BorderStyle, &TListBox::SetBorderStyle);
-    c.Property("Columns", &TListBox::Columns, &TListBox::SetColumns);
-    c.Property("ExtendedSelect", &TListBox::ExtendedSelect, &TListBox::SetExtendedSelect);
-    c.Property("IntegralHeight", &TListBox::IntegralHeight, &TListBox::SetIntegralHeight);
-    c.Property("ItemHeight", &TListBox::ItemHeight, &TListBox::SetItemHeight);
-    c.Property("Items", &TListBox::Items, &TListBox::SetItems);
-    c.Property("ItemIndex", &TListBox::ItemIndex, &TListBox::SetItemIndex);
-    c.Property("MultiSelect", &TListBox::MultiSelect, &TListBox::SetMultiSelect);
-    c.Property("Sorted", &TListBox::Sorted, &TListBox::SetSorted);
-    c.Property("Style", &TListBox::Style, &TListBox::SetStyle);
-    c.Property("TopIndex", &TListBox::TopIndex, &TListBox::SetTopIndex);
-    c.Property("OnDrawItem", &TListBox::OnDrawItem);
-    c.Property("OnMeasureItem", &TListBox::OnMeasureItem);
-    detail::PublishLook(c, true);
-});
+KV_IMPLEMENT_CLASS(TListBox, [](auto& c) { detail::PublishListBox(c); });
 
 KV_IMPLEMENT_CLASS(TScrollBar, [](auto& c) {
     c.Property("Kind", &TScrollBar::Kind, &TScrollBar::SetKind);
@@ -254,6 +242,18 @@ Owned<TCanvas> MeasuringCanvas(const TControl& Control) {
     canvas->SetFont(Control.Font());
     return canvas;
 }
+
+// BeginUpdate ... EndUpdate of a string list for its lifetime.
+class [[nodiscard]] TStringsUpdate {
+public:
+    explicit TStringsUpdate(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
+    ~TStringsUpdate() { strings_.EndUpdate(); }
+    TStringsUpdate(const TStringsUpdate&) = delete;
+    TStringsUpdate& operator=(const TStringsUpdate&) = delete;
+
+private:
+    TStrings& strings_;
+};
 
 TOwnerDrawState HighlightFor(TCanvas& Canvas, TOwnerDrawState State) {
     if (State.Contains(odSelected)) {
@@ -801,7 +801,8 @@ void TMemoStrings::Delete(int Index) {
     CheckIndex(Index);
     const Span s = Spans()[static_cast<std::size_t>(Index)];
     AnsiString text = memo_->Text();
-    text.erase(static_cast<std::size_t>(s.start), static_cast<std::size_t>(s.length + s.breakLength));
+    text.erase(static_cast<std::size_t>(s.start),
+               static_cast<std::size_t>(s.length + s.breakLength));
     memo_->SetText(text);
 }
 
@@ -1080,7 +1081,7 @@ void TCustomCheckBox::SetState(TCheckBoxState Value) {
     state_ = Value;
     NotifyState();
     Invalidate();
-    if (!ClicksDisabled())
+    if (!ClicksDisabled() && !InLoading())
         Click();
 }
 
@@ -1127,7 +1128,7 @@ void TRadioButton::SetChecked(bool Value) {
             if (auto* sibling = dynamic_cast<TRadioButton*>(parent->Controls(i));
                 sibling && sibling != this)
                 sibling->SetChecked(false);
-    if (!ClicksDisabled())
+    if (!ClicksDisabled() && !InLoading())
         Click();
 }
 
@@ -1400,7 +1401,16 @@ void TCustomComboBox::ApplyItemText() {
     caret_ = static_cast<int>(text.size());
 }
 
+void TCustomComboBox::Loaded() {
+    TWinControl::Loaded();
+    if (loadedItemIndex_ >= 0)
+        SetItemIndex(loadedItemIndex_);
+    loadedItemIndex_ = -1;
+}
+
 void TCustomComboBox::SetItemIndex(int Value) {
+    if (InLoading())
+        loadedItemIndex_ = Value;
     if (Value < -1 || Value >= items_->Count())
         Value = -1;
     if (Value == itemIndex_ && (Value < 0 || Text() == items_->Strings(Value)))
@@ -1822,7 +1832,8 @@ void TCustomComboBox::PaintControl() {
             state = state + TOwnerDrawState{odSelected, odFocused};
         if (!Enabled())
             state.Include(odDisabled);
-        const TRect r = Rect(3, 3, std::max(3, ClientWidth() - 20), std::max(3, ClientHeight() - 3));
+        const TRect r =
+            Rect(3, 3, std::max(3, ClientWidth() - 20), std::max(3, ClientHeight() - 3));
         HighlightFor(canvas, state);
         if (itemIndex_ >= 0)
             DrawItem(itemIndex_, r, state);
@@ -1920,7 +1931,16 @@ int TCustomListBox::ItemIndex() const {
     return itemIndex_;
 }
 
+void TCustomListBox::Loaded() {
+    TWinControl::Loaded();
+    if (loadedItemIndex_ >= 0)
+        SetItemIndex(loadedItemIndex_);
+    loadedItemIndex_ = -1;
+}
+
 void TCustomListBox::SetItemIndex(int Value) {
+    if (InLoading())
+        loadedItemIndex_ = Value;
     if (Value < -1 || Value >= items_->Count())
         Value = -1;
     if (multiSelect_ && Value >= 0)
@@ -2009,11 +2029,10 @@ void TCustomListBox::DeleteSelected() {
             items_->Delete(itemIndex_);
         return;
     }
-    items_->BeginUpdate();
+    const TStringsUpdate update(*items_);
     for (int i = items_->Count() - 1; i >= 0; --i)
         if (items_->At(i).Selected)
             items_->Delete(i);
-    items_->EndUpdate();
 }
 
 void TCustomListBox::SetSorted(bool Value) {

@@ -43,8 +43,7 @@ KV_ENUM(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed,
         csOwnerDrawVariable);
 KV_ENUM(TListBoxStyle, lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable);
 KV_ENUM(TOwnerDrawStateItem, odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault,
-        odHotLight, odInactive, odNoAccel, odNoFocusRect, odReserved1, odReserved2,
-        odComboBoxEdit);
+        odHotLight, odInactive, odNoAccel, odNoFocusRect, odReserved1, odReserved2, odComboBoxEdit);
 KV_SET(TOwnerDrawState, TOwnerDrawStateItem);
 KV_ENUM(TScrollBarKind, sbHorizontal, sbVertical);
 KV_ENUM(TScrollCode, scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop,
@@ -53,11 +52,12 @@ KV_ENUM(TScrollCode, scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scT
 KV_ENUM(TImeMode, imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata,
         imKata, imChinese, imSHanguel, imHanguel);
 
-// Draws item Index of a list or combo box in Rect on the control's canvas.
-KV_EVENT(TDrawItemEvent,
+// Draws item Index of a list or combo box in Rect on the control's canvas (the
+// menu items' drawing events are the other kind, in Menus.h).
+KV_EVENT(TListDrawItemEvent,
          void(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State));
 // Sets the height of item Index of a variable owner-drawn list or combo box.
-KV_EVENT(TMeasureItemEvent, void(TWinControl* Control, int Index, int& Height));
+KV_EVENT(TListMeasureItemEvent, void(TWinControl* Control, int Index, int& Height));
 KV_EVENT(TScrollEvent, void(TObject* Sender, TScrollCode ScrollCode, int& ScrollPos));
 
 // The peer of a control, as class P (null when the control has no peer or one of
@@ -467,7 +467,7 @@ private:
 
 // A check box. A click (or Space) toggles: unchecked -> grayed (AllowGrayed) or
 // checked -> unchecked, grayed -> checked. Every change of State, also one set
-// in code, runs OnClick unless clicks are disabled.
+// in code, runs OnClick unless clicks are disabled or the control is loading.
 class TCustomCheckBox : public TButtonControl {
     KV_CLASS(TCustomCheckBox, TButtonControl)
 public:
@@ -500,7 +500,8 @@ public:
 };
 
 // A radio button. Checking it (click, Space, code) unchecks the other radio
-// buttons of the same parent and runs OnClick; its TabStop follows Checked.
+// buttons of the same parent and runs OnClick (not while loading); its TabStop
+// follows Checked.
 // Reaching it with an arrow key checks it.
 class TRadioButton : public TButtonControl {
     KV_CLASS(TRadioButton, TButtonControl)
@@ -653,9 +654,11 @@ public:
     TStrings* Items() const { return items_.get(); }
     void SetItems(TStrings* Value);
     int ItemIndex() const { return itemIndex_; }
-    // Out of range gives -1.
+    // Out of range gives -1. While loading, the value is applied again in Loaded
+    // (a description may give it before the items).
     void SetItemIndex(int Value);
     void SetText(const AnsiString& Value) override;
+    void Loaded() override;
 
     TComboBoxStyle Style() const { return style_; }
     void SetStyle(TComboBoxStyle Value);
@@ -693,8 +696,8 @@ public:
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;
     TNotifyEvent OnCloseUp;
-    TDrawItemEvent OnDrawItem;
-    TMeasureItemEvent OnMeasureItem;
+    TListDrawItemEvent OnDrawItem;
+    TListMeasureItemEvent OnMeasureItem;
 
 protected:
     void WndProc(TMessage& Message) override;
@@ -733,6 +736,7 @@ private:
     Owned<TListBoxStrings> items_;
     Owned<TCanvas> canvas_;
     int itemIndex_ = -1;
+    int loadedItemIndex_ = -1;
     TComboBoxStyle style_ = csDropDown;
     int dropDownCount_ = 8;
     bool droppedDown_ = false;
@@ -777,7 +781,9 @@ public:
     void SetItems(TStrings* Value);
     int ItemIndex() const;
     // Out of range gives -1. With MultiSelect the item also becomes selected.
+    // While loading, the value is applied again in Loaded.
     void SetItemIndex(int Value);
+    void Loaded() override;
     int Count() const { return items_->Count(); }
 
     bool MultiSelect() const { return multiSelect_; }
@@ -820,8 +826,8 @@ public:
 
     TCanvas* Canvas() const { return canvas_.get(); }
 
-    TDrawItemEvent OnDrawItem;
-    TMeasureItemEvent OnMeasureItem;
+    TListDrawItemEvent OnDrawItem;
+    TListMeasureItemEvent OnMeasureItem;
 
 protected:
     void WndProc(TMessage& Message) override;
@@ -864,6 +870,7 @@ private:
     Owned<TListBoxStrings> items_;
     Owned<TCanvas> canvas_;
     int itemIndex_ = -1;
+    int loadedItemIndex_ = -1;
     int anchor_ = -1;
     bool multiSelect_ = false;
     bool extendedSelect_ = true;
@@ -950,6 +957,24 @@ template <class C> void PublishLook(TClassBuilder<C>& c, bool ime) {
         c.Property("ImeMode", &C::ImeMode, &C::SetImeMode);
         c.Property("ImeName", &C::ImeName, &C::SetImeName);
     }
+}
+
+// The published members of a list box class (TListBox, TCheckListBox).
+template <class C> void PublishListBox(TClassBuilder<C>& c) {
+    c.Property("BorderStyle", &C::BorderStyle, &C::SetBorderStyle);
+    c.Property("Columns", &C::Columns, &C::SetColumns);
+    c.Property("ExtendedSelect", &C::ExtendedSelect, &C::SetExtendedSelect);
+    c.Property("IntegralHeight", &C::IntegralHeight, &C::SetIntegralHeight);
+    c.Property("ItemHeight", &C::ItemHeight, &C::SetItemHeight);
+    c.Property("Items", &C::Items, &C::SetItems);
+    c.Property("ItemIndex", &C::ItemIndex, &C::SetItemIndex);
+    c.Property("MultiSelect", &C::MultiSelect, &C::SetMultiSelect);
+    c.Property("Sorted", &C::Sorted, &C::SetSorted);
+    c.Property("Style", &C::Style, &C::SetStyle);
+    c.Property("TopIndex", &C::TopIndex, &C::SetTopIndex);
+    c.Property("OnDrawItem", &C::OnDrawItem);
+    c.Property("OnMeasureItem", &C::OnMeasureItem);
+    PublishLook(c, true);
 }
 
 // Text helpers shared by the text controls (positions in bytes).

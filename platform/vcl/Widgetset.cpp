@@ -50,6 +50,18 @@ void TControlPeer::FeedMouseMove(TShiftState Shift, int X, int Y) {
     control_.Perform(WM_MOUSEMOVE, keys, MakeLParam(X, Y));
 }
 
+void TControlPeer::FeedKeyDown(Word Key, TShiftState Shift) {
+    Input::KeyDown(Key, Shift);
+}
+
+void TControlPeer::FeedKeyUp(Word Key, TShiftState Shift) {
+    Input::KeyUp(Key, Shift);
+}
+
+void TControlPeer::FeedText(std::string_view Bytes) {
+    Input::TypeText(Bytes);
+}
+
 void TControlPeer::FeedCloseRequest() {
     control_.Perform(WM_CLOSE);
 }

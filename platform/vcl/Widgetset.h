@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -59,6 +60,10 @@ protected:
     void FeedMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     void FeedMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     void FeedMouseMove(TShiftState Shift, int X, int Y);
+    // Keys and typed text go where the keyboard focus is (Input in Forms.h).
+    void FeedKeyDown(Word Key, TShiftState Shift);
+    void FeedKeyUp(Word Key, TShiftState Shift);
+    void FeedText(std::string_view Bytes);
     // The user asked to close the window (its close box): WM_CLOSE.
     void FeedCloseRequest();
     // The window was moved or sized by the user.

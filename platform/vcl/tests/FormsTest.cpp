@@ -653,3 +653,102 @@ TEST_F(ControlsTest, FontsFollowTheParentUntilChanged) {
 
 } // namespace
 } // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+// ---- Forms built from their descriptions ---------------------------------------------
+
+class TfrmSample : public TForm {
+    KV_CLASS(TfrmSample, TForm)
+public:
+    using TForm::TForm;
+    TTestPanel* pnlMain = nullptr;
+    TTestEdit* edFirst = nullptr;
+    TTestEdit* edSecond = nullptr;
+    TMainMenu* mnuMain = nullptr;
+    TMenuItem* miSave = nullptr;
+    std::vector<std::string> log;
+    void FormCreate(TObject*) {
+        log.push_back("create " + std::to_string(ComponentCount()) + " " +
+                      (ActiveControl() ? ActiveControl()->Name() : "-"));
+    }
+    void miSaveClick(TObject*) { log.push_back("save"); }
+    void FormKeyDown(TObject*, Word& Key, TShiftState) {
+        log.push_back("key " + std::to_string(Key));
+    }
+};
+KV_IMPLEMENT_CLASS(TfrmSample, [](auto& c) {
+    c.Field("pnlMain", &TfrmSample::pnlMain);
+    c.Field("edFirst", &TfrmSample::edFirst);
+    c.Field("edSecond", &TfrmSample::edSecond);
+    c.Field("mnuMain", &TfrmSample::mnuMain);
+    c.Field("miSave", &TfrmSample::miSave);
+    c.Method("FormCreate", &TfrmSample::FormCreate);
+    c.Method("miSaveClick", &TfrmSample::miSaveClick);
+    c.Method("FormKeyDown", &TfrmSample::FormKeyDown);
+});
+
+constexpr const char* SampleText = R"(object frmSample: TfrmSample
+  BorderStyle = bsDialog
+  Caption = 'Sample'
+  ClientHeight = 120
+  ClientWidth = 300
+  KeyPreview = True
+  Menu = mnuMain
+  ActiveControl = edSecond
+  OnCreate = FormCreate
+  OnKeyDown = FormKeyDown
+  Visible = True
+  object pnlMain: TTestPanel
+    Align = alClient
+    object edFirst: TTestEdit
+      Left = 8
+      TabOrder = 1
+    end
+    object edSecond: TTestEdit
+      Left = 8
+      Top = 40
+      TabOrder = 0
+    end
+  end
+  object mnuMain: TMainMenu
+    object miFile: TMenuItem
+      Caption = '&File'
+      object miSave: TMenuItem
+        Caption = '&Save'
+        ShortCut = 16467
+        OnClick = miSaveClick
+      end
+    end
+  end
+end
+)";
+
+TEST_F(ControlsTest, FormsAreBuiltFromTheirDescriptions) {
+    const FormDescriptionRegistration registration("TfrmSample", "frmSample.kfm", SampleText);
+    auto owned = TClassRef<TForm>(FindClass("TfrmSample")).Create();
+    auto* form = static_cast<TfrmSample*>(owned.get());
+
+    EXPECT_THAT(form->log, ElementsAre("create 6 edSecond")) << "OnCreate after loading";
+    EXPECT_TRUE(form->Visible()) << "shown after OnCreate";
+    EXPECT_EQ(form->ClientWidth(), 300) << "client size applied with the dialog border";
+    EXPECT_EQ(form->ClientHeight(), 120);
+    EXPECT_EQ(form->pnlMain->Parent(), form);
+    EXPECT_EQ(form->pnlMain->BoundsRect(), Bounds(0, 0, 300, 120)) << "aligned once loaded";
+    EXPECT_EQ(form->edFirst->Parent(), form->pnlMain);
+    EXPECT_EQ(form->edSecond->TabOrder(), 0) << "tab orders as written";
+    EXPECT_EQ(form->edFirst->TabOrder(), 1);
+    EXPECT_TRUE(form->edSecond->Focused());
+    ASSERT_EQ(form->mnuMain->Items()->Count(), 1);
+    EXPECT_EQ(form->mnuMain->Items()->Items(0)->Items(0), form->miSave);
+
+    Input::PressKey(VK_F5);
+    Input::PressKey('S', {ssCtrl});
+    EXPECT_THAT(form->log, ElementsAre("create 6 edSecond", "key 116", "save"));
+    Input::PressKey(VK_TAB);
+    EXPECT_TRUE(form->edFirst->Focused());
+}
+
+} // namespace
+} // namespace ctltest

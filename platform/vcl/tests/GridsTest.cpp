@@ -10,6 +10,19 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// A string grid that opens its protected line operations to the tests.
+class TTestGrid : public TStringGrid {
+    KV_CLASS(TTestGrid, TStringGrid)
+public:
+    using TStringGrid::DeleteColumn;
+    using TStringGrid::DeleteRow;
+    using TStringGrid::InsertRow;
+    using TStringGrid::MoveColumn;
+    using TStringGrid::MoveRow;
+    using TStringGrid::TStringGrid;
+};
+KV_IMPLEMENT_CLASS(TTestGrid);
+
 // A form with a string grid (5 x 5, one fixed row and column, 316 x 116 client
 // area: three whole data rows and four whole data columns in view) and handlers
 // that log what the grid tells.
@@ -18,7 +31,7 @@ class TGridForm : public TForm {
 public:
     explicit TGridForm(TComponent* AOwner) : TForm(AOwner) {
         SetBounds(0, 0, 400, 300);
-        grid = NewComponent<TStringGrid>(*this);
+        grid = NewComponent<TTestGrid>(*this);
         grid->SetName("grid");
         grid->SetParent(this);
         edit = NewComponent<TTestEdit>(*this);
@@ -26,7 +39,7 @@ public:
         edit->SetParent(this);
         edit->SetTop(200);
     }
-    TStringGrid* grid;
+    TTestGrid* grid;
     TTestEdit* edit;
     std::vector<std::string> log;
     int refuseCol = -1, refuseRow = -1;
@@ -81,7 +94,7 @@ protected:
     }
 
     Owned<TGridForm> form;
-    TStringGrid* grid = nullptr;
+    TTestGrid* grid = nullptr;
 };
 
 // ---- Cells ------------------------------------------------------------------------

@@ -1,0 +1,1808 @@
+#include "platform/data/DBClient.h"
+
+#include "platform/data/Provider.h"
+#include "platform/rtl/NumConv.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kv {
+
+// ---- Row storage ----------------------------------------------------------------
+
+namespace detail {
+
+// The columns of one level of rows (the top, or an ftDataSet column's rows).
+struct TLevel {
+    TFieldDescs fields;
+    std::vector<int> dataSetColumns;               // columns of type ftDataSet, in order
+    std::vector<std::unique_ptr<TLevel>> children; // one per dataSetColumns entry
+    std::vector<AnsiString> extraNames;            // internal-calc values kept per row
+
+    explicit TLevel(TFieldDescs descs) : fields(std::move(descs)) {
+        for (int i = 0; i < static_cast<int>(fields.size()); ++i)
+            if (fields[static_cast<std::size_t>(i)].DataType == ftDataSet) {
+                dataSetColumns.push_back(i);
+                children.push_back(
+                    std::make_unique<TLevel>(fields[static_cast<std::size_t>(i)].Fields));
+            }
+    }
+    int NestedIndex(int column) const {
+        auto it = std::find(dataSetColumns.begin(), dataSetColumns.end(), column);
+        return it == dataSetColumns.end() ? -1 : static_cast<int>(it - dataSetColumns.begin());
+    }
+    int ExtraSlot(const AnsiString& name) {
+        for (std::size_t i = 0; i < extraNames.size(); ++i)
+            if (SameText(extraNames[i], name))
+                return static_cast<int>(i);
+        extraNames.push_back(name);
+        return static_cast<int>(extraNames.size()) - 1;
+    }
+};
+
+struct TRowList;
+
+struct TRow {
+    std::int64_t id = 0;
+    std::vector<Variant> values;
+    std::vector<Variant> extra;
+    std::vector<std::unique_ptr<TRowList>> nested; // per dataset column, made on demand
+    TRowList* owner = nullptr;                     // the list holding it (null: not linked)
+    bool deleted = false;
+};
+
+struct TRowList {
+    const TLevel* level = nullptr;
+    std::vector<TRow*> rows; // natural order, deleted rows included
+    std::uint64_t version = 1;
+};
+
+// The state of a row before a change, to undo it.
+struct TUndoStep {
+    TRow* row = nullptr;
+    TRowList* list = nullptr;
+    bool linked = false;
+    std::size_t position = 0;
+    bool deleted = false;
+    std::vector<Variant> values;
+    std::vector<Variant> extra;
+    std::optional<TChangeEntry> entry;
+};
+
+struct TRowStore {
+    std::unique_ptr<TLevel> level;
+    TRowList top;
+    std::vector<std::unique_ptr<TRow>> rows; // by id - 1
+    TChangeLog log;
+    std::vector<TUndoStep> history;
+    bool logChanges = true;
+    bool providerEOF = true;
+
+    explicit TRowStore(TFieldDescs descs) : level(std::make_unique<TLevel>(std::move(descs))) {
+        top.level = level.get();
+    }
+
+    TRow* NewRow(const TLevel& lvl) {
+        auto row = std::make_unique<TRow>();
+        row->id = static_cast<std::int64_t>(rows.size()) + 1;
+        row->values.assign(lvl.fields.size(), Null());
+        for (int c : lvl.dataSetColumns)
+            row->values[static_cast<std::size_t>(c)] = Variant();
+        rows.push_back(std::move(row));
+        return rows.back().get();
+    }
+    TRow* Find(std::int64_t id) const {
+        return id > 0 && id <= static_cast<std::int64_t>(rows.size())
+                   ? rows[static_cast<std::size_t>(id - 1)].get()
+                   : nullptr;
+    }
+    static const TLevel& LevelOf(const TRow& row) { return *row.owner->level; }
+
+    TRowList& Nested(TRow& row, const TLevel& lvl, int k) {
+        if (row.nested.size() < lvl.dataSetColumns.size())
+            row.nested.resize(lvl.dataSetColumns.size());
+        auto& list = row.nested[static_cast<std::size_t>(k)];
+        if (!list) {
+            list = std::make_unique<TRowList>();
+            list->level = lvl.children[static_cast<std::size_t>(k)].get();
+        }
+        return *list;
+    }
+
+    // --- Changes, each undoable ---
+    void Snapshot(TRow* row) {
+        TUndoStep step;
+        step.row = row;
+        step.list = row->owner;
+        step.linked = row->owner != nullptr;
+        if (step.linked)
+            step.position = static_cast<std::size_t>(
+                std::find(row->owner->rows.begin(), row->owner->rows.end(), row) -
+                row->owner->rows.begin());
+        step.deleted = row->deleted;
+        step.values = row->values;
+        step.extra = row->extra;
+        if (const TChangeEntry* e = log.Find(row->id))
+            step.entry = *e;
+        history.push_back(std::move(step));
+    }
+    static void Link(TRowList& list, TRow* row, std::size_t position) {
+        position = std::min(position, list.rows.size());
+        list.rows.insert(list.rows.begin() + static_cast<std::ptrdiff_t>(position), row);
+        row->owner = &list;
+        ++list.version;
+    }
+    static void Unlink(TRow* row) {
+        TRowList* list = row->owner;
+        if (!list)
+            return;
+        auto it = std::find(list->rows.begin(), list->rows.end(), row);
+        if (it != list->rows.end())
+            list->rows.erase(it);
+        row->owner = nullptr;
+        ++list->version;
+    }
+    void InsertRow(TRowList& list, TRow* row, std::size_t position) {
+        Snapshot(row);
+        Link(list, row, position);
+        if (logChanges)
+            log.Set(row->id, TChangeEntry{usInserted, {}, {}});
+    }
+    void ModifyRow(TRow* row, std::vector<Variant> values) {
+        Snapshot(row);
+        if (logChanges) {
+            const TChangeEntry* e = log.Find(row->id);
+            if (!e) {
+                TChangeEntry entry{usModified, row->values,
+                                   std::vector<bool>(row->values.size(), false)};
+                MarkChanged(entry, values);
+                log.Set(row->id, std::move(entry));
+            } else if (e->Status == usModified) {
+                TChangeEntry entry = *e;
+                MarkChanged(entry, values);
+                log.Set(row->id, std::move(entry));
+            }
+        }
+        row->values = std::move(values);
+        if (row->owner)
+            ++row->owner->version;
+    }
+    static void MarkChanged(TChangeEntry& entry, const std::vector<Variant>& values) {
+        entry.Changed.resize(values.size(), false);
+        for (std::size_t i = 0; i < values.size() && i < entry.Original.size(); ++i)
+            if (!(values[i] == entry.Original[i]))
+                entry.Changed[i] = true;
+    }
+    // Deletes a row and, first, its nested rows.
+    void DeleteRow(TRow* row) {
+        const TLevel& lvl = LevelOf(*row);
+        for (auto& list : row->nested)
+            if (list)
+                for (TRow* child : std::vector<TRow*>(list->rows))
+                    if (!child->deleted)
+                        DeleteRow(child);
+        (void)lvl;
+        Snapshot(row);
+        row->deleted = true;
+        if (logChanges) {
+            const TChangeEntry* e = log.Find(row->id);
+            if (e && e->Status == usInserted)
+                log.Erase(row->id);
+            else if (e)
+                log.Set(row->id, TChangeEntry{usDeleted, e->Original, {}});
+            else
+                log.Set(row->id, TChangeEntry{usDeleted, row->values, {}});
+        }
+        if (row->owner)
+            ++row->owner->version;
+    }
+    void Undo(std::size_t to) {
+        while (history.size() > to) {
+            TUndoStep step = std::move(history.back());
+            history.pop_back();
+            TRow* row = step.row;
+            if (!step.linked && row->owner)
+                Unlink(row);
+            if (step.linked && !row->owner)
+                Link(*step.list, row, step.position);
+            row->deleted = step.deleted;
+            row->values = std::move(step.values);
+            row->extra = std::move(step.extra);
+            if (step.entry)
+                log.Set(row->id, std::move(*step.entry));
+            else
+                log.Erase(row->id);
+            if (row->owner)
+                ++row->owner->version;
+        }
+    }
+
+    // --- Changes taken back or taken as applied (not undoable) ---
+    // Undoes the logged change of `row` and of its nested rows.
+    void Revert(TRow* row) {
+        for (auto& list : row->nested)
+            if (list)
+                for (TRow* child : std::vector<TRow*>(list->rows))
+                    Revert(child);
+        const TChangeEntry* e = log.Find(row->id);
+        if (!e)
+            return;
+        switch (e->Status) {
+        case usModified:
+            RestoreOriginal(row, e->Original);
+            break;
+        case usInserted:
+            Unlink(row);
+            row->deleted = true;
+            break;
+        case usDeleted:
+            row->deleted = false;
+            RestoreOriginal(row, e->Original);
+            break;
+        default:
+            break;
+        }
+        log.Erase(row->id);
+        if (row->owner)
+            ++row->owner->version;
+    }
+    static void RestoreOriginal(TRow* row, const std::vector<Variant>& original) {
+        for (std::size_t i = 0; i < row->values.size() && i < original.size(); ++i)
+            if (!(VarIsEmpty(original[i]) && VarIsEmpty(row->values[i])))
+                row->values[i] = original[i];
+    }
+    // Takes the change of `row` as applied.
+    void Merge(TRow* row) {
+        const TChangeEntry* e = log.Find(row->id);
+        if (!e)
+            return;
+        bool wasDeleted = e->Status == usDeleted;
+        log.Erase(row->id);
+        if (wasDeleted)
+            Unlink(row);
+    }
+    // Drops deleted rows from every list (after the log was emptied).
+    void Purge(TRowList& list) {
+        std::vector<TRow*> kept;
+        kept.reserve(list.rows.size());
+        for (TRow* row : list.rows) {
+            if (row->deleted && !log.Find(row->id)) {
+                row->owner = nullptr;
+                continue;
+            }
+            for (auto& nested : row->nested)
+                if (nested)
+                    Purge(*nested);
+            kept.push_back(row);
+        }
+        if (kept.size() != list.rows.size()) {
+            list.rows = std::move(kept);
+            ++list.version;
+        }
+    }
+    void Touch(TRowList& list) {
+        ++list.version;
+        for (TRow* row : list.rows)
+            for (auto& nested : row->nested)
+                if (nested)
+                    Touch(*nested);
+    }
+
+    // --- Packets ---
+    void LoadRows(TRowList& list, const TPacketRows& packetRows, bool withStatus) {
+        const TLevel& lvl = *list.level;
+        if (list.rows.empty())
+            list.rows.reserve(packetRows.size());
+        for (const TPacketRow& pr : packetRows) {
+            TRow* row = NewRow(lvl);
+            std::size_t n = std::min(pr.Values.size(), row->values.size());
+            for (std::size_t i = 0; i < n; ++i)
+                if (lvl.fields[i].DataType != ftDataSet)
+                    row->values[i] = pr.Values[i];
+            list.rows.push_back(row);
+            row->owner = &list;
+            for (const TNestedRows& nested : pr.Nested) {
+                int k = lvl.NestedIndex(nested.Field);
+                if (k >= 0)
+                    LoadRows(Nested(*row, lvl, k), nested.Rows, withStatus);
+            }
+            if (withStatus && pr.Status != usUnmodified) {
+                TChangeEntry entry{pr.Status, {}, {}};
+                if (pr.Status == usModified) {
+                    entry.Original = pr.OldValues;
+                    entry.Changed = pr.Changed;
+                } else if (pr.Status == usDeleted) {
+                    entry.Original = row->values;
+                    row->deleted = true;
+                }
+                log.Set(row->id, std::move(entry));
+            }
+        }
+        ++list.version;
+    }
+    // Rows of `list` for a packet: every row (all) or only changed ones and the
+    // masters of changed nested rows (delta).
+    void SaveRows(const TRowList& list, TPacketRows& out, bool all) const {
+        const TLevel& lvl = *list.level;
+        for (const TRow* row : list.rows) {
+            const TChangeEntry* e = log.Find(row->id);
+            if (row->deleted && !e)
+                continue;
+            TPacketRow pr;
+            for (std::size_t k = 0; k < row->nested.size(); ++k) {
+                if (!row->nested[k])
+                    continue;
+                TPacketRows childRows;
+                SaveRows(*row->nested[k], childRows, all);
+                if (!childRows.empty())
+                    pr.Nested.push_back(TNestedRows{lvl.dataSetColumns[k], std::move(childRows)});
+            }
+            if (!all && !e && pr.Nested.empty())
+                continue;
+            pr.Status = e ? e->Status : usUnmodified;
+            pr.RowId = row->id;
+            pr.Values = e && e->Status == usDeleted ? e->Original : row->values;
+            for (int c : lvl.dataSetColumns)
+                if (static_cast<std::size_t>(c) < pr.Values.size())
+                    pr.Values[static_cast<std::size_t>(c)] = Variant();
+            if (e && e->Status == usModified) {
+                pr.OldValues = e->Original;
+                for (int c : lvl.dataSetColumns)
+                    if (static_cast<std::size_t>(c) < pr.OldValues.size())
+                        pr.OldValues[static_cast<std::size_t>(c)] = Variant();
+                pr.Changed = e->Changed;
+            }
+            out.push_back(std::move(pr));
+        }
+    }
+};
+
+} // namespace detail
+
+using detail::TLevel;
+using detail::TRow;
+using detail::TRowList;
+using detail::TRowStore;
+
+namespace {
+
+const Variant& NullVar() {
+    static const Variant v = Null();
+    return v;
+}
+
+std::vector<AnsiString> SplitList(std::string_view names) {
+    std::vector<AnsiString> out;
+    std::size_t start = 0;
+    while (start <= names.size()) {
+        std::size_t p = names.find(';', start);
+        if (p == std::string_view::npos)
+            p = names.size();
+        AnsiString name = Trim(names.substr(start, p - start));
+        if (!name.empty())
+            out.push_back(std::move(name));
+        start = p + 1;
+    }
+    return out;
+}
+
+bool InList(const std::vector<AnsiString>& list, const AnsiString& name) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const AnsiString& n) { return SameText(n, name); });
+}
+
+TFieldDescs DescsFromDefs(TFieldDefs& defs) {
+    TFieldDescs out;
+    for (int i = 0; i < defs.Count(); ++i) {
+        TFieldDef* def = defs.Items(i);
+        TFieldDesc d;
+        d.Name = def->Name();
+        d.DataType = def->DataType();
+        d.Size = def->Size();
+        d.Precision = def->Precision();
+        if (def->Required())
+            d.Attributes.Include(TFieldAttribute::faRequired);
+        if (def->ReadOnly())
+            d.Attributes.Include(TFieldAttribute::faReadonly);
+        if (def->Hidden())
+            d.Attributes.Include(TFieldAttribute::faHiddenCol);
+        if (def->DataType() == ftDataSet && def->HasChildDefs())
+            d.Fields = DescsFromDefs(*def->ChildDefs());
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+void DefsFromDescs(const TFieldDescs& descs, TFieldDefs& defs) {
+    defs.BeginUpdate();
+    defs.Clear();
+    for (const TFieldDesc& d : descs) {
+        TFieldDef* def = defs.AddFieldDef();
+        def->SetName(d.Name);
+        def->SetDataType(d.DataType);
+        def->SetSize(d.Size);
+        def->SetPrecision(d.Precision);
+        def->SetRequired(d.Attributes.Contains(TFieldAttribute::faRequired));
+        def->SetReadOnly(d.Attributes.Contains(TFieldAttribute::faReadonly));
+        def->SetHidden(d.Attributes.Contains(TFieldAttribute::faHiddenCol));
+        if (d.DataType == ftDataSet)
+            DefsFromDescs(d.Fields, *def->ChildDefs());
+    }
+    defs.EndUpdate();
+}
+
+// The link to a provider named on an application server.
+class TAppServerLink final : public IProviderLink {
+public:
+    TAppServerLink(Variant server, AnsiString name)
+        : server_(std::move(server)), name_(std::move(name)) {}
+    TDataPacket GetRecords(int count, int& recsOut, int options, const AnsiString& commandText,
+                           Variant& params, Variant& ownerData) override {
+        return AS_GetRecords(server_, name_, count, recsOut, options, commandText, params,
+                             ownerData);
+    }
+    TDataPacket ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount,
+                             Variant& ownerData) override {
+        return AS_ApplyUpdates(server_, name_, delta, maxErrors, errorCount, ownerData);
+    }
+    Variant DataRequest(const Variant& data) override {
+        return AS_DataRequest(server_, name_, data);
+    }
+
+private:
+    Variant server_;
+    AnsiString name_;
+};
+
+// The link to an in-process provider object.
+class TDirectLink final : public IProviderLink {
+public:
+    explicit TDirectLink(TDataProvider& provider) : provider_(provider) {}
+    TDataPacket GetRecords(int count, int& recsOut, int options, const AnsiString& commandText,
+                           Variant& params, Variant&) override {
+        return provider_.GetRecords(count, recsOut, options, commandText, params);
+    }
+    TDataPacket ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount,
+                             Variant&) override {
+        return provider_.ApplyUpdates(delta, maxErrors, errorCount);
+    }
+    Variant DataRequest(const Variant& data) override { return provider_.DataRequest(data); }
+
+private:
+    TDataProvider& provider_;
+};
+
+} // namespace
+
+IProviderLink::~IProviderLink() = default;
+
+// ---- TChangeLog -----------------------------------------------------------------
+
+const TChangeEntry* TChangeLog::Find(std::int64_t rowId) const {
+    auto it = entries_.find(rowId);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+// ---- TCustomRemoteServer --------------------------------------------------------
+
+TCustomRemoteServer::TCustomRemoteServer(TComponent* AOwner) : TComponent(AOwner) {}
+TCustomRemoteServer::~TCustomRemoteServer() = default;
+
+void TCustomRemoteServer::SetConnected(bool value) {
+    if (value == connected_)
+        return;
+    if (value) {
+        CallEvent(BeforeConnect, this);
+        appServer_ = DoConnect();
+        connected_ = true;
+        CallEvent(AfterConnect, this);
+    } else {
+        CallEvent(BeforeDisconnect, this);
+        appServer_ = Variant();
+        connected_ = false;
+        DoDisconnect();
+        CallEvent(AfterDisconnect, this);
+    }
+}
+
+Variant TCustomRemoteServer::AppServer() {
+    if (!connected_)
+        SetConnected(true);
+    return appServer_;
+}
+
+void TCustomRemoteServer::SetAppServer(const Variant& server) {
+    appServer_ = server;
+    connected_ = !VarIsEmpty(server);
+}
+
+Variant TCustomRemoteServer::DoConnect() {
+    DatabaseError("No application server available", this);
+}
+
+// ---- Indexes --------------------------------------------------------------------
+
+TIndexDef::TIndexDef(TCollection* Collection) : TCollectionItem(Collection) {}
+
+void TIndexDef::Assign(TPersistent* Source) {
+    auto* src = dynamic_cast<TIndexDef*>(Source);
+    if (!src) {
+        TCollectionItem::Assign(Source);
+        return;
+    }
+    name_ = src->name_;
+    fields_ = src->fields_;
+    descFields_ = src->descFields_;
+    caseInsFields_ = src->caseInsFields_;
+    options_ = src->options_;
+    Changed(false);
+}
+
+TIndexDefs::TIndexDefs(TPersistent* AOwner) : TOwnedCollection(AOwner, TIndexDef::StaticClass()) {}
+
+void TIndexDefs::Add(const AnsiString& name, const AnsiString& fields, TIndexOptions options) {
+    TIndexDef* def = AddIndexDef();
+    def->SetName(name);
+    def->SetFields(fields);
+    def->SetOptions(options);
+}
+
+int TIndexDefs::IndexOf(std::string_view name) const {
+    for (int i = 0; i < Count(); ++i)
+        if (SameText(Items(i)->Name(), name))
+            return i;
+    return -1;
+}
+
+TIndexDef* TIndexDefs::Find(std::string_view name) const {
+    int i = IndexOf(name);
+    return i < 0 ? nullptr : Items(i);
+}
+
+void TIndexDefs::Update(TCollectionItem* Item) {
+    TOwnedCollection::Update(Item);
+    if (auto* ds = dynamic_cast<TClientDataSet*>(GetOwner()))
+        ds->IndexDefsChanged();
+}
+
+// ---- TClientDataSet -------------------------------------------------------------
+
+// One column of an order.
+struct TClientDataSet::Order {
+    struct Key {
+        int column;
+        bool descending;
+        bool caseInsensitive;
+    };
+    std::vector<Key> keys;
+    std::vector<AnsiString> names;
+    bool unique = false;
+};
+
+TClientDataSet::TClientDataSet(TComponent* AOwner)
+    : TDataSet(AOwner), indexDefs_(std::make_unique<TIndexDefs>(this)) {}
+
+TClientDataSet::~TClientDataSet() {
+    if (Active()) {
+        try {
+            InternalClose();
+        } catch (...) {
+        }
+    }
+    DetachFromMaster();
+    for (TClientDataSet* f : std::vector<TClientDataSet*>(followers_))
+        f->master_ = nullptr;
+}
+
+void TClientDataSet::BeforeDestruction() {
+    Destroying();
+    try {
+        Close();
+    } catch (...) {
+    }
+    for (TClientDataSet* f : std::vector<TClientDataSet*>(followers_)) {
+        try {
+            f->Close();
+        } catch (...) {
+        }
+        f->master_ = nullptr;
+    }
+    followers_.clear();
+    DetachFromMaster();
+    TDataSet::BeforeDestruction();
+}
+
+void TClientDataSet::Notification(TComponent* AComponent, TOperation Operation) {
+    TDataSet::Notification(AComponent, Operation);
+    if (Operation != opRemove)
+        return;
+    if (AComponent == remoteServer_)
+        remoteServer_ = nullptr;
+    if (AComponent == dataSetField_) {
+        try {
+            Close();
+        } catch (...) {
+        }
+        DetachFromMaster();
+        dataSetField_ = nullptr;
+    }
+}
+
+// --- Provider ---
+
+void TClientDataSet::SetProviderName(const AnsiString& value) {
+    if (value == providerName_)
+        return;
+    CheckInactive();
+    providerName_ = value;
+}
+
+void TClientDataSet::SetRemoteServer(TCustomRemoteServer* value) {
+    if (value == remoteServer_)
+        return;
+    if (remoteServer_)
+        remoteServer_->RemoveFreeNotification(this);
+    remoteServer_ = value;
+    if (value)
+        value->FreeNotification(this);
+}
+
+Variant TClientDataSet::AppServer() {
+    if (!VarIsEmpty(appServer_))
+        return appServer_;
+    if (remoteServer_)
+        return remoteServer_->AppServer();
+    return Variant();
+}
+
+bool TClientDataSet::HasProvider() const {
+    return link_ || provider_ ||
+           (!providerName_.empty() && (remoteServer_ || !VarIsEmpty(appServer_)));
+}
+
+IProviderLink* TClientDataSet::Link() {
+    if (link_)
+        return link_.get();
+    if (provider_) {
+        ownLink_ = std::make_unique<TDirectLink>(*provider_);
+        return ownLink_.get();
+    }
+    if (!providerName_.empty()) {
+        Variant server = AppServer();
+        if (VarIsDispatch(server)) {
+            ownLink_ = std::make_unique<TAppServerLink>(server, providerName_);
+            return ownLink_.get();
+        }
+    }
+    DatabaseError("Missing data provider or data packet", this);
+}
+
+Variant TClientDataSet::DataRequest(const Variant& data) {
+    return Link()->DataRequest(data);
+}
+
+bool TClientDataSet::ProviderEOF() const {
+    const TClientDataSet* top = this;
+    while (top->master_)
+        top = top->master_;
+    return !top->store_ || top->store_->providerEOF;
+}
+
+void TClientDataSet::OpenFromProvider() {
+    int recsOut = 0;
+    TDataPacket packet = Link()->GetRecords(packetRecords_, recsOut, grMetaData | grReset,
+                                            commandText_, params_, ownerData_);
+    store_ = std::make_shared<TRowStore>(packet.Fields);
+    store_->LoadRows(store_->top, packet.Rows, false);
+    store_->providerEOF = !VarToBool(packet.Property(PacketPropMore));
+    if (VarIsEmpty(packet.Property(PacketPropMore)))
+        store_->providerEOF = true;
+}
+
+int TClientDataSet::FetchMore(int count) {
+    if (!store_ || store_->providerEOF)
+        return 0;
+    int recsOut = 0;
+    TDataPacket packet = Link()->GetRecords(count, recsOut, 0, commandText_, params_, ownerData_);
+    std::size_t before = store_->top.rows.size();
+    // A cursor in natural order without a filter takes the new rows as they come,
+    // instead of rebuilding its order after every packet.
+    bool appendToView = viewList_ == &store_->top && viewVersion_ == store_->top.version &&
+                        (!order_ || order_->keys.empty()) && !HasFilter();
+    store_->LoadRows(store_->top, packet.Rows, false);
+    if (appendToView) {
+        view_.insert(view_.end(), store_->top.rows.begin() + static_cast<std::ptrdiff_t>(before),
+                     store_->top.rows.end());
+        viewVersion_ = store_->top.version;
+    }
+    Variant more = packet.Property(PacketPropMore);
+    store_->providerEOF = VarIsEmpty(more) || !VarToBool(more);
+    return static_cast<int>(store_->top.rows.size() - before);
+}
+
+int TClientDataSet::GetNextPacket() {
+    if (master_)
+        return TopDataSet()->GetNextPacket();
+    CheckActive();
+    int fetched = FetchMore(packetRecords_ == 0 ? -1 : packetRecords_);
+    if (fetched > 0) {
+        InternalSync();
+        SetBofEof(Bof(), false);
+        Resync();
+    }
+    return fetched;
+}
+
+void TClientDataSet::FetchAll() {
+    while (store_ && !store_->providerEOF)
+        if (FetchMore(-1) == 0)
+            break;
+}
+
+bool TClientDataSet::InternalBeforeMoveNext() {
+    if (master_ || !fetchOnDemand_ || !store_ || store_->providerEOF || cloned_)
+        return false;
+    return FetchMore(packetRecords_ <= 0 ? -1 : packetRecords_) > 0;
+}
+
+void TClientDataSet::InternalBeforeLast() {
+    if (!master_ && fetchOnDemand_ && !cloned_)
+        FetchAll();
+}
+
+void TClientDataSet::InternalBeforeLocate() {
+    if (!master_ && fetchOnDemand_ && !cloned_)
+        FetchAll();
+}
+
+// --- Content ---
+
+void TClientDataSet::CreateDataSet() {
+    CheckInactive();
+    if (FieldDefs()->Count() == 0) {
+        for (TField* f : Fields())
+            if (f->FieldKind() == fkData) {
+                TFieldDef* def =
+                    FieldDefs()->Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+                if (auto* nested = dynamic_cast<TDataSetField*>(f))
+                    if (auto* detail = dynamic_cast<TClientDataSet*>(nested->NestedDataSet()))
+                        for (TField* df : detail->Fields())
+                            if (df->FieldKind() == fkData)
+                                def->ChildDefs()->Add(df->FieldName(), df->DataType(), df->Size(),
+                                                      df->Required());
+            }
+    }
+    if (FieldDefs()->Count() == 0)
+        DatabaseError("Field definitions missing", this);
+    store_ = std::make_shared<TRowStore>(DescsFromDefs(*FieldDefs()));
+    Open();
+}
+
+void TClientDataSet::EmptyDataSet() {
+    CheckActive();
+    if (Editing())
+        Cancel();
+    TRowList* list = CurrentList();
+    if (!list)
+        return;
+    if (master_) {
+        for (TRow* row : std::vector<TRow*>(list->rows))
+            if (!row->deleted)
+                store_->DeleteRow(row);
+        if (master_->Editing())
+            master_->SetModified(true);
+    } else {
+        for (TRow* row : list->rows)
+            row->owner = nullptr;
+        list->rows.clear();
+        ++list->version;
+        store_->log.Clear();
+        store_->history.clear();
+    }
+    Resync();
+}
+
+TDataPacket TClientDataSet::DataPacket() const {
+    TDataPacket packet;
+    if (!store_)
+        return packet;
+    packet.Fields = store_->level->fields;
+    store_->SaveRows(store_->top, packet.Rows, true);
+    return packet;
+}
+
+void TClientDataSet::SetDataPacket(const TDataPacket& packet) {
+    Close();
+    if (master_ || dataSetField_)
+        DatabaseError("Cannot perform this operation on a nested dataset", this);
+    auto store = std::make_shared<TRowStore>(packet.Fields);
+    store->LoadRows(store->top, packet.Rows, true);
+    store_ = std::move(store);
+    FieldDefs()->Clear();
+    Open();
+}
+
+// --- Opening ---
+
+void TClientDataSet::InternalOpen() {
+    if (dataSetField_) {
+        TDataSet* masterSet = dataSetField_->DataSet();
+        auto* master = dynamic_cast<TClientDataSet*>(masterSet);
+        if (!master || !master->Active() || !master->store_)
+            DatabaseError("Cannot perform this operation on a closed dataset", masterSet);
+        if (dataSetField_->Slot() < 0)
+            DatabaseError("Field '" + dataSetField_->FieldName() + "' not found", master);
+        int k = master->level_->NestedIndex(dataSetField_->Slot());
+        if (k < 0)
+            DatabaseError("Field '" + dataSetField_->FieldName() + "' is not a dataset field",
+                          master);
+        store_ = master->store_;
+        level_ = master->level_->children[static_cast<std::size_t>(k)].get();
+        masterColumn_ = dataSetField_->Slot();
+        if (master_ != master) {
+            DetachFromMaster();
+            master_ = master;
+            master->AddFollower(this);
+        }
+    } else if (cloned_) {
+        if (!store_)
+            DatabaseError("Missing data provider or data packet", this);
+    } else if (!store_) {
+        if (!HasProvider())
+            DatabaseError("Missing data provider or data packet", this);
+        OpenFromProvider();
+    }
+    if (!level_ || (!dataSetField_ && !master_))
+        level_ = store_->level.get();
+    DefsFromDescs(level_->fields, *FieldDefs());
+    BuildOrder();
+    viewList_ = nullptr;
+    viewVersion_ = 0;
+}
+
+void TClientDataSet::InternalClose() {
+    if (Editing() || editRow_) {
+        FollowersCancel();
+        if (store_)
+            store_->Undo(std::min(store_->history.size(), editSavePoint_));
+        editRow_ = nullptr;
+    }
+    for (TClientDataSet* f : std::vector<TClientDataSet*>(followers_))
+        f->Close();
+    view_.clear();
+    viewList_ = nullptr;
+    viewVersion_ = 0;
+    editValues_.clear();
+    editExtra_.clear();
+    keyValues_.clear();
+    order_.reset();
+    if (!cloned_ || dataSetField_)
+        level_ = nullptr;
+    if (!cloned_)
+        store_.reset();
+}
+
+void TClientDataSet::InternalBindFields() {
+    TLevel* level = const_cast<TLevel*>(level_);
+    for (TField* f : Fields()) {
+        if (f->FieldKind() == fkData) {
+            int col = FindFieldDesc(level->fields, f->FieldName());
+            f->Bind(col, col + 1);
+            if (col >= 0 &&
+                f->DataType() != level->fields[static_cast<std::size_t>(col)].DataType &&
+                DefaultFields())
+                f->SetDataTypeFromDef(level->fields[static_cast<std::size_t>(col)].DataType);
+        } else if (f->FieldKind() == fkInternalCalc) {
+            f->Bind(static_cast<int>(level->fields.size()) + level->ExtraSlot(f->FieldName()), 0);
+        }
+    }
+}
+
+// --- Nesting ---
+
+void TClientDataSet::SetDataSetField(TDataSetField* value) {
+    if (value == dataSetField_)
+        return;
+    CheckInactive();
+    if (dataSetField_) {
+        dataSetField_->SetNestedDataSet(nullptr);
+        dataSetField_->RemoveFreeNotification(this);
+    }
+    DetachFromMaster();
+    dataSetField_ = value;
+    if (value) {
+        value->SetNestedDataSet(this);
+        value->FreeNotification(this);
+    }
+}
+
+TClientDataSet* TClientDataSet::MasterDataSet() const {
+    if (master_)
+        return master_;
+    if (dataSetField_)
+        return dynamic_cast<TClientDataSet*>(dataSetField_->DataSet());
+    return nullptr;
+}
+
+TClientDataSet* TClientDataSet::TopDataSet() {
+    TClientDataSet* top = this;
+    while (TClientDataSet* m = top->MasterDataSet())
+        top = m;
+    return top;
+}
+
+void TClientDataSet::AddFollower(TClientDataSet* follower) {
+    if (std::find(followers_.begin(), followers_.end(), follower) == followers_.end())
+        followers_.push_back(follower);
+}
+
+void TClientDataSet::RemoveFollower(TClientDataSet* follower) {
+    followers_.erase(std::remove(followers_.begin(), followers_.end(), follower), followers_.end());
+}
+
+void TClientDataSet::DetachFromMaster() {
+    if (master_)
+        master_->RemoveFollower(this);
+    master_ = nullptr;
+}
+
+void TClientDataSet::FollowersCheckBrowseMode() {
+    for (TClientDataSet* f : std::vector<TClientDataSet*>(followers_))
+        if (f->Active() && f->State() != dsBrowse)
+            f->CheckBrowseMode();
+}
+
+void TClientDataSet::FollowersCancel() {
+    for (TClientDataSet* f : std::vector<TClientDataSet*>(followers_))
+        if (f->Active() && f->State() != dsBrowse)
+            f->Cancel();
+}
+
+void TClientDataSet::MasterChanged() {
+    if (!Active())
+        return;
+    InternalSync();
+    Resync();
+    DoAfterScroll();
+}
+
+void TClientDataSet::DoAfterScrollHook() {
+    for (TClientDataSet* f : std::vector<TClientDataSet*>(followers_))
+        f->MasterChanged();
+}
+
+void TClientDataSet::ResyncHook() {
+    for (TClientDataSet* f : std::vector<TClientDataSet*>(followers_))
+        if (f->Active())
+            f->Resync();
+}
+
+void TClientDataSet::CheckParentState() {
+    if (!master_)
+        return;
+    if (!master_->Active())
+        DatabaseError("Cannot perform this operation on a closed dataset", master_);
+    if (master_->State() == dsBrowse)
+        master_->Edit();
+}
+
+bool TClientDataSet::CanModify() const {
+    if (!TDataSet::CanModify())
+        return false;
+    return !master_ || master_->CanModify();
+}
+
+// --- Cursor ---
+
+TRowList* TClientDataSet::CurrentList() const {
+    if (!store_)
+        return nullptr;
+    if (!master_)
+        return &store_->top;
+    TRow* masterRow = master_->CurrentRow();
+    if (!masterRow)
+        return nullptr;
+    int k = master_->level_->NestedIndex(masterColumn_);
+    if (k < 0)
+        return nullptr;
+    return &store_->Nested(*masterRow, *master_->level_, k);
+}
+
+TRow* TClientDataSet::CurrentRow() const {
+    if (!Active())
+        return nullptr;
+    if (editRow_)
+        return editRow_;
+    InternalSync();
+    int i = CurrentIndex();
+    return i >= 0 && i < static_cast<int>(view_.size()) ? view_[static_cast<std::size_t>(i)]
+                                                        : nullptr;
+}
+
+TRow* TClientDataSet::RowAt(int recIndex) const {
+    return recIndex >= 0 && recIndex < static_cast<int>(view_.size())
+               ? view_[static_cast<std::size_t>(recIndex)]
+               : nullptr;
+}
+
+bool TClientDataSet::RowVisible(const TRow* row) const {
+    return !row->deleted && RecordPassesFilter(row);
+}
+
+void TClientDataSet::InternalSync() const {
+    if (!Active() && State() != dsOpening)
+        return;
+    const TRowList* list = CurrentList();
+    if (list == viewList_ && (!list || list->version == viewVersion_))
+        return;
+    RebuildView();
+}
+
+void TClientDataSet::RebuildView() const {
+    const TRowList* list = CurrentList();
+    bool sameList = list == viewList_;
+    std::int64_t current = 0;
+    if (sameList) {
+        if (TRow* row = RowAt(CurrentIndex()))
+            current = row->id;
+    }
+    view_.clear();
+    viewList_ = list;
+    viewVersion_ = list ? list->version : 0;
+    if (list) {
+        view_.reserve(list->rows.size());
+        bool filtering = HasFilter();
+        for (TRow* row : list->rows)
+            if (!row->deleted && (!filtering || RecordPassesFilter(row)))
+                view_.push_back(row);
+        if (order_ && !order_->keys.empty())
+            std::stable_sort(view_.begin(), view_.end(), [this](const TRow* a, const TRow* b) {
+                return CompareRows(a->values, b->values) < 0;
+            });
+    }
+    if (sameList)
+        RepositionTo(current);
+    else
+        ResetCursor();
+}
+
+void TClientDataSet::InternalFilterChanged() {
+    viewVersion_ = 0;
+    viewList_ = nullptr;
+}
+
+int TClientDataSet::InternalRecordCount() const {
+    return static_cast<int>(view_.size());
+}
+
+int TClientDataSet::RecordCount() const {
+    return TDataSet::RecordCount();
+}
+
+int TClientDataSet::RecNo() const {
+    if (State() == dsInsert)
+        return -1;
+    return TDataSet::RecNo();
+}
+
+void TClientDataSet::SetRecNo(int value) {
+    TDataSet::SetRecNo(value);
+}
+
+std::int64_t TClientDataSet::InternalRowId(int recIndex) const {
+    TRow* row = RowAt(recIndex);
+    return row ? row->id : 0;
+}
+
+int TClientDataSet::InternalIndexOfRow(std::int64_t rowId) const {
+    for (std::size_t i = 0; i < view_.size(); ++i)
+        if (view_[i]->id == rowId)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const Variant& TClientDataSet::InternalGetValue(const TField& field, int recIndex) const {
+    int slot = field.Slot();
+    if (slot < 0)
+        return NullVar();
+    std::size_t columns = level_ ? level_->fields.size() : 0;
+    const std::vector<Variant>* values = nullptr;
+    const std::vector<Variant>* extra = nullptr;
+    switch (recIndex) {
+    case BufferRecord:
+        values = &editValues_;
+        extra = &editExtra_;
+        break;
+    case KeyRecord:
+        values = &keyValues_;
+        break;
+    case FilterRecord: {
+        auto* row = static_cast<const TRow*>(FilterRow());
+        values = &row->values;
+        extra = &row->extra;
+        break;
+    }
+    default: {
+        TRow* row = RowAt(recIndex);
+        if (!row)
+            return NullVar();
+        values = &row->values;
+        extra = &row->extra;
+    }
+    }
+    std::size_t s = static_cast<std::size_t>(slot);
+    if (s < columns)
+        return s < values->size() ? (*values)[s] : NullVar();
+    s -= columns;
+    return extra && s < extra->size() ? (*extra)[s] : NullVar();
+}
+
+Variant& TClientDataSet::InternalValueRef(const TField& field) {
+    std::size_t columns = level_->fields.size();
+    std::size_t slot = static_cast<std::size_t>(field.Slot());
+    if (State() == dsSetKey) {
+        if (keyValues_.size() < columns)
+            keyValues_.resize(columns, Null());
+        if (slot >= columns)
+            DatabaseError("Field '" + field.DisplayName() + "' cannot be modified");
+        return keyValues_[slot];
+    }
+    std::vector<Variant>* values = &editValues_;
+    std::vector<Variant>* extra = &editExtra_;
+    if (Calculating() && !(EditingBuffer() && ReadIndex() == CurrentIndex())) {
+        TRow* row = RowAt(ReadIndex());
+        if (!row)
+            DatabaseError("Dataset not in edit or insert mode", this);
+        values = &row->values;
+        extra = &row->extra;
+    }
+    if (slot < columns)
+        return (*values)[slot];
+    slot -= columns;
+    if (extra->size() <= slot)
+        extra->resize(slot + 1, Null());
+    return (*extra)[slot];
+}
+
+// --- Editing ---
+
+void TClientDataSet::InternalEdit(int recIndex) {
+    TRow* row = RowAt(recIndex);
+    if (!row)
+        DatabaseError("Cannot perform this operation on an empty dataset", this);
+    editRow_ = row;
+    editList_ = row->owner;
+    editValues_ = row->values;
+    editExtra_ = row->extra;
+    editSavePoint_ = store_->history.size();
+}
+
+void TClientDataSet::InternalInsert(int recIndex, bool append) {
+    TRowList* list = CurrentList();
+    if (!list)
+        DatabaseError("Cannot perform this operation on a closed dataset", this);
+    editRow_ = store_->NewRow(*level_);
+    editList_ = list;
+    editValues_ = editRow_->values;
+    editExtra_.assign(level_->extraNames.size(), Null());
+    insertBefore_ = -1;
+    if (!append) {
+        if (TRow* before = RowAt(recIndex)) {
+            auto it = std::find(list->rows.begin(), list->rows.end(), before);
+            insertBefore_ = static_cast<int>(it - list->rows.begin());
+        }
+    }
+    editSavePoint_ = store_->history.size();
+}
+
+int TClientDataSet::InternalPost() {
+    FollowersCheckBrowseMode();
+    TRow* row = editRow_;
+    CheckUnique(row, editValues_);
+    if (!row->owner) {
+        row->values = editValues_;
+        row->extra = editExtra_;
+        std::size_t position =
+            insertBefore_ < 0 ? editList_->rows.size() : static_cast<std::size_t>(insertBefore_);
+        store_->InsertRow(*editList_, row, position);
+    } else {
+        if (!(editValues_ == row->values))
+            store_->ModifyRow(row, editValues_);
+        row->extra = editExtra_;
+    }
+    if (master_ && master_->Editing())
+        master_->SetModified(true);
+    editRow_ = nullptr;
+    editValues_.clear();
+    editExtra_.clear();
+    viewVersion_ = 0;
+    InternalSync();
+    int index = InternalIndexOfRow(row->id);
+    return index >= 0 ? index : std::min(CurrentIndex(), InternalRecordCount() - 1);
+}
+
+void TClientDataSet::InternalCancel() {
+    FollowersCancel();
+    if (store_)
+        store_->Undo(std::min(store_->history.size(), editSavePoint_));
+    editRow_ = nullptr;
+    editValues_.clear();
+    editExtra_.clear();
+}
+
+void TClientDataSet::InternalDelete(int recIndex) {
+    if (editRow_) {
+        FollowersCancel();
+        store_->Undo(std::min(store_->history.size(), editSavePoint_));
+        editRow_ = nullptr;
+    }
+    InternalSync();
+    TRow* row = RowAt(recIndex);
+    if (!row)
+        DatabaseError("Cannot perform this operation on an empty dataset", this);
+    store_->DeleteRow(row);
+    if (master_ && master_->Editing())
+        master_->SetModified(true);
+}
+
+void TClientDataSet::CheckUnique(const TRow* row, const std::vector<Variant>& values) const {
+    for (int i = 0; i < indexDefs_->Count(); ++i) {
+        TIndexDef* def = indexDefs_->Items(i);
+        if (!def->Options().Contains(ixUnique) && !def->Options().Contains(ixPrimary))
+            continue;
+        std::vector<int> cols;
+        for (const AnsiString& name : SplitList(def->Fields())) {
+            int c = FindFieldDesc(level_->fields, name);
+            if (c >= 0)
+                cols.push_back(c);
+        }
+        if (cols.empty())
+            continue;
+        bool ci = def->Options().Contains(ixCaseInsensitive);
+        for (const TRow* other : editList_->rows) {
+            if (other == row || other->deleted)
+                continue;
+            bool same = true;
+            for (int c : cols)
+                if (CompareValues(other->values[static_cast<std::size_t>(c)],
+                                  values[static_cast<std::size_t>(c)], ci) != 0) {
+                    same = false;
+                    break;
+                }
+            if (same)
+                DatabaseError("Key violation.", this);
+        }
+    }
+}
+
+// --- Change log ---
+
+int TClientDataSet::ChangeCount() const {
+    return store_ ? store_->log.Count() : 0;
+}
+
+const TChangeLog& TClientDataSet::ChangeLog() const {
+    static const TChangeLog empty;
+    return store_ ? store_->log : empty;
+}
+
+TUpdateStatus TClientDataSet::UpdateStatus() const {
+    if (State() == dsInsert)
+        return usInserted;
+    TRow* row = CurrentRow();
+    if (!row)
+        return usUnmodified;
+    const TChangeEntry* e = store_->log.Find(row->id);
+    return e ? e->Status : usUnmodified;
+}
+
+TDataPacket TClientDataSet::Delta() const {
+    TDataPacket packet;
+    if (!store_)
+        return packet;
+    packet.Fields = store_->level->fields;
+    store_->SaveRows(store_->top, packet.Rows, false);
+    return packet;
+}
+
+void TClientDataSet::AfterLogRewrite() {
+    store_->history.clear();
+    store_->Touch(store_->top);
+    TClientDataSet* top = TopDataSet();
+    top->InternalSync();
+    top->Resync();
+}
+
+void TClientDataSet::CancelUpdates() {
+    CheckActive();
+    TClientDataSet* top = TopDataSet();
+    if (top->Editing())
+        top->Cancel();
+    if (Editing())
+        Cancel();
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, entry] : store_->log)
+        ids.push_back(id);
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it)
+        if (TRow* row = store_->Find(*it); row && store_->log.Find(*it))
+            store_->Revert(row);
+    store_->log.Clear();
+    AfterLogRewrite();
+}
+
+void TClientDataSet::RevertRecord() {
+    CheckActive();
+    if (Editing())
+        Cancel();
+    TRow* row = CurrentRow();
+    if (!row)
+        return;
+    store_->Revert(row);
+    AfterLogRewrite();
+}
+
+void TClientDataSet::MergeChangeLog() {
+    CheckActive();
+    CheckBrowseMode();
+    store_->log.Clear();
+    store_->Purge(store_->top);
+    AfterLogRewrite();
+}
+
+bool TClientDataSet::LogChanges() const {
+    return !store_ || store_->logChanges;
+}
+
+void TClientDataSet::SetLogChanges(bool value) {
+    CheckActive();
+    store_->logChanges = value;
+}
+
+int TClientDataSet::SavePoint() const {
+    return store_ ? static_cast<int>(store_->history.size()) : 0;
+}
+
+void TClientDataSet::SetSavePoint(int value) {
+    CheckActive();
+    CheckBrowseMode();
+    if (value < 0 || value > static_cast<int>(store_->history.size()))
+        DatabaseError("Invalid save point", this);
+    store_->Undo(static_cast<std::size_t>(value));
+    TClientDataSet* top = TopDataSet();
+    top->InternalSync();
+    top->Resync();
+}
+
+class TClientDataSet::Reconciler {
+public:
+    Reconciler(TClientDataSet& ds, int maxErrors, int errorCount) : ds_(ds) {
+        rolledBack_ = maxErrors >= 0 && errorCount > maxErrors;
+    }
+
+    void Run(const TDataPacket& delta, const TDataPacket& errors) {
+        Variant rolled = errors.Property(PacketPropRolledBack);
+        if (!VarIsEmptyOrNull(rolled) && VarToBool(rolled))
+            rolledBack_ = true;
+        CollectErrors(errors.Rows);
+        for (const auto& [id, error] : errors_)
+            if (!aborted_)
+                Reconcile(id, *error);
+        if (!aborted_ && !rolledBack_)
+            MergeApplied(delta.Rows);
+    }
+
+private:
+    void CollectErrors(const TPacketRows& rows) {
+        for (const TPacketRow& row : rows) {
+            if (row.Error) {
+                errors_.emplace_back(row.RowId, row.Error);
+                keep_.insert(row.RowId);
+            }
+            for (const TNestedRows& nested : row.Nested)
+                CollectErrors(nested.Rows);
+        }
+    }
+    void Reconcile(std::int64_t id, const TUpdateError& error) {
+        TReconcileAction action = raSkip;
+        if (ds_.OnReconcileError) {
+            ds_.PositionOnRow(id);
+            EReconcileError e(error.Message, error.ErrorCode, error.PreviousError, error.Context,
+                              id);
+            ds_.OnReconcileError(&ds_, e, error.UpdateKind, action);
+        }
+        TRowStore& store = *ds_.store_;
+        switch (action) {
+        case raAbort:
+            aborted_ = true;
+            break;
+        case raMerge:
+            keep_.erase(id);
+            if (TRow* row = store.Find(id))
+                store.Merge(row);
+            break;
+        case raCancel:
+        case raRefresh:
+            keep_.erase(id);
+            if (TRow* row = store.Find(id))
+                store.Revert(row);
+            break;
+        default:
+            break;
+        }
+    }
+    void MergeApplied(const TPacketRows& rows) {
+        TRowStore& store = *ds_.store_;
+        for (const TPacketRow& row : rows) {
+            for (const TNestedRows& nested : row.Nested)
+                MergeApplied(nested.Rows);
+            if (row.Status == usUnmodified || keep_.count(row.RowId))
+                continue;
+            if (TRow* r = store.Find(row.RowId))
+                store.Merge(r);
+        }
+    }
+
+    TClientDataSet& ds_;
+    bool rolledBack_ = false;
+    bool aborted_ = false;
+    std::vector<std::pair<std::int64_t, std::shared_ptr<const TUpdateError>>> errors_;
+    std::set<std::int64_t> keep_;
+};
+
+void TClientDataSet::PositionOnRow(std::int64_t rowId) {
+    InternalSync();
+    int index = InternalIndexOfRow(rowId);
+    if (index >= 0 && index != CurrentIndex()) {
+        SetCurrentIndex(index);
+        Resync();
+    }
+}
+
+int TClientDataSet::ApplyUpdates(int MaxErrors) {
+    if (MasterDataSet())
+        return TopDataSet()->ApplyUpdates(MaxErrors);
+    CheckActive();
+    CheckBrowseMode();
+    if (ChangeCount() == 0)
+        return 0;
+    TDataPacket delta = Delta();
+    int errorCount = 0;
+    TDataPacket errors = Link()->ApplyUpdates(delta, MaxErrors, errorCount, ownerData_);
+    Reconciler(*this, MaxErrors, errorCount).Run(delta, errors);
+    AfterLogRewrite();
+    return errorCount;
+}
+
+// --- Indexes ---
+
+void TClientDataSet::IndexDefsChanged() {
+    if (!Active() || indexName_.empty() || Editing())
+        return;
+    if (!indexDefs_->Find(indexName_))
+        indexName_.clear();
+    try {
+        ApplyOrder();
+    } catch (const Exception&) {
+        // A definition naming a missing field: the order stays as it was.
+    }
+}
+
+void TClientDataSet::SetIndexName(const AnsiString& value) {
+    if (Active() && !value.empty() && !indexDefs_->Find(value))
+        DatabaseError("Index '" + value + "' not found", this);
+    indexName_ = value;
+    indexFieldNames_.clear();
+    if (Active())
+        ApplyOrder();
+}
+
+void TClientDataSet::SetIndexFieldNames(const AnsiString& value) {
+    indexFieldNames_ = value;
+    indexName_.clear();
+    if (Active())
+        ApplyOrder();
+}
+
+void TClientDataSet::AddIndex(const AnsiString& name, const AnsiString& fields,
+                              TIndexOptions options, const AnsiString& descFields,
+                              const AnsiString& caseInsFields) {
+    if (name.empty())
+        DatabaseError("Index name missing", this);
+    if (indexDefs_->Find(name))
+        DatabaseError("Index '" + name + "' already exists", this);
+    TIndexDef* def = indexDefs_->AddIndexDef();
+    def->SetName(name);
+    def->SetFields(fields);
+    def->SetDescFields(descFields);
+    def->SetCaseInsFields(caseInsFields);
+    def->SetOptions(options);
+}
+
+void TClientDataSet::DeleteIndex(const AnsiString& name) {
+    int i = indexDefs_->IndexOf(name);
+    if (i < 0)
+        DatabaseError("Index '" + name + "' not found", this);
+    bool current = SameText(indexName_, name);
+    if (current)
+        indexName_.clear();
+    indexDefs_->Delete(i);
+    if (current && Active())
+        ApplyOrder();
+}
+
+void TClientDataSet::BuildOrder() {
+    order_.reset();
+    if (!level_)
+        return;
+    auto order = std::make_shared<Order>();
+    std::vector<AnsiString> names, desc, caseIns;
+    bool allDesc = false, allCaseIns = false;
+    if (!indexFieldNames_.empty()) {
+        names = SplitList(indexFieldNames_);
+    } else if (!indexName_.empty()) {
+        TIndexDef* def = indexDefs_->Find(indexName_);
+        if (!def)
+            DatabaseError("Index '" + indexName_ + "' not found", this);
+        names = SplitList(def->Fields());
+        desc = SplitList(def->DescFields());
+        caseIns = SplitList(def->CaseInsFields());
+        allDesc = def->Options().Contains(ixDescending) && desc.empty();
+        allCaseIns = def->Options().Contains(ixCaseInsensitive) && caseIns.empty();
+        order->unique = def->Options().Contains(ixUnique);
+    }
+    for (const AnsiString& name : names) {
+        int c = FindFieldDesc(level_->fields, name);
+        if (c < 0)
+            DatabaseError("Field '" + name + "' not found", this);
+        order->keys.push_back(
+            {c, allDesc || InList(desc, name), allCaseIns || InList(caseIns, name)});
+        order->names.push_back(name);
+    }
+    order_ = std::move(order);
+}
+
+void TClientDataSet::ApplyOrder() {
+    CheckBrowseMode();
+    BuildOrder();
+    viewVersion_ = 0;
+    InternalSync();
+    Resync();
+}
+
+AnsiString TClientDataSet::IndexFieldsText() const {
+    AnsiString out;
+    if (!order_)
+        return out;
+    for (const AnsiString& name : order_->names) {
+        if (!out.empty())
+            out += ';';
+        out += name;
+    }
+    return out;
+}
+
+int TClientDataSet::CompareRows(const std::vector<Variant>& a,
+                                const std::vector<Variant>& b) const {
+    for (const Order::Key& key : order_->keys) {
+        std::size_t c = static_cast<std::size_t>(key.column);
+        int r = CompareValues(a[c], b[c], key.caseInsensitive);
+        if (r != 0)
+            return key.descending ? -r : r;
+    }
+    return 0;
+}
+
+std::vector<TField*> TClientDataSet::OrderFields() const {
+    std::vector<TField*> out;
+    if (order_)
+        for (const AnsiString& name : order_->names)
+            out.push_back(FieldByName(name));
+    return out;
+}
+
+void TClientDataSet::SetKey() {
+    CheckBrowseMode();
+    keyValues_.assign(level_->fields.size(), Null());
+    EnterSetKeyState();
+}
+
+void TClientDataSet::EditKey() {
+    CheckBrowseMode();
+    if (keyValues_.size() != level_->fields.size())
+        keyValues_.assign(level_->fields.size(), Null());
+    EnterSetKeyState();
+}
+
+int TClientDataSet::SearchKey(int keyCount, bool nearest) const {
+    InternalSync();
+    if (!order_ || order_->keys.empty())
+        DatabaseError("No index currently active", this);
+    std::size_t n = std::min(static_cast<std::size_t>(keyCount), order_->keys.size());
+    auto compare = [&](const TRow* row) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const Order::Key& key = order_->keys[i];
+            std::size_t c = static_cast<std::size_t>(key.column);
+            int r = CompareValues(row->values[c], keyValues_[c], key.caseInsensitive);
+            if (r != 0)
+                return key.descending ? -r : r;
+        }
+        return 0;
+    };
+    auto it = std::partition_point(view_.begin(), view_.end(),
+                                   [&](const TRow* row) { return compare(row) < 0; });
+    int index = static_cast<int>(it - view_.begin());
+    if (nearest)
+        return std::min(index, static_cast<int>(view_.size()) - 1);
+    return it != view_.end() && compare(*it) == 0 ? index : -1;
+}
+
+int TClientDataSet::KeyCountOfBuffer() const {
+    if (keyFieldCount_ > 0)
+        return keyFieldCount_;
+    int count = 0;
+    if (order_)
+        for (const Order::Key& key : order_->keys) {
+            if (VarIsEmptyOrNull(keyValues_[static_cast<std::size_t>(key.column)]))
+                break;
+            ++count;
+        }
+    return count;
+}
+
+bool TClientDataSet::GotoKeyIndex(int index) {
+    if (State() == dsSetKey)
+        SetState(dsBrowse);
+    if (index < 0)
+        return false;
+    DoBeforeScroll();
+    SetCurrentIndex(index);
+    SetBofEof(false, false);
+    AfterMove(deDataSetChange, 0);
+    DoAfterScroll();
+    return true;
+}
+
+bool TClientDataSet::GotoKey() {
+    CheckActive();
+    return GotoKeyIndex(SearchKey(KeyCountOfBuffer(), false));
+}
+
+void TClientDataSet::GotoNearest() {
+    CheckActive();
+    GotoKeyIndex(SearchKey(KeyCountOfBuffer(), true));
+}
+
+void TClientDataSet::SetKeyValues(const std::vector<Variant>& keyValues) {
+    SetKey();
+    std::vector<TField*> fields = OrderFields();
+    if (keyValues.size() > fields.size())
+        DatabaseError("Too many key values", this);
+    for (std::size_t i = 0; i < keyValues.size(); ++i)
+        fields[i]->SetValue(keyValues[i]);
+}
+
+bool TClientDataSet::FindKey(const std::vector<Variant>& keyValues) {
+    SetKeyValues(keyValues);
+    int saved = keyFieldCount_;
+    keyFieldCount_ = static_cast<int>(keyValues.size());
+    int index = -1;
+    try {
+        index = SearchKey(keyFieldCount_, false);
+    } catch (...) {
+        keyFieldCount_ = saved;
+        throw;
+    }
+    keyFieldCount_ = saved;
+    return GotoKeyIndex(index);
+}
+
+void TClientDataSet::FindNearest(const std::vector<Variant>& keyValues) {
+    SetKeyValues(keyValues);
+    GotoKeyIndex(SearchKey(static_cast<int>(keyValues.size()), true));
+}
+
+// --- Clones ---
+
+void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSettings) {
+    if (!source || !source->Active() || !source->store_)
+        DatabaseError("Cannot perform this operation on a closed dataset", source);
+    Close();
+    SetDataSetField(nullptr);
+    DetachFromMaster();
+    cloned_ = true;
+    store_ = source->store_;
+    level_ = source->level_;
+    if (source->master_) {
+        master_ = source->master_;
+        masterColumn_ = source->masterColumn_;
+        master_->AddFollower(this);
+    }
+    if (reset) {
+        indexName_.clear();
+        indexFieldNames_.clear();
+        SetFiltered(false);
+        SetFilter("");
+    } else if (!keepSettings) {
+        indexDefs_->Assign(source->indexDefs_.get());
+        indexName_ = source->indexName_;
+        indexFieldNames_ = source->indexFieldNames_;
+        SetFilter(source->Filter());
+        SetFilterOptions(source->FilterOptions());
+        SetFiltered(source->Filtered());
+    }
+    std::int64_t current = source->CurrentRow() ? source->CurrentRow()->id : 0;
+    Open();
+    if (!reset && current) {
+        InternalSync();
+        int index = InternalIndexOfRow(current);
+        if (index >= 0) {
+            SetCurrentIndex(index);
+            SetBofEof(false, false);
+            Resync();
+        }
+    }
+}
+
+void CopyDataFieldDefs(const TDataSet& source, TFieldDefs& target) {
+    target.BeginUpdate();
+    target.Clear();
+    for (TField* f : source.Fields()) {
+        if (f->FieldKind() != fkData || f->DataType() == ftDataSet)
+            continue;
+        TFieldDef* def = target.AddFieldDef();
+        def->SetName(f->FieldName());
+        def->SetDataType(f->DataType());
+        def->SetRequired(f->Required());
+        switch (f->DataType()) {
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftBytes:
+        case ftVarBytes:
+        case ftBCD:
+            def->SetSize(f->Size());
+            break;
+        default:
+            break;
+        }
+    }
+    target.EndUpdate();
+}
+
+// ---- Published members ----------------------------------------------------------
+
+KV_IMPLEMENT_CLASS(TCustomRemoteServer, [](auto& c) {
+    c.Property("Connected", &TCustomRemoteServer::Connected, &TCustomRemoteServer::SetConnected);
+    c.Property("BeforeConnect", &TCustomRemoteServer::BeforeConnect);
+    c.Property("AfterConnect", &TCustomRemoteServer::AfterConnect);
+    c.Property("BeforeDisconnect", &TCustomRemoteServer::BeforeDisconnect);
+    c.Property("AfterDisconnect", &TCustomRemoteServer::AfterDisconnect);
+});
+
+KV_IMPLEMENT_CLASS(TIndexDef, [](auto& c) {
+    c.Property("Name", &TIndexDef::Name, &TIndexDef::SetName);
+    c.Property("Fields", &TIndexDef::Fields, &TIndexDef::SetFields);
+    c.Property("DescFields", &TIndexDef::DescFields, &TIndexDef::SetDescFields);
+    c.Property("CaseInsFields", &TIndexDef::CaseInsFields, &TIndexDef::SetCaseInsFields);
+    c.Property("Options", &TIndexDef::Options, &TIndexDef::SetOptions);
+});
+KV_IMPLEMENT_CLASS(TIndexDefs);
+
+KV_IMPLEMENT_CLASS(TClientDataSet, [](auto& c) {
+    c.Property("ProviderName", &TClientDataSet::ProviderName, &TClientDataSet::SetProviderName);
+    c.Property("RemoteServer", &TClientDataSet::RemoteServer, &TClientDataSet::SetRemoteServer);
+    c.Property("PacketRecords", &TClientDataSet::PacketRecords, &TClientDataSet::SetPacketRecords);
+    c.Property("FetchOnDemand", &TClientDataSet::FetchOnDemand, &TClientDataSet::SetFetchOnDemand);
+    c.Property("IndexName", &TClientDataSet::IndexName, &TClientDataSet::SetIndexName);
+    c.Property("IndexFieldNames", &TClientDataSet::IndexFieldNames,
+               &TClientDataSet::SetIndexFieldNames);
+    c.Property("DataSetField", &TClientDataSet::DataSetField, &TClientDataSet::SetDataSetField);
+    c.Property("ReadOnly", &TClientDataSet::ReadOnly, &TClientDataSet::SetReadOnly);
+    c.Property("CommandText", &TClientDataSet::CommandText, &TClientDataSet::SetCommandText);
+    c.ReadOnly("FieldDefs", &TClientDataSet::FieldDefs);
+    c.ReadOnly("IndexDefs", &TClientDataSet::IndexDefs);
+    c.Property("OnReconcileError", &TClientDataSet::OnReconcileError);
+});
+
+} // namespace kv

@@ -1,0 +1,508 @@
+// The client dataset with a provider: nested levels, change log, delta, applying
+// and reconciling, packets fetched on demand.
+#include "platform/data/tests/DataSetFixtures.h"
+
+#include "platform/data/Provider.h"
+
+#include <gmock/gmock.h>
+
+using namespace kv;
+using namespace kvtest;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class ClientDataSetTest : public ::testing::Test {
+protected:
+    Owned<TComponent> owner = New<TComponent>();
+    TMemoryProvider provider{"pvdDoc", DocumentFields(), DocumentRows()};
+    TDocument doc = OpenDocument(*owner, provider);
+
+    // Statuses and the first `keys` values of a delta level, e.g. "M A", "I A/3".
+    static std::vector<std::string> Describe(const TPacketRows& rows, std::size_t keys = 1) {
+        std::vector<std::string> out;
+        for (const TPacketRow& r : rows) {
+            const char* s = r.Status == usInserted   ? "I"
+                            : r.Status == usModified ? "M"
+                            : r.Status == usDeleted  ? "D"
+                                                     : "U";
+            std::string key;
+            for (std::size_t i = 0; i < keys && i < r.Values.size(); ++i)
+                key += (i ? "/" : "") + VarToStr(r.Values[i]);
+            out.push_back(std::string(s) + " " + key);
+        }
+        return out;
+    }
+};
+
+TEST_F(ClientDataSetTest, NestedDatasetsFollowTheirMasterThreeLevelsDeep) {
+    EXPECT_THAT(Column(doc.head, "K"), ElementsAre("A", "B"));
+    EXPECT_THAT(Column(doc.body, "LINE"), ElementsAre("1", "2"));
+    EXPECT_THAT(Column(doc.foot, "SERIAL"), ElementsAre("S1", "S2"));
+    doc.body->Next();
+    EXPECT_TRUE(doc.foot->IsEmpty());
+    doc.head->Next();
+    EXPECT_THAT(Column(doc.body, "QTY"), ElementsAre("1"));
+    EXPECT_THAT(Column(doc.foot, "SERIAL"), ElementsAre("S3"));
+    EXPECT_EQ(doc.foot->TopDataSet(), doc.head);
+    EXPECT_EQ(doc.foot->MasterDataSet(), doc.body);
+    EXPECT_EQ(doc.head->MasterDataSet(), nullptr);
+    doc.head->Close();
+    EXPECT_FALSE(doc.body->Active());
+    EXPECT_FALSE(doc.foot->Active());
+}
+
+TEST_F(ClientDataSetTest, EditingANestedDatasetPutsItsMasterIntoEditAndLogsInTheTop) {
+    doc.foot->Append();
+    EXPECT_EQ(doc.body->State(), dsEdit);
+    EXPECT_EQ(doc.head->State(), dsEdit);
+    doc.foot->FieldByName("K")->SetAsString("A");
+    doc.foot->FieldByName("LINE")->SetAsString("1");
+    doc.foot->FieldByName("SERIAL")->SetAsString("S9");
+    doc.head->Post(); // posts the nested edits first
+    EXPECT_EQ(doc.foot->State(), dsBrowse);
+    EXPECT_EQ(doc.body->State(), dsBrowse);
+    EXPECT_EQ(doc.head->ChangeCount(), 1);
+    EXPECT_EQ(doc.foot->ChangeCount(), 1);
+    EXPECT_EQ(doc.foot->UpdateStatus(), usInserted);
+    EXPECT_EQ(doc.head->UpdateStatus(), usUnmodified);
+
+    TDataPacket delta = doc.head->Delta();
+    ASSERT_EQ(delta.Rows.size(), 1u);
+    EXPECT_EQ(delta.Rows[0].Status, usUnmodified); // the master only carries its lines
+    const TPacketRows* lines = delta.Rows[0].FindDetail(2);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->size(), 1u);
+    EXPECT_EQ((*lines)[0].Status, usUnmodified);
+    const TPacketRows* serials = (*lines)[0].FindDetail(3);
+    ASSERT_NE(serials, nullptr);
+    EXPECT_THAT(Describe(*serials, 2), ElementsAre("I A/1"));
+    EXPECT_EQ(VarToStr((*serials)[0].Values[2]), "S9");
+}
+
+TEST_F(ClientDataSetTest, CancellingTheMasterUndoesNestedChangesOfItsEdit) {
+    doc.body->Edit();
+    doc.body->FieldByName("QTY")->SetAsFloat(50);
+    doc.body->Post();
+    doc.foot->Delete();
+    doc.head->FieldByName("NAME")->SetAsString("Changed");
+    EXPECT_EQ(doc.head->ChangeCount(), 2);
+    doc.head->Cancel();
+    EXPECT_EQ(doc.head->ChangeCount(), 0);
+    EXPECT_EQ(doc.head->FieldByName("NAME")->AsString(), "Alpha");
+    EXPECT_THAT(Column(doc.body, "QTY"), ElementsAre("5", "7"));
+    EXPECT_THAT(Column(doc.foot, "SERIAL"), ElementsAre("S1", "S2"));
+}
+
+TEST_F(ClientDataSetTest, InsertingAMasterHoldsItsNewLinesUntilPostOrCancel) {
+    doc.head->Append();
+    doc.head->FieldByName("K")->SetAsString("C");
+    EXPECT_TRUE(doc.body->IsEmpty());
+    doc.body->Append();
+    doc.body->FieldByName("K")->SetAsString("C");
+    doc.body->FieldByName("LINE")->SetAsString("1");
+    doc.body->Post();
+    doc.foot->Append();
+    doc.foot->FieldByName("SERIAL")->SetAsString("N1");
+    doc.foot->Post();
+    EXPECT_EQ(doc.head->State(), dsInsert);
+    doc.head->Cancel();
+    EXPECT_EQ(doc.head->ChangeCount(), 0);
+    EXPECT_THAT(Column(doc.head, "K"), ElementsAre("A", "B"));
+
+    doc.head->Append();
+    doc.head->FieldByName("K")->SetAsString("C");
+    doc.body->Append();
+    doc.body->FieldByName("LINE")->SetAsString("1");
+    doc.head->Post();
+    EXPECT_EQ(doc.head->ChangeCount(), 2);
+    TDataPacket delta = doc.head->Delta();
+    EXPECT_THAT(Describe(delta.Rows), ElementsAre("I C"));
+    EXPECT_THAT(Describe(*delta.Rows[0].FindDetail(2), 2), ElementsAre("I /1"));
+}
+
+TEST_F(ClientDataSetTest, DeletingAMasterDeletesItsNestedRows) {
+    doc.head->Delete();
+    EXPECT_EQ(doc.head->ChangeCount(), 1 + 2 + 2); // header, two lines, two serials
+    EXPECT_THAT(Column(doc.head, "K"), ElementsAre("B"));
+    EXPECT_THAT(Column(doc.foot, "SERIAL"), ElementsAre("S3"));
+    TDataPacket delta = doc.head->Delta();
+    EXPECT_THAT(Describe(delta.Rows), ElementsAre("D A"));
+    EXPECT_THAT(Describe(*delta.Rows[0].FindDetail(2), 2), ElementsAre("D A/1", "D A/2"));
+    EXPECT_THAT(Describe(*(*delta.Rows[0].FindDetail(2))[0].FindDetail(3), 3),
+                ElementsAre("D A/1/S1", "D A/1/S2"));
+
+    EXPECT_EQ(doc.head->ApplyUpdates(0), 0);
+    EXPECT_EQ(doc.head->ChangeCount(), 0);
+    EXPECT_EQ(provider.Rows().size(), 1u);
+    EXPECT_THAT(provider.Log(), ElementsAre("delete BODY.FOOT A/1/S1", "delete BODY.FOOT A/1/S2",
+                                            "delete BODY A/1", "delete BODY A/2", "delete top A"));
+}
+
+TEST_F(ClientDataSetTest, ModifiedRowsCarryTheirOriginalsAndChangedColumns) {
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("One");
+    doc.head->Post();
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("Two");
+    doc.head->Post();
+    EXPECT_EQ(doc.head->ChangeCount(), 1);
+    const TChangeEntry* entry = doc.head->ChangeLog().begin()->second.Status == usModified
+                                    ? &doc.head->ChangeLog().begin()->second
+                                    : nullptr;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(VarToStr(entry->Original[1]), "Alpha");
+    TDataPacket delta = doc.head->Delta();
+    ASSERT_EQ(delta.Rows.size(), 1u);
+    const TPacketRow& row = delta.Rows[0];
+    EXPECT_EQ(row.Status, usModified);
+    EXPECT_EQ(VarToStr(row.Values[1]), "Two");
+    EXPECT_EQ(VarToStr(row.OldValue(1)), "Alpha");
+    EXPECT_FALSE(row.IsChanged(0));
+    EXPECT_TRUE(row.IsChanged(1));
+    EXPECT_NE(row.RowId, 0);
+}
+
+TEST_F(ClientDataSetTest, ApplyUpdatesWritesTheDeltaAndMergesIt) {
+    doc.body->Edit();
+    doc.body->FieldByName("QTY")->SetAsFloat(6);
+    doc.body->Post();
+    doc.head->Post();
+    doc.head->Append();
+    doc.head->FieldByName("K")->SetAsString("C");
+    doc.head->FieldByName("NAME")->SetAsString("Gamma");
+    doc.head->Post();
+    EXPECT_EQ(doc.head->ChangeCount(), 2);
+    EXPECT_EQ(doc.head->ApplyUpdates(0), 0);
+    EXPECT_EQ(doc.head->ChangeCount(), 0);
+    EXPECT_EQ(provider.Commits(), 1);
+    EXPECT_THAT(provider.Log(), ElementsAre("modify BODY A/1", "insert top C"));
+    EXPECT_EQ(VarToDouble(provider.Rows()[0].FindDetail(2)->at(0).Values[2]), 6.0);
+    EXPECT_EQ(provider.Rows().back().Values[1], Variant("Gamma"));
+    EXPECT_EQ(doc.head->ApplyUpdates(0), 0); // nothing left: no call
+    EXPECT_EQ(provider.Begins(), 1);
+}
+
+class TReconcile : public TComponent {
+public:
+    using TComponent::TComponent;
+    TReconcileAction action = raSkip;
+    std::vector<std::string> seen;
+    void OnError(TClientDataSet*, EReconcileError& e, TUpdateKind kind, TReconcileAction& a) {
+        seen.push_back(e.Message() + " " + std::to_string(e.ErrorCode()) + " " +
+                       std::to_string(static_cast<int>(kind)));
+        EXPECT_EQ(a, raSkip);
+        a = action;
+    }
+};
+
+// With MaxErrors 0 any error rolls the whole delta back: nothing is merged, so
+// nothing the user typed is lost.
+TEST_F(ClientDataSetTest, AnErrorWithMaxErrorsZeroKeepsEveryChangePending) {
+    auto* handler = NewComponent<TReconcile>(*owner);
+    doc.head->OnReconcileError = {handler, &TReconcile::OnError};
+    provider.FailRow([](const TResolveRow& r) { return VarToStr(r.Value("K")) == "B"; },
+                     "Record locked", 77);
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("A2");
+    doc.head->Post();
+    doc.head->Next();
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("B2");
+    doc.head->Post();
+
+    EXPECT_EQ(doc.head->ApplyUpdates(0), 1);
+    EXPECT_THAT(handler->seen, ElementsAre("Record locked 77 0"));
+    EXPECT_EQ(doc.head->ChangeCount(), 2);
+    EXPECT_EQ(provider.Rollbacks(), 1);
+    EXPECT_EQ(provider.Rows()[0].Values[1], Variant("Alpha"));
+
+    // With errors allowed the good row is applied and only the refused one stays.
+    handler->seen.clear();
+    EXPECT_EQ(doc.head->ApplyUpdates(-1), 1);
+    EXPECT_EQ(doc.head->ChangeCount(), 1);
+    EXPECT_EQ(provider.Rows()[0].Values[1], Variant("A2"));
+    doc.head->First();
+    EXPECT_EQ(doc.head->UpdateStatus(), usUnmodified);
+    doc.head->Next();
+    EXPECT_EQ(doc.head->UpdateStatus(), usModified);
+    EXPECT_EQ(doc.head->FieldByName("NAME")->AsString(), "B2");
+}
+
+TEST_F(ClientDataSetTest, ReconcileActionsDecideWhatHappensToARefusedRow) {
+    struct Case {
+        TReconcileAction action;
+        int changesLeft;
+        const char* nameAfter;
+    };
+    const Case cases[] = {
+        {raSkip, 1, "B2"},  {raCorrect, 1, "B2"},  {raAbort, 2, "B2"},
+        {raMerge, 0, "B2"}, {raCancel, 0, "Beta"}, {raRefresh, 0, "Beta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.action));
+        Owned<TComponent> local = New<TComponent>();
+        TMemoryProvider p("pvdDoc", DocumentFields(), DocumentRows());
+        TDocument d = OpenDocument(*local, p);
+        auto* handler = NewComponent<TReconcile>(*local);
+        handler->action = c.action;
+        d.head->OnReconcileError = {handler, &TReconcile::OnError};
+        p.FailRow([](const TResolveRow& r) { return VarToStr(r.Value("K")) == "B"; }, "No");
+        d.head->Edit();
+        d.head->FieldByName("NAME")->SetAsString("A2");
+        d.head->Post();
+        d.head->Next();
+        d.head->Edit();
+        d.head->FieldByName("NAME")->SetAsString("B2");
+        d.head->Post();
+        EXPECT_EQ(d.head->ApplyUpdates(-1), 1);
+        EXPECT_EQ(d.head->ChangeCount(), c.changesLeft);
+        d.head->Locate("K", Variant("B"));
+        EXPECT_EQ(d.head->FieldByName("NAME")->AsString(), c.nameAfter);
+    }
+}
+
+TEST_F(ClientDataSetTest, CancelUpdatesAndRevertRecordRestoreWhatWasServed) {
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("x");
+    doc.head->Post();
+    doc.foot->Delete();
+    doc.head->Post();
+    doc.head->Append();
+    doc.head->FieldByName("K")->SetAsString("Z");
+    doc.head->Post();
+    doc.head->Locate("K", Variant("B"));
+    doc.head->Delete();
+    EXPECT_EQ(doc.head->ChangeCount(), 1 + 1 + 1 + 3);
+
+    doc.head->First();
+    doc.head->RevertRecord(); // the header "A" with its nested serial
+    EXPECT_EQ(doc.head->FieldByName("NAME")->AsString(), "Alpha");
+    EXPECT_THAT(Column(doc.foot, "SERIAL"), ElementsAre("S1", "S2"));
+    EXPECT_EQ(doc.head->ChangeCount(), 4);
+
+    doc.head->CancelUpdates();
+    EXPECT_EQ(doc.head->ChangeCount(), 0);
+    EXPECT_THAT(Column(doc.head, "K"), ElementsAre("A", "B"));
+    doc.head->Last();
+    EXPECT_THAT(Column(doc.foot, "SERIAL"), ElementsAre("S3"));
+}
+
+TEST_F(ClientDataSetTest, MergeChangeLogAndLogChangesOff) {
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("x");
+    doc.head->Post();
+    doc.head->Next();
+    doc.head->Delete();
+    doc.head->MergeChangeLog();
+    EXPECT_EQ(doc.head->ChangeCount(), 0);
+    EXPECT_THAT(Column(doc.head, "NAME"), ElementsAre("x"));
+    doc.head->SetLogChanges(false);
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("y");
+    doc.head->Post();
+    EXPECT_EQ(doc.head->ChangeCount(), 0);
+    EXPECT_EQ(doc.head->FieldByName("NAME")->AsString(), "y");
+}
+
+TEST_F(ClientDataSetTest, SavePointUndoesLaterChanges) {
+    int mark = doc.head->SavePoint();
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("x");
+    doc.head->Post();
+    doc.head->Append();
+    doc.head->FieldByName("K")->SetAsString("N");
+    doc.head->Post();
+    EXPECT_EQ(doc.head->ChangeCount(), 2);
+    doc.head->SetSavePoint(mark);
+    EXPECT_EQ(doc.head->ChangeCount(), 0);
+    EXPECT_THAT(Column(doc.head, "NAME"), ElementsAre("Alpha", "Beta"));
+    EXPECT_THROW(doc.head->SetSavePoint(mark + 100), EDatabaseError);
+}
+
+TEST_F(ClientDataSetTest, DataCarriesRowsAndPendingChangesToAnotherDataset) {
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("x");
+    doc.head->Post();
+    auto* copy = NewComponent<TClientDataSet>(*owner);
+    copy->SetData(doc.head->Data());
+    EXPECT_THAT(Column(copy, "NAME"), ElementsAre("x", "Beta"));
+    EXPECT_EQ(copy->ChangeCount(), 1);
+    copy->CancelUpdates();
+    EXPECT_THAT(Column(copy, "NAME"), ElementsAre("Alpha", "Beta"));
+    auto* body = NewComponent<TClientDataSet>(*owner);
+    body->SetDataSetField(static_cast<TDataSetField*>(copy->FieldByName("BODY")));
+    body->Open();
+    EXPECT_EQ(body->RecordCount(), 2);
+}
+
+// --- Packets ---
+
+TPacketRows ManyRows(int n) {
+    TPacketRows rows;
+    for (int i = 1; i <= n; ++i) {
+        TPacketRow r;
+        r.Values = {Variant("K" + std::to_string(i)), Variant("N"), Variant()};
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+TEST_F(ClientDataSetTest, PacketsAreFetchedOnDemand) {
+    TMemoryProvider many("pvdMany", DocumentFields(), ManyRows(5));
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    ds->SetProvider(&many);
+    ds->SetPacketRecords(2);
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 2);
+    EXPECT_FALSE(ds->ProviderEOF());
+    ds->Next();
+    ds->Next(); // past the fetched rows: the next packet comes
+    EXPECT_EQ(ds->RecordCount(), 4);
+    EXPECT_EQ(ds->RecNo(), 3);
+    ds->Last(); // fetches everything
+    EXPECT_EQ(ds->RecordCount(), 5);
+    EXPECT_TRUE(ds->ProviderEOF());
+
+    ds->Close();
+    ds->SetFetchOnDemand(false);
+    ds->Open();
+    ds->Last();
+    EXPECT_EQ(ds->RecordCount(), 2);
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_EQ(ds->GetNextPacket(), 2);
+    EXPECT_FALSE(ds->Eof());
+    ds->Next();
+    EXPECT_EQ(ds->RecNo(), 3);
+    EXPECT_EQ(ds->GetNextPacket(), 1);
+    EXPECT_EQ(ds->GetNextPacket(), 0);
+    EXPECT_TRUE(ds->ProviderEOF());
+    EXPECT_FALSE(ds->Locate("K", Variant("K9")));
+
+    ds->Close();
+    ds->SetPacketRecords(0);
+    ds->Open();
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_NE(ds->FindField("NAME"), nullptr);
+}
+
+TEST_F(ClientDataSetTest, DataRequestSetsTheConditionOfTheNextOpening) {
+    doc.head->Close();
+    doc.head->DataRequest(VarArrayOf({Variant("K = 'B'"), Variant("K")}));
+    EXPECT_EQ(provider.Where(), "K = 'B'");
+    EXPECT_EQ(provider.OrderBy(), "K");
+    doc.head->Open();
+    EXPECT_EQ(provider.LastQuery().Where, "K = 'B'");
+}
+
+TEST_F(ClientDataSetTest, AnApplicationServerServesThroughTheRemoteServer) {
+    auto server = std::make_shared<TProviderServer>();
+    auto shared = std::make_shared<TMemoryProvider>("pvdDoc", DocumentFields(), DocumentRows());
+    server->AddProvider(shared);
+    auto* remote = NewComponent<TCustomRemoteServer>(*owner);
+    remote->SetAppServer(Variant(DispatchPtr(server)));
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    ds->SetRemoteServer(remote);
+    ds->SetProviderName("pvdDoc");
+    ds->Open();
+    EXPECT_THAT(Column(ds, "K"), ElementsAre("A", "B"));
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("Remote");
+    ds->Post();
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(shared->Rows()[0].Values[1], Variant("Remote"));
+
+    auto* orphan = NewComponent<TClientDataSet>(*owner);
+    orphan->SetProviderName("pvdDoc");
+    EXPECT_THROW(orphan->Open(), EDatabaseError);
+    auto* unconnected = NewComponent<TCustomRemoteServer>(*owner);
+    EXPECT_THROW(unconnected->AppServer(), EDatabaseError);
+}
+
+TEST_F(ClientDataSetTest, CreateDataSetAndEmptyDataSet) {
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    EXPECT_THROW(ds->CreateDataSet(), EDatabaseError);
+    TFieldDef* lines = ds->FieldDefs()->Add("LINES", ftDataSet);
+    lines->ChildDefs()->Add("QTY", ftInteger);
+    ds->FieldDefs()->Add("NAME", ftString, 8);
+    ds->CreateDataSet();
+    ds->Append();
+    ds->FieldByName("NAME")->SetAsString("n");
+    ds->Post();
+    auto* nested = NewComponent<TClientDataSet>(*owner);
+    nested->SetDataSetField(static_cast<TDataSetField*>(ds->FieldByName("LINES")));
+    nested->Open();
+    nested->Append();
+    nested->FieldByName("QTY")->SetAsInteger(3);
+    nested->Post();
+    EXPECT_EQ(nested->RecordCount(), 1);
+    ds->EmptyDataSet();
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_EQ(ds->ChangeCount(), 0);
+    ds->Close();
+    EXPECT_THROW(ds->Open(), EDatabaseError); // the rows went with the close
+}
+
+} // namespace
+
+namespace {
+
+// Persistent fields name only some columns of the packet; the others travel
+// untouched. An internal-calc field keeps a value per row that never reaches the delta.
+TEST(ClientDataSetFieldsTest, PersistentFieldsBindByNameAndOtherColumnsStillTravel) {
+    Owned<TComponent> owner = New<TComponent>();
+    TMemoryProvider provider("pvdDoc", DocumentFields(), DocumentRows());
+    auto* head = NewComponent<TClientDataSet>(*owner);
+    head->SetProvider(&provider);
+    auto* k = NewComponent<TStringField>(*owner);
+    k->SetFieldName("K");
+    k->SetSize(4);
+    k->SetDataSet(head);
+    auto* mark = NewComponent<TStringField>(*owner);
+    mark->SetFieldName("MARK");
+    mark->SetSize(1);
+    mark->SetFieldKind(fkInternalCalc);
+    mark->SetDataSet(head);
+    head->Open();
+    EXPECT_FALSE(head->DefaultFields());
+    EXPECT_EQ(head->FieldCount(), 2);
+    EXPECT_EQ(head->FieldDefs()->Count(), 3); // every column of the packet
+    EXPECT_EQ(head->FindField("NAME"), nullptr);
+
+    head->Edit();
+    k->SetAsString("A1");
+    mark->SetAsString("Y");
+    head->Post();
+    head->Next();
+    EXPECT_TRUE(mark->IsNull());
+    head->First();
+    EXPECT_EQ(mark->AsString(), "Y");
+
+    TDataPacket delta = head->Delta();
+    ASSERT_EQ(delta.Rows.size(), 1u);
+    EXPECT_EQ(delta.Rows[0].Values.size(), 3u);
+    EXPECT_EQ(VarToStr(delta.Rows[0].Values[1]), "Alpha"); // NAME kept without a field
+    EXPECT_EQ(head->ApplyUpdates(0), 0);
+    head->Close();
+    EXPECT_TRUE(k->IsNull()); // a closed dataset's fields read as empty
+    EXPECT_EQ(k->AsString(), "");
+    head->Open();
+
+    // A copy of the data fields' definitions builds an empty twin.
+    auto* twin = NewComponent<TClientDataSet>(*owner);
+    CopyDataFieldDefs(*head, *twin->FieldDefs());
+    twin->CreateDataSet();
+    EXPECT_EQ(twin->FieldCount(), 1); // K only: MARK is no data field
+    EXPECT_EQ(twin->FieldByName("K")->Size(), 4);
+
+    auto* wrong = NewComponent<TClientDataSet>(*owner);
+    wrong->SetProvider(&provider);
+    auto* missing = NewComponent<TStringField>(*owner);
+    missing->SetFieldName("NOPE");
+    missing->SetDataSet(wrong);
+    EXPECT_THROW(wrong->Open(), EDatabaseError);
+    EXPECT_FALSE(wrong->Active());
+}
+
+} // namespace

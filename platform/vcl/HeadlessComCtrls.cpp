@@ -1,0 +1,203 @@
+// The headless widgetset's peers of the common controls and grids: they record
+// what they are told into the widgetset's log, as the base peers do.
+#include "platform/rtl/NumConv.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Grids.h"
+
+namespace kv {
+
+namespace {
+
+AnsiString BoolText(bool b) {
+    return b ? "1" : "0";
+}
+
+AnsiString CoordText(int x, int y) {
+    return IntToStr(x) + "," + IntToStr(y);
+}
+
+// Records the notifications every peer has (same entries as the base peers).
+template <class Base> class TRecordingPeer : public Base {
+public:
+    TRecordingPeer(TControl& control, THeadlessWidgetset& ws) : Base(control), ws_(ws) {
+        ws_.Record(control, "Create");
+    }
+    ~TRecordingPeer() override { ws_.Record(this->Control(), "Destroy"); }
+
+    void BoundsChanged() override {
+        const TControl& c = this->Control();
+        ws_.Record(c, "Bounds",
+                   IntToStr(c.Left()) + "," + IntToStr(c.Top()) + "," + IntToStr(c.Width()) + "," +
+                       IntToStr(c.Height()));
+    }
+    void TextChanged() override { ws_.Record(this->Control(), "Text", this->Control().Text()); }
+    void VisibleChanged() override {
+        ws_.Record(this->Control(), "Visible", BoolText(this->Control().Visible()));
+    }
+    void EnabledChanged() override {
+        ws_.Record(this->Control(), "Enabled", BoolText(this->Control().Enabled()));
+    }
+    void FocusChanged(bool focused) override {
+        ws_.Record(this->Control(), "Focus", BoolText(focused));
+    }
+    void FontChanged() override { ws_.Record(this->Control(), "Font"); }
+    void ColorChanged() override {
+        ws_.Record(this->Control(), "Color", IntToStr(this->Control().Color().Value));
+    }
+    void ParentChanged() override {
+        const TWinControl* p = this->Control().Parent();
+        ws_.Record(this->Control(), "Parent", p ? p->Name() : AnsiString());
+    }
+    void Invalidate() override { ws_.Record(this->Control(), "Invalidate"); }
+
+protected:
+    template <class C> const C& As() const { return static_cast<const C&>(this->Control()); }
+    void Note(const char* what, AnsiString detail = {}) {
+        ws_.Record(this->Control(), what, std::move(detail));
+    }
+
+    THeadlessWidgetset& ws_;
+};
+
+template <class Base> class TRecordingWinPeer : public TRecordingPeer<Base> {
+public:
+    using TRecordingPeer<Base>::TRecordingPeer;
+    void ChildrenChanged() override {
+        this->Note("Children", IntToStr(this->template As<TWinControl>().ControlCount()));
+    }
+    void TabOrderChanged() override { this->Note("TabOrder"); }
+};
+
+class TTabsPeer : public TRecordingWinPeer<TTabControlPeer> {
+public:
+    using TRecordingWinPeer::TRecordingWinPeer;
+    void TabsChanged() override {
+        AnsiString captions;
+        if (const auto* pc = dynamic_cast<const TPageControl*>(&Control()))
+            for (int i = 0; i < pc->VisibleTabCount(); ++i)
+                captions += (i ? "|" : "") + pc->PageOfTab(i)->Caption();
+        Note("Tabs", captions);
+    }
+    void TabIndexChanged() override {
+        AnsiString detail;
+        if (const auto* pc = dynamic_cast<const TPageControl*>(&Control()))
+            detail = pc->ActivePage() ? pc->ActivePage()->Name() : AnsiString();
+        Note("TabIndex", detail);
+    }
+};
+
+class TToolBarRecorder : public TRecordingWinPeer<TToolBarPeer> {
+public:
+    using TRecordingWinPeer::TRecordingWinPeer;
+    void ButtonsChanged() override { Note("Buttons", IntToStr(As<TToolBar>().ButtonCount())); }
+};
+
+class TToolButtonRecorder : public TRecordingPeer<TToolButtonPeer> {
+public:
+    using TRecordingPeer::TRecordingPeer;
+    void StateChanged() override {
+        const auto& b = As<TToolButton>();
+        Note("State",
+             IntToStr(b.Style()) + "," + BoolText(b.Down()) + "," + IntToStr(b.ImageIndex()));
+    }
+};
+
+class TStatusBarRecorder : public TRecordingWinPeer<TStatusBarPeer> {
+public:
+    using TRecordingWinPeer::TRecordingWinPeer;
+    void PanelsChanged() override {
+        const auto& bar = As<TStatusBar>();
+        if (bar.SimplePanel()) {
+            Note("Panels", "simple:" + bar.SimpleText());
+            return;
+        }
+        AnsiString texts;
+        for (int i = 0; i < bar.Panels()->Count(); ++i)
+            texts += (i ? "|" : "") + bar.Panels()->Items(i)->Text();
+        Note("Panels", texts);
+    }
+};
+
+class TListViewRecorder : public TRecordingWinPeer<TListViewPeer> {
+public:
+    using TRecordingWinPeer::TRecordingWinPeer;
+    void ColumnsChanged() override {
+        Note("Columns", IntToStr(As<TCustomListView>().Columns()->Count()));
+    }
+    void ItemsChanged() override {
+        Note("Items", IntToStr(As<TCustomListView>().Items()->Count()));
+    }
+    void SelectionChanged() override {
+        Note("Selection", IntToStr(As<TCustomListView>().ItemIndex()));
+    }
+    void StyleChanged() override { Note("Style", IntToStr(As<TCustomListView>().ViewStyle())); }
+};
+
+class TTreeViewRecorder : public TRecordingWinPeer<TTreeViewPeer> {
+public:
+    using TRecordingWinPeer::TRecordingWinPeer;
+    void NodesChanged() override {
+        Note("Nodes", IntToStr(As<TCustomTreeView>().Items()->Count()));
+    }
+    void SelectionChanged() override {
+        const TTreeNode* node = As<TCustomTreeView>().Selected();
+        Note("Selection", node ? node->Text() : AnsiString());
+    }
+    void StyleChanged() override { Note("Style"); }
+};
+
+class TProgressBarRecorder : public TRecordingWinPeer<TProgressBarPeer> {
+public:
+    using TRecordingWinPeer::TRecordingWinPeer;
+    void PositionChanged() override { Note("Position", IntToStr(As<TProgressBar>().Position())); }
+};
+
+class TUpDownRecorder : public TRecordingWinPeer<TUpDownPeer> {
+public:
+    using TRecordingWinPeer::TRecordingWinPeer;
+    void PositionChanged() override { Note("Position", IntToStr(As<TUpDown>().Position())); }
+};
+
+class TGridRecorder : public TRecordingWinPeer<TCustomGridPeer> {
+public:
+    using TRecordingWinPeer::TRecordingWinPeer;
+    void LayoutChanged() override {
+        const auto& g = As<TCustomGrid>();
+        Note("Layout", CoordText(g.ColCount(), g.RowCount()));
+    }
+    void CellChanged(int ACol, int ARow) override { Note("Cell", CoordText(ACol, ARow)); }
+    void SelectionChanged() override {
+        const auto& g = As<TCustomGrid>();
+        Note("Selection", CoordText(g.Col(), g.Row()));
+    }
+    void TopLeftChanged() override {
+        const auto& g = As<TCustomGrid>();
+        Note("TopLeft", CoordText(g.LeftCol(), g.TopRow()));
+    }
+    void EditorChanged() override {
+        const TInplaceEdit* editor = As<TCustomGrid>().InplaceEditor();
+        Note("Editor", BoolText(editor && editor->Visible()));
+    }
+};
+
+template <class Peer> void Register(TClass cls) {
+    THeadlessWidgetset& ws = HeadlessWidgetset();
+    ws.RegisterPeer(cls, [&ws](TControl& c) { return std::make_unique<Peer>(c, ws); });
+}
+
+[[maybe_unused]] const bool registered = [] {
+    Register<TTabsPeer>(TCustomTabControl::StaticClass());
+    Register<TToolBarRecorder>(TToolBar::StaticClass());
+    Register<TToolButtonRecorder>(TToolButton::StaticClass());
+    Register<TStatusBarRecorder>(TStatusBar::StaticClass());
+    Register<TListViewRecorder>(TCustomListView::StaticClass());
+    Register<TTreeViewRecorder>(TCustomTreeView::StaticClass());
+    Register<TProgressBarRecorder>(TProgressBar::StaticClass());
+    Register<TUpDownRecorder>(TUpDown::StaticClass());
+    Register<TGridRecorder>(TCustomGrid::StaticClass());
+    return true;
+}();
+
+} // namespace
+
+} // namespace kv
