@@ -9,54 +9,23 @@
 #include "framework/RadicalCF.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace wctest {
 
 using namespace kv;
 
-// An edit: characters that reach it are appended, Backspace takes the last one.
-class TTestEdit : public TWinControl {
-    KV_CLASS(TTestEdit, TWinControl)
-public:
-    explicit TTestEdit(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
-
-protected:
-    void DefaultKeyPress(char Key) override {
-        if (Key == '\b') {
-            if (!Text().empty())
-                SetText(Text().substr(0, Text().size() - 1));
-        } else if (static_cast<unsigned char>(Key) >= ' ') {
-            SetText(Text() + Key);
-        }
-    }
-};
-
-class TTestButton : public TWinControl {
-    KV_CLASS(TTestButton, TWinControl)
-public:
-    explicit TTestButton(TComponent* AOwner) : TWinControl(AOwner) { SetTabStop(true); }
-};
-
-KV_IMPLEMENT_CLASS(TTestEdit, [](auto& c) {
-    c.Property(
-        "Text", [](TTestEdit& e) { return e.Text(); },
-        [](TTestEdit& e, const AnsiString& v) { e.SetText(v); });
-});
-KV_IMPLEMENT_CLASS(TTestButton, [](auto& c) {
-    c.Property(
-        "Caption", [](TTestButton& b) { return b.Caption(); },
-        [](TTestButton& b, const AnsiString& v) { b.SetCaption(v); });
-});
-
 class TfrmHostTest : public vorx::TfrmRadical {
     KV_CLASS(TfrmHostTest, vorx::TfrmRadical)
 public:
     explicit TfrmHostTest(TComponent* AOwner) : TfrmRadical(AOwner) {
-        edCode = Place<TTestEdit>("edCode", 0);
-        edSupplier = Place<TTestEdit>("edSupplier", 1);
-        edName = Place<TTestEdit>("edName", 2);
-        btnSave = Place<TTestButton>("btnSave", 3);
-        btnVoid = Place<TTestButton>("btnVoid", 4);
+        edCode = Place<TEdit>("edCode", 0);
+        edSupplier = Place<TEdit>("edSupplier", 1);
+        edName = Place<TEdit>("edName", 2);
+        btnSave = Place<TButton>("btnSave", 3);
+        btnVoid = Place<TButton>("btnVoid", 4);
+        btnSave->SetCaption("&Save");
+        btnVoid->SetCaption("&Void");
         btnVoid->SetEnabled(false);
         edCode->OnKeyPress = {this, &TfrmHostTest::edCodeKeyPress};
         edCode->OnExit = {this, &TfrmHostTest::edCodeExit};
@@ -73,11 +42,11 @@ public:
         DataModule = NewComponent<vorx::TdmRadical>(*this);
     }
 
-    TTestEdit* edCode;
-    TTestEdit* edSupplier;
-    TTestEdit* edName;
-    TTestButton* btnSave;
-    TTestButton* btnVoid;
+    TEdit* edCode;
+    TEdit* edSupplier;
+    TEdit* edName;
+    TButton* btnSave;
+    TButton* btnVoid;
     TMainMenu* mnuMain;
     TMenuItem* miPrint;
     TMenuItem* miDelete;
