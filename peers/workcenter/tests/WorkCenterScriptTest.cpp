@@ -26,7 +26,7 @@ protected:
 
 DemoMachine* WorkCenterScriptTest::machine = nullptr;
 
-TEST_F(WorkCenterScriptTest, AClerkWorksTheFormThroughKeysMenusDialogsAndThePickWindow) {
+TEST_F(WorkCenterScriptTest, AClerkWorksTheFormThroughKeysCommandsDialogsAndThePickWindow) {
     const ProcessResult r = machine->Script(R"(# the server connected with the demo configuration
 check frmHostTest.UserGroup = ADMIN
 focus edCode
@@ -45,6 +45,8 @@ press F6
 check message = E/000038
 press Ctrl+P
 check frmHostTest.Status = printed
+click tbCopy
+check frmHostTest.Status = copied
 answer no
 click btnSave
 check frmHostTest.Status = not saved
@@ -81,6 +83,7 @@ TEST_F(WorkCenterScriptTest, TheFirstFailureEndsTheRunWithItsLine) {
         {"answer yes\nfocus edCode", 1, "no dialog came for this answer"},
         {"click btnVoid", 1, "btnVoid is disabled"},
         {"click miDelete", 1, "miDelete is disabled"},
+        {"click tbVoid", 1, "tbVoid is disabled"},
         {"click edNothing", 1, "no component edNothing"},
         {"check edCode.Colour = 1", 1, "Unknown property: 'Colour'"},
         {"focus edSupplier\npress F2", 2, "unexpected pick window PURMA 01"},

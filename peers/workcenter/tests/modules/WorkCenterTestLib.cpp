@@ -1,12 +1,14 @@
 // A program library for the host's tests. Its GetController hands out the
 // product's controller, which opens this form: an edit for a code, a supplier
 // pair filled from the pick window, a save button that asks before it saves, a
-// disabled button, a menu with a print command (Ctrl+P) and a disabled one, and
+// disabled button, a menu with a print command (Ctrl+P) and a disabled one, a
+// tool bar with a copy button and a disabled one, and
 // a data module that connects to the application server as the configuration
 // says (UserGroup shows the server's answer).
 #include "framework/DLLFunc.h"
 #include "framework/DLLMTCtrller.h"
 #include "framework/RadicalCF.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -39,6 +41,15 @@ public:
         miDelete = Item("miDelete", "&Delete", 0);
         miDelete->SetEnabled(false);
         SetMenu(mnuMain);
+
+        tbMain = NewComponent<TToolBar>(*this);
+        tbMain->SetName("tbMain");
+        tbMain->SetParent(this);
+        tbMain->SetAlign(alTop);
+        tbCopy = Tool("tbCopy");
+        tbCopy->OnClick = {this, &TfrmHostTest::tbCopyClick};
+        tbVoid = Tool("tbVoid");
+        tbVoid->SetEnabled(false);
         DataModule = NewComponent<vorx::TdmRadical>(*this);
     }
 
@@ -50,6 +61,9 @@ public:
     TMainMenu* mnuMain;
     TMenuItem* miPrint;
     TMenuItem* miDelete;
+    TToolBar* tbMain;
+    TToolButton* tbCopy;
+    TToolButton* tbVoid;
     // What the last command did.
     AnsiString Status;
 
@@ -88,6 +102,7 @@ public:
         ResultValue = edCode->Text();
     }
     void miPrintClick(TObject*) { Status = "printed"; }
+    void tbCopyClick(TObject*) { Status = "copied"; }
 
 protected:
     void DoCreate() override {
@@ -102,6 +117,12 @@ private:
         control->SetParent(this);
         control->SetBounds(8, 8 + row * 28, 160, 24);
         return control;
+    }
+    TToolButton* Tool(const char* name) {
+        TToolButton* button = NewComponent<TToolButton>(*this);
+        button->SetName(name);
+        button->SetParent(tbMain);
+        return button;
     }
     TMenuItem* Item(const char* name, const char* caption, TShortCut shortCut) {
         TMenuItem* item = NewComponent<TMenuItem>(*this);
