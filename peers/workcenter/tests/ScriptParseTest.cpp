@@ -28,6 +28,10 @@ TEST(HostScriptTest, KeysWithTheirModifiers) {
         {"End", kv::VK_END, {}},
         {"Delete", kv::VK_DELETE, {}},
         {"Ctrl+S", 'S', {kv::ssCtrl}},
+        {"a", 'A', {}},
+        {"5", '5', {}},
+        {"Space", kv::VK_SPACE, {}},
+        {"PgDn", kv::VK_NEXT, {}},
         {"ctrl + shift + F5", kv::VK_F5, {kv::ssCtrl, kv::ssShift}},
         {"Alt+Left", kv::VK_LEFT, {kv::ssAlt}},
     };
