@@ -1,5 +1,6 @@
 #include "peers/workcenter/ScriptRunner.h"
 
+#include "platform/data/DB.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -229,9 +230,17 @@ void ScriptRunner::Click(const ScriptCommand& c, TCustomForm& form) {
 
 void ScriptRunner::CheckProperty(const ScriptCommand& c, TCustomForm& form) {
     TComponent& target = Find(c, form);
-    const AnsiString actual = GetPropText(&target, c.property);
-    const TTypeKind kind = PropType(&target, c.property);
-    const bool byIdent = kind == tkEnumeration || kind == tkSet;
+    AnsiString actual;
+    bool byIdent = false;
+    // A dataset's field (of the current record) comes before a property of that name.
+    auto* dataSet = dynamic_cast<TDataSet*>(&target);
+    if (TField* field = dataSet ? dataSet->FindField(c.property) : nullptr) {
+        actual = field->AsString();
+    } else {
+        actual = GetPropText(&target, c.property);
+        const TTypeKind kind = PropType(&target, c.property);
+        byIdent = kind == tkEnumeration || kind == tkSet;
+    }
     if (byIdent ? SameText(actual, c.text) : actual == c.text)
         return;
     Fail(c.line,

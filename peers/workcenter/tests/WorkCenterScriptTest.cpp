@@ -50,9 +50,12 @@ check frmHostTest.Status = copied
 answer no
 click btnSave
 check frmHostTest.Status = not saved
+check cdsHead.CODE = ""
 answer yes "Save the document"
 click btnSave
 check frmHostTest.Status = saved
+check cdsHead.CODE = ABC
+check cdsHead.Active = true
 check btnVoid.Enabled = false
 close
 check notifications = 0x100 0x110 0x140 0x120 0x140 0x130
@@ -86,6 +89,8 @@ TEST_F(WorkCenterScriptTest, TheFirstFailureEndsTheRunWithItsLine) {
         {"click tbVoid", 1, "tbVoid is disabled"},
         {"click edNothing", 1, "no component edNothing"},
         {"check edCode.Colour = 1", 1, "Unknown property: 'Colour'"},
+        {"check cdsHead.CODE = X", 1, "cdsHead.CODE is \"\", expected \"X\""},
+        {"check cdsHead.TI003 = X", 1, "Unknown property: 'TI003'"},
         {"focus edSupplier\npress F2", 2, "unexpected pick window PURMA 01"},
         {"pick 1\nfocus edSupplier", 1, "no pick window came for these rows"},
         {"focus edSupplier\npress F6\ncheck message = E/000039", 3,

@@ -4,10 +4,12 @@
 // disabled button, a menu with a print command (Ctrl+P) and a disabled one, a
 // tool bar with a copy button and a disabled one, and
 // a data module that connects to the application server as the configuration
-// says (UserGroup shows the server's answer).
+// says (UserGroup shows the server's answer) and holds a dataset, cdsHead, whose
+// CODE the save button fills.
 #include "framework/DLLFunc.h"
 #include "framework/DLLMTCtrller.h"
 #include "framework/RadicalCF.h"
+#include "platform/data/DBClient.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
@@ -51,6 +53,11 @@ public:
         tbVoid = Tool("tbVoid");
         tbVoid->SetEnabled(false);
         DataModule = NewComponent<vorx::TdmRadical>(*this);
+        cdsHead = NewComponent<TClientDataSet>(*DataModule);
+        cdsHead->SetName("cdsHead");
+        cdsHead->FieldDefs()->Add("CODE", ftString, 10);
+        cdsHead->CreateDataSet();
+        cdsHead->Append();
     }
 
     TEdit* edCode;
@@ -64,6 +71,7 @@ public:
     TToolBar* tbMain;
     TToolButton* tbCopy;
     TToolButton* tbVoid;
+    TClientDataSet* cdsHead;
     // What the last command did.
     AnsiString Status;
 
@@ -98,6 +106,8 @@ public:
             return;
         }
         Status = "saved";
+        cdsHead->FieldByName("CODE")->SetAsString(edCode->Text());
+        cdsHead->Post();
         ResultCode = 7;
         ResultValue = edCode->Text();
     }
