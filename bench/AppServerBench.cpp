@@ -7,7 +7,7 @@
 #include "peers/appserver/AppServer.h"
 #include "peers/appserver/SocketHost.h"
 #include "platform/automation/ComObj.h"
-#include "platform/data/SocketConnection.h"
+#include "platform/data/SocketClient.h"
 #include "platform/rtl/CodePage.h"
 #include "testing/TestPaths.h"
 

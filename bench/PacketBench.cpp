@@ -4,7 +4,7 @@
 #include "platform/automation/AutoObject.h"
 #include "platform/automation/ComObj.h"
 #include "platform/data/DataPacket.h"
-#include "platform/data/SocketConnection.h"
+#include "platform/data/SocketClient.h"
 #include "platform/data/SocketServer.h"
 #include "platform/rtl/VariantCodec.h"
 
@@ -133,7 +133,7 @@ void BM_SocketSmallCalls(benchmark::State& state) {
     options.Factory = [](const AnsiString&) { return std::make_shared<Adder>(); };
     TSocketServer server(options);
     server.Start();
-    TSocketConnection connection;
+    TSocketClient connection;
     connection.SetAddress("127.0.0.1");
     connection.SetPort(server.Port());
     connection.SetServerName("Bench.Adder");

@@ -490,7 +490,13 @@ TCustomRemoteServer::TCustomRemoteServer(TComponent* AOwner) : TComponent(AOwner
 TCustomRemoteServer::~TCustomRemoteServer() = default;
 
 void TCustomRemoteServer::SetConnected(bool value) {
-    if (value == connected_)
+    if (ComponentState().Contains(csLoading) || ComponentState().Contains(csReading)) {
+        streamedConnected_ = value;
+        return;
+    }
+    // A connection that broke on its own is still closed properly (events and
+    // DoDisconnect), and connecting again replaces it.
+    if (value ? GetConnected() : !connected_)
         return;
     if (value) {
         CallEvent(BeforeConnect, this);
@@ -506,13 +512,22 @@ void TCustomRemoteServer::SetConnected(bool value) {
     }
 }
 
+void TCustomRemoteServer::Loaded() {
+    inherited::Loaded();
+    if (streamedConnected_) {
+        streamedConnected_ = false;
+        SetConnected(true);
+    }
+}
+
 Variant TCustomRemoteServer::AppServer() {
-    if (!connected_)
+    if (!GetConnected())
         SetConnected(true);
     return appServer_;
 }
 
 void TCustomRemoteServer::SetAppServer(const Variant& server) {
+    SetConnected(false);
     appServer_ = server;
     connected_ = !VarIsEmpty(server);
 }

@@ -57,24 +57,33 @@ struct TLevel;
 // reference publishing the AS_* members of Provider.h). Connection components
 // derive from it and connect in DoConnect; an in-process server object can be
 // handed in with SetAppServer instead.
+//
+// Connected set while the component is read from a description takes effect in
+// Loaded, once every property is read.
 class TCustomRemoteServer : public TComponent {
     KV_CLASS(TCustomRemoteServer, TComponent)
 public:
     explicit TCustomRemoteServer(TComponent* AOwner);
     ~TCustomRemoteServer() override;
 
-    bool Connected() const { return connected_; }
+    bool Connected() const { return GetConnected(); }
     void SetConnected(bool value);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
     // The application server; connects first when not connected.
     Variant AppServer();
     // Uses `server` as the application server; the component counts as connected.
+    // A connection made before is closed first.
     void SetAppServer(const Variant& server);
 
     TNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
 
+    void Loaded() override;
+
 protected:
+    // True once connected (or a server was handed in) until closed. Descendants
+    // whose connection can break on its own add that to the answer.
+    virtual bool GetConnected() const { return connected_; }
     // Connects and returns the server object. The default raises EDatabaseError
     // "No application server available".
     virtual Variant DoConnect();
@@ -83,6 +92,7 @@ protected:
 private:
     Variant appServer_;
     bool connected_ = false;
+    bool streamedConnected_ = false;
 };
 
 // What a client dataset fetches from and applies to: the one interface between

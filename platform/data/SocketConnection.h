@@ -1,137 +1,77 @@
 #pragma once
-// The client side of the socket connection: late-bound calls on a server
-// object that lives in another process, over TCP (frames: SocketFrames.h).
+// The socket connection component: gives client datasets an application server
+// that lives in another process, reached over TCP (SocketClient.h).
 //
-// TSocketTransport owns one TCP connection and makes calls on it, one at a time
-// (calls from several threads queue). Objects on the other side are reached
-// through proxies: a dispatch reference whose every Invoke is marshalled over the
-// connection. A dispatch reference the server returns becomes a proxy too; a
-// proxy passed back as an argument travels as the server's own object. A local
-// object cannot be passed (the connection carries no callbacks).
+//     object MIDAS: TSocketConnection
+//       Address = '10.0.0.5'
+//       Port = 211
+//       ServerName = 'Sales.Server'
+//       SupportCallbacks = False
+//     end
 //
-// Errors:
-//   - the server's exception comes back as EOleError with the server's message
-//     (the connection stays open);
-//   - a refused or timed-out connect, a dropped connection, a call that gets no
-//     reply within the call time-out, a malformed or oversized frame from the
-//     server raise ESocketError and close the connection: every proxy of it then
-//     raises ESocketError "Not connected";
-//   - a call whose frame would exceed the frame limit raises ESocketError before
-//     anything is sent (the connection stays open).
+// Where to connect: Address (numeric) or Host (a name); setting one to a non-empty
+// value clears the other. Which object: ServerName (a ProgID), or ServerGUID when
+// no name is given. Changing any of these while connected closes the connection
+// first; the new values are used at the next connect.
 //
-// TSocketConnection is the core of the data-access connection component: the
-// published properties of that component (Address, Host, Port, ServerName,
-// ServerGUID, Connected, and Open/Close) are here as a plain class. The
-// component wrapper derives from the object model's TComponent once that lands
-// and forwards to this core.
-#include "platform/data/SocketFrames.h"
-#include "platform/data/SocketIO.h"
-#include "platform/rtl/Dispatch.h"
-#include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Variants.h"
-
-#include <memory>
-#include <mutex>
-#include <vector>
+// Connected is true from a successful connect (or an in-process object handed in
+// with SetAppServer) until Close, and turns false by itself when the socket
+// breaks (a dropped connection, a call time-out, a malformed reply): AppServer
+// then connects again. A refused connect raises ESocketError; the server's
+// refusal to create the object raises EOleError; either way Connected stays false.
+//
+// ObjectBroker is kept as a reference only: connections always go to Address/Host.
+// SupportCallbacks is kept for descriptions; the connection never carries callbacks.
+#include "platform/data/DBClient.h"
+#include "platform/data/SocketClient.h"
 
 namespace kv {
 
-struct TSocketOptions {
-    int ConnectTimeoutMs = 10000;
-    // Longest wait for a call's reply; 0 waits without limit.
-    int CallTimeoutMs = 300000;
-    std::size_t MaxFrameSize = wire::DefaultMaxFrameSize;
-};
-
-class TSocketTransport : public std::enable_shared_from_this<TSocketTransport> {
+class TSocketConnection : public TCustomRemoteServer {
+    KV_CLASS(TSocketConnection, TCustomRemoteServer)
 public:
-    // Connects to host (a name or numeric address) and port.
-    static std::shared_ptr<TSocketTransport> Connect(const AnsiString& host, int port,
-                                                     const TSocketOptions& options = {});
-    ~TSocketTransport();
-    TSocketTransport(const TSocketTransport&) = delete;
-    TSocketTransport& operator=(const TSocketTransport&) = delete;
+    explicit TSocketConnection(TComponent* AOwner);
+    ~TSocketConnection() override;
 
-    // Asks the server to create the object `serverName` for this connection and
-    // returns its proxy. The server's refusal comes back as EOleError.
-    DispatchPtr Open(const AnsiString& serverName);
+    const AnsiString& Address() const { return client_.Address(); }
+    void SetAddress(const AnsiString& value);
+    const AnsiString& Host() const { return client_.Host(); }
+    void SetHost(const AnsiString& value);
+    int Port() const { return client_.Port(); }
+    void SetPort(int value);
+    const AnsiString& ServerName() const { return client_.ServerName(); }
+    void SetServerName(const AnsiString& value);
+    const AnsiString& ServerGUID() const { return client_.ServerGUID(); }
+    void SetServerGUID(const AnsiString& value);
 
-    // A call on object `objectId` (what proxies do).
-    Variant Invoke(std::uint32_t objectId, const AnsiString& name, DispatchKind kind,
-                   std::span<Variant> args);
-    // Notes that the client holds no more proxies of `objectId`; the server is told
-    // with the next call (or never, when the connection closes first).
-    void Release(std::uint32_t objectId) noexcept;
+    TComponent* ObjectBroker() const { return objectBroker_; }
+    void SetObjectBroker(TComponent* value);
+    bool SupportCallbacks() const { return supportCallbacks_; }
+    void SetSupportCallbacks(bool value) { supportCallbacks_ = value; }
 
-    bool Connected() const;
-    void Close() noexcept;
+    // Time-outs in milliseconds, used from the next connect: the connect itself,
+    // and the wait for each call's reply (0: no limit).
+    int ConnectTimeout() const { return client_.Options().ConnectTimeoutMs; }
+    void SetConnectTimeout(int value) { client_.Options().ConnectTimeoutMs = value; }
+    int CallTimeout() const { return client_.Options().CallTimeoutMs; }
+    void SetCallTimeout(int value) { client_.Options().CallTimeoutMs = value; }
+    // All transport options (time-outs and the frame limit), used from the next connect.
+    TSocketOptions& Options() { return client_.Options(); }
+
+protected:
+    bool GetConnected() const override;
+    Variant DoConnect() override;
+    void DoDisconnect() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    TSocketTransport(sock::TSocketHandle socket, const TSocketOptions& options);
+    // Closes before a connection setting changes to `changed`.
+    void CloseFor(bool changed);
 
-    std::string CallFrame(std::uint32_t objectId, const AnsiString& name, DispatchKind kind,
-                          std::span<Variant> args);
-    // Sends a frame (after the pending releases) and reads the answer; the caller holds callMutex_.
-    std::string Exchange(const std::string& frame);
-    Variant FromWire(wire::TWireValue&& v);
-    // Closes the socket after a transport failure (the caller holds callMutex_).
-    void Drop() noexcept;
-
-    TSocketOptions options_;
-    std::mutex callMutex_; // one exchange at a time
-    sock::TSocketHandle socket_;
-    mutable std::mutex stateMutex_; // guards the socket's validity and the releases
-    std::vector<std::uint32_t> releases_;
-};
-
-// The connection component's core.
-class TSocketConnection {
-public:
-    TSocketConnection() = default;
-    ~TSocketConnection();
-    TSocketConnection(const TSocketConnection&) = delete;
-    TSocketConnection& operator=(const TSocketConnection&) = delete;
-
-    // Where to connect: Address (numeric) wins over Host (a name). Changes take
-    // effect at the next Open.
-    const AnsiString& Address() const { return address_; }
-    void SetAddress(AnsiString address) { address_ = std::move(address); }
-    const AnsiString& Host() const { return host_; }
-    void SetHost(AnsiString host) { host_ = std::move(host); }
-    int Port() const { return port_; }
-    void SetPort(int port) { port_ = port; }
-    // The class the server creates for this connection: ServerName (a ProgID),
-    // or ServerGUID when no name is given.
-    const AnsiString& ServerName() const { return serverName_; }
-    void SetServerName(AnsiString name) { serverName_ = std::move(name); }
-    const AnsiString& ServerGUID() const { return serverGuid_; }
-    void SetServerGUID(AnsiString guid) { serverGuid_ = std::move(guid); }
-    TSocketOptions& Options() { return options_; }
-
-    // Connected: a live socket connection, or an application server handed in.
-    bool Connected() const;
-    void SetConnected(bool connected);
-    // Connects and asks the server for its object (nothing when connected).
-    void Open();
-    // Drops the application server and closes the socket (nothing when closed).
-    void Close() noexcept;
-
-    // The application server: the handed-in object or the proxy of the server's
-    // object. Connects first when not connected.
-    Variant AppServer();
-    // Uses `server` (an in-process object) as the application server instead of
-    // connecting; the connection counts as connected until Close.
-    void SetAppServer(const Variant& server);
-
-private:
-    AnsiString address_;
-    AnsiString host_;
-    int port_ = 211;
-    AnsiString serverName_;
-    AnsiString serverGuid_;
-    TSocketOptions options_;
-    std::shared_ptr<TSocketTransport> transport_;
-    DispatchPtr appServer_;
+    TSocketClient client_;
+    bool overSocket_ = false; // connected through client_ (not a handed-in object)
+    TComponent* objectBroker_ = nullptr;
+    bool supportCallbacks_ = true;
 };
 
 } // namespace kv

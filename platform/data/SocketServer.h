@@ -1,6 +1,6 @@
 #pragma once
 // The server side of the socket connection: serves automation objects to
-// TSocketConnection clients over TCP.
+// TSocketClient (and TSocketConnection) clients over TCP.
 //
 // Each connection asks for one object by server name (Open frame); the server
 // creates it through the factory and answers the connection's calls on it, and

@@ -1,5 +1,6 @@
 #include "platform/qt/QtCanvas.h"
 
+#include "platform/qt/QtBlit.h"
 #include "platform/qt/QtText.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -182,8 +183,13 @@ void ReplayOp(QPainter& p, const TCanvasOp& op) {
             p.drawPoint(ToQPoint(op.Points[0]));
         }
         break;
-    default:
-        break; // pixels of another bitmap: not recorded
+    case TCanvasOpKind::Draw:
+    case TCanvasOpKind::StretchDraw:
+    case TCanvasOpKind::CopyRect:
+    case TCanvasOpKind::BrushCopy:
+    case TCanvasOpKind::BitBlt:
+        ReplayImageOp(p, op);
+        break;
     }
 }
 

@@ -17,9 +17,8 @@ class TControl;
 
 namespace kv::qt {
 
-// Draws the recorded operations. Operations that copy pixels of another
-// bitmap (Draw, StretchDraw, CopyRect, BrushCopy, BitBlt) are not in a
-// recording and are left out.
+// Draws the recorded operations; copies of pixels (Draw, StretchDraw,
+// CopyRect, BrushCopy, BitBlt) from the images the recording kept (QtBlit.h).
 void ReplayCanvas(QPainter& Painter, const std::vector<TCanvasOp>& Ops);
 
 // The canvas a control paints on (custom, graphic and owner-drawn controls,

@@ -190,6 +190,16 @@ TBitmapFactory FindResourceFactory(std::string_view name) {
 
 } // namespace
 
+// ---- TBitmapPixels --------------------------------------------------------------
+
+TColor TBitmapPixels::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height)
+        return -1;
+    const std::uint8_t* p =
+        &Bgr[(static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + x) * 3];
+    return RGB(p[2], p[1], p[0]);
+}
+
 // ---- TBitmap --------------------------------------------------------------------
 
 TBitmap::TBitmap() = default;
@@ -197,7 +207,24 @@ TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
 
 void TBitmap::Changed() {
+    PixelsChanged();
     CallEvent(OnChange, this);
+}
+
+void TBitmap::PixelsReplaced() {
+    scanLinesOut_ = false;
+    PixelsChanged();
+}
+
+TBitmapSnapshot TBitmap::Snapshot() const {
+    if (Empty())
+        return nullptr;
+    if (snapshot_)
+        return snapshot_;
+    auto pixels = std::make_shared<const TBitmapPixels>(TBitmapPixels{width_, height_, pixels_});
+    if (!scanLinesOut_)
+        snapshot_ = pixels;
+    return pixels;
 }
 
 void TBitmap::Assign(TPersistent* Source) {
@@ -235,6 +262,7 @@ void TBitmap::SetSize(int width, int height) {
         std::memcpy(&resized[static_cast<std::size_t>(y) * width * 3], &pixels_[Offset(0, y)],
                     static_cast<std::size_t>(keepW) * 3);
     pixels_.swap(resized);
+    PixelsReplaced();
     width_ = width;
     height_ = height;
     Changed();
@@ -250,6 +278,7 @@ TColor TBitmap::Pixel(int x, int y) const {
 void TBitmap::SetPixel(int x, int y, TColor color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         return;
+    PixelsChanged();
     const TColor rgb = ColorToRGB(color);
     std::uint8_t* p = &pixels_[Offset(x, y)];
     p[0] = static_cast<std::uint8_t>(GetBValue(rgb));
@@ -258,7 +287,10 @@ void TBitmap::SetPixel(int x, int y, TColor color) {
 }
 
 std::uint8_t* TBitmap::ScanLine(int y) {
-    return const_cast<std::uint8_t*>(std::as_const(*this).ScanLine(y));
+    std::uint8_t* line = const_cast<std::uint8_t*>(std::as_const(*this).ScanLine(y));
+    scanLinesOut_ = true;
+    PixelsChanged();
+    return line;
 }
 
 const std::uint8_t* TBitmap::ScanLine(int y) const {
@@ -327,6 +359,7 @@ void TBitmap::LoadFromStream(std::istream& stream) {
                              pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * packed),
                              pixels.begin() + static_cast<std::ptrdiff_t>(bottom * packed));
     pixels_.swap(pixels);
+    PixelsReplaced();
     width_ = layout.width;
     height_ = layout.height;
     Changed();
@@ -380,6 +413,7 @@ void TBitmap::LoadFromResourceName(std::string_view name) {
     width_ = image.width_;
     height_ = image.height_;
     pixels_.swap(image.pixels_);
+    PixelsReplaced();
     Changed();
 }
 

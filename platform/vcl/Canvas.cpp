@@ -638,6 +638,7 @@ void TCanvas::StretchDrawAs(TCanvasOpKind kind, const TRect& rect, const TBitmap
         op->SourceRect = bounds;
         op->Color = transparentColor;
         op->Flags = transparent ? 0 : copyMode_;
+        op->Image = bitmap.Snapshot();
     }
     if (!HasPixels())
         return;
@@ -650,6 +651,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas* source, const TRect& so
     if (TCanvasOp* op = Record(TCanvasOpKind::CopyRect, dest)) {
         op->SourceRect = sourceRect;
         op->Flags = copyMode_;
+        if (source && source->target_)
+            op->Image = source->target_->Snapshot();
     }
     if (!HasPixels() || !source || !source->target_)
         return;
@@ -662,6 +665,8 @@ void TCanvas::BrushCopy(const TRect& dest, const TBitmap* bitmap, const TRect& s
     if (TCanvasOp* op = Record(TCanvasOpKind::BrushCopy, dest)) {
         op->SourceRect = sourceRect;
         op->Color = color;
+        if (bitmap)
+            op->Image = bitmap->Snapshot();
     }
     if (!HasPixels() || !bitmap)
         return;
@@ -678,6 +683,8 @@ void TCanvas::BitBlt(int x, int y, int w, int h, const TBitmap* source, int sx, 
     if (TCanvasOp* op = Record(TCanvasOpKind::BitBlt, dest)) {
         op->SourceRect = Bounds(sx, sy, w, h);
         op->Flags = rop;
+        if (source)
+            op->Image = source->Snapshot();
     }
     if (!HasPixels() || !source)
         return;

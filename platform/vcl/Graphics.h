@@ -239,6 +239,18 @@ std::uint32_t ApplyRasterOp(std::uint32_t rop, std::uint32_t pattern, std::uint3
 
 class TCanvas;
 
+// A bitmap's pixels at one moment, never changed afterwards: what a recording
+// keeps of the image a drawing call copied.
+struct TBitmapPixels {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Bgr; // blue, green, red per pixel, top row first, no row padding
+
+    // The pixel as 0x00BBGGRR; -1 outside.
+    TColor Pixel(int x, int y) const;
+};
+using TBitmapSnapshot = std::shared_ptr<const TBitmapPixels>;
+
 KV_ENUM(TTransparentMode, tmAuto, tmFixed);
 
 // A bitmap of 24-bit pixels (0x00BBGGRR values, top row first).
@@ -255,6 +267,11 @@ KV_ENUM(TTransparentMode, tmAuto, tmFixed);
 // OnChange runs after SetSize, Assign, loading, transparency changes and every
 // drawing call of its canvas; Pixel writes through SetPixel and ScanLine do not
 // notify.
+//
+// Snapshot() hands out the pixels as an immutable shared copy, made once and
+// shared until the pixels change. Handing out a writable scan line stops the
+// sharing (writes through it cannot be seen) until the size changes or an image
+// is loaded: every snapshot is then a copy of its own.
 class TBitmap : public TPersistent {
     KV_CLASS(TBitmap, TPersistent)
 public:
@@ -282,6 +299,8 @@ public:
     // EInvalidGraphicOperation "Scan line index out of range" outside 0..Height-1.
     std::uint8_t* ScanLine(int y);
     const std::uint8_t* ScanLine(int y) const;
+    // The pixels as they are now; null for an empty bitmap.
+    TBitmapSnapshot Snapshot() const;
 
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool value);
@@ -320,6 +339,10 @@ public:
 private:
     friend class TCanvas;
     void Changed();
+    // Every change of the pixels (or of how they are shown) ends the shared snapshot.
+    void PixelsChanged() { snapshot_.reset(); }
+    // A new pixel buffer: scan lines handed out before do not reach it.
+    void PixelsReplaced();
     std::size_t Offset(int x, int y) const {
         return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                 static_cast<std::size_t>(x)) *
@@ -333,6 +356,8 @@ private:
     TTransparentMode transparentMode_ = tmAuto;
     TColor transparentColor_ = clDefault;
     Owned<TCanvas> canvas_;
+    mutable TBitmapSnapshot snapshot_;
+    bool scanLinesOut_ = false; // a writable scan line was handed out
 };
 
 // ---- Pictures -------------------------------------------------------------------
@@ -400,7 +425,9 @@ enum class TCanvasOpKind {
     TextRect, // Rect = the clip rectangle, Points = {origin}
     DrawText, // Rect = the rectangle given, Flags, Points = the origin of each line
     FocusRect,
-    Draw, // Rect = where the bitmap went, SourceRect = its bounds
+    // Copies of pixels: Image = the source's pixels at the time, SourceRect the
+    // part of them copied, Rect where it went.
+    Draw, // SourceRect = the bitmap's bounds; Flags = CopyMode unless transparent (0)
     StretchDraw,
     CopyRect,  // Flags = CopyMode
     BrushCopy, // Color = the colour replaced by the brush
@@ -418,6 +445,10 @@ struct TCanvasOp {
     TRect SourceRect;
     TColor Color = clNone; // SetPixel, BrushCopy; Draw/StretchDraw: the transparent
                            // colour when the bitmap is transparent, else clNone
+    // Copies of pixels: the source bitmap's pixels when the call was made (shared
+    // by every call that copied the same unchanged bitmap); null when the source
+    // has no pixels (an empty bitmap, a canvas without a bitmap).
+    TBitmapSnapshot Image;
     TPenData Pen;
     TBrushData Brush;
     TFontData Font;

@@ -44,6 +44,21 @@ bool IsTextChar(char Key) {
     return Key == 8 || static_cast<unsigned char>(Key) >= 32;
 }
 
+// Gives a variable a value for its lifetime, then the one before.
+template <class T> class [[nodiscard]] TScopedValue {
+public:
+    TScopedValue(T& variable, T value) : variable_(variable), previous_(variable) {
+        variable_ = value;
+    }
+    ~TScopedValue() { variable_ = previous_; }
+    TScopedValue(const TScopedValue&) = delete;
+    TScopedValue& operator=(const TScopedValue&) = delete;
+
+private:
+    T& variable_;
+    T previous_;
+};
+
 constexpr int BorderWidth = 2;
 const TColor FixedLineColor = clBlack;
 const TColor LineColor = clSilver;
@@ -83,14 +98,10 @@ void TInplaceEdit::Deselect() {
 void TInplaceEdit::UpdateContents() {
     if (!grid_)
         return;
-    updating_ = true;
-    try {
+    {
+        const TScopedValue<bool> quiet(updating_, true);
         SetText(grid_->GetEditText(grid_->Col(), grid_->Row()));
-    } catch (...) {
-        updating_ = false;
-        throw;
     }
-    updating_ = false;
     SelectAll();
 }
 
@@ -1548,14 +1559,10 @@ AnsiString TStringGrid::GetEditText(int ACol, int ARow) {
 }
 
 void TStringGrid::SetEditText(int ACol, int ARow, const AnsiString& Value) {
-    ++editUpdate_;
-    try {
+    {
+        const TScopedValue<int> storing(editUpdate_, editUpdate_ + 1);
         SetCells(ACol, ARow, Value);
-    } catch (...) {
-        --editUpdate_;
-        throw;
     }
-    --editUpdate_;
     TDrawGrid::SetEditText(ACol, ARow, Value);
 }
 

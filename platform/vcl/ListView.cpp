@@ -57,6 +57,30 @@ namespace {
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
 
+// Sets a flag for its lifetime.
+class [[nodiscard]] TFlagOn {
+public:
+    explicit TFlagOn(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TFlagOn() { flag_ = false; }
+    TFlagOn(const TFlagOn&) = delete;
+    TFlagOn& operator=(const TFlagOn&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// BeginUpdate for its lifetime.
+template <class T> class [[nodiscard]] TUpdating {
+public:
+    explicit TUpdating(T& list) : list_(list) { list_.BeginUpdate(); }
+    ~TUpdating() { list_.EndUpdate(); }
+    TUpdating(const TUpdating&) = delete;
+    TUpdating& operator=(const TUpdating&) = delete;
+
+private:
+    T& list_;
+};
+
 // Room for the check box in front of an item (Checkboxes).
 constexpr int CheckBoxWidth = 16;
 // Padding around a column's texts when it sizes itself to them.
@@ -416,15 +440,9 @@ void TListItems::Remove(TListItem* Item) {
 void TListItems::Clear() {
     if (items_.empty())
         return;
-    BeginUpdate();
-    try {
-        while (!items_.empty())
-            Delete(0);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    while (!items_.empty())
+        Delete(0);
 }
 
 void TListItems::BeginUpdate() {
@@ -444,16 +462,10 @@ void TListItems::Assign(TPersistent* Source) {
     }
     if (items == this)
         return;
-    BeginUpdate();
-    try {
-        Clear();
-        for (TListItem* item : items->items_)
-            Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    Clear();
+    for (TListItem* item : items->items_)
+        Add()->Assign(item);
 }
 
 // ==== TCustomListView ==================================================================
@@ -811,15 +823,11 @@ bool TCustomListView::CustomSort(const TLVCompare& SortProc, int Data) {
         }
         return detail::CompareCaptions(a->caption_, b->caption_);
     };
-    sorting_ = true;
-    try {
+    {
+        const TFlagOn sortingNow(sorting_);
         std::stable_sort(items_->items_.begin(), items_->items_.end(),
                          [&](TListItem* a, TListItem* b) { return compare(a, b) < 0; });
-    } catch (...) {
-        sorting_ = false;
-        throw;
     }
-    sorting_ = false;
     ItemsChanged();
     return true;
 }
@@ -878,15 +886,9 @@ void TCustomListView::DeleteSelected() {
             selected.push_back(item);
     if (selected.empty())
         return;
-    items_->BeginUpdate();
-    try {
-        for (TListItem* item : selected)
-            items_->Delete(item->Index());
-    } catch (...) {
-        items_->EndUpdate();
-        throw;
-    }
-    items_->EndUpdate();
+    const TUpdating updating(*items_);
+    for (TListItem* item : selected)
+        items_->Delete(item->Index());
 }
 
 void TCustomListView::Delete(TListItem* Item) {

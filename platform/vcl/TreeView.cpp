@@ -41,6 +41,18 @@ namespace {
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
 
+// BeginUpdate for its lifetime.
+template <class T> class [[nodiscard]] TUpdating {
+public:
+    explicit TUpdating(T& list) : list_(list) { list_.BeginUpdate(); }
+    ~TUpdating() { list_.EndUpdate(); }
+    TUpdating(const TUpdating&) = delete;
+    TUpdating& operator=(const TUpdating&) = delete;
+
+private:
+    T& list_;
+};
+
 // Calls visit(node) for the node and its descendants, children first.
 void ForSubtree(TTreeNode* node, const std::function<void(TTreeNode*)>& visit) {
     for (int i = 0; i < node->Count(); ++i)
@@ -286,15 +298,9 @@ void TTreeNode::Delete() {
 void TTreeNode::DeleteChildren() {
     if (!owner_)
         return;
-    owner_->BeginUpdate();
-    try {
-        while (!children_.empty())
-            owner_->Delete(children_.back());
-    } catch (...) {
-        owner_->EndUpdate();
-        throw;
-    }
-    owner_->EndUpdate();
+    const TUpdating updating(*owner_);
+    while (!children_.empty())
+        owner_->Delete(children_.back());
 }
 
 void TTreeNode::MoveTo(TTreeNode* Destination, TNodeAttachMode Mode) {
@@ -511,15 +517,9 @@ void TTreeNodes::Detach(TTreeNode* Node) {
 void TTreeNodes::Clear() {
     if (roots_.empty())
         return;
-    BeginUpdate();
-    try {
-        while (!roots_.empty())
-            Delete(roots_.back());
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    while (!roots_.empty())
+        Delete(roots_.back());
 }
 
 void TTreeNodes::BeginUpdate() {
@@ -546,16 +546,10 @@ void TTreeNodes::Assign(TPersistent* Source) {
         for (const TTreeNode* child : from->children_)
             copy(child, node);
     };
-    BeginUpdate();
-    try {
-        Clear();
-        for (const TTreeNode* root : nodes->roots_)
-            copy(root, nullptr);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    Clear();
+    for (const TTreeNode* root : nodes->roots_)
+        copy(root, nullptr);
 }
 
 // ==== TCustomTreeView ==================================================================

@@ -1,5 +1,7 @@
 #include "platform/vcl/Widgetset.h"
 
+#include "platform/vcl/HeadlessPeers.h"
+
 #include "platform/rtl/NumConv.h"
 #include "platform/vcl/Forms.h"
 
@@ -111,58 +113,6 @@ std::unique_ptr<TControlPeer> TWidgetset::CreatePeer(TControl& Control) const {
 // ---- The headless widgetset -----------------------------------------------------
 
 namespace {
-
-AnsiString BoolText(bool b) {
-    return b ? "1" : "0";
-}
-
-// Records every notification of peers of class Base into the widgetset's log.
-template <class Base> class TRecordingPeer : public Base {
-public:
-    TRecordingPeer(TControl& control, THeadlessWidgetset& ws) : Base(control), ws_(ws) {
-        ws_.Record(control, "Create");
-    }
-    ~TRecordingPeer() override { ws_.Record(this->Control(), "Destroy"); }
-
-    void BoundsChanged() override {
-        const TControl& c = this->Control();
-        ws_.Record(c, "Bounds",
-                   IntToStr(c.Left()) + "," + IntToStr(c.Top()) + "," + IntToStr(c.Width()) + "," +
-                       IntToStr(c.Height()));
-    }
-    void TextChanged() override { ws_.Record(this->Control(), "Text", this->Control().Text()); }
-    void VisibleChanged() override {
-        ws_.Record(this->Control(), "Visible", BoolText(this->Control().Visible()));
-    }
-    void EnabledChanged() override {
-        ws_.Record(this->Control(), "Enabled", BoolText(this->Control().Enabled()));
-    }
-    void FocusChanged(bool focused) override {
-        ws_.Record(this->Control(), "Focus", BoolText(focused));
-    }
-    void FontChanged() override { ws_.Record(this->Control(), "Font"); }
-    void ColorChanged() override {
-        ws_.Record(this->Control(), "Color", IntToStr(this->Control().Color().Value));
-    }
-    void ParentChanged() override {
-        const TWinControl* p = this->Control().Parent();
-        ws_.Record(this->Control(), "Parent", p ? p->Name() : AnsiString());
-    }
-    void Invalidate() override { ws_.Record(this->Control(), "Invalidate"); }
-
-protected:
-    THeadlessWidgetset& ws_;
-};
-
-template <class Base> class TRecordingWinPeer : public TRecordingPeer<Base> {
-public:
-    using TRecordingPeer<Base>::TRecordingPeer;
-    void ChildrenChanged() override {
-        const auto& c = static_cast<const TWinControl&>(this->Control());
-        this->ws_.Record(c, "Children", IntToStr(c.ControlCount()));
-    }
-    void TabOrderChanged() override { this->ws_.Record(this->Control(), "TabOrder"); }
-};
 
 class TRecordingFormPeer : public TRecordingWinPeer<TCustomFormPeer> {
 public:

@@ -5,7 +5,7 @@
 #include "peers/appserver/SocketHost.h"
 #include "peers/db/tests/DbTestSupport.h"
 #include "platform/automation/ComObj.h"
-#include "platform/data/SocketConnection.h"
+#include "platform/data/SocketClient.h"
 #include "platform/rtl/CodePage.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "platform/automation/AutoObject.h"
 #include "platform/automation/ComObj.h"
 #include "platform/data/Provider.h"
-#include "platform/data/SocketConnection.h"
+#include "platform/data/SocketClient.h"
 #include "platform/data/SocketServer.h"
 #include "testing/MemoryProvider.h"
 
@@ -150,7 +150,7 @@ protected:
 
     Gate gate;
     std::unique_ptr<TSocketServer> server;
-    TSocketConnection connection;
+    TSocketClient connection;
 };
 
 } // namespace
@@ -180,7 +180,7 @@ TEST_F(SocketTest, ServerErrorsArriveAsOleErrorsAndTheConnectionStays) {
     EXPECT_THAT(MessageOf([&] { OleCall(app, "Missing"); }), HasSubstr("Missing"));
     EXPECT_EQ(VarToInt(OleCall(app, "Add", {1, 1})), 2);
 
-    TSocketConnection other;
+    TSocketClient other;
     other.SetAddress("127.0.0.1");
     other.SetPort(server->Port());
     other.SetServerName("No.Such");
@@ -344,7 +344,7 @@ TEST_F(SocketTest, ManyClientsAtOnce) {
     std::vector<std::future<int>> clients;
     for (int c = 0; c < 8; ++c)
         clients.push_back(std::async(std::launch::async, [this, c] {
-            TSocketConnection mine;
+            TSocketClient mine;
             mine.SetAddress("127.0.0.1");
             mine.SetPort(server->Port());
             mine.SetServerName("Test.Calc");
@@ -453,7 +453,7 @@ TEST_F(SocketTest, ClientRejectsBrokenReplies) {
             if (c.stall)
                 ReadUntilClosed(s); // until the client gives up
         });
-        TSocketConnection client;
+        TSocketClient client;
         client.SetAddress("127.0.0.1");
         client.SetPort(port);
         client.SetServerName("Test.Calc");

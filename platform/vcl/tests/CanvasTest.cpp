@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <sstream>
 
 using namespace kv;
 
@@ -266,6 +268,105 @@ TEST_F(CanvasTest, CopyModeBrushCopyAndOverlappingCopyRect) {
     canvas->SetCopyMode(cmSrcCopy);
     canvas->CopyRect(Rect(1, 0, 3, 1), canvas, Rect(0, 0, 2, 1));
     EXPECT_EQ(Pic(), "rrg") << "the source is read before it is overwritten";
+}
+
+// Every copy keeps the source's pixels as they were when it was drawn, one
+// snapshot shared while the source does not change.
+TEST_F(CanvasTest, CopiesKeepTheSourcePixelsOfTheirTime) {
+    Make(8, 8);
+    auto glyph = FromPicture({"ro", "or"}, {{'r', clRed}, {'o', clOlive}});
+    auto recorder = canvas->StartRecording();
+    canvas->Draw(1, 2, glyph.get());
+    canvas->StretchDraw(Rect(0, 0, 4, 4), glyph.get());
+    canvas->CopyRect(Rect(0, 0, 2, 2), glyph->Canvas(), Rect(0, 0, 2, 2));
+    canvas->BrushCopy(Rect(0, 0, 2, 1), glyph.get(), Rect(0, 1, 2, 2), clOlive);
+    canvas->BitBlt(0, 0, 2, 2, glyph.get(), 0, 0, cmSrcInvert);
+    glyph->Canvas()->Brush()->SetColor(clBlue);
+    glyph->Canvas()->FillRect(Rect(0, 0, 2, 2));
+
+    const auto& ops = recorder.Ops();
+    ASSERT_EQ(ops.size(), 5u);
+    const TBitmapSnapshot kept = ops[0].Image;
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Width, 2);
+    EXPECT_EQ(kept->Height, 2);
+    EXPECT_EQ(kept->Pixel(0, 0), clRed);
+    EXPECT_EQ(kept->Pixel(1, 0), clOlive);
+    EXPECT_EQ(kept->Pixel(1, 1), clRed);
+    EXPECT_EQ(kept->Pixel(2, 0), -1);
+    for (const TCanvasOp& op : ops)
+        EXPECT_EQ(op.Image, kept) << "one snapshot for the unchanged glyph";
+
+    canvas->Draw(0, 0, glyph.get());
+    ASSERT_NE(ops.back().Image, kept);
+    EXPECT_EQ(ops.back().Image->Pixel(0, 0), clBlue);
+    EXPECT_EQ(kept->Pixel(0, 0), clRed);
+
+    // Nothing to keep without source pixels.
+    TCanvas bare;
+    TBitmap empty;
+    canvas->CopyRect(Rect(0, 0, 2, 2), &bare, Rect(0, 0, 2, 2));
+    canvas->Draw(0, 0, &empty);
+    EXPECT_EQ(ops[ops.size() - 2].Image, nullptr);
+    EXPECT_EQ(ops.back().Image, nullptr);
+}
+
+TEST_F(CanvasTest, EveryWayOfChangingPixelsEndsTheSharedSnapshot) {
+    const struct {
+        const char* how;
+        std::function<void(TBitmap&)> change;
+    } cases[] = {
+        {"SetPixel", [](TBitmap& b) { b.SetPixel(0, 0, clBlue); }},
+        {"canvas",
+         [](TBitmap& b) {
+             b.Canvas()->Brush()->SetColor(clBlue);
+             b.Canvas()->FillRect(Rect(0, 0, 1, 1));
+         }},
+        {"ScanLine",
+         [](TBitmap& b) {
+             std::uint8_t* line = b.ScanLine(0);
+             line[0] = 0xFF, line[1] = 0, line[2] = 0;
+         }},
+        {"Assign",
+         [](TBitmap& b) {
+             TBitmap blue;
+             blue.SetSize(2, 2);
+             blue.SetPixel(0, 0, clBlue);
+             b.Assign(&blue);
+         }},
+        {"LoadFromStream",
+         [](TBitmap& b) {
+             TBitmap blue;
+             blue.SetSize(2, 2);
+             blue.SetPixel(0, 0, clBlue);
+             std::stringstream file;
+             blue.SaveToStream(file);
+             b.LoadFromStream(file);
+         }},
+    };
+    for (const auto& c : cases) {
+        auto glyph = FromPicture({"ro", "or"}, {{'r', clRed}, {'o', clOlive}});
+        const TBitmapSnapshot before = glyph->Snapshot();
+        c.change(*glyph);
+        const TBitmapSnapshot after = glyph->Snapshot();
+        EXPECT_EQ(before->Pixel(0, 0), clRed) << c.how;
+        EXPECT_EQ(after->Pixel(0, 0), clBlue) << c.how;
+    }
+}
+
+TEST_F(CanvasTest, AWritableScanLineStopsSharingUntilTheSizeChanges) {
+    auto glyph = FromPicture({"ro", "or"}, {{'r', clRed}, {'o', clOlive}});
+    std::uint8_t* line = glyph->ScanLine(0);
+    const TBitmapSnapshot first = glyph->Snapshot();
+    line[0] = 0xFF, line[1] = 0, line[2] = 0; // blue, written after the snapshot
+    const TBitmapSnapshot second = glyph->Snapshot();
+    EXPECT_EQ(first->Pixel(0, 0), clRed);
+    EXPECT_EQ(second->Pixel(0, 0), clBlue);
+
+    glyph->SetSize(3, 2);
+    EXPECT_EQ(glyph->Snapshot(), glyph->Snapshot());
+    EXPECT_EQ(glyph->Snapshot()->Pixel(0, 0), clBlue);
+    EXPECT_EQ(TBitmap().Snapshot(), nullptr);
 }
 
 TEST_F(CanvasTest, BitmapNotifiesChangesMadeThroughItsCanvas) {

@@ -1,0 +1,308 @@
+#include "peers/workcenter/HostScript.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Object.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <utility>
+
+namespace kvpeer {
+
+namespace {
+
+using kv::AnsiString;
+
+[[noreturn]] void Fail(int line, const std::string& message) {
+    throw EScriptError(message, line);
+}
+
+std::string_view TrimView(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The first word of `s` and the rest after it, trimmed.
+std::pair<std::string_view, std::string_view> SplitWord(std::string_view s) {
+    const std::size_t end = s.find_first_of(" \t");
+    if (end == std::string_view::npos)
+        return {s, {}};
+    return {s.substr(0, end), TrimView(s.substr(end))};
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The UTF-8 text of the script in the program code page.
+AnsiString ProgramText(int line, std::string_view utf8) {
+    try {
+        return kv::Utf8ToAnsi(utf8);
+    } catch (const kv::Exception& e) {
+        Fail(line, "text cannot be written in the program code page: " + e.Message());
+    }
+}
+
+// A value: the rest of the line, or a double-quoted text in which a backslash
+// before '"' or another backslash stands for that character (so blanks at either
+// end and empty texts can be written).
+AnsiString ParseValue(int line, std::string_view s) {
+    if (s.empty() || s.front() != '"')
+        return ProgramText(line, s);
+    std::string out;
+    std::size_t i = 1;
+    for (; i < s.size() && s[i] != '"'; ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\'))
+            ++i;
+        out += s[i];
+    }
+    if (i >= s.size())
+        Fail(line, "missing closing quote");
+    if (!TrimView(s.substr(i + 1)).empty())
+        Fail(line, "text after the closing quote");
+    return ProgramText(line, out);
+}
+
+bool IsName(std::string_view s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    return true;
+}
+
+std::string RequireName(int line, std::string_view s, const char* what) {
+    if (!IsName(s))
+        Fail(line, std::string("expected ") + what + ", got \"" + std::string(s) + "\"");
+    return std::string(s);
+}
+
+bool ParseInt(std::string_view s, int base, int& value) {
+    const char* end = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), end, value, base);
+    return ec == std::errc() && ptr == end;
+}
+
+// "0x140" or "320".
+bool ParseCode(std::string_view s, int& value) {
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        return ParseInt(s.substr(2), 16, value);
+    return ParseInt(s, 10, value);
+}
+
+struct ButtonName {
+    const char* name;
+    kv::TModalResult result;
+};
+constexpr std::array<ButtonName, 10> Buttons{{{"ok", kv::mrOk},
+                                              {"cancel", kv::mrCancel},
+                                              {"abort", kv::mrAbort},
+                                              {"retry", kv::mrRetry},
+                                              {"ignore", kv::mrIgnore},
+                                              {"yes", kv::mrYes},
+                                              {"no", kv::mrNo},
+                                              {"all", kv::mrAll},
+                                              {"notoall", kv::mrNoToAll},
+                                              {"yestoall", kv::mrYesToAll}}};
+
+void ParseAnswer(ScriptCommand& c, std::string_view rest) {
+    const auto [button, part] = SplitWord(rest);
+    const std::string b = Lower(button);
+    for (const ButtonName& known : Buttons)
+        if (b == known.name)
+            c.result = known.result;
+    if (c.result == kv::mrNone)
+        Fail(c.line, "unknown button \"" + std::string(button) +
+                         "\" (ok, cancel, yes, no, abort, retry, ignore, all, yestoall, notoall)");
+    c.text = ParseValue(c.line, part);
+}
+
+void ParsePick(ScriptCommand& c, std::string_view rest) {
+    if (Lower(rest) == "cancel")
+        return;
+    if (rest.empty())
+        Fail(c.line, "pick needs row numbers (from 1) or \"cancel\"");
+    while (!rest.empty()) {
+        const auto [word, more] = SplitWord(rest);
+        int row = 0;
+        if (!ParseInt(word, 10, row) || row < 1)
+            Fail(c.line, "row numbers start at 1, got \"" + std::string(word) + "\"");
+        c.rows.push_back(row - 1);
+        rest = more;
+    }
+}
+
+void ParseCheck(ScriptCommand& c, std::string_view rest) {
+    const std::size_t eq = rest.find('=');
+    if (eq == std::string_view::npos)
+        Fail(c.line, "check needs \"what = value\"");
+    const std::string_view what = TrimView(rest.substr(0, eq));
+    std::string_view value = TrimView(rest.substr(eq + 1));
+    const std::string kind = Lower(what);
+    if (kind == "notifications") {
+        c.op = ScriptOp::CheckNotifications;
+        while (!value.empty()) {
+            const auto [word, more] = SplitWord(value);
+            int code = 0;
+            if (!ParseCode(word, code))
+                Fail(c.line, "not a notification code: \"" + std::string(word) + "\"");
+            c.codes.push_back(code);
+            value = more;
+        }
+        return;
+    }
+    c.text = ParseValue(c.line, value);
+    if (kind == "message") {
+        c.op = ScriptOp::CheckMessage;
+        return;
+    }
+    const std::size_t dot = what.find('.');
+    if (dot == std::string_view::npos)
+        Fail(c.line, "check needs NAME.PROPERTY, \"message\" or \"notifications\"");
+    c.op = ScriptOp::CheckProperty;
+    c.name = RequireName(c.line, what.substr(0, dot), "a component name");
+    const std::string_view path = what.substr(dot + 1);
+    for (std::string_view step = path; !step.empty();) {
+        const std::size_t next = step.find('.');
+        RequireName(c.line, step.substr(0, next), "a property name");
+        step = next == std::string_view::npos ? std::string_view() : step.substr(next + 1);
+        if (next != std::string_view::npos && step.empty())
+            Fail(c.line, "property path ends with '.'");
+    }
+    c.property = std::string(path);
+}
+
+ScriptCommand ParseLine(int line, std::string_view text) {
+    const auto [word, rest] = SplitWord(text);
+    const std::string command = Lower(word);
+    ScriptCommand c;
+    c.line = line;
+    c.source = std::string(text);
+    if (command == "focus") {
+        c.op = ScriptOp::Focus;
+        c.name = RequireName(line, rest, "a control name");
+    } else if (command == "type") {
+        c.op = ScriptOp::Type;
+        c.text = ParseValue(line, rest);
+        if (c.text.empty())
+            Fail(line, "type needs a text");
+    } else if (command == "press") {
+        c.op = ScriptOp::Press;
+        if (!ParseKey(rest, c.key, c.shift))
+            Fail(line, "unknown key \"" + std::string(rest) + "\"");
+    } else if (command == "click") {
+        c.op = ScriptOp::Click;
+        c.name = RequireName(line, rest, "a menu item, tool button or button name");
+    } else if (command == "answer") {
+        c.op = ScriptOp::Answer;
+        ParseAnswer(c, rest);
+    } else if (command == "pick") {
+        c.op = ScriptOp::Pick;
+        ParsePick(c, rest);
+    } else if (command == "check") {
+        ParseCheck(c, rest);
+    } else if (command == "close") {
+        c.op = ScriptOp::Close;
+        if (!rest.empty())
+            Fail(line, "close takes nothing");
+    } else {
+        Fail(line, "unknown command \"" + std::string(word) + "\"");
+    }
+    return c;
+}
+
+// Names scripts may use besides the shortcut names (ShortCutToText's).
+constexpr std::array<std::pair<const char*, const char*>, 8> KeyAliases{{{"escape", "Esc"},
+                                                                         {"return", "Enter"},
+                                                                         {"delete", "Del"},
+                                                                         {"insert", "Ins"},
+                                                                         {"backspace", "BkSp"},
+                                                                         {"pageup", "PgUp"},
+                                                                         {"pagedown", "PgDn"},
+                                                                         {"blank", "Space"}}};
+
+} // namespace
+
+bool ParseKey(std::string_view text, kv::Word& key, kv::TShiftState& shift) {
+    kv::TShiftState mods;
+    std::string_view rest = TrimView(text);
+    for (;;) {
+        const std::size_t plus = rest.find('+');
+        if (plus == std::string_view::npos || plus + 1 == rest.size())
+            break;
+        const std::string mod = Lower(TrimView(rest.substr(0, plus)));
+        if (mod == "ctrl")
+            mods.Include(kv::ssCtrl);
+        else if (mod == "shift")
+            mods.Include(kv::ssShift);
+        else if (mod == "alt")
+            mods.Include(kv::ssAlt);
+        else
+            return false;
+        rest = TrimView(rest.substr(plus + 1));
+    }
+    std::string name(rest);
+    for (const auto& [alias, known] : KeyAliases)
+        if (Lower(rest) == alias)
+            name = known;
+    const kv::TShortCut sc = kv::TextToShortCut(name);
+    if (sc == 0 || (sc & (kv::scShift | kv::scCtrl | kv::scAlt)) != 0)
+        return false;
+    kv::TShiftState none;
+    kv::ShortCutToKey(sc, key, none);
+    shift = mods;
+    return true;
+}
+
+std::vector<ScriptCommand> ParseScript(std::string_view text) {
+    std::vector<ScriptCommand> commands;
+    int line = 0;
+    while (!text.empty() || line == 0) {
+        ++line;
+        const std::size_t end = text.find('\n');
+        const std::string_view raw = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::string_view s = TrimView(raw);
+        if (s.empty() || s.front() == '#')
+            continue;
+        commands.push_back(ParseLine(line, s));
+    }
+    return commands;
+}
+
+const char* ScriptOpName(ScriptOp op) {
+    switch (op) {
+    case ScriptOp::Focus:
+        return "focus";
+    case ScriptOp::Type:
+        return "type";
+    case ScriptOp::Press:
+        return "press";
+    case ScriptOp::Click:
+        return "click";
+    case ScriptOp::Answer:
+        return "answer";
+    case ScriptOp::Pick:
+        return "pick";
+    case ScriptOp::CheckProperty:
+    case ScriptOp::CheckMessage:
+    case ScriptOp::CheckNotifications:
+        return "check";
+    case ScriptOp::Close:
+        return "close";
+    }
+    return "?";
+}
+
+} // namespace kvpeer

@@ -1,0 +1,304 @@
+#include "peers/workcenter/ScriptRunner.h"
+
+#include "platform/data/DB.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace kvpeer {
+
+using namespace kv;
+
+ScriptHost::~ScriptHost() = default;
+
+namespace {
+
+// Program text as the terminal shows it.
+std::string Shown(const AnsiString& text) {
+    try {
+        return AnsiToUtf8(text);
+    } catch (const Exception&) {
+        return text;
+    }
+}
+
+std::string Quoted(const AnsiString& text) {
+    return "\"" + Shown(text) + "\"";
+}
+
+bool EnabledUpward(const TControl& control) {
+    for (const TControl* c = &control; c; c = c->Parent())
+        if (!c->Enabled())
+            return false;
+    return true;
+}
+
+// The component called `name` on the form: the form itself, one it owns, or one
+// owned by those (frames, the data module), depth first.
+TComponent* FindNamed(TComponent& root, std::string_view name) {
+    if (TComponent* c = root.FindComponent(name))
+        return c;
+    for (int i = 0; i < root.ComponentCount(); ++i)
+        if (TComponent* c = FindNamed(*root.Components(i), name))
+            return c;
+    return nullptr;
+}
+
+bool HasButton(const TMessageBoxRequest& box, TModalResult result) {
+    for (const TMessageBoxButton& b : box.Buttons)
+        if (b.ModalResult == result)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string DescribeBox(const TMessageBoxRequest& box) {
+    std::string text = Shown(box.Text);
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return "[" + Shown(box.Caption) + "] " + text;
+}
+
+std::string NotificationText(int code) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<unsigned>(code));
+    return buffer;
+}
+
+ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, ScriptHost& host, std::ostream& log)
+    : commands_(std::move(commands)), host_(host), log_(log) {}
+
+void ScriptRunner::Fail(int line, const std::string& message) {
+    if (failed_)
+        return;
+    failed_ = true;
+    failedLine_ = line;
+    failure_ = message;
+    // Every modal loop ends; the forms close with Cancel.
+    Application->Terminate();
+}
+
+void ScriptRunner::Unexpected(const std::string& what) {
+    Fail(line_, "unexpected " + what);
+}
+
+void ScriptRunner::Prepare() {
+    while (!failed_ && next_ < commands_.size() &&
+           (commands_[next_].op == ScriptOp::Answer || commands_[next_].op == ScriptOp::Pick))
+        Run(commands_[next_++], nullptr);
+}
+
+void ScriptRunner::Finish() {
+    while (!failed_ && next_ < commands_.size())
+        Run(commands_[next_++], nullptr);
+    if (!failed_)
+        RequirePreparedUsed();
+}
+
+bool ScriptRunner::RequirePreparedUsed() {
+    if (!answers_.empty())
+        Fail(answers_.front().line, "no dialog came for this answer");
+    const std::size_t opened = static_cast<std::size_t>(host_.PickWindowsOpened());
+    if (opened < pickLines_.size())
+        Fail(pickLines_[opened], "no pick window came for these rows");
+    return !failed_;
+}
+
+bool ScriptRunner::ModalTurn(TCustomForm& Form) {
+    if (failed_ || next_ >= commands_.size())
+        return false;
+    Run(commands_[next_++], &Form);
+    return !failed_;
+}
+
+void ScriptRunner::Run(const ScriptCommand& c, TCustomForm* form) {
+    line_ = c.line;
+    const bool check = c.op == ScriptOp::CheckProperty || c.op == ScriptOp::CheckMessage ||
+                       c.op == ScriptOp::CheckNotifications;
+    if (check && !RequirePreparedUsed())
+        return;
+    log_ << "script " << c.line << ": " << c.source << std::endl;
+    try {
+        switch (c.op) {
+        case ScriptOp::Answer:
+            answers_.push_back({c.result, c.text, c.line});
+            return;
+        case ScriptOp::Pick:
+            host_.QueuePick(c.rows);
+            pickLines_.push_back(c.line);
+            return;
+        case ScriptOp::CheckMessage:
+            CheckMessage(c);
+            return;
+        case ScriptOp::CheckNotifications:
+            CheckNotifications(c);
+            return;
+        default:
+            break;
+        }
+        if (!form) {
+            Fail(c.line, std::string(ScriptOpName(c.op)) + " needs the form, which is closed");
+            return;
+        }
+        RunOnForm(c, *form);
+    } catch (const Exception& e) {
+        Fail(c.line, Shown(e.Message()));
+    }
+}
+
+void ScriptRunner::RunOnForm(const ScriptCommand& c, TCustomForm& form) {
+    switch (c.op) {
+    case ScriptOp::Focus:
+        Focus(c, form);
+        break;
+    case ScriptOp::Type:
+        Type(c);
+        break;
+    case ScriptOp::Press:
+        Input::PressKey(c.key, c.shift);
+        break;
+    case ScriptOp::Click:
+        Click(c, form);
+        break;
+    case ScriptOp::CheckProperty:
+        CheckProperty(c, form);
+        break;
+    case ScriptOp::Close:
+        form.Close();
+        break;
+    default:
+        break;
+    }
+}
+
+TComponent& ScriptRunner::Find(const ScriptCommand& c, TCustomForm& form) {
+    if (SameName(form.Name(), c.name))
+        return form;
+    if (TComponent* found = FindNamed(form, c.name))
+        return *found;
+    throw Exception("no component " + c.name + " on " + form.Name());
+}
+
+void ScriptRunner::Focus(const ScriptCommand& c, TCustomForm& form) {
+    auto* control = dynamic_cast<TWinControl*>(&Find(c, form));
+    if (!control)
+        throw Exception(c.name + " cannot take the focus");
+    control->SetFocus();
+    if (!control->Focused()) {
+        const TWinControl* now = Screen->ActiveControl();
+        throw Exception(c.name + " did not get the focus; it stayed on " +
+                        (now ? now->Name() : AnsiString("nothing")));
+    }
+}
+
+void ScriptRunner::Type(const ScriptCommand& c) {
+    if (Input::KeyTarget() == 0)
+        throw Exception("no window takes the keys");
+    Input::TypeText(c.text);
+}
+
+void ScriptRunner::Click(const ScriptCommand& c, TCustomForm& form) {
+    TComponent& target = Find(c, form);
+    if (auto* item = dynamic_cast<TMenuItem*>(&target)) {
+        if (!item->Visible() || !item->EnabledUpward())
+            throw Exception(c.name + " is disabled");
+        try {
+            item->Click();
+        } catch (...) {
+            Application->HandleException(item);
+        }
+        return;
+    }
+    auto* control = dynamic_cast<TControl*>(&target);
+    if (!control)
+        throw Exception(c.name + " cannot be clicked");
+    if (!EnabledUpward(*control))
+        throw Exception(c.name + " is disabled");
+    if (!control->IsVisibleUpward())
+        throw Exception(c.name + " is not visible");
+    if (control->Width() <= 0 || control->Height() <= 0)
+        throw Exception(c.name + " has no size to click on");
+    Input::Click(*control, control->Width() / 2, control->Height() / 2);
+}
+
+void ScriptRunner::CheckProperty(const ScriptCommand& c, TCustomForm& form) {
+    TComponent& target = Find(c, form);
+    AnsiString actual;
+    bool byIdent = false;
+    // A dataset's field (of the current record) comes before a property of that name.
+    auto* dataSet = dynamic_cast<TDataSet*>(&target);
+    if (TField* field = dataSet ? dataSet->FindField(c.property) : nullptr) {
+        actual = field->AsString();
+    } else {
+        actual = GetPropText(&target, c.property);
+        const TTypeKind kind = PropType(&target, c.property);
+        byIdent = kind == tkEnumeration || kind == tkSet;
+    }
+    if (byIdent ? SameText(actual, c.text) : actual == c.text)
+        return;
+    Fail(c.line,
+         c.name + "." + c.property + " is " + Quoted(actual) + ", expected " + Quoted(c.text));
+}
+
+void ScriptRunner::CheckMessage(const ScriptCommand& c) {
+    const std::string last = host_.LastMessage();
+    const bool none = SameText(c.text, "none");
+    if (none ? last.empty() : SameText(last, c.text))
+        return;
+    Fail(c.line, "the last message is " + (last.empty() ? std::string("none") : last) +
+                     ", expected " + Shown(c.text));
+}
+
+void ScriptRunner::CheckNotifications(const ScriptCommand& c) {
+    const std::vector<int>& actual = host_.Notifications();
+    if (actual == c.codes)
+        return;
+    auto list = [](const std::vector<int>& codes) {
+        std::string s;
+        for (int code : codes)
+            s += (s.empty() ? "" : " ") + NotificationText(code);
+        return s.empty() ? std::string("none") : s;
+    };
+    Fail(c.line, "the notifications are " + list(actual) + ", expected " + list(c.codes));
+}
+
+TModalResult ScriptRunner::MessageBox(const TMessageBoxRequest& Box) {
+    const TModalResult dismissed = Box.CancelResult != mrNone ? Box.CancelResult : mrCancel;
+    if (failed_ || answers_.empty()) {
+        log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(dismissed) << std::endl;
+        Unexpected("dialog " + DescribeBox(Box));
+        return dismissed;
+    }
+    const PreparedAnswer answer = answers_.front();
+    answers_.pop_front();
+    log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(answer.result) << std::endl;
+    if (!answer.textPart.empty() && Box.Text.find(answer.textPart) == AnsiString::npos) {
+        Fail(answer.line, "the dialog " + DescribeBox(Box) + " lacks " + Quoted(answer.textPart));
+        return dismissed;
+    }
+    if (!HasButton(Box, answer.result)) {
+        Fail(answer.line,
+             "the dialog " + DescribeBox(Box) + " has no button " + ModalResultName(answer.result));
+        return dismissed;
+    }
+    return answer.result;
+}
+
+bool ScriptRunner::ExecuteFileDialog(TOpenDialog& Dialog) {
+    Unexpected(std::string("file dialog ") + Dialog.Kind() + " " + Quoted(Dialog.Title()));
+    return false;
+}
+
+TMenuItem* ScriptRunner::TrackPopupMenu(TPopupMenu& Menu, int, int) {
+    Unexpected("popup menu " + Menu.Name());
+    return nullptr;
+}
+
+} // namespace kvpeer

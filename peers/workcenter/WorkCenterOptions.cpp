@@ -1,0 +1,87 @@
+#include "peers/workcenter/WorkCenterOptions.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <charconv>
+
+namespace kvpeer {
+
+namespace {
+
+int ParseNumber(const std::string& option, const std::string& text) {
+    int base = 10;
+    std::string_view digits = text;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+    }
+    int value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, value, base);
+    if (digits.empty() || ec != std::errc() || ptr != end)
+        throw kv::EConvertError(option + " needs a number, got \"" + text + "\"");
+    return value;
+}
+
+} // namespace
+
+const char* WorkCenterUsage() {
+    return "usage: nimbar-workcenter [options]\n"
+           "  --user ID          user id (default DS)\n"
+           "  --company ID       company id (default DEMO)\n"
+           "  --database FILE    the SQLite database of the peers (sets KRV_DATABASE)\n"
+           "  --codepage CP      user-interface code page: 936, 950 or 437\n"
+           "  --mode N           open mode handed to SetMode (default 0)\n"
+           "  --rights N         rights handed to SetMode (default 0xFF: all)\n"
+           "  --library PATH     the program library (default VORX52C.so beside this program)\n"
+           "  --modeless         show the form with SetVisible instead of ShowModal\n"
+           "  --headless         no windows, even with a display\n"
+           "  --script FILE      drive the form with a script (with --headless)\n"
+           "  --screenshot FILE  in windows: save a picture of the form (PNG) once it is\n"
+           "                     shown, then close it\n";
+}
+
+WorkCenterOptions ParseWorkCenterOptions(const std::vector<std::string>& args) {
+    WorkCenterOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw kv::EConvertError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--user")
+            o.user = value();
+        else if (a == "--company")
+            o.company = value();
+        else if (a == "--database")
+            o.database = value();
+        else if (a == "--codepage") {
+            o.codePage = ParseNumber(a, value());
+            if (o.codePage != 936 && o.codePage != 950 && o.codePage != 437)
+                throw kv::EConvertError("--codepage is 936, 950 or 437");
+        } else if (a == "--mode")
+            o.mode = ParseNumber(a, value());
+        else if (a == "--rights")
+            o.rights = ParseNumber(a, value());
+        else if (a == "--library")
+            o.library = value();
+        else if (a == "--modeless")
+            o.modeless = true;
+        else if (a == "--headless")
+            o.headless = true;
+        else if (a == "--script")
+            o.script = value();
+        else if (a == "--screenshot")
+            o.screenshot = value();
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else
+            throw kv::EConvertError("unknown option " + a);
+    }
+    if (!o.script.empty() && !o.headless)
+        throw kv::EConvertError("--script runs with --headless");
+    return o;
+}
+
+} // namespace kvpeer

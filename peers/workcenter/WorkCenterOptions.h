@@ -1,0 +1,39 @@
+#pragma once
+// The command line of nimbar-workcenter.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvpeer {
+
+struct WorkCenterOptions {
+    std::string user = "DS";
+    std::string company = "DEMO";
+    // The peers' SQLite file; empty: the host's default (KRV_DATABASE, else the
+    // file under the configuration folder).
+    std::filesystem::path database;
+    // The user-interface code page (936, 950, 437); 0: the host's default.
+    int codePage = 0;
+    // The host's open mode and rights (SetMode).
+    int mode = 0;
+    int rights = 0xFF;
+    // The program library; empty: VORX52C.so beside the executable.
+    std::filesystem::path library;
+    bool headless = false;
+    // The form is shown with SetVisible instead of ShowModal.
+    bool modeless = false;
+    std::filesystem::path script;
+    // In windows: a picture of the form, saved once it is shown; then it closes.
+    std::filesystem::path screenshot;
+    bool help = false;
+};
+
+// The options of `args` (without the program name). EConvertError with a
+// message for the user when one is unknown, lacks its value or has a bad value.
+WorkCenterOptions ParseWorkCenterOptions(const std::vector<std::string>& args);
+
+// The usage text.
+const char* WorkCenterUsage();
+
+} // namespace kvpeer

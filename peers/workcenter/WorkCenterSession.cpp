@@ -1,0 +1,348 @@
+#include "peers/workcenter/WorkCenterSession.h"
+
+#include "framework/DLLBaseCtrller.h"
+#include "framework/DLLFunc.h"
+#include "peers/host/HostManager.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Environment.h"
+#include "platform/rtl/Library.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace kvpeer {
+
+using namespace kv;
+
+// The host object as the program sees it: the host manager, with the catalogue
+// messages the program asks for noted on the way. It does not keep the manager
+// alive: the manager's window script records the arguments of the pick window,
+// which hold this object.
+class WorkCenterSession::RecordingHost : public IDispatch {
+public:
+    explicit RecordingHost(std::weak_ptr<HostManager> manager) : manager_(std::move(manager)) {}
+
+    Variant Invoke(const AnsiString& name, DispatchKind kind, std::span<Variant> args) override {
+        const std::shared_ptr<HostManager> manager = manager_.lock();
+        if (!manager)
+            throw EOleError("The host workbench has ended");
+        if (kind == DispatchKind::Method && SameText(name, "GetMessage") && args.size() >= 2)
+            lastMessage_ = VarToStr(args[0]) + "/" + VarToStr(args[1]);
+        return manager->Invoke(name, kind, args);
+    }
+    const AnsiString& LastMessage() const { return lastMessage_; }
+
+private:
+    std::weak_ptr<HostManager> manager_;
+    AnsiString lastMessage_;
+};
+
+// What a started run holds: the library (loaded for the whole run), the
+// controller and the modal driver in use.
+struct WorkCenterSession::Started {
+    std::vector<ScriptCommand> script;
+    AnsiString databaseName;
+    // Loaded for the whole run; the controller goes first.
+    TLibrary library;
+    TGetControllerProc* getController = nullptr;
+    Owned<vorx::TDLLBaseController> controller;
+    bool opened = false;
+    bool errorReachedHost = false;
+};
+
+namespace {
+
+// Without a script and a screen: message boxes take their default button, modal
+// forms close at once; every box is written to the log.
+class HeadlessHostDriver : public THeadlessModalDriver {
+public:
+    explicit HeadlessHostDriver(std::ostream& log) : log_(log) {}
+    TModalResult MessageBox(const TMessageBoxRequest& Box) override {
+        const TModalResult result = THeadlessModalDriver::MessageBox(Box);
+        log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(result) << std::endl;
+        return result;
+    }
+
+private:
+    std::ostream& log_;
+};
+
+// On screen with --screenshot: the first turn of the program form's modal loop
+// saves its picture and closes it; everything else goes to the screen's driver.
+class ScreenshotDriver : public TModalDriver {
+public:
+    ScreenshotDriver(TModalDriver& screen, std::function<void(TCustomForm&)> take)
+        : screen_(screen), take_(std::move(take)) {}
+    TModalResult MessageBox(const TMessageBoxRequest& Box) override {
+        return screen_.MessageBox(Box);
+    }
+    bool ModalTurn(TCustomForm& Form) override {
+        if (taken_)
+            return screen_.ModalTurn(Form);
+        taken_ = true;
+        take_(Form);
+        Form.Close();
+        return true;
+    }
+    bool ExecuteFileDialog(TOpenDialog& Dialog) override {
+        return screen_.ExecuteFileDialog(Dialog);
+    }
+    TMenuItem* TrackPopupMenu(TPopupMenu& Menu, int X, int Y) override {
+        return screen_.TrackPopupMenu(Menu, X, Y);
+    }
+
+private:
+    TModalDriver& screen_;
+    std::function<void(TCustomForm&)> take_;
+    bool taken_ = false;
+};
+
+const char* NotificationName(int code) {
+    switch (code) {
+    case vorx::ncFormCreated:
+        return "form created";
+    case vorx::ncFormShown:
+        return "form shown";
+    case vorx::ncFormHidden:
+        return "form hidden";
+    case vorx::ncFormDestroyed:
+        return "form destroyed";
+    case vorx::ncFormClosed:
+        return "form closed";
+    default:
+        return "?";
+    }
+}
+
+void SetEnv(const char* name, const std::string& value) {
+    ::setenv(name, value.c_str(), 1);
+}
+
+// The program's texts from the command line (UTF-8).
+AnsiString FromCommandLine(const std::string& text) {
+    return Utf8ToAnsi(text);
+}
+
+} // namespace
+
+WorkCenterScreen::~WorkCenterScreen() = default;
+
+WorkCenterSession::WorkCenterSession(WorkCenterOptions options, std::ostream& log,
+                                     std::ostream& err, WorkCenterScreen* screen)
+    : options_(std::move(options)), log_(log), err_(err), screen_(screen) {}
+
+WorkCenterSession::~WorkCenterSession() = default;
+
+std::string WorkCenterSession::LastMessage() const {
+    return host_ ? std::string(host_->LastMessage()) : std::string();
+}
+
+void WorkCenterSession::QueuePick(const std::vector<int>& rows) {
+    manager_->Context().Windows().Queue(HostWindow::Pick, rows.empty() ? WindowAnswer::Cancel()
+                                                                       : WindowAnswer::Rows(rows));
+}
+
+int WorkCenterSession::PickWindowsOpened() const {
+    int n = 0;
+    for (const WindowRequest& r : manager_->Context().Windows().Requests())
+        n += r.window == HostWindow::Pick ? 1 : 0;
+    return n;
+}
+
+void WorkCenterSession::Notify(int Code, TObject*) {
+    notifications_.push_back(Code);
+    log_ << "notify " << NotificationText(Code) << " " << NotificationName(Code) << std::endl;
+}
+
+void WorkCenterSession::ApplyEnvironment() const {
+    // The peers created later by ProgID (the application server) read these too.
+    if (!options_.database.empty()) {
+        const std::string db = std::filesystem::absolute(options_.database).string();
+        SetEnv("KRV_DATABASE", db);
+        SetEnv("KV_PEER_DB", db);
+    }
+    if (options_.codePage != 0)
+        SetEnv("KRV_HOST_CODEPAGE", std::to_string(options_.codePage));
+}
+
+std::vector<ScriptCommand> WorkCenterSession::ReadScript() const {
+    if (options_.script.empty())
+        return {};
+    std::ifstream in(options_.script, std::ios::binary);
+    if (!in)
+        throw EInOutError("cannot read the script " + options_.script.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseScript(text.str());
+}
+
+AnsiString WorkCenterSession::DatabaseNameOf(const std::string& company) const {
+    Statement q =
+        manager_->Context().ReadOnlyData().Prepare("SELECT MB004 FROM KRVMB WHERE MB001 = ?1");
+    q.Bind(1, company);
+    if (!q.Step())
+        throw EDatabaseError("unknown company " + company);
+    return Utf8ToAnsi(q.Text(0));
+}
+
+std::filesystem::path WorkCenterSession::LibraryPath() const {
+    if (!options_.library.empty())
+        return std::filesystem::absolute(options_.library);
+    return std::filesystem::path(ExecutablePath()).parent_path() / "VORX52C.so";
+}
+
+void WorkCenterSession::Start(Started& s) {
+    if (!options_.screenshot.empty() && !screen_)
+        throw EInvalidOperation("--screenshot needs windows: a display or QT_QPA_PLATFORM, "
+                                "without --headless");
+    ApplyEnvironment();
+    s.script = ReadScript();
+    manager_ = std::make_shared<HostManager>(HostOptions::FromEnvironment());
+    host_ = std::make_shared<RecordingHost>(manager_);
+    s.databaseName = DatabaseNameOf(options_.company);
+    const std::filesystem::path library = LibraryPath();
+    log_ << "library " << library.string() << std::endl;
+    s.library = TLibrary(library.string());
+    s.getController = s.library.Proc<TGetControllerProc>(GetControllerName);
+    if (!s.getController)
+        throw EOSError(library.string() + " exports no " + GetControllerName, 0);
+}
+
+bool WorkCenterSession::Open(Started& s) {
+    try {
+        s.controller.reset(s.getController());
+        s.controller->HostObject = Variant(DispatchPtr(host_));
+        s.controller->OnNotify = vorx::TNotifyCodeEvent(this, &WorkCenterSession::Notify);
+        const Variant params =
+            VarArrayOf({FromCommandLine(options_.user), FromCommandLine(options_.company),
+                        s.databaseName, static_cast<int>(Application->Handle()), AnsiString()});
+        const int result = s.controller->Open(params);
+        if (result == 0)
+            return true;
+        err_ << "Open returned " << result << std::endl;
+    } catch (const Exception& e) {
+        err_ << "Open failed: " << AnsiToUtf8(e.Message()) << std::endl;
+    }
+    return false;
+}
+
+void WorkCenterSession::Show(Started& s) {
+    try {
+        s.controller->SetMode(options_.mode, options_.rights, Variant());
+        if (options_.modeless) {
+            ShowModeless(s);
+        } else {
+            Variant result;
+            s.controller->ShowModal(result);
+        }
+    } catch (const Exception& e) {
+        err_ << "error: " << AnsiToUtf8(e.Message()) << std::endl;
+        s.errorReachedHost = true;
+    }
+}
+
+void WorkCenterSession::TakeScreenshot(TCustomForm& form) {
+    screen_->Screenshot(options_.screenshot, form);
+    log_ << "screenshot " << options_.screenshot.string() << std::endl;
+}
+
+TCustomForm* WorkCenterSession::Form(Started& s) const {
+    return dynamic_cast<TCustomForm*>(FindControl(s.controller->GetHandle()));
+}
+
+void WorkCenterSession::ShowModeless(Started& s) {
+    vorx::TDLLBaseController& c = *s.controller;
+    c.SetVisible(true);
+    if (screen_) {
+        if (options_.screenshot.empty()) {
+            screen_->Run();
+        } else if (TCustomForm* form = Form(s)) {
+            TakeScreenshot(*form);
+        }
+        return;
+    }
+    // The application's loop while the form is up; each turn the driver acts on
+    // the active form, as it does in a modal loop.
+    while (!c.IsEmpty() && c.GetVisible()) {
+        Application->ProcessMessages();
+        TCustomForm* form = Screen->ActiveCustomForm();
+        if (Application->Terminated() || !form || !ModalDriver().ModalTurn(*form))
+            break;
+    }
+}
+
+void WorkCenterSession::End(Started& s) {
+    if (!s.controller)
+        return;
+    try {
+        s.controller->CloseForm(0);
+        Application->ProcessMessages();
+        log_ << "ResultCode " << s.controller->ResultCode << std::endl;
+        log_ << "ResultValue " << AnsiToUtf8(VarToDebugString(s.controller->ResultValue))
+             << std::endl;
+        s.controller.reset();
+    } catch (const Exception& e) {
+        err_ << "error: " << AnsiToUtf8(e.Message()) << std::endl;
+        s.errorReachedHost = true;
+    }
+}
+
+int WorkCenterSession::Run() {
+    Started s;
+    try {
+        Start(s);
+    } catch (const EScriptError& e) {
+        err_ << "script " << options_.script.string() << ":" << e.Line() << ": " << e.Message()
+             << std::endl;
+        return exitCannotStart;
+    } catch (const Exception& e) {
+        err_ << "nimbar-workcenter: " << AnsiToUtf8(e.Message()) << std::endl;
+        return exitCannotStart;
+    }
+
+    std::optional<ScriptRunner> runner;
+    std::optional<HeadlessHostDriver> headless;
+    std::optional<ScreenshotDriver> screenshot;
+    TModalDriver* driver = nullptr;
+    if (screen_) {
+        driver = &ModalDriver();
+        if (!options_.screenshot.empty())
+            driver =
+                &screenshot.emplace(*driver, [this](TCustomForm& form) { TakeScreenshot(form); });
+    } else if (options_.script.empty()) {
+        driver = &headless.emplace(log_);
+    } else {
+        driver = &runner.emplace(std::move(s.script), *this, log_);
+        manager_->Context().Windows().SetHandler([&runner](const WindowRequest& r) {
+            runner->Unexpected("pick window " + AnsiToUtf8(r.table) + " " + AnsiToUtf8(r.number));
+            return WindowAnswer::Cancel();
+        });
+    }
+    const TModalDriverScope driverScope(*driver);
+
+    if (runner)
+        runner->Prepare();
+    s.opened = Open(s);
+    if (s.opened)
+        Show(s);
+    End(s);
+    if (runner)
+        runner->Finish();
+    manager_->Context().Windows().SetHandler(nullptr);
+
+    if (runner && runner->Failed()) {
+        err_ << "script " << options_.script.string();
+        if (runner->FailedLine() != 0)
+            err_ << ":" << runner->FailedLine();
+        err_ << ": " << runner->Failure() << std::endl;
+    }
+    if (!s.opened || s.errorReachedHost)
+        return exitNotOpened;
+    return runner && runner->Failed() ? exitScriptFailed : exitOk;
+}
+
+} // namespace kvpeer

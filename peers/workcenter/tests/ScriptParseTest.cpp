@@ -1,0 +1,121 @@
+#include "peers/workcenter/HostScript.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace kvpeer;
+using kv::TShiftState;
+
+TEST(HostScriptTest, KeysWithTheirModifiers) {
+    struct Case {
+        const char* text;
+        kv::Word key;
+        TShiftState shift;
+    };
+    const Case cases[] = {
+        {"F1", kv::VK_F1, {}},
+        {"F12", kv::VK_F12, {}},
+        {"Enter", kv::VK_RETURN, {}},
+        {"esc", kv::VK_ESCAPE, {}},
+        {"Escape", kv::VK_ESCAPE, {}},
+        {"Tab", kv::VK_TAB, {}},
+        {"Shift+Tab", kv::VK_TAB, {kv::ssShift}},
+        {"Down", kv::VK_DOWN, {}},
+        {"Home", kv::VK_HOME, {}},
+        {"End", kv::VK_END, {}},
+        {"Delete", kv::VK_DELETE, {}},
+        {"Ctrl+S", 'S', {kv::ssCtrl}},
+        {"a", 'A', {}},
+        {"5", '5', {}},
+        {"Space", kv::VK_SPACE, {}},
+        {"PgDn", kv::VK_NEXT, {}},
+        {"ctrl + shift + F5", kv::VK_F5, {kv::ssCtrl, kv::ssShift}},
+        {"Alt+Left", kv::VK_LEFT, {kv::ssAlt}},
+    };
+    for (const Case& c : cases) {
+        kv::Word key = 0;
+        TShiftState shift;
+        ASSERT_TRUE(ParseKey(c.text, key, shift)) << c.text;
+        EXPECT_EQ(key, c.key) << c.text;
+        EXPECT_EQ(shift, c.shift) << c.text;
+    }
+    for (const char* bad : {"", "F13", "Hyper+A", "Ctrl+", "Enter Enter"}) {
+        kv::Word key = 0;
+        TShiftState shift;
+        EXPECT_FALSE(ParseKey(bad, key, shift)) << bad;
+    }
+}
+
+TEST(HostScriptTest, ReadsEveryCommandWithItsLine) {
+    const auto script = ParseScript("# a comment\n"
+                                    "\n"
+                                    "focus edCode\n"
+                                    "  type \"  two  blanks \\\"quoted\\\" \"\n"
+                                    "type 华南\r\n"
+                                    "press Ctrl+P\n"
+                                    "click miPrint\n"
+                                    "answer Yes \"Save\"\n"
+                                    "pick 2 1\n"
+                                    "pick cancel\n"
+                                    "check edCode.Font.Name = Arial = Bold\n"
+                                    "check message = E/000038\n"
+                                    "check notifications = 0x100 272\n"
+                                    "close\n");
+    ASSERT_EQ(script.size(), 12u);
+    EXPECT_EQ(script[0].line, 3);
+    EXPECT_EQ(script[0].op, ScriptOp::Focus);
+    EXPECT_EQ(script[0].name, "edCode");
+    EXPECT_EQ(script[1].text, "  two  blanks \"quoted\" ");
+    EXPECT_EQ(script[2].text, kv::Utf8ToAnsi("华南"));
+    EXPECT_EQ(script[3].key, 'P');
+    EXPECT_EQ(script[5].result, kv::mrYes);
+    EXPECT_EQ(script[5].text, "Save");
+    EXPECT_EQ(script[6].rows, (std::vector<int>{1, 0}));
+    EXPECT_TRUE(script[7].rows.empty());
+    EXPECT_EQ(script[8].op, ScriptOp::CheckProperty);
+    EXPECT_EQ(script[8].name, "edCode");
+    EXPECT_EQ(script[8].property, "Font.Name");
+    EXPECT_EQ(script[8].text, "Arial = Bold");
+    EXPECT_EQ(script[9].op, ScriptOp::CheckMessage);
+    EXPECT_EQ(script[10].codes, (std::vector<int>{0x100, 0x110}));
+    EXPECT_EQ(script[11].op, ScriptOp::Close);
+    EXPECT_EQ(script[11].line, 14);
+}
+
+TEST(HostScriptTest, AnUnreadableLineIsNamed) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"close\nfrob x", 2, "unknown command \"frob\""},
+        {"\n\nfocus ed Code", 3, "expected a control name"},
+        {"type", 1, "type needs a text"},
+        {"type \"open", 1, "missing closing quote"},
+        {"type \"a\" b", 1, "text after the closing quote"},
+        {"press F13", 1, "unknown key"},
+        {"answer maybe", 1, "unknown button"},
+        {"pick 0", 1, "row numbers start at 1"},
+        {"pick", 1, "pick needs row numbers"},
+        {"check edCode.Text", 1, "check needs \"what = value\""},
+        {"check edCode = 1", 1, "NAME.PROPERTY"},
+        {"check edCode.Font. = 1", 1, "property path ends with '.'"},
+        {"check notifications = 0x100 created", 1, "not a notification code"},
+        {"close now", 1, "close takes nothing"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ParseScript(c.script);
+            ADD_FAILURE() << "no error for " << c.script;
+        } catch (const EScriptError& e) {
+            EXPECT_EQ(e.Line(), c.line) << c.script;
+            EXPECT_THAT(e.Message(), testing::HasSubstr(c.message)) << c.script;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// nimbar-workcenter with a script against the test program library
+// (modules/WorkCenterTestLib.cpp), on a demo machine of its own.
+#include "peers/workcenter/tests/HostProcess.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using wctest::DemoMachine;
+using wctest::ProcessResult;
+using wctest::TestLibrary;
+
+class WorkCenterScriptTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { machine = new DemoMachine(); }
+    static void TearDownTestSuite() {
+        delete machine;
+        machine = nullptr;
+    }
+    static DemoMachine* machine;
+};
+
+DemoMachine* WorkCenterScriptTest::machine = nullptr;
+
+TEST_F(WorkCenterScriptTest, AClerkWorksTheFormThroughKeysCommandsDialogsAndThePickWindow) {
+    const ProcessResult r = machine->Script(R"(# the server connected with the demo configuration
+check frmHostTest.UserGroup = ADMIN
+focus edCode
+type abx
+press Backspace
+type c
+check edCode.Text = ABC
+focus edSupplier
+pick 2
+press F2
+check edSupplier.Text = S002
+pick 1
+press F2
+check edName.Text = 华南电子
+press F6
+check message = E/000038
+press Ctrl+P
+check frmHostTest.Status = printed
+click tbCopy
+check frmHostTest.Status = copied
+answer no
+click btnSave
+check frmHostTest.Status = not saved
+check cdsHead.CODE = ""
+answer yes "Save the document"
+click btnSave
+check frmHostTest.Status = saved
+check cdsHead.CODE = ABC
+check cdsHead.Active = true
+check btnVoid.Enabled = false
+close
+check notifications = 0x100 0x110 0x140 0x120 0x140 0x130
+)",
+                                            TestLibrary());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_THAT(r.out, HasSubstr("dialog [Confirm] Save the document? -> mrYes"));
+    EXPECT_THAT(r.out, HasSubstr("ResultCode 7\nResultValue String 'ABC'"));
+}
+
+TEST_F(WorkCenterScriptTest, TheFirstFailureEndsTheRunWithItsLine) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"focus edCode\ntype 12\ncheck edCode.Text = 13", 3,
+         "edCode.Text is \"12\", expected \"13\""},
+        {"focus edCode\ntype bad\nfocus edName", 3,
+         "edName did not get the focus; it stayed on edCode"},
+        {"click btnSave", 1, "unexpected dialog [Confirm] Save the document?"},
+        {"answer yes \"Delete\"\nclick btnSave", 1,
+         "the dialog [Confirm] Save the document? lacks \"Delete\""},
+        {"answer ok\nclick btnSave", 1,
+         "the dialog [Confirm] Save the document? has no button mrOk"},
+        {"answer yes\nfocus edCode", 1, "no dialog came for this answer"},
+        {"click btnVoid", 1, "btnVoid is disabled"},
+        {"click miDelete", 1, "miDelete is disabled"},
+        {"click tbVoid", 1, "tbVoid is disabled"},
+        {"click edNothing", 1, "no component edNothing"},
+        {"check edCode.Colour = 1", 1, "Unknown property: 'Colour'"},
+        {"check cdsHead.CODE = X", 1, "cdsHead.CODE is \"\", expected \"X\""},
+        {"check cdsHead.TI003 = X", 1, "Unknown property: 'TI003'"},
+        {"focus edSupplier\npress F2", 2, "unexpected pick window PURMA 01"},
+        {"pick 1\nfocus edSupplier", 1, "no pick window came for these rows"},
+        {"focus edSupplier\npress F6\ncheck message = E/000039", 3,
+         "the last message is E/000038, expected E/000039"},
+        {"check message = E/000038", 1, "the last message is none"},
+        {"close\nfocus edCode", 2, "focus needs the form, which is closed"},
+        {"close\ncheck notifications = 0x100 0x110 0x130", 2,
+         "the notifications are 0x100 0x110 0x140 0x120 0x140 0x130"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = machine->Script(
+            std::string(c.script) + "\ncheck frmHostTest.Status = unreached\n", TestLibrary());
+        EXPECT_EQ(r.exitCode, 1) << c.script;
+        EXPECT_THAT(r.err, HasSubstr("script " + machine->ScriptName() + ":" +
+                                     std::to_string(c.line) + ": " + c.failure))
+            << c.script;
+        // The form was closed and freed, and nothing after the failure ran.
+        EXPECT_THAT(r.out, HasSubstr("notify 0x130")) << c.script;
+        EXPECT_THAT(r.out, Not(HasSubstr("unreached"))) << c.script;
+    }
+}
+
+TEST_F(WorkCenterScriptTest, AModelessFormRunsTheScriptInTheApplicationsLoop) {
+    std::ofstream(machine->Dir() / "m.kvs") << "focus edCode\ntype q\ncheck edCode.Text = Q\n"
+                                               "close\ncheck notifications = "
+                                               "0x100 0x110 0x140 0x120 0x140 0x130\n";
+    const ProcessResult shown = machine->Host(
+        {"--modeless", "--headless", "--library", TestLibrary().string(), "--script", "m.kvs"});
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+}
+
+TEST_F(WorkCenterScriptTest, TheRunDoesNotStartWithoutWhatItNeeds) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--company", "NOPE", "--headless"}, "unknown company NOPE"},
+        {{"--library", "/nonexistent/VORX52C.so", "--headless"}, "/nonexistent/VORX52C.so"},
+        {{"--library", (kvtest::BinDir() / "NimbarWorkCenter.so").string(), "--headless"},
+         "exports no GetController"},
+        {{"--script", "x.kvs"}, "--script runs with --headless"},
+        {{"--headless", "--script", "missing.kvs"}, "cannot read the script missing.kvs"},
+        {{"--rights", "all"}, "--rights needs a number"},
+        {{"--codepage", "1252"}, "--codepage is 936, 950 or 437"},
+        {{"--colour"}, "unknown option --colour"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = machine->Host(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.error;
+        EXPECT_THAT(r.err, HasSubstr(c.error));
+        EXPECT_THAT(r.out, Not(HasSubstr("notify")));
+    }
+}
+
+} // namespace

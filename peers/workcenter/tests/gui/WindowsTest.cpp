@@ -1,0 +1,50 @@
+// nimbar-workcenter in windows (the Qt widgetset on the offscreen platform).
+#include "peers/workcenter/tests/HostProcess.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+namespace {
+
+using testing::HasSubstr;
+using wctest::DemoMachine;
+using wctest::ProcessResult;
+
+// Qt keeps some memory for the whole process; the leak check leaves it out.
+const std::string QtEnvironment[] = {"QT_QPA_PLATFORM=offscreen",
+                                     "LSAN_OPTIONS=suppressions=" KV_SOURCE_DIR
+                                     "/platform/qt/lsan-qt.supp:print_suppressions=0"};
+
+// Width and height from a PNG file's header; {0, 0} when it is not one.
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[24] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    if (!in || h[1] != 'P' || h[2] != 'N' || h[3] != 'G')
+        return {0, 0};
+    auto be = [&](int at) {
+        return (h[at] << 24) | (h[at + 1] << 16) | (h[at + 2] << 8) | h[at + 3];
+    };
+    return {be(16), be(20)};
+}
+
+TEST(WorkCenterWindowsTest, AScreenshotIsTakenOnceTheFormShowsThenItCloses) {
+    DemoMachine machine;
+    for (const char* mode : {"--mode", "--modeless"}) {
+        std::vector<std::string> args{"--screenshot", "form.png", mode};
+        if (std::string(mode) == "--mode")
+            args.push_back("1");
+        std::filesystem::remove(machine.Dir() / "form.png");
+        const ProcessResult r =
+            machine.Host(args, {std::begin(QtEnvironment), std::end(QtEnvironment)});
+        EXPECT_EQ(r.exitCode, 0) << mode << r.err;
+        EXPECT_THAT(r.out, HasSubstr("notify 0x110 form shown\nscreenshot form.png\n")) << mode;
+        EXPECT_THAT(r.out, HasSubstr("notify 0x130 form destroyed")) << mode;
+        const auto [width, height] = PngSize(machine.Dir() / "form.png");
+        EXPECT_GT(width, 100) << mode;
+        EXPECT_GT(height, 100) << mode;
+    }
+}
+
+} // namespace

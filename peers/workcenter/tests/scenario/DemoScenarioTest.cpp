@@ -1,0 +1,65 @@
+// The host executable against the program library on a fresh demo database,
+// configured as scripts/run configures it.
+#include "peers/workcenter/tests/HostProcess.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+using wctest::DemoMachine;
+using wctest::ProcessResult;
+
+TEST(WorkCenterDemoTest, TheFormOpensForTheDemoLoginAndClosesCleanly) {
+    DemoMachine machine;
+    const ProcessResult r = machine.Script(R"(check notifications = 0x100 0x110
+check frmRadical.Caption = 采购退货单[演示公司]
+close
+check notifications = 0x100 0x110 0x140 0x120 0x140 0x130
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(WorkCenterDemoTest, WithoutAScriptTheHeadlessFormClosesAtOnce) {
+    DemoMachine machine;
+    const ProcessResult r = machine.Host({"--headless"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("notify 0x100 form created\nnotify 0x110 form shown\n"));
+    EXPECT_THAT(r.out, HasSubstr("notify 0x130 form destroyed\nResultCode 0\n"));
+}
+
+TEST(WorkCenterDemoTest, AHostOfAnotherVersionGetsNoForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"7999", "NimbarWorkCenter version too old,please update."},
+        {"8001", "This program's version is too old, please update."},
+    };
+    DemoMachine machine;
+    for (const auto& [version, message] : cases) {
+        const ProcessResult r =
+            machine.Host({"--headless"}, {std::string("KRV_HOST_VERSION=") + version});
+        EXPECT_EQ(r.exitCode, 3) << version;
+        EXPECT_THAT(r.err, HasSubstr(std::string("Open failed: ") + message));
+        EXPECT_THAT(r.out, HasSubstr(std::string(message) + " -> mrOk"));
+        // Neither created nor shown; the form held since the version test is freed.
+        EXPECT_THAT(r.out, Not(HasSubstr("notify 0x100")));
+        EXPECT_THAT(r.out, Not(HasSubstr("notify 0x110")));
+        EXPECT_THAT(r.out, HasSubstr("notify 0x140 form closed\nnotify 0x130 form destroyed"));
+    }
+}
+
+TEST(WorkCenterDemoTest, AFailingCheckGivesItsLineAndANonZeroExit) {
+    DemoMachine machine;
+    const ProcessResult r = machine.Script("check notifications = 0x100 0x110\n"
+                                           "\n"
+                                           "check frmRadical.Caption = Purchase Return\n"
+                                           "close\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("script " + machine.ScriptName() +
+                                 ":3: frmRadical.Caption is \"采购退货单[演示公司]\", "
+                                 "expected \"Purchase Return\""));
+    EXPECT_THAT(r.out, HasSubstr("notify 0x130"));
+}
+
+} // namespace
