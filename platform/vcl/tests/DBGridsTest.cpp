@@ -306,6 +306,20 @@ TEST_F(DBGridsTest, TypingIntoACellEditsTheFieldThroughTheLink) {
     EXPECT_THAT(Painted(), ElementsAre("Zed", "R2", "R3"));
 }
 
+TEST_F(DBGridsTest, TypingIntoAnEmptyGridInsertsTheFirstRecord) {
+    EXPECT_EQ(grid->RowCount(), 2) << "one empty row";
+    grid->SetFocus();
+    grid->SetSelectedField(F("NAME"));
+    Input::TypeText("First");
+    EXPECT_EQ(ds->State(), dsInsert);
+    Input::PressKey(VK_RETURN);
+    EXPECT_EQ(Name(), "First");
+    ds->Post();
+    EXPECT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(Name(), "First");
+    EXPECT_THAT(Painted(), ElementsAre("First"));
+}
+
 TEST_F(DBGridsTest, EnterAndAnotherColumnWriteTheCell) {
     Fill(2);
     grid->SetFocus();
