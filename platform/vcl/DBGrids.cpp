@@ -53,6 +53,7 @@ KV_IMPLEMENT_CLASS(TDBGrid, [](auto& c) {
     c.Property("OnDrawDataCell", &TDBGrid::OnDrawDataCell);
     c.Property("OnEditButtonClick", &TDBGrid::OnEditButtonClick);
     c.Property("OnTitleClick", &TDBGrid::OnTitleClick);
+    detail::PublishLook(c, true);
 });
 
 namespace {

@@ -40,6 +40,7 @@
 // repaint per change); it catches up when they are enabled again.
 #include "platform/data/DB.h"
 #include "platform/vcl/Grids.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <vector>
 
@@ -336,7 +337,7 @@ public:
     virtual void DataChanged() {}
 };
 
-class TCustomDBGrid : public TCustomGrid {
+class TCustomDBGrid : public TCustomGrid, public TControlLook {
     KV_CLASS(TCustomDBGrid, TCustomGrid)
 public:
     explicit TCustomDBGrid(TComponent* AOwner);
