@@ -372,7 +372,7 @@ void TDataSet::SetActive(bool value) {
         bool destroying = ComponentState().Contains(csDestroying);
         if (!destroying)
             CallEvent(BeforeClose, this);
-        editingBuffer_ = false;
+        EndEditBuffer();
         SetState(dsInactive);
         CloseCursor();
         if (!destroying)
@@ -508,7 +508,18 @@ void TDataSet::ClearFields() {
 // --- Reading and writing values ---
 
 int TDataSet::ReadIndex() const {
-    return tempRecord_ >= 0 ? windowFirst_ + tempRecord_ : cur_;
+    if (tempRecord_ < 0)
+        return cur_;
+    const int index = windowFirst_ + tempRecord_;
+    return insertAt_ >= 0 && index > insertAt_ ? index - 1 : index;
+}
+
+bool TDataSet::ReadsEditBuffer() const {
+    if (!editingBuffer_)
+        return false;
+    if (tempRecord_ < 0)
+        return true;
+    return windowFirst_ + tempRecord_ == (insertAt_ >= 0 ? insertAt_ : cur_);
 }
 
 const Variant& TDataSet::GetFieldValue(const TField& field) const {
@@ -527,9 +538,9 @@ const Variant& TDataSet::GetFieldValue(const TField& field) const {
     if (state_ == dsSetKey && tempRecord_ < 0)
         return InternalGetValue(field, KeyRecord);
     InternalSync();
-    int index = ReadIndex();
-    if (editingBuffer_ && index == cur_)
+    if (ReadsEditBuffer())
         return InternalGetValue(field, BufferRecord);
+    int index = ReadIndex();
     if (index < 0 || index >= InternalRecordCount())
         return NullValue();
     return InternalGetValue(field, index);
@@ -685,20 +696,39 @@ void TDataSet::AfterMove(TDataEvent event, int distance) {
 }
 
 void TDataSet::MoveWindow() {
-    int count = InternalRecordCount();
-    if (cur_ < windowFirst_)
-        windowFirst_ = std::max(cur_, 0);
-    if (cur_ >= windowFirst_ + bufferCount_)
-        windowFirst_ = cur_ - bufferCount_ + 1;
-    windowFirst_ = std::clamp(windowFirst_, 0, std::max(0, count - 1));
+    // The window follows the current record (or the one being inserted) and
+    // shows as many records as there are.
+    const bool inserting = insertAt_ >= 0;
+    const int total = InternalRecordCount() + (inserting ? 1 : 0);
+    const int focus = inserting ? insertAt_ : cur_;
+    if (focus < windowFirst_)
+        windowFirst_ = std::max(focus, 0);
+    if (focus >= windowFirst_ + bufferCount_)
+        windowFirst_ = focus - bufferCount_ + 1;
+    windowFirst_ = std::min(windowFirst_, total - bufferCount_);
+    windowFirst_ = std::clamp(windowFirst_, 0, std::max(0, total - 1));
+}
+
+int TDataSet::ActiveRecord() const {
+    return (insertAt_ >= 0 ? insertAt_ : cur_) - windowFirst_;
 }
 
 int TDataSet::WindowRecordCount() const {
     if (state_ == dsInactive)
         return 0;
     InternalSync();
-    int count = InternalRecordCount();
+    int count = InternalRecordCount() + (insertAt_ >= 0 ? 1 : 0);
     return std::clamp(count - windowFirst_, 0, bufferCount_);
+}
+
+void TDataSet::PlaceInsertedRecord(bool append) {
+    insertAt_ = append || cur_ < 0 ? InternalRecordCount() : cur_;
+    MoveWindow();
+}
+
+void TDataSet::EndEditBuffer() {
+    editingBuffer_ = false;
+    insertAt_ = -1;
 }
 
 int TDataSet::SetTempActiveRecord(int index) {
@@ -779,8 +809,7 @@ void TDataSet::CalculateFields() {
     std::fill(calcValues_.begin(), calcValues_.end(), Null());
     InternalSync();
     int index = ReadIndex();
-    bool hasRecord =
-        (editingBuffer_ && index == cur_) || (index >= 0 && index < InternalRecordCount());
+    bool hasRecord = ReadsEditBuffer() || (index >= 0 && index < InternalRecordCount());
     if (!hasRecord)
         return;
     TRestore<bool> calc(calculating_, true);
@@ -848,7 +877,7 @@ void TDataSet::EndInsertAppend() {
     } catch (...) {
         if (state_ == dsInsert) {
             InternalCancel();
-            editingBuffer_ = false;
+            EndEditBuffer();
             SetState(dsBrowse);
             Resync();
         }
@@ -864,6 +893,7 @@ void TDataSet::Insert() {
     BeginInsertAppend();
     InternalSync();
     InternalInsert(cur_, false);
+    PlaceInsertedRecord(false);
     EndInsertAppend();
 }
 
@@ -871,6 +901,7 @@ void TDataSet::Append() {
     BeginInsertAppend();
     InternalSync();
     InternalInsert(cur_, true);
+    PlaceInsertedRecord(true);
     int count = InternalRecordCount();
     if (count > 0)
         cur_ = count - 1;
@@ -918,7 +949,7 @@ void TDataSet::Post() {
                 cur_ = InternalPost();
             },
             OnPostError);
-        editingBuffer_ = false;
+        EndEditBuffer();
         SetState(dsBrowse);
         bof_ = eof_ = false;
         Resync();
@@ -934,7 +965,7 @@ void TDataSet::Cancel() {
         DataEvent(deCheckBrowseMode);
         CallEvent(BeforeCancel, this);
         InternalCancel();
-        editingBuffer_ = false;
+        EndEditBuffer();
         SetState(dsBrowse);
         Resync();
         CallEvent(AfterCancel, this);
@@ -958,7 +989,7 @@ void TDataSet::Delete() {
     DoBeforeScroll();
     CheckParentState();
     CheckOperation([&] { InternalDelete(cur_); }, OnDeleteError);
-    editingBuffer_ = false;
+    EndEditBuffer();
     SetState(dsBrowse);
     bof_ = eof_ = false;
     Resync();
@@ -984,9 +1015,14 @@ TBookmark TDataSet::GetBookmark() const {
     if (state_ == dsInactive)
         return {};
     InternalSync();
-    if (cur_ < 0 || cur_ >= InternalRecordCount())
+    // A link reading a window record asks for that record's bookmark; a record
+    // being inserted has none yet.
+    if (insertAt_ >= 0 && ReadsEditBuffer())
         return {};
-    return TBookmark{InternalRowId(cur_)};
+    const int index = ReadIndex();
+    if (index < 0 || index >= InternalRecordCount())
+        return {};
+    return TBookmark{InternalRowId(index)};
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {

@@ -133,6 +133,8 @@ public:
     bool Editing() const { return state_ == dsEdit || state_ == dsInsert; }
 
     // --- Bookmarks ---
+    // The current record's bookmark (while a data link reads a window record,
+    // that record's); none for a record being inserted (until it is posted).
     TBookmark GetBookmark() const;
     // EDatabaseError "Record not found" when the record is gone.
     void GotoBookmark(const TBookmark& bookmark);
@@ -175,8 +177,12 @@ public:
     const std::vector<TDataSource*>& DataSources() const { return dataSources_; }
     // Window of records the data links read: at least the largest BufferCount asked.
     int BufferCount() const { return bufferCount_; }
-    // Index of the current record in the window, and the records in it.
-    int ActiveRecord() const { return cur_ - windowFirst_; }
+    // Index of the current record in the window, and the records in it. The
+    // window keeps the current record and is as full as the records allow. While
+    // a record is inserted it has a window place of its own: Insert puts it before
+    // the current record (which moves one place down), Append after the last one,
+    // and the records around it keep their values.
+    int ActiveRecord() const;
     int WindowRecordCount() const;
     // Makes the window record `index` the one fields read (data links use it to
     // read several records); -1 goes back to the current record. Returns the previous.
@@ -282,6 +288,8 @@ protected:
     void SetCurrentIndex(int index);
     // The record fields read: the current one or a window record (data links).
     int ReadIndex() const;
+    // Whether fields read the edit buffer (the record being edited or inserted).
+    bool ReadsEditBuffer() const;
     bool EditingBuffer() const { return editingBuffer_; }
     // True while the calculated fields are being computed.
     bool Calculating() const { return calculating_; }
@@ -324,6 +332,9 @@ private:
     void CheckRequiredFields();
     void BeginInsertAppend();
     void EndInsertAppend();
+    // Gives the record being inserted its window place.
+    void PlaceInsertedRecord(bool append);
+    void EndEditBuffer();
     void ComputeCalcValues();
     void CalcLookupField(TField& field);
 
@@ -337,6 +348,7 @@ private:
     mutable int cur_ = -1;
     mutable int windowFirst_ = 0;
     int tempRecord_ = -1; // window record fields read instead of the current one
+    int insertAt_ = -1;   // place of the record being inserted in the cursor's order (-1: none)
     int bufferCount_ = 1;
     mutable bool bof_ = true;
     mutable bool eof_ = true;

@@ -1165,7 +1165,7 @@ Variant& TClientDataSet::InternalValueRef(const TField& field) {
     }
     std::vector<Variant>* values = &editValues_;
     std::vector<Variant>* extra = &editExtra_;
-    if (Calculating() && !(EditingBuffer() && ReadIndex() == CurrentIndex())) {
+    if (Calculating() && !ReadsEditBuffer()) {
         TRow* row = RowAt(ReadIndex());
         if (!row)
             DatabaseError("Dataset not in edit or insert mode", this);
