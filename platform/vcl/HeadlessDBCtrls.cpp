@@ -1,64 +1,21 @@
 // The headless widgetset's peers of the navigator and the data grid: they record
 // what they are told into the widgetset's log, as the base peers do.
-#include "platform/rtl/NumConv.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
+#include "platform/vcl/HeadlessPeers.h"
 
 namespace kv {
 
 namespace {
 
-AnsiString BoolText(bool b) {
-    return b ? "1" : "0";
-}
-
 AnsiString CoordText(int x, int y) {
     return IntToStr(x) + "," + IntToStr(y);
 }
 
-// Records the notifications every windowed peer has (same entries as the base peers).
-template <class Base> class TRecordingPeer : public Base {
-public:
-    TRecordingPeer(TControl& control, THeadlessWidgetset& ws) : Base(control), ws_(ws) {
-        ws_.Record(control, "Create");
-    }
-    ~TRecordingPeer() override { ws_.Record(this->Control(), "Destroy"); }
-
-    void BoundsChanged() override {
-        const TControl& c = this->Control();
-        Note("Bounds", IntToStr(c.Left()) + "," + IntToStr(c.Top()) + "," + IntToStr(c.Width()) +
-                           "," + IntToStr(c.Height()));
-    }
-    void TextChanged() override { Note("Text", this->Control().Text()); }
-    void VisibleChanged() override { Note("Visible", BoolText(this->Control().Visible())); }
-    void EnabledChanged() override { Note("Enabled", BoolText(this->Control().Enabled())); }
-    void FocusChanged(bool focused) override { Note("Focus", BoolText(focused)); }
-    void FontChanged() override { Note("Font"); }
-    void ColorChanged() override { Note("Color", IntToStr(this->Control().Color().Value)); }
-    void ParentChanged() override {
-        const TWinControl* p = this->Control().Parent();
-        Note("Parent", p ? p->Name() : AnsiString());
-    }
-    void Invalidate() override { Note("Invalidate"); }
-    void ChildrenChanged() override {
-        Note("Children", IntToStr(As<TWinControl>().ControlCount()));
-    }
-    void TabOrderChanged() override { Note("TabOrder"); }
-
-protected:
-    template <class C> const C& As() const { return static_cast<const C&>(this->Control()); }
-    void Note(const char* what, AnsiString detail = {}) {
-        ws_.Record(this->Control(), what, std::move(detail));
-    }
-
-private:
-    THeadlessWidgetset& ws_;
-};
-
 // "Buttons": the enabled state of each visible button, in order ("1100...").
-class TNavigatorRecorder : public TRecordingPeer<TDBNavigatorPeer> {
+class TNavigatorRecorder : public TRecordingWinPeer<TDBNavigatorPeer> {
 public:
-    using TRecordingPeer::TRecordingPeer;
+    using TRecordingWinPeer::TRecordingWinPeer;
     void ButtonsChanged() override {
         const auto& nav = As<TDBNavigator>();
         AnsiString states;
@@ -71,9 +28,9 @@ public:
     }
 };
 
-class TDBGridRecorder : public TRecordingPeer<TDBGridPeer> {
+class TDBGridRecorder : public TRecordingWinPeer<TDBGridPeer> {
 public:
-    using TRecordingPeer::TRecordingPeer;
+    using TRecordingWinPeer::TRecordingWinPeer;
     void LayoutChanged() override {
         const auto& g = As<TCustomGrid>();
         Note("Layout", CoordText(g.ColCount(), g.RowCount()));
