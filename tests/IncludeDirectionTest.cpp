@@ -55,9 +55,10 @@ bool StartsWithAny(const std::string& s, const std::vector<std::string>& prefixe
     return false;
 }
 
+// A Qt header (<QWidget>, <QtWidgets/QWidget>); the widgetset's own plain API
+// (platform/qt/QtWidgetset.h) is for the host only.
 bool IsQt(const std::string& target) {
-    return target.rfind("Q", 0) == 0 || target.rfind("qt", 0) == 0 ||
-           target.find("/Q") != std::string::npos;
+    return target.rfind("Q", 0) == 0 || target.rfind("qt", 0) == 0;
 }
 
 } // namespace
@@ -75,6 +76,17 @@ TEST(IncludeDirection, ProductIncludesNoPeerHeader) {
     for (const auto& folder : kProduct)
         for (const auto& inc : IncludesUnder(folder))
             EXPECT_FALSE(StartsWithAny(inc.target, {"peers/", "testing/"}))
+                << inc.file << " includes " << inc.target;
+}
+
+TEST(IncludeDirection, OnlyTheHostUsesTheQtWidgetset) {
+    std::vector<std::string> folders = kProduct;
+    folders.insert(folders.end(),
+                   {"platform/rtl", "platform/automation", "platform/vcl", "platform/data",
+                    "platform/widgets", "peers/db", "peers/host", "peers/appserver"});
+    for (const auto& folder : folders)
+        for (const auto& inc : IncludesUnder(folder))
+            EXPECT_NE(inc.target.rfind("platform/qt/", 0), 0u)
                 << inc.file << " includes " << inc.target;
 }
 

@@ -581,7 +581,7 @@ CREATE TABLE INVMB (
     FLAG        INTEGER NOT NULL DEFAULT 1,
     MB001       VARCHAR(20) NOT NULL,       -- item
     MB002       VARCHAR(60) DEFAULT '',     -- name
-    MB003       VARCHAR(60) DEFAULT '',     -- specification
+    MB003       VARCHAR(60) DEFAULT '',     -- item spec (size, model)
     MB004       VARCHAR(4) DEFAULT '',      -- stock unit (CMSMU)
     MB006       VARCHAR(4) DEFAULT '',      -- small unit (dual-unit mode)
     MB017       VARCHAR(10) DEFAULT '',     -- default warehouse (CMSMC)
@@ -602,7 +602,7 @@ CREATE TABLE INVMB (
     MB060       REAL DEFAULT 0,             -- standard cost: processing
     MB064       REAL DEFAULT 0,             -- stock quantity in MB004
     MB065       REAL DEFAULT 0,             -- stock value, local currency
-    MB066       VARCHAR(1) DEFAULT '',      -- name and specification may be changed on documents 'Y'/'N'
+    MB066       VARCHAR(1) DEFAULT '',      -- name and spec may be changed on documents 'Y'/'N'
     MB090       VARCHAR(4) DEFAULT '',      -- packing unit
     MB091       VARCHAR(1) DEFAULT '',      -- fixed-weight coupling of quantity and packing quantity: 'Y', 'y' or 'N'
     MB148       VARCHAR(4) DEFAULT '',      -- purchase unit
@@ -704,7 +704,7 @@ CREATE TABLE BOMMI (
     FLAG        INTEGER NOT NULL DEFAULT 1,
     MI001       VARCHAR(20) NOT NULL,       -- engineering item
     MI002       VARCHAR(60) DEFAULT '',     -- name
-    MI003       VARCHAR(60) DEFAULT '',     -- specification
+    MI003       VARCHAR(60) DEFAULT '',     -- item spec (size, model)
     MI004       VARCHAR(4) DEFAULT '',      -- unit
     PRIMARY KEY (MI001)
 );
@@ -759,7 +759,7 @@ CREATE TABLE PURTD (
     TD003       VARCHAR(4) NOT NULL,        -- line number
     TD004       VARCHAR(20) DEFAULT '',     -- item
     TD005       VARCHAR(60) DEFAULT '',     -- item name
-    TD006       VARCHAR(60) DEFAULT '',     -- specification
+    TD006       VARCHAR(60) DEFAULT '',     -- item spec (size, model)
     TD007       VARCHAR(10) DEFAULT '',     -- warehouse
     TD008       REAL DEFAULT 0,             -- ordered quantity
     TD009       VARCHAR(4) DEFAULT '',      -- unit
@@ -837,7 +837,7 @@ CREATE TABLE PURTH (
     TH003       VARCHAR(4) NOT NULL,        -- line number
     TH004       VARCHAR(20) DEFAULT '',     -- item
     TH005       VARCHAR(60) DEFAULT '',     -- item name
-    TH006       VARCHAR(60) DEFAULT '',     -- specification
+    TH006       VARCHAR(60) DEFAULT '',     -- item spec (size, model)
     TH007       VARCHAR(10) DEFAULT '',     -- warehouse
     TH008       REAL DEFAULT 0,             -- accepted quantity
     TH009       VARCHAR(4) DEFAULT '',      -- unit
@@ -977,7 +977,7 @@ CREATE TABLE PURTJ (
     TJ003       VARCHAR(4) NOT NULL,        -- line number
     TJ004       VARCHAR(20) DEFAULT '',     -- item (INVMB, or BOMMI for an engineering item)
     TJ005       VARCHAR(60) DEFAULT '',     -- item name
-    TJ006       VARCHAR(60) DEFAULT '',     -- specification
+    TJ006       VARCHAR(60) DEFAULT '',     -- item spec (size, model)
     TJ007       VARCHAR(4) DEFAULT '',      -- unit
     TJ008       REAL DEFAULT 0,             -- unit price
     TJ009       REAL DEFAULT 0,             -- return quantity

@@ -43,11 +43,11 @@ INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('INVMB', '01', 'V',
      'SELECT MB002, MB003, MB004, MB006, MB017, '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', MB149 FROM INVMB WHERE MB001 = ?1',
-     '[item]: 0 name, 1 specification, 2 stock unit, 3 small unit, 4 default warehouse, 50 pricing unit');
+     '[item]: 0 name, 1 spec, 2 stock unit, 3 small unit, 4 default warehouse, 50 pricing unit');
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('INVMB', '03', 'V',
      'SELECT INVMB.MB002, INVMB.MB003, INVMB.MB022, INVMB.MB023, INVMB.MB024, INVMB.MB066, INVMB.MB004, INVMB.MB017, INVMB.MB006, '''', '''', '''', '''', COALESCE(CMSMC.MC002, ''''), '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', INVMB.MB090, INVMB.MB091, '''', '''', '''', '''', '''', '''', INVMB.MB026, '''', INVMB.MB027, INVMB.MB028, INVMB.MB029, '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', INVMB.MB030, '''', '''', '''', '''', '''', '''', '''', '''', '''', INVMB.MB148, INVMB.MB149, '''', INVMB.MB025, '''', '''', '''', INVMB.MB454 FROM INVMB LEFT JOIN CMSMC ON CMSMC.MC001 = INVMB.MB017 WHERE INVMB.MB001 = ?1',
-     '[item]: 0 name, 1 specification, 2 lot management, 3 shelf life, 4 re-inspection interval, 5 name/spec changeable, 6 stock unit, 7 default warehouse, 8 small unit, 13 default warehouse name, 26 packing unit, 27 fixed-weight coupling, 34 shelf-life managed, 36 restricted sale, 37 manufacturer, 38 approval number, 58 blocked, 68 purchase unit, 69 pricing unit, 71 shelf-life unit, 75 serial-managed');
+     '[item]: 0 name, 1 spec, 2 lot management, 3 shelf life, 4 re-inspection interval, 5 name/spec changeable, 6 stock unit, 7 default warehouse, 8 small unit, 13 default warehouse name, 26 packing unit, 27 fixed-weight coupling, 34 shelf-life managed, 36 restricted sale, 37 manufacturer, 38 approval number, 58 blocked, 68 purchase unit, 69 pricing unit, 71 shelf-life unit, 75 serial-managed');
 
 -- warehouses
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
@@ -107,11 +107,11 @@ INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('INVMB', '01', 'P',
      'SELECT MB001, MB002, MB003, MB004 FROM INVMB ORDER BY MB001',
-     '0 item, 1 name, 2 specification, 3 stock unit');
+     '0 item, 1 name, 2 spec, 3 stock unit');
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('INVMB', '63', 'P',
      'SELECT MB001, MB002, MB003, MB004 FROM INVMB ORDER BY MB001',
-     '0 item, 1 name, 2 specification, 3 stock unit');
+     '0 item, 1 name, 2 spec, 3 stock unit');
 
 -- warehouses, currencies, units, users
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES

@@ -159,11 +159,10 @@ void WorkCenterSession::Notify(int Code, TObject*) {
 }
 
 void WorkCenterSession::ApplyEnvironment() const {
-    // The peers created later by ProgID (the application server) read these too.
+    // The peers created later by ProgID (the application server) read them too.
     if (!options_.database.empty()) {
         const std::string db = std::filesystem::absolute(options_.database).string();
         SetEnv("KRV_DATABASE", db);
-        SetEnv("KV_PEER_DB", db);
     }
     if (options_.codePage != 0)
         SetEnv("KRV_HOST_CODEPAGE", std::to_string(options_.codePage));

@@ -15,8 +15,8 @@ namespace wctest {
 namespace {
 
 bool Inherited(std::string_view entry) {
-    for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KRV_",
-                                "KV_PEER_DB=", "XDG_CONFIG_HOME="})
+    for (const char* dropped :
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KRV_", "XDG_CONFIG_HOME="})
         if (entry.starts_with(dropped))
             return false;
     return true;

@@ -41,6 +41,7 @@ check edSupplier.Text = S002
 pick 1
 press F2
 check edName.Text = 华南电子
+answer ok
 press F6
 check message = E/000038
 press Ctrl+P
@@ -93,7 +94,7 @@ TEST_F(WorkCenterScriptTest, TheFirstFailureEndsTheRunWithItsLine) {
         {"check cdsHead.TI003 = X", 1, "Unknown property: 'TI003'"},
         {"focus edSupplier\npress F2", 2, "unexpected pick window PURMA 01"},
         {"pick 1\nfocus edSupplier", 1, "no pick window came for these rows"},
-        {"focus edSupplier\npress F6\ncheck message = E/000039", 3,
+        {"focus edSupplier\nanswer ok\npress F6\ncheck message = E/000039", 4,
          "the last message is E/000038, expected E/000039"},
         {"check message = E/000038", 1, "the last message is none"},
         {"close\nfocus edCode", 2, "focus needs the form, which is closed"},

@@ -2,10 +2,14 @@
 #include "platform/qt/QtFormPeer.h"
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtModalDriver.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "testing/TestPaths.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -96,6 +100,55 @@ TEST_F(QtMenuTest, APopupMenuIsAQtMenuAndTheItemChosenRuns) {
     EXPECT_EQ(shown, QStringList({"&Copy", "&Paste"}));
     EXPECT_EQ(enabled, QList<bool>({true, false}));
     EXPECT_EQ(copied, 1);
+}
+
+TEST_F(QtMenuTest, TheClientAreaStartsBelowTheMenuBar) {
+    auto form = New<TForm>();
+    form->SetClientWidth(200);
+    form->SetClientHeight(100);
+    auto* menu = NewComponent<TMainMenu>(*form);
+    auto* file = NewComponent<TMenuItem>(*form);
+    file->SetCaption("&File");
+    menu->Items()->Add(file);
+    auto* edit = NewComponent<TEdit>(*form);
+    edit->SetParent(form.get());
+    edit->SetBounds(0, 0, 120, 24);
+    edit->SetColor(clYellow);
+
+    // Taken before the window ever showed, as a host does for a screenshot.
+    kvtest::ScratchDir dir;
+    const std::string file1 = (dir.path() / "hidden.png").string();
+    form->SetMenu(menu);
+    qt::SaveScreenshot(file1, form.get());
+    form->Show();
+    const std::string file2 = (dir.path() / "shown.png").string();
+    qt::SaveScreenshot(file2, form.get());
+    kvqt::Settle();
+
+    auto* peer = dynamic_cast<qt::TQtFormPeer*>(form->Peer());
+    ASSERT_NE(peer, nullptr);
+    QMenuBar* bar = peer->MenuBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget* window = peer->Widget();
+    QWidget* editWidget = kvqt::WidgetOf(edit);
+    ASSERT_NE(editWidget, nullptr);
+    const int barBottom = bar->mapTo(window, QPoint(0, bar->height())).y();
+    EXPECT_GT(bar->height(), 0);
+    EXPECT_GE(editWidget->mapToGlobal(QPoint(0, 0)).y(),
+              bar->mapToGlobal(QPoint(0, bar->height())).y());
+    EXPECT_EQ(editWidget->mapTo(window, QPoint(0, 0)), QPoint(0, barBottom));
+    EXPECT_EQ(window->height(), form->ClientHeight() + bar->height());
+    EXPECT_EQ(peer->Container()->size(), QSize(form->ClientWidth(), form->ClientHeight()));
+
+    // The edit shows whole in the screenshots, its background at its top and bottom.
+    for (const std::string& shot : {file1, file2}) {
+        QImage image(QString::fromStdString(shot));
+        ASSERT_FALSE(image.isNull()) << shot;
+        image = image.scaled(image.size() / image.devicePixelRatio());
+        ASSERT_GE(image.height(), barBottom + 24) << shot;
+        EXPECT_EQ(image.pixelColor(60, barBottom + 5), qt::ToQColor(clYellow)) << shot;
+        EXPECT_EQ(image.pixelColor(60, barBottom + 19), qt::ToQColor(clYellow)) << shot;
+    }
 }
 
 } // namespace

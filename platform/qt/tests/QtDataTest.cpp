@@ -1,0 +1,149 @@
+// The data-aware controls in Qt widgets: the data grid paints and takes keys,
+// clicks and typing into the model; a bound edit writes what is typed.
+#include "platform/data/DBClient.h"
+#include "platform/qt/QtText.h"
+#include "platform/qt/tests/QtFixtures.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/DBGrids.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QtTest/QTest>
+
+using namespace kv;
+using kvqt::WidgetAs;
+using kvqt::WidgetOf;
+
+namespace {
+
+// A shown form with a grid and an edit over a client dataset made in code:
+// ID and NAME, records 1 "R1", 2 "R2", 3 "R3".
+class QtDataTest : public kvqt::QtTest {
+protected:
+    void SetUp() override {
+        form = New<TForm>();
+        form->SetClientWidth(420);
+        form->SetClientHeight(300);
+        ds = NewComponent<TClientDataSet>(*form);
+        ds->FieldDefs()->Add("ID", ftInteger);
+        ds->FieldDefs()->Add("NAME", ftString, 10);
+        ds->CreateDataSet();
+        for (int i = 1; i <= 3; ++i) {
+            ds->Append();
+            ds->FieldByName("ID")->SetAsInteger(i);
+            ds->FieldByName("NAME")->SetAsString("R" + std::to_string(i));
+            ds->Post();
+        }
+        ds->First();
+        source = NewComponent<TDataSource>(*form);
+        source->SetDataSet(ds);
+        grid = Bound<TDBGrid>(0, 150);
+        edit = Bound<TDBEdit>(170, 24);
+        edit->SetDataField("NAME");
+        form->Show();
+        kvqt::Settle();
+    }
+    void TearDown() override {
+        form.reset();
+        kvqt::QtTest::TearDown();
+    }
+    template <class C> C* Bound(int top, int height) {
+        auto* c = NewComponent<C>(*form);
+        c->SetParent(form.get());
+        c->SetBounds(0, top, 400, height);
+        c->SetDataSource(source);
+        return c;
+    }
+    AnsiString Name() const { return ds->FieldByName("NAME")->AsString(); }
+
+    Owned<TForm> form;
+    TClientDataSet* ds = nullptr;
+    TDataSource* source = nullptr;
+    TDBGrid* grid = nullptr;
+    TDBEdit* edit = nullptr;
+};
+
+TEST_F(QtDataTest, TheGridPaintsItsCells) {
+    QWidget* w = WidgetOf(grid);
+    ASSERT_NE(w, nullptr);
+    const QImage shown = w->grab().toImage();
+    const QColor background = qt::ToQColor(grid->Color());
+    // Each data row's NAME cell shows something besides the background (its text).
+    for (int row = grid->TitleOffset(); row < grid->TitleOffset() + 3; ++row) {
+        const TRect r = grid->CellRect(2, row);
+        ASSERT_GT(r.Width(), 0) << row;
+        int marked = 0;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x)
+                if (shown.pixelColor(x, y) != background)
+                    ++marked;
+        EXPECT_GT(marked, 0) << "row " << row;
+    }
+}
+
+TEST_F(QtDataTest, TheGridTakesKeysClicksAndTyping) {
+    grid->SetFocus();
+    QWidget* w = WidgetOf(grid);
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(ds->RecNo(), 2);
+
+    const TRect r = grid->CellRect(2, grid->TitleOffset() + 2);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(r.Left + r.Width() / 2, r.Top + r.Height() / 2));
+    EXPECT_EQ(ds->RecNo(), 3);
+
+    // Typing opens the cell's editor, mirrored inside the grid, with the character.
+    QTest::keyClick(w, 'Z');
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    QWidget* editor = WidgetOf(grid->InplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->parentWidget(), w);
+    EXPECT_EQ(grid->InplaceEditor()->Text(), "Z");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ds->Post();
+    EXPECT_EQ(Name(), "Z");
+}
+
+TEST_F(QtDataTest, TypingIntoABoundEditWritesTheFieldOnUpdate) {
+    ds->SetRecNo(2);
+    edit->SetFocus();
+    auto* w = WidgetAs<QLineEdit>(edit);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->text(), QStringLiteral("R2"));
+    edit->SelectAll();
+    QTest::keyClicks(w, "NEW");
+    EXPECT_EQ(w->text(), QStringLiteral("NEW"));
+    EXPECT_EQ(ds->State(), dsEdit);
+    ds->UpdateRecord();
+    EXPECT_EQ(Name(), "NEW");
+}
+
+TEST_F(QtDataTest, EachDataControlHasItsWidget) {
+    auto* memo = Bound<TDBMemo>(200, 40);
+    memo->SetDataField("NAME");
+    auto* text = Bound<TDBText>(250, 20);
+    text->SetDataField("NAME");
+    auto* check = Bound<TDBCheckBox>(250, 20);
+    auto* combo = Bound<TDBComboBox>(250, 20);
+    combo->SetDataField("NAME");
+    auto* radio = Bound<TDBRadioGroup>(200, 60);
+    auto* nav = Bound<TDBNavigator>(270, 25);
+    kvqt::Settle();
+    EXPECT_EQ(WidgetAs<QPlainTextEdit>(memo)->toPlainText(), QStringLiteral("R1"));
+    EXPECT_EQ(WidgetAs<QLabel>(text)->text(), QStringLiteral("R1"));
+    EXPECT_NE(WidgetAs<QCheckBox>(check), nullptr);
+    EXPECT_NE(WidgetAs<QComboBox>(combo), nullptr);
+    EXPECT_NE(WidgetAs<QGroupBox>(radio), nullptr);
+    QWidget* navWidget = WidgetOf(nav);
+    ASSERT_NE(navWidget, nullptr);
+    EXPECT_FALSE(navWidget->findChildren<QWidget*>().isEmpty()); // its buttons
+}
+
+} // namespace
