@@ -1,8 +1,8 @@
 // Form descriptions: parsing, constructing a form of 300 components from its description,
 // and applying a 300-entry property tree onto the constructed form.
-#include "platform/vcl/Classes.h"
-#include "platform/vcl/FormDescription.h"
-#include "platform/vcl/FormReader.h"
+#include "platform/classes/Classes.h"
+#include "platform/classes/FormDescription.h"
+#include "platform/classes/FormReader.h"
 #include "platform/vcl/IdentTypes.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "controls/KVForm.h"
 
-#include "platform/vcl/FormReader.h"
+#include "platform/classes/FormReader.h"
 #include "services/CalveroINI.h"
 
 namespace vorx {

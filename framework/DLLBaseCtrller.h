@@ -5,9 +5,9 @@
 //
 // The host reaches the four fields directly and calls the virtual operations in
 // the order they are declared here; both orders are part of the contract.
+#include "platform/classes/Classes.h"
 #include "platform/rtl/Types.h"
 #include "platform/rtl/Variants.h"
-#include "platform/vcl/Classes.h"
 #include "platform/vcl/Forms.h"
 
 namespace vorx {

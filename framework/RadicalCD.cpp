@@ -2,7 +2,7 @@
 
 #include "framework/AppServer.h"
 #include "platform/automation/ComObj.h"
-#include "platform/vcl/FormReader.h"
+#include "platform/classes/FormReader.h"
 
 namespace vorx {
 

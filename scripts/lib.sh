@@ -20,10 +20,13 @@ kv_install_missing() {
     fi
 }
 
+# ccache keys sources by their path below the checkout, so clones share the cache.
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+
 # kv_build DIR [cmake options...]: configures (once) and builds into DIR.
 kv_build() {
     local dir="$1"
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "${KV_JOBS:-$(nproc)}"
 }

@@ -15,9 +15,9 @@
 // and UI kind 0; without the second, it reads no rights and lookup phase 0, calls no
 // after-message hook, shows texts unconverted, and hands the host's own ProductID (3 when
 // the host cannot answer) where the form's kept one would go.
+#include "platform/classes/Classes.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
-#include "platform/vcl/Classes.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <cstdint>

@@ -72,6 +72,22 @@ TEST(IncludeDirection, PlatformKnowsNeitherProductNorPeers) {
             << inc.file << " includes " << inc.target;
 }
 
+// The platform's folders are layers: each includes only itself and the folders
+// before it, so no two of them depend on each other.
+TEST(IncludeDirection, PlatformFoldersDependOneWay) {
+    const std::vector<std::string> order = {"rtl", "automation", "classes", "data",
+                                            "vcl", "widgets",    "qt"};
+    for (std::size_t layer = 0; layer < order.size(); ++layer) {
+        const std::string folder = "platform/" + order[layer];
+        std::vector<std::string> above;
+        for (std::size_t k = layer + 1; k < order.size(); ++k)
+            above.push_back("platform/" + order[k] + "/");
+        for (const auto& inc : IncludesUnder(folder))
+            EXPECT_FALSE(StartsWithAny(inc.target, above))
+                << inc.file << " includes " << inc.target << ", a layer above it";
+    }
+}
+
 TEST(IncludeDirection, ProductIncludesNoPeerHeader) {
     for (const auto& folder : kProduct)
         for (const auto& inc : IncludesUnder(folder))
@@ -81,9 +97,9 @@ TEST(IncludeDirection, ProductIncludesNoPeerHeader) {
 
 TEST(IncludeDirection, OnlyTheHostUsesTheQtWidgetset) {
     std::vector<std::string> folders = kProduct;
-    folders.insert(folders.end(),
-                   {"platform/rtl", "platform/automation", "platform/vcl", "platform/data",
-                    "platform/widgets", "peers/db", "peers/host", "peers/appserver"});
+    folders.insert(folders.end(), {"platform/rtl", "platform/automation", "platform/classes",
+                                   "platform/vcl", "platform/data", "platform/widgets", "peers/db",
+                                   "peers/host", "peers/appserver"});
     for (const auto& folder : folders)
         for (const auto& inc : IncludesUnder(folder))
             EXPECT_NE(inc.target.rfind("platform/qt/", 0), 0u)
@@ -92,8 +108,9 @@ TEST(IncludeDirection, OnlyTheHostUsesTheQtWidgetset) {
 
 TEST(IncludeDirection, QtOnlyInItsWidgetset) {
     std::vector<std::string> folders = kProduct;
-    folders.insert(folders.end(), {"platform/rtl", "platform/automation", "platform/vcl",
-                                   "platform/data", "platform/widgets", "peers", "tools"});
+    folders.insert(folders.end(),
+                   {"platform/rtl", "platform/automation", "platform/classes", "platform/vcl",
+                    "platform/data", "platform/widgets", "peers", "tools"});
     for (const auto& folder : folders)
         for (const auto& inc : IncludesUnder(folder))
             EXPECT_FALSE(IsQt(inc.target)) << inc.file << " includes " << inc.target;

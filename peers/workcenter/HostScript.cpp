@@ -1,8 +1,8 @@
 #include "peers/workcenter/HostScript.h"
 
+#include "platform/classes/Object.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Object.h"
 
 #include <array>
 #include <cctype>

@@ -9,7 +9,7 @@
 // loaded at run time; the host does not link it.
 #include "peers/workcenter/ScriptRunner.h"
 #include "peers/workcenter/WorkCenterOptions.h"
-#include "platform/vcl/Object.h"
+#include "platform/classes/Object.h"
 
 #include <memory>
 #include <ostream>

@@ -24,8 +24,8 @@
 // Data sources and data links (data-aware controls) hear of every change through
 // DataEvent, unless DisableControls is in force: then they are quiet (dataset
 // events still fire) and get one deDataSetChange when the last EnableControls runs.
+#include "platform/classes/Classes.h"
 #include "platform/data/Fields.h"
-#include "platform/vcl/Classes.h"
 
 #include <cstdint>
 #include <memory>

@@ -21,9 +21,9 @@
 //      back and the exception reaches the writer: writes the handler made to other
 //      fields keep their values, and a handler may write its own field;
 //   4. calculated fields are refreshed (AutoCalcFields) and OnChange runs.
+#include "platform/classes/Classes.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/rtl/Variants.h"
-#include "platform/vcl/Classes.h"
 
 #include <memory>
 #include <string_view>

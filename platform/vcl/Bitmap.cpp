@@ -1,6 +1,6 @@
 #include "platform/vcl/Graphics.h"
 
-#include "platform/vcl/Object.h"
+#include "platform/classes/Object.h"
 
 #include <algorithm>
 #include <cstring>

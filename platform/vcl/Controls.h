@@ -52,8 +52,8 @@
 // - Painting: TCustomControl / TGraphicControl override Paint and draw on Canvas.
 // - Widgetset: a class with state of its own gets its own abstract peer class in
 //   Widgetset.h (replaying that state) and tells the peer about changes.
-#include "platform/vcl/Classes.h"
-#include "platform/vcl/FormReader.h"
+#include "platform/classes/Classes.h"
+#include "platform/classes/FormReader.h"
 #include "platform/vcl/Geometry.h"
 #include "platform/vcl/IdentTypes.h"
 #include "platform/vcl/Messages.h"

@@ -1,7 +1,7 @@
 #include "platform/vcl/Dialogs.h"
 
+#include "platform/classes/TypInfo.h"
 #include "platform/rtl/NumConv.h"
-#include "platform/vcl/TypInfo.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "platform/vcl/Forms.h"
 
+#include "platform/classes/FormReader.h"
 #include "platform/rtl/Environment.h"
-#include "platform/vcl/FormReader.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Widgetset.h"

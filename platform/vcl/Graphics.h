@@ -19,8 +19,8 @@
 //
 // Pen styles other than psClear draw solid lines; brush styles other than bsClear
 // fill solid.
+#include "platform/classes/Classes.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/vcl/Classes.h"
 #include "platform/vcl/Geometry.h"
 #include "platform/vcl/IdentTypes.h"
 

@@ -2,7 +2,7 @@
 // Integer types whose values have identifiers in form descriptions and in
 // property text: colours (TColor), font character sets (TFontCharset) and
 // cursors (TCursor), with the toolkit's values.
-#include "platform/vcl/TypInfo.h"
+#include "platform/classes/TypInfo.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 // An image is kept as Width x Height pixels with a mask (true = transparent).
 // Adding a bitmap wider than Width adds one image per whole Width of it (at least
 // one); the parts of an image the bitmap does not cover are transparent.
-#include "platform/vcl/Classes.h"
+#include "platform/classes/Classes.h"
 #include "platform/vcl/Graphics.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "platform/vcl/Messages.h"
 
-#include "platform/vcl/Object.h"
+#include "platform/classes/Object.h"
 
 #include <array>
 #include <cctype>

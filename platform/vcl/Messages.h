@@ -11,8 +11,8 @@
 //
 // Keys are virtual key codes (VK_F2 == 113). A shortcut (TShortCut) is a key code
 // with the shift bits scShift, scCtrl and scAlt, as menu items keep them.
+#include "platform/classes/TypInfo.h"
 #include "platform/rtl/Types.h"
-#include "platform/vcl/TypInfo.h"
 
 #include <cstdint>
 #include <string_view>

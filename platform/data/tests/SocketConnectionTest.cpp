@@ -1,9 +1,9 @@
 #include "platform/data/SocketConnection.h"
 
+#include "platform/classes/FormReader.h"
 #include "platform/data/Provider.h"
 #include "platform/data/SocketServer.h"
 #include "platform/data/tests/DataSetFixtures.h"
-#include "platform/vcl/FormReader.h"
 #include "testing/MemoryProvider.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "platform/vcl/Buttons.h"
 
-#include "platform/vcl/FormDescription.h"
-#include "platform/vcl/FormReader.h"
+#include "platform/classes/FormDescription.h"
+#include "platform/classes/FormReader.h"
 #include "platform/vcl/tests/ControlFixtures.h"
 #include "platform/vcl/tests/StdCtrlsFixtures.h"
 

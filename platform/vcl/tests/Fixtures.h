@@ -2,8 +2,8 @@
 // Small classes of the object model used by the tests: a font, a control with
 // a property of every kind, a collection, and forms with published fields and
 // handlers.
+#include "platform/classes/Classes.h"
 #include "platform/rtl/Variants.h"
-#include "platform/vcl/Classes.h"
 #include "platform/vcl/IdentTypes.h"
 
 #include <string>

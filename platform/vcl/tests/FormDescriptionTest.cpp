@@ -1,4 +1,4 @@
-#include "platform/vcl/FormDescription.h"
+#include "platform/classes/FormDescription.h"
 
 #include "platform/rtl/Exceptions.h"
 

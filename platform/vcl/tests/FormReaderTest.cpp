@@ -1,4 +1,4 @@
-#include "platform/vcl/FormReader.h"
+#include "platform/classes/FormReader.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/tests/ReaderFixtures.h"

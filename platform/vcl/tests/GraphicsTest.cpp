@@ -1,6 +1,6 @@
 #include "platform/vcl/Graphics.h"
 
-#include "platform/vcl/TypInfo.h"
+#include "platform/classes/TypInfo.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // Components for the form-reader tests: a control with a published property of every
 // kind that records the loading state it sees, forms that read their descriptions
 // (RdBaseForm.kfm, RdDerivedForm.kfm) when constructed, and a data module.
+#include "platform/classes/Classes.h"
+#include "platform/classes/FormReader.h"
 #include "platform/rtl/Variants.h"
-#include "platform/vcl/Classes.h"
-#include "platform/vcl/FormReader.h"
 #include "platform/vcl/IdentTypes.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "platform/classes/FormDescription.h"
+#include "platform/classes/FormReader.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/vcl/FormDescription.h"
-#include "platform/vcl/FormReader.h"
 #include "platform/vcl/tests/ControlFixtures.h"
 #include "platform/vcl/tests/StdCtrlsFixtures.h"
 #include "testing/DialogScript.h"

@@ -1,9 +1,9 @@
-#include "platform/vcl/TypInfo.h"
+#include "platform/classes/TypInfo.h"
 
+#include "platform/classes/Classes.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/Variants.h"
-#include "platform/vcl/Classes.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
+#include "platform/classes/Classes.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/NumConv.h"
-#include "platform/vcl/Classes.h"
 
 #include <algorithm>
 #include <numeric>

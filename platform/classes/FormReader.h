@@ -25,8 +25,8 @@
 // A property the class does not publish is an error unless its name stands in the
 // skip list (SkippedProperties), which holds properties written by other tools that this
 // platform does not model, each with the reason.
-#include "platform/vcl/Classes.h"
-#include "platform/vcl/FormDescription.h"
+#include "platform/classes/Classes.h"
+#include "platform/classes/FormDescription.h"
 
 #include <functional>
 #include <span>

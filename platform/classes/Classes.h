@@ -9,9 +9,9 @@
 //   members of an event type (`OnChange`), assigned directly.
 // - Methods and properties keep the toolkit's names and meanings.
 // - Ownership follows Object.h: an owner destroys the components it owns.
-#include "platform/vcl/Events.h"
-#include "platform/vcl/Object.h"
-#include "platform/vcl/TypInfo.h"
+#include "platform/classes/Events.h"
+#include "platform/classes/Object.h"
+#include "platform/classes/TypInfo.h"
 
 #include <functional>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "platform/vcl/Object.h"
+#include "platform/classes/Object.h"
 
-#include "platform/vcl/Classes.h"
-#include "platform/vcl/TypInfo.h"
+#include "platform/classes/Classes.h"
+#include "platform/classes/TypInfo.h"
 
 #include <algorithm>
 #include <cstdio>

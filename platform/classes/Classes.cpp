@@ -1,4 +1,4 @@
-#include "platform/vcl/Classes.h"
+#include "platform/classes/Classes.h"
 
 #include "platform/rtl/NumConv.h"
 

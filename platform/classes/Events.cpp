@@ -1,6 +1,6 @@
-#include "platform/vcl/Events.h"
+#include "platform/classes/Events.h"
 
-#include "platform/vcl/Object.h"
+#include "platform/classes/Object.h"
 
 namespace kv {
 

@@ -2,7 +2,7 @@
 // Form descriptions: the declarative text of a form or data module (its component
 // tree with properties and event bindings), parsed into a tree that the form reader
 // turns into components. Files are named <Unit>.kfm, kept beside their unit, and
-// embedded at build time (cmake/KvForms.cmake); platform/vcl/FORMS.md has examples.
+// embedded at build time (cmake/KvForms.cmake); platform/classes/FORMS.md has examples.
 //
 // The format (UTF-8 text; keywords and names without regard to case):
 //

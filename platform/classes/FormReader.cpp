@@ -1,8 +1,8 @@
-#include "platform/vcl/FormReader.h"
+#include "platform/classes/FormReader.h"
 
+#include "platform/classes/TypInfo.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Variants.h"
-#include "platform/vcl/TypInfo.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -35,8 +35,8 @@
 // Names (properties, methods, fields, enumeration identifiers) are found without
 // regard to case. Routines taking a property name also accept a dotted path
 // through object-typed properties: "Font.Charset", "TitleFont.Name".
-#include "platform/vcl/Events.h"
-#include "platform/vcl/Object.h"
+#include "platform/classes/Events.h"
+#include "platform/classes/Object.h"
 
 #include <bit>
 #include <concepts>
