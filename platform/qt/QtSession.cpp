@@ -9,17 +9,9 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace kv::qt {
 
 namespace {
-
-bool EnvironmentSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
 
 // The application's font gets the Chinese fallback; the screen's size goes to Screen.
 void ConfigureApplication() {
@@ -44,18 +36,6 @@ void FlushDeletions() {
 }
 
 } // namespace
-
-bool DisplayAvailable() {
-    return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") ||
-           EnvironmentSet("WAYLAND_DISPLAY");
-}
-
-bool WantQtWidgetset(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] && std::strcmp(argv[i], "--headless") == 0)
-            return false;
-    return DisplayAvailable();
-}
 
 struct TQtSession::TState {
     std::unique_ptr<QApplication> app; // when the session made it
