@@ -47,4 +47,33 @@ TEST(WorkCenterWindowsTest, AScreenshotIsTakenOnceTheFormShowsThenItCloses) {
     }
 }
 
+// The dynamic loader lists every object it maps (LD_DEBUG=files); Qt is among
+// them only in the run that shows windows.
+TEST(WorkCenterWindowsTest, QtIsMappedOnlyWhenWindowsAreShown) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool display;
+        bool qt;
+    };
+    const Case cases[] = {
+        {"--headless with a display", {"--headless"}, true, false},
+        {"no display", {}, false, false},
+        {"windows", {"--screenshot", "form.png"}, true, true},
+    };
+    DemoMachine machine;
+    for (const Case& c : cases) {
+        std::vector<std::string> env{"LD_DEBUG=files"};
+        if (c.display)
+            env.insert(env.end(), std::begin(QtEnvironment), std::end(QtEnvironment));
+        const ProcessResult r = machine.Host(c.args, env);
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        // The loader's report is there: the program library is in it.
+        EXPECT_THAT(r.err, HasSubstr("VORX52C.so [0];  dynamically loaded")) << c.what;
+        EXPECT_EQ(r.err.find("/libkvqt.so") != std::string::npos, c.qt) << c.what;
+        EXPECT_EQ(r.err.find("/libQt6Core.so") != std::string::npos, c.qt) << c.what;
+        EXPECT_EQ(r.err.find("/libQt6Widgets.so") != std::string::npos, c.qt) << c.what;
+    }
+}
+
 } // namespace
