@@ -82,7 +82,7 @@ DemoMachine::DemoMachine() {
 
 ProcessResult DemoMachine::Host(std::vector<std::string> args,
                                 const std::vector<std::string>& env) {
-    args.insert(args.begin(), {"--database", (Dir() / "demo.db").string()});
+    args.insert(args.begin(), {"--demo-database", (Dir() / "demo.db").string()});
     std::vector<std::string> all{"KRV_REGISTRY=" + (Dir() / "registry.ini").string(),
                                  "KRV_DRIVE_ROOT=" + (Dir() / "drives").string(),
                                  "XDG_CONFIG_HOME=" + Dir().string()};
