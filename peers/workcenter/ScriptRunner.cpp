@@ -248,8 +248,8 @@ void ScriptRunner::CheckProperty(const ScriptCommand& c, TCustomForm& form) {
     }
     if (byIdent ? SameText(actual, c.text) : actual == c.text)
         return;
-    Fail(c.line,
-         c.name + "." + c.property + " is " + Quoted(actual) + ", expected " + QuotedExcerpt(c.text));
+    Fail(c.line, c.name + "." + c.property + " is " + Quoted(actual) + ", expected " +
+                     QuotedExcerpt(c.text));
 }
 
 void ScriptRunner::CheckMessage(const ScriptCommand& c) {
@@ -285,7 +285,8 @@ TModalResult ScriptRunner::MessageBox(const TMessageBoxRequest& Box) {
     answers_.pop_front();
     log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(answer.result) << std::endl;
     if (!answer.textPart.empty() && Box.Text.find(answer.textPart) == AnsiString::npos) {
-        Fail(answer.line, "the dialog " + DescribeBox(Box) + " lacks " + QuotedExcerpt(answer.textPart));
+        Fail(answer.line,
+             "the dialog " + DescribeBox(Box) + " lacks " + QuotedExcerpt(answer.textPart));
         return dismissed;
     }
     if (!HasButton(Box, answer.result)) {

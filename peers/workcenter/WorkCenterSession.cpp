@@ -196,7 +196,8 @@ void WorkCenterSession::PrepareDatabase(const std::filesystem::path& file) const
 }
 
 void WorkCenterSession::RequireUser(const std::string& user) const {
-    Statement q = manager_->Context().ReadOnlyData().Prepare("SELECT 1 FROM KRVMA WHERE MA001 = ?1");
+    Statement q =
+        manager_->Context().ReadOnlyData().Prepare("SELECT 1 FROM KRVMA WHERE MA001 = ?1");
     q.Bind(1, user);
     if (!q.Step())
         throw EDatabaseError("unknown user " + user);
