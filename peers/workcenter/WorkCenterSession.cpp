@@ -121,6 +121,23 @@ const char* NotificationName(int code) {
     }
 }
 
+// The application's title: what message boxes without a caption of their own show.
+constexpr const char* WorkCenterTitle = "NimbarWorkCenter";
+
+// Gives the application a title for its lifetime and restores the one it had.
+class [[nodiscard]] ApplicationTitleScope {
+public:
+    explicit ApplicationTitleScope(const AnsiString& title) : saved_(Application->Title()) {
+        Application->SetTitle(title);
+    }
+    ~ApplicationTitleScope() { Application->SetTitle(saved_); }
+    ApplicationTitleScope(const ApplicationTitleScope&) = delete;
+    ApplicationTitleScope& operator=(const ApplicationTitleScope&) = delete;
+
+private:
+    AnsiString saved_;
+};
+
 void SetEnv(const char* name, const std::string& value) {
     ::setenv(name, value.c_str(), 1);
 }
@@ -318,6 +335,7 @@ void WorkCenterSession::End(Started& s) {
 }
 
 int WorkCenterSession::Run() {
+    const ApplicationTitleScope title(WorkCenterTitle);
     Started s;
     try {
         Start(s);

@@ -19,8 +19,8 @@ namespace wctest {
 namespace {
 
 bool Inherited(std::string_view entry) {
-    for (const char* dropped :
-         {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KRV_", "XDG_CONFIG_HOME="})
+    for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KRV_",
+                                "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR="})
         if (entry.starts_with(dropped))
             return false;
     return true;

@@ -29,7 +29,8 @@ enum class FileRights {
 constexpr int CannotDropRights = 125;
 
 // Runs `program` with `args` in `dir`; the environment is the test's, without the
-// display and the KRV_ settings, plus `env` ("NAME=value").
+// display, the session's runtime folder and the KRV_ settings, plus `env`
+// ("NAME=value").
 ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& env, const std::filesystem::path& dir,
                          FileRights rights = FileRights::AsTheTest);
