@@ -51,7 +51,7 @@ void RequireWritableFolder(const fs::path& file) {
                          " does not take the journal files beside it (" + SystemError(e) + ")");
 }
 
-// Missing, a folder or something else than a plain file.
+// False when it is missing; refuses a folder or anything else but a plain file.
 bool Exists(const fs::path& file) {
     std::error_code ec;
     const fs::file_status status = fs::status(file, ec);
