@@ -59,6 +59,28 @@ std::string QuoteIdentifier(std::string_view name) {
     return quoted;
 }
 
+// "file:<path>?immutable=1", every byte of the path but the plain ones
+// percent-encoded, so no character of a file name can add a URI parameter.
+std::string ImmutableUri(const std::filesystem::path& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    // An absolute path gets the empty authority, so a leading "//" stays path.
+    std::string uri = path.is_absolute() ? "file://" : "file:";
+    for (const char c : path.string()) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[u >> 4];
+            uri += hex[u & 0x0F];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 // ---------------------------------------------------------------------------
 // RPAD(text, n[, pad])
 
@@ -368,9 +390,15 @@ std::string Statement::Text(int column) const {
 // Database
 
 Database::Database(const std::filesystem::path& path, OpenMode mode) : path_(path), mode_(mode) {
-    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
-                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    int flags = SQLITE_OPEN_READONLY;
+    std::string name = path.string();
+    if (mode == OpenMode::ReadWrite) {
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else if (mode == OpenMode::Inspect) {
+        flags |= SQLITE_OPEN_URI;
+        name = ImmutableUri(path);
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = "Cannot open " + path.string() + ": " +
                               (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
@@ -415,7 +443,7 @@ void Database::Configure() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     Exec(db_, "PRAGMA foreign_keys = ON");
-    if (mode_ == OpenMode::ReadOnly) {
+    if (mode_ != OpenMode::ReadWrite) {
         Exec(db_, "PRAGMA query_only = ON");
     } else {
         Exec(db_, "PRAGMA encoding = 'UTF-8'");
@@ -458,6 +486,12 @@ void Database::ApplySchema() {
 bool Database::HasSchema() const {
     Statement version = Prepare("PRAGMA user_version");
     return version.Step() && version.Int64(0) > 0;
+}
+
+bool Database::HasTable(std::string_view name) const {
+    Statement table = Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    table.Bind(1, name);
+    return table.Step();
 }
 
 bool Database::HasColumn(const std::string& table, std::string_view column) const {

@@ -33,6 +33,10 @@ private:
 enum class OpenMode {
     ReadWrite, // creates the file when it is missing
     ReadOnly,  // SQLITE_OPEN_READONLY and PRAGMA query_only
+    // ReadOnly, with the file taken as unchanging: no locks, and nothing created
+    // beside it (no -wal or -shm), so a look at a file that is not ours leaves no
+    // trace. Changes still in a -wal file beside it are not seen.
+    Inspect,
 };
 
 enum class ColumnType { Integer, Real, Text, Blob, Null };
@@ -125,6 +129,7 @@ public:
     void LoadDemo();
     // True when the tables exist.
     bool HasSchema() const;
+    bool HasTable(std::string_view name) const;
 
     // Runs a trusted script of statements without parameters (schema, fixtures).
     void ExecuteScript(std::string_view sql);
@@ -132,7 +137,7 @@ public:
     Statement Prepare(std::string_view sql) const;
 
     std::int64_t LastInsertRowId() const;
-    bool IsReadOnly() const { return mode_ == OpenMode::ReadOnly; }
+    bool IsReadOnly() const { return mode_ != OpenMode::ReadWrite; }
     const std::filesystem::path& Path() const { return path_; }
     sqlite3* Handle() const { return db_; }
 

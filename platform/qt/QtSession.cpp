@@ -2,6 +2,8 @@
 
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtModalDriver.h"
+#include "platform/qt/QtRuntimeFolder.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "platform/rtl/CodePage.h"
 
 #include <QApplication>
@@ -38,6 +40,7 @@ void FlushDeletions() {
 } // namespace
 
 struct TQtSession::TState {
+    TRuntimeFolderScope runtime;       // made before the application, removed after it
     std::unique_ptr<QApplication> app; // when the session made it
     std::unique_ptr<TQtWidgetset> widgetset;
     TQtModalDriver driver;
@@ -103,9 +106,9 @@ void SaveScreenshot(const AnsiString& FileName, TCustomForm* Form) {
         throw EInvalidOperation("Form '" + form->Name() + "' has no Qt window");
     if (QLayout* layout = window->layout())
         layout->activate();
-    const QPixmap pixmap = window->grab();
+    const QPixmap client = window->grab();
     const QString path = QString::fromStdString(AnsiToUtf8(FileName));
-    if (pixmap.isNull() || !pixmap.save(path, "PNG"))
+    if (client.isNull() || !FramedWindowImage(*window, client).save(path, "PNG"))
         throw EInOutError("Cannot create file " + FileName);
 }
 

@@ -59,9 +59,10 @@ private:
 // time: EInvalidOperation when one is active.
 [[nodiscard]] std::unique_ptr<TQtSession> UseQtWidgetset(int& argc, char** argv);
 
-// Renders the form (the active form when null) to a PNG file. The form's
-// windows are created when they do not exist yet. EInvalidOperation without a
-// session or a form; EInOutError "Cannot create file X" when writing fails.
+// Renders the form (the active form when null) to a PNG file, framed as a user
+// sees it: border, title bar with the caption and the window's buttons (see
+// QtWindowFrame.h). The form's windows are created when they do not exist yet. EInvalidOperation
+// without a session or a form; EInOutError "Cannot create file X" when writing fails.
 void SaveScreenshot(const AnsiString& FileName, TCustomForm* Form = nullptr);
 
 } // namespace kv::qt

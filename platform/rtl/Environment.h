@@ -22,8 +22,11 @@ AnsiString ModulePath(const void* addressInModule);
 AnsiString TempFolder();
 // The value of an environment variable; '' when it is not set.
 AnsiString GetEnvironmentVariable(const AnsiString& name);
-// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
-// path, else <home directory of the account>/.config; always ends with '/'.
+// The user's home folder: $HOME when it is an absolute path, else the home
+// directory of the account.
+AnsiString HomeFolder();
+// The user's configuration folder, by the XDG rules: $XDG_CONFIG_HOME when it is
+// an absolute path, else <home folder>/.config; always ends with '/'.
 AnsiString ConfigFolder();
 int ProcessId();
 // Milliseconds from a fixed point in the past, never going backwards.

@@ -1,5 +1,6 @@
 #include "platform/rtl/Registry.h"
 
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
@@ -7,7 +8,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace kv {
@@ -122,16 +122,10 @@ std::optional<int> ParseDword(std::string_view text) {
 AnsiString RegistryFileName() {
     if (const char* p = std::getenv("KRV_REGISTRY"); p && *p)
         return p;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        return (std::filesystem::path(x) / "kvregistry.ini").string();
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(static_cast<std::size_t>(size > 0 ? size : 16384));
-    passwd pw{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found ||
-        !found->pw_dir || !*found->pw_dir)
+    const AnsiString xdg = GetEnvironmentVariable("XDG_CONFIG_HOME");
+    if ((xdg.empty() || xdg.front() != '/') && HomeFolder().empty())
         throw ERegistryException("Cannot find the home folder for the registry file");
-    return (std::filesystem::path(found->pw_dir) / ".config" / "kvregistry.ini").string();
+    return ConfigFolder() + "kvregistry.ini";
 }
 
 void TRegistry::SetRootKey(HKEY root) {

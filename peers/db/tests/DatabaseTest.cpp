@@ -223,3 +223,23 @@ TEST(Transaction, LinesNeedTheirHeaderByCommitTime) {
     Transaction next(db); // the connection is usable again
     next.Commit();
 }
+
+TEST(Database, InspectingAFileLeavesNothingBesideIt) {
+    kvtest::ScratchDir dir("peersdb");
+    // Characters a URI would take for its own: the file name must stay a name.
+    for (const std::string name : {"plain.db", "a?mode=rwc#x%41.db", "sp ace 汉.db"}) {
+        const auto path = dir / name;
+        { Database::OpenOrCreateDemo(path); } // WAL journal; the last close folds it in
+        ASSERT_FALSE(std::filesystem::exists(path.string() + "-wal")) << name;
+        Database db(path, OpenMode::Inspect);
+        EXPECT_TRUE(db.IsReadOnly());
+        EXPECT_TRUE(db.HasSchema()) << name;
+        EXPECT_TRUE(db.HasTable("KRVMA"));
+        EXPECT_FALSE(db.HasTable("NOPE"));
+        EXPECT_THROW(db.Prepare("DELETE FROM CMSMU").Run(), ESqlError);
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal")) << name;
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-shm")) << name;
+    }
+    EXPECT_THROW(Database(dir / "missing.db", OpenMode::Inspect), ESqlError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+}

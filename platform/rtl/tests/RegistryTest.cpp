@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <optional>
-#include <pwd.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -165,19 +164,17 @@ TEST_F(RegistryTest, RefusesNamesThatWouldBreakTheFile) {
     EXPECT_EQ(Contents(), "[HKEY_CURRENT_USER\\Software]\r\n");
 }
 
-TEST(RegistryFile, NamedByTheEnvironmentElseTheAccountHome) {
+TEST(RegistryFile, NamedByTheEnvironmentElseInTheConfigurationFolder) {
     {
         EnvGuard reg("KRV_REGISTRY", "/srv/reg.ini");
         EXPECT_EQ(RegistryFileName(), "/srv/reg.ini");
     }
     EnvGuard reg("KRV_REGISTRY", nullptr);
+    EnvGuard home("HOME", "/other/home");
     {
         EnvGuard xdg("XDG_CONFIG_HOME", "/cfg");
         EXPECT_EQ(RegistryFileName(), "/cfg/kvregistry.ini");
     }
     EnvGuard xdg("XDG_CONFIG_HOME", nullptr);
-    EnvGuard home("HOME", "/not/the/home");
-    const passwd* pw = ::getpwuid(::getuid());
-    ASSERT_NE(pw, nullptr);
-    EXPECT_EQ(RegistryFileName(), std::string(pw->pw_dir) + "/.config/kvregistry.ini");
+    EXPECT_EQ(RegistryFileName(), "/other/home/.config/kvregistry.ini");
 }

@@ -31,14 +31,21 @@ std::pair<int, int> PngSize(const std::filesystem::path& file) {
 
 TEST(WorkCenterWindowsTest, AScreenshotIsTakenOnceTheFormShowsThenItCloses) {
     DemoMachine machine;
+    // Without a runtime folder of the session: Qt gets a private one there,
+    // removed at the end, and stderr stays for failures.
+    const std::filesystem::path temp = machine.Dir() / "tmp";
+    std::filesystem::create_directory(temp);
+    std::vector<std::string> env{std::begin(QtEnvironment), std::end(QtEnvironment)};
+    env.push_back("TMPDIR=" + temp.string());
     for (const char* mode : {"--mode", "--modeless"}) {
         std::vector<std::string> args{"--screenshot", "form.png", mode};
         if (std::string(mode) == "--mode")
             args.push_back("1");
         std::filesystem::remove(machine.Dir() / "form.png");
-        const ProcessResult r =
-            machine.Host(args, {std::begin(QtEnvironment), std::end(QtEnvironment)});
+        const ProcessResult r = machine.Host(args, env);
         EXPECT_EQ(r.exitCode, 0) << mode << r.err;
+        EXPECT_EQ(r.err, "") << mode;
+        EXPECT_TRUE(std::filesystem::is_empty(temp)) << mode;
         EXPECT_THAT(r.out, HasSubstr("notify 0x110 form shown\nscreenshot form.png\n")) << mode;
         EXPECT_THAT(r.out, HasSubstr("notify 0x130 form destroyed")) << mode;
         const auto [width, height] = PngSize(machine.Dir() / "form.png");

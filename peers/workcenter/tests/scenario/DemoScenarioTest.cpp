@@ -41,7 +41,9 @@ TEST(WorkCenterDemoTest, AHostOfAnotherVersionGetsNoForm) {
             machine.Host({"--headless"}, {std::string("KRV_HOST_VERSION=") + version});
         EXPECT_EQ(r.exitCode, 3) << version;
         EXPECT_THAT(r.err, HasSubstr(std::string("Open failed: ") + message));
-        EXPECT_THAT(r.out, HasSubstr(std::string(message) + " -> mrOk"));
+        // The box has no caption of its own: it takes the application's title.
+        EXPECT_THAT(r.out,
+                    HasSubstr("dialog [NimbarWorkCenter] " + std::string(message) + " -> mrOk"));
         // Neither created nor shown; the form held since the version test is freed.
         EXPECT_THAT(r.out, Not(HasSubstr("notify 0x100")));
         EXPECT_THAT(r.out, Not(HasSubstr("notify 0x110")));
