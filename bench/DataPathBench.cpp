@@ -272,7 +272,6 @@ public:
         head_->FieldByName("TI002")->SetAsString(DocumentNo);
         head_->FieldByName("TI004")->SetAsString("S001");
         head_->FieldByName("TI013")->SetAsString("N");
-        head_->FieldByName("FLAG")->SetAsInteger(1);
         kv::TField* type = body_->FieldByName("TJ001");
         kv::TField* no = body_->FieldByName("TJ002");
         kv::TField* seq = body_->FieldByName("TJ003");
@@ -293,7 +292,6 @@ public:
             qty->SetAsFloat(10.0);
             amount->SetAsFloat(0.2);
             warehouse->SetAsString("W01");
-            body_->FieldByName("FLAG")->SetAsInteger(1);
             body_->Post();
         }
         head_->Post();
@@ -304,7 +302,6 @@ public:
         head_->Append();
         head_->FieldByName("TI001")->SetAsString("3501");
         head_->FieldByName("TI002")->SetAsString(DocumentNo);
-        head_->FieldByName("FLAG")->SetAsInteger(1);
         kv::TField* seq = body_->FieldByName("TJ003");
         kv::TField* qty = body_->FieldByName("TJ009");
         for (int i = 1; i <= lines; ++i) {

@@ -18,7 +18,8 @@
 //     failed, each with its TUpdateError, under their master rows (which keep their
 //     delta status and carry no error when they themselves succeeded).
 //
-// Values per field type (Null for a missing value, in every type):
+// Values per field type (Null for a missing value, in every type; in an inserted
+// row of a delta, Empty for a field never set, so the column's default applies):
 //   ftString, ftFixedChar, ftMemo        String (code-page bytes)
 //   ftWideString                         OleStr
 //   ftSmallint / ftWord                  Smallint / Word
