@@ -4,12 +4,12 @@
 //     selects stepped directly (header select, then lines per header);
 //   - saving a document of 1,000 lines; beside it the same inserts in one
 //     transaction directly.
+#include "bench/PeerBench.h"
 #include "peers/appserver/AppServer.h"
 #include "peers/appserver/SocketHost.h"
 #include "platform/automation/ComObj.h"
 #include "platform/data/SocketClient.h"
 #include "platform/rtl/CodePage.h"
-#include "testing/TestPaths.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -28,36 +28,13 @@ constexpr int HeaderCount = 100000;
 constexpr int PacketRows = 20;
 constexpr int SavedLines = 1000;
 
-// One demo database with the generated headers, made on first use.
-class BenchDatabase {
-public:
+// The demo database grown to 100,000 documents (PeerBench.h).
+struct BenchDatabase {
     static BenchDatabase& Get() {
         static BenchDatabase data;
         return data;
     }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    BenchDatabase() {
-        Database db = Database::OpenOrCreateDemo(path_);
-        db.ExecuteScript(
-            "BEGIN;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-            "INSERT INTO PURTI (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, TI001, TI002, TI003, "
-            "TI004, TI005, TI006, TI007, TI011, TI012, TI013, TI015, TI030, TI039) "
-            "SELECT 'DEMO', 'CLERK', 'PUR', '20250416', '3502', printf('2026%07d', i), '20250416', "
-            "'S001', 'F01', 'RMB', 1, i * 1.5, '批量退货 ' || i, 'N', i * 0.195, '01', 'D01' FROM "
-            "n;"
-            "INSERT INTO PURTJ (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, TJ001, TJ002, TJ003, "
-            "TJ004, TJ005, TJ006, TJ007, TJ008, TJ009, TJ010, TJ011, TJ012, TJ019, TJC01) "
-            "SELECT 'DEMO', 'CLERK', 'PUR', '20250416', TI001, TI002, l.no, 'RM-1001', '贴片电阻', "
-            "'10KΩ ±1% 0603', 'PCS', 0.02, 10, 0.2, 'W01', '********************', '来料不良', '2' "
-            "FROM PURTI, (SELECT '0001' AS no UNION ALL SELECT '0002') l WHERE TI001 = '3502';"
-            "COMMIT;");
-    }
-
-    kvtest::ScratchDir dir_{"appserver-bench"};
-    std::filesystem::path path_ = dir_ / "bench.db";
+    const std::filesystem::path& Path() const { return kvbench::GrownDatabase(HeaderCount); }
 };
 
 // A connected application server: in-process, or through a socket server.

@@ -1,6 +1,7 @@
 // Data packets of 100,000 rows x 30 columns: encoding and decoding beside a
 // plain copy of the same rows, and the variant-per-cell route for comparison.
 // Late-bound calls: 10,000 small calls over a loopback socket, and in-process.
+#include "bench/Paired.h"
 #include "platform/automation/AutoObject.h"
 #include "platform/automation/ComObj.h"
 #include "platform/data/DataPacket.h"
@@ -9,6 +10,8 @@
 #include "platform/rtl/VariantCodec.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 using namespace kv;
 
@@ -105,6 +108,75 @@ void BM_PacketEncodeThroughVariantArrays(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_PacketEncodeThroughVariantArrays)->Unit(benchmark::kMillisecond);
+
+// --- Numeric rows: 20,000 rows of 30 integer and float columns, beside memcpy ---
+
+constexpr int kNumericRows = 20000;
+
+const TDataPacket& NumericPacket() {
+    static const TDataPacket packet = [] {
+        TDataPacket p;
+        for (int c = 0; c < kColumns; ++c) {
+            TFieldDesc f;
+            f.Name = "N" + std::to_string(c);
+            f.DataType = c % 2 == 0 ? TFieldType::ftInteger : TFieldType::ftFloat;
+            p.Fields.push_back(f);
+        }
+        p.Rows.resize(kNumericRows);
+        for (int r = 0; r < kNumericRows; ++r) {
+            std::vector<Variant>& v = p.Rows[static_cast<std::size_t>(r)].Values;
+            v.reserve(kColumns);
+            for (int c = 0; c < kColumns; ++c) {
+                if (c % 2 == 0)
+                    v.emplace_back(r * kColumns + c);
+                else
+                    v.emplace_back(r * 0.25 + c);
+            }
+        }
+        return p;
+    }();
+    return packet;
+}
+
+// The bytes copied into a buffer that is already there (the strictest baseline).
+void CopyOut(const std::string& src) {
+    static std::string out;
+    out.resize(src.size());
+    std::memcpy(out.data(), src.data(), src.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+}
+
+void ReportNumeric(benchmark::State& state, std::size_t encodedSize) {
+    state.SetItemsProcessed(state.iterations() * kNumericRows);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(encodedSize));
+    kvbench::ReportShareOfBaseline(state);
+}
+
+void BM_NumericPacketEncode(benchmark::State& state) {
+    const TDataPacket& p = NumericPacket();
+    const std::string encoded = EncodeDataPacket(p);
+    kvbench::RunPaired(
+        state, [&] { CopyOut(encoded); },
+        [&] {
+            std::string bytes = EncodeDataPacket(p);
+            benchmark::DoNotOptimize(bytes.data());
+        });
+    ReportNumeric(state, encoded.size());
+}
+BENCHMARK(BM_NumericPacketEncode)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_NumericPacketDecode(benchmark::State& state) {
+    const std::string encoded = EncodeDataPacket(NumericPacket());
+    kvbench::RunPaired(
+        state, [&] { CopyOut(encoded); },
+        [&] {
+            TDataPacket p = DecodeDataPacket(encoded);
+            benchmark::DoNotOptimize(p.Rows.data());
+        });
+    ReportNumeric(state, encoded.size());
+}
+BENCHMARK(BM_NumericPacketDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 class Adder : public TAutoObject {
 public:

@@ -1,5 +1,7 @@
 // Encoding and decoding of a 10,000 x 30 variant grid, each beside a plain copy
-// of the same number of bytes.
+// of the same number of bytes; for a grid of numbers only, the pair is timed in
+// the same run and the share of memcpy's bandwidth reported (Paired.h).
+#include "bench/Paired.h"
 #include "platform/rtl/VariantCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -93,5 +95,62 @@ void BM_VariantGridDecodeBaselineMemcpy(benchmark::State& state) {
     Report(state);
 }
 BENCHMARK(BM_VariantGridDecodeBaselineMemcpy)->Unit(benchmark::kMillisecond);
+
+// --- Numbers only: integers and doubles in turn ---
+
+const kv::Variant& NumericGrid() {
+    static const kv::Variant grid = [] {
+        kv::Variant g = kv::VarArrayCreate({0, kRows - 1, 0, kCols - 1});
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                if (c % 2 == 0)
+                    g.Item(r, c) = r * kCols + c;
+                else
+                    g.Item(r, c) = r * 0.25 + c;
+            }
+        return g;
+    }();
+    return grid;
+}
+
+// The bytes copied into a buffer that is already there (the strictest baseline).
+void CopyOut(const std::string& src) {
+    static std::string out;
+    out.resize(src.size());
+    std::memcpy(out.data(), src.data(), src.size());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+}
+
+void ReportNumeric(benchmark::State& state, std::size_t encodedSize) {
+    state.SetItemsProcessed(state.iterations() * kRows * kCols);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(encodedSize));
+    kvbench::ReportShareOfBaseline(state);
+}
+
+void BM_NumericGridEncode(benchmark::State& state) {
+    const kv::Variant& grid = NumericGrid();
+    const std::string encoded = kv::EncodeVariant(grid);
+    kvbench::RunPaired(
+        state, [&] { CopyOut(encoded); },
+        [&] {
+            std::string out = kv::EncodeVariant(grid);
+            benchmark::DoNotOptimize(out.data());
+        });
+    ReportNumeric(state, encoded.size());
+}
+BENCHMARK(BM_NumericGridEncode)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_NumericGridDecode(benchmark::State& state) {
+    const std::string encoded = kv::EncodeVariant(NumericGrid());
+    kvbench::RunPaired(
+        state, [&] { CopyOut(encoded); },
+        [&] {
+            kv::Variant v = kv::DecodeVariant(encoded);
+            benchmark::DoNotOptimize(&v);
+        });
+    ReportNumeric(state, encoded.size());
+}
+BENCHMARK(BM_NumericGridDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

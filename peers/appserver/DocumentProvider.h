@@ -9,7 +9,8 @@
 // by its key fields, whose first fields are the master's key fields.
 //
 // Resolving: one transaction (BEGIN IMMEDIATE) per ApplyUpdates. Inserts write
-// the stored columns the row carries; a nested row takes its leading key values
+// the stored columns the row carries (a field left Empty, never set, stays out so
+// the column's default applies; Null is written as NULL); a nested row takes its leading key values
 // from its master as saved (so lines follow a renumbered header). Modifies write
 // the changed stored columns and deletes remove the row, both found by the key's
 // original values and the FLAG the client read: when no row matches, the row

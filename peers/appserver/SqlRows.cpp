@@ -33,7 +33,7 @@ int SizeInParentheses(std::string_view type, int fallback) {
          i < type.size() && std::isdigit(static_cast<unsigned char>(type[i])); ++i) {
         size = size * 10 + (type[i] - '0');
         digits = true;
-        if (size > 1'000'000)
+        if (size > kv::MaxFieldSize)
             return fallback;
     }
     return digits ? size : fallback;

@@ -83,12 +83,12 @@ struct TRowStore {
         top.level = level.get();
     }
 
+    // A row whose fields are all unset (Empty): a field never set stays out of the
+    // insert, so its column's default applies; one set to Null is written as Null.
     TRow* NewRow(const TLevel& lvl) {
         auto row = std::make_unique<TRow>();
         row->id = static_cast<std::int64_t>(rows.size()) + 1;
-        row->values.assign(lvl.fields.size(), Null());
-        for (int c : lvl.dataSetColumns)
-            row->values[static_cast<std::size_t>(c)] = Variant();
+        row->values.resize(lvl.fields.size());
         rows.push_back(std::move(row));
         return rows.back().get();
     }

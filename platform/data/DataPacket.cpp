@@ -209,8 +209,16 @@ public:
         }
     }
 
+    // Counts the rows written; a packet holds at most MaxPacketRows.
+    void CountRows(std::size_t n) {
+        rows_ += n;
+        if (rows_ > MaxPacketRows)
+            CannotEncode("more than " + std::to_string(MaxPacketRows) + " rows");
+    }
+
 private:
     std::string& out_;
+    std::size_t rows_ = 0;
 };
 
 void WriteFields(Writer& w, const TFieldDescs& fields, int depth);
@@ -313,6 +321,7 @@ void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, int d
 void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, int depth) {
     if (depth > MaxPacketNesting)
         CannotEncode("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
+    w.CountRows(rows.size());
     w.ArrayHeader(rows.size());
     for (const TPacketRow& row : rows)
         WriteRow(w, fields, row, depth);
@@ -321,7 +330,9 @@ void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, in
 // Reads the byte form, checking every count against the data left.
 class Reader {
 public:
-    explicit Reader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
+    explicit Reader(std::string_view data)
+        : p_(data.data()), end_(data.data() + data.size()), budget_(data.size() * sizeof(Variant)) {
+    }
 
     bool AtEnd() const { return p_ == end_; }
     std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
@@ -340,8 +351,9 @@ public:
         return static_cast<std::uint8_t>(*p_);
     }
 
-    // A one-dimensional array of variants; returns its element count.
-    std::size_t ArrayHeader(const char* what) {
+    // A one-dimensional array of variants whose elements take at least
+    // `minElementSize` bytes each; returns its element count.
+    std::size_t ArrayHeader(const char* what, std::size_t minElementSize = 1) {
         if (Read<std::uint8_t>() != kTagArray)
             Malformed(std::string(what) + " is no array");
         if (Read<std::uint16_t>() != varVariant || Read<std::uint8_t>() != 1)
@@ -349,10 +361,27 @@ public:
         const auto lo = Read<std::int32_t>();
         const auto hi = Read<std::int32_t>();
         const std::int64_t n = std::int64_t{hi} - lo + 1;
-        // Every element takes at least one byte.
-        if (n < 0 || static_cast<std::uint64_t>(n) > Remaining())
+        if (n < 0 || static_cast<std::uint64_t>(n) > Remaining() / minElementSize)
             Malformed(std::string("bad bounds of ") + what);
         return static_cast<std::size_t>(n);
+    }
+
+    // Sizes `items` for `count` elements up front while the reservations stay within
+    // what the input can fill (honest input always does); beyond that, as nested
+    // counts that each claim the rest of the input would, the vector grows only with
+    // the elements actually read.
+    template <typename T> void Reserve(std::vector<T>& items, std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes > budget_)
+            return;
+        budget_ -= bytes;
+        items.reserve(count);
+    }
+
+    // Counts the rows read; a packet holds at most MaxPacketRows.
+    void CountRow() {
+        if (++rows_ > MaxPacketRows)
+            Malformed("more than " + std::to_string(MaxPacketRows) + " rows");
     }
     void ExpectArray(std::size_t count, const char* what) {
         if (ArrayHeader(what) != count)
@@ -529,7 +558,18 @@ private:
 
     const char* p_;
     const char* end_;
+    std::size_t budget_;
+    std::size_t rows_ = 0;
 };
+
+// The fewest bytes a field descriptor and a row of n cells take in the byte form:
+// an array header, then for a field a name, three integers, two bytes and the nested
+// fields; for a row its header byte and one byte per cell.
+constexpr std::size_t kArrayHeaderSize = 12;
+constexpr std::size_t kMinFieldSize = kArrayHeaderSize + 5 + 2 + 2 + 2 + 2 + 2 + 1;
+constexpr std::size_t MinRowSize(std::size_t n) {
+    return kArrayHeaderSize + 2 + n;
+}
 
 TFieldDescs ReadFields(Reader& r, int depth);
 
@@ -543,6 +583,8 @@ TFieldDesc ReadField(Reader& r, int depth) {
     f.DataType = static_cast<TFieldType>(type);
     f.Size = r.Int32("a field size");
     f.Precision = r.Int32("a field precision");
+    if (f.Size < 0 || f.Size > MaxFieldSize || f.Precision < 0 || f.Precision > MaxFieldPrecision)
+        Malformed("field size or precision out of range");
     const std::int64_t attributes = r.Integer("field attributes");
     const std::int64_t flags = r.Integer("provider flags");
     if (attributes < 0 || attributes > 0xFF || flags < 0 || flags > 0xFF)
@@ -559,9 +601,9 @@ TFieldDesc ReadField(Reader& r, int depth) {
 TFieldDescs ReadFields(Reader& r, int depth) {
     if (depth > MaxPacketNesting)
         Malformed("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
-    const std::size_t count = r.ArrayHeader("the field list");
+    const std::size_t count = r.ArrayHeader("the field list", kMinFieldSize);
     TFieldDescs fields;
-    fields.reserve(count);
+    r.Reserve(fields, count);
     for (std::size_t i = 0; i < count; ++i)
         fields.push_back(ReadField(r, depth));
     return fields;
@@ -633,10 +675,13 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth) {
 TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
     if (depth > MaxPacketNesting)
         Malformed("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
-    const std::size_t count = r.ArrayHeader("the row list");
-    TPacketRows rows(count);
-    for (TPacketRow& row : rows)
-        ReadRow(r, fields, row, depth);
+    const std::size_t count = r.ArrayHeader("the row list", MinRowSize(fields.size()));
+    TPacketRows rows;
+    r.Reserve(rows, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        r.CountRow();
+        ReadRow(r, fields, rows.emplace_back(), depth);
+    }
     return rows;
 }
 

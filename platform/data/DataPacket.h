@@ -18,7 +18,8 @@
 //     failed, each with its TUpdateError, under their master rows (which keep their
 //     delta status and carry no error when they themselves succeeded).
 //
-// Values per field type (Null for a missing value, in every type):
+// Values per field type (Null for a missing value, in every type; in an inserted
+// row of a delta, Empty for a field never set, so the column's default applies):
 //   ftString, ftFixedChar, ftMemo        String (code-page bytes)
 //   ftWideString                         OleStr
 //   ftSmallint / ftWord                  Smallint / Word
@@ -157,6 +158,11 @@ inline constexpr int RowHasError = 0x10;
 
 // Nested ftDataSet levels below the top level that a packet may have.
 inline constexpr int MaxPacketNesting = 16;
+// Rows a packet may carry, nested rows included; a provider with more pages them.
+inline constexpr std::size_t MaxPacketRows = 4'000'000;
+// Ranges of a field descriptor's Size (bytes or characters) and Precision (digits).
+inline constexpr int MaxFieldSize = 1'000'000;
+inline constexpr int MaxFieldPrecision = 64;
 
 struct TDataPacket {
     TFieldDescs Fields;
@@ -173,9 +179,11 @@ struct TDataPacket {
 
 // --- Conversions ---
 // Decoding checks the whole structure: a wrong format id, counts that disagree
-// with the metadata, bad status or kind values, nesting deeper than
-// MaxPacketNesting, truncated or trailing bytes all raise EDatabaseError
-// "Malformed data packet: ...". Encoding a dispatch reference raises EVariantError.
+// with the metadata or that the bytes left cannot hold, bad status or kind values,
+// field sizes or precisions outside 0..MaxFieldSize / 0..MaxFieldPrecision, nesting
+// deeper than MaxPacketNesting, more than MaxPacketRows rows, truncated or trailing
+// bytes all raise EDatabaseError "Malformed data packet: ..."; the memory it takes
+// stays proportional to the input. Encoding a dispatch reference raises EVariantError.
 
 Variant DataPacketToVariant(const TDataPacket& packet);
 // Accepts the variant form, or a String variant holding the byte form.

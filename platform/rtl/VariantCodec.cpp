@@ -238,7 +238,9 @@ char* WriteValue(char* p, const Variant& v0) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
+    explicit Reader(std::string_view data)
+        : p_(data.data()), end_(data.data() + data.size()), budget_(data.size() * sizeof(Variant)) {
+    }
 
     std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
     bool AtEnd() const { return p_ == end_; }
@@ -363,14 +365,27 @@ private:
             data->low[d] = lo;
             data->count[d] = static_cast<int>(n);
         }
-        data->items.reserve(static_cast<std::size_t>(total));
+        Reserve(data->items, static_cast<std::size_t>(total));
         for (std::uint64_t k = 0; k < total; ++k)
             ReadInto(data->items.emplace_back(), depth);
         VariantAccess::SetArray(slot, std::move(data));
     }
 
+    // Sizes `items` for `count` elements up front while the reservations stay within
+    // what the input can fill (every element takes at least one byte, so honest input
+    // always fits); beyond that, as nested counts that each claim the whole input
+    // would, the vector grows only with the elements actually read.
+    void Reserve(std::vector<Variant>& items, std::size_t count) {
+        const std::size_t bytes = count * sizeof(Variant);
+        if (bytes > budget_)
+            return;
+        budget_ -= bytes;
+        items.reserve(count);
+    }
+
     const char* p_;
     const char* end_;
+    std::size_t budget_;
 };
 
 } // namespace

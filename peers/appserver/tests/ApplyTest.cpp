@@ -1,6 +1,7 @@
 // Saving documents: one transaction per apply, nested rows in order, errors with
 // their message, code and context, full rollback, concurrent editing and numbering.
 #include "peers/appserver/tests/AppServerFixture.h"
+#include "platform/data/DBClient.h"
 
 #include <gmock/gmock.h>
 
@@ -261,6 +262,25 @@ TEST_P(Applying, AFailedCommitLeavesNoTransactionOpen) {
     EXPECT_EQ(errors, 0);
     Save({NewDocument("20250416001")}, 0, errors);
     EXPECT_EQ(errors, 0);
+}
+
+// A document entered in client datasets: what the clerk never set takes the
+// column's default (FLAG is NOT NULL, TI003 defaults to ''); what was cleared is NULL.
+TEST_P(Applying, FieldsNeverSetTakeTheirDefaultsAndClearedOnesAreNull) {
+    kv::Owned<kv::TClientDataSet> head = kv::New<kv::TClientDataSet>();
+    head->SetAppServer(server);
+    head->SetProviderName(HeaderProviderName);
+    head->Open();
+    head->Append();
+    head->FieldByName("TI001")->SetAsString("3501");
+    head->FieldByName("TI002")->SetAsString("20250416009");
+    head->FieldByName("TI012")->SetAsString("typed, then cleared");
+    head->FieldByName("TI012")->Clear();
+    head->Post();
+    EXPECT_EQ(head->ApplyUpdates(0), 0);
+    EXPECT_EQ(Scalar("SELECT FLAG || '/' || TI003 || '/' || (TI012 IS NULL) FROM PURTI "
+                     "WHERE TI002 = '20250416009'"),
+              "1//1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Applying,

@@ -2,6 +2,7 @@
 #include "platform/automation/AutoObject.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/VariantCodec.h"
+#include "testing/AllocationMeter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,32 @@ AnsiString DecodeError(std::string_view bytes) {
         return e.Message();
     }
     return "(decoded)";
+}
+
+// The header of a one-dimensional, 0-based array of `count` variants.
+std::string ArrayHeaderBytes(std::size_t count) {
+    const auto high = static_cast<std::uint32_t>(count - 1);
+    std::string out("\x80\x0c\x00\x01\x00\x00\x00\x00", 8);
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((high >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// Fields nested `levels` deep: a dataset field over a dataset field ... over one text.
+Variant NestedFields(int levels) {
+    Variant fields = VarArrayOf({VarArrayOf({"X", std::uint8_t{1}, 1, 0, 0, 0, Variant()})});
+    for (int i = 0; i < levels; ++i)
+        fields = VarArrayOf(
+            {VarArrayOf({"N", static_cast<std::uint8_t>(ftDataSet), 0, 0, 0, 0, fields})});
+    return fields;
+}
+
+// A packet with one field of the given type, size and precision, and no rows.
+std::string PacketWithField(TFieldType type, std::int64_t size, std::int64_t precision) {
+    const Variant field =
+        VarArrayOf({"F", static_cast<std::uint8_t>(type), size, precision, 0, 0, Variant()});
+    return EncodeVariant(
+        VarArrayOf({PacketFormat, VarArrayOf({}), VarArrayOf({field}), VarArrayOf({})}));
 }
 
 } // namespace
@@ -247,4 +274,55 @@ TEST(DataPacket, RefusesToEncodeRowsThatDisagreeWithTheFields) {
     std::string out = "keep";
     EXPECT_THROW(EncodeDataPacket(p, out), EVariantError);
     EXPECT_EQ(out, "keep");
+}
+
+TEST(DataPacket, RowCountsClaimingTheWholeInputCostMemoryInProportionToTheInput) {
+    // Every nesting level's row list claims as many rows as the bytes after its
+    // header could hold (one byte each, or the fewest a row of one cell takes); each
+    // level's first row opens the next level, the innermost list holds nothing.
+    constexpr std::size_t size = 64 * 1024;
+    constexpr std::size_t minRowBytes = 12 + 2 + 1;
+    for (const std::size_t perRow : {std::size_t{1}, minRowBytes}) {
+        std::string bytes = ArrayHeaderBytes(4) + EncodeVariant(PacketFormat) +
+                            EncodeVariant(VarArrayOf({})) +
+                            EncodeVariant(NestedFields(MaxPacketNesting));
+        for (int level = 0; level < MaxPacketNesting; ++level) {
+            bytes += ArrayHeaderBytes((size - bytes.size() - 12) / perRow);
+            bytes += ArrayHeaderBytes(2) + EncodeVariant(std::uint8_t{0});
+        }
+        bytes += ArrayHeaderBytes((size - bytes.size() - 12) / perRow);
+        bytes.resize(size, '\0');
+
+        kvtest::TAllocationMeter meter;
+        EXPECT_THAT(DecodeError(bytes), HasSubstr("Malformed"));
+        EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(2 * sizeof(Variant) * size))
+            << "rows of " << perRow << " bytes";
+    }
+}
+
+TEST(DataPacket, FieldSizesAndPrecisionsOutsideTheirRangesAreRefused) {
+    struct Case {
+        TFieldType type;
+        std::int64_t size;
+        std::int64_t precision;
+        bool accepted;
+    } cases[] = {
+        {ftString, 255, 0, true},
+        {ftFixedChar, MaxFieldSize, 0, true},
+        {ftFixedChar, 1342177284, 0, false},
+        {ftString, MaxFieldSize + 1, 0, false},
+        {ftString, -1, 0, false},
+        {ftWideString, -20, 0, false},
+        {ftBCD, 4, MaxFieldPrecision, true},
+        {ftBCD, 4, MaxFieldPrecision + 1, false},
+        {ftBCD, 4, -1, false},
+        {ftInteger, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        const AnsiString error = DecodeError(PacketWithField(c.type, c.size, c.precision));
+        if (c.accepted)
+            EXPECT_EQ(error, "(decoded)") << FieldTypeName(c.type) << " " << c.size;
+        else
+            EXPECT_THAT(error, HasSubstr("field size")) << FieldTypeName(c.type) << " " << c.size;
+    }
 }

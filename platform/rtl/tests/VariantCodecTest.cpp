@@ -1,6 +1,7 @@
 #include "platform/rtl/VariantCodec.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "testing/AllocationMeter.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,15 @@ Variant Sample() {
     VarArrayPut(grid, VarArrayOf({Null(), 1.5, Currency{12345}}), 1, 0);
     return VarArrayOf({std::int64_t{-7}, true, grid, VarFromDateTime(45322.25), Variant(),
                        static_cast<std::uint16_t>(65535), VarArrayCreate({1, 2}, varByte)});
+}
+
+// The header of a one-dimensional, 0-based array of `count` variants.
+std::string ArrayHeader(std::size_t count) {
+    const auto high = static_cast<std::uint32_t>(count - 1);
+    std::string out = "\x80\x0c\x00\x01"s + std::string(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((high >> (8 * i)) & 0xFF);
+    return out;
 }
 
 } // namespace
@@ -166,4 +176,20 @@ TEST(VariantCodec, MalformedInputsAreRejected) {
     EXPECT_NO_THROW(DecodeVariant(deep));
     const std::string oneElementArray = arrayHead + "\x01" + std::string(8, '\0');
     EXPECT_THROW(DecodeVariant(oneElementArray + deep), EVariantError);
+}
+
+TEST(VariantCodec, CountsClaimingTheWholeInputCostMemoryInProportionToTheInput) {
+    // 64 nested arrays, each claiming as many elements as bytes follow its header;
+    // the innermost is filled with Empty values, so every outer one runs out.
+    constexpr std::size_t size = 64 * 1024;
+    std::string bytes;
+    for (int level = 0; level < 64; ++level)
+        bytes += ArrayHeader(size - bytes.size() - 12);
+    bytes.resize(size, '\0');
+
+    // At most a few variants per byte of input (each level reserving its claim
+    // would take 64 x 64K variants).
+    kvtest::TAllocationMeter meter;
+    EXPECT_THROW(DecodeVariant(bytes), EVariantError);
+    EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(4 * sizeof(Variant) * size));
 }

@@ -1,0 +1,385 @@
+// The client's data paths against raw SQLite doing the same work, each pair timed
+// in the same run (Paired.h):
+//   - opening the header dataset (first packet of 20 headers with their lines and
+//     serials) on databases of 1,000, 10,000 and 100,000 documents, in-process and
+//     over the loopback socket; beside it the same selects stepped directly;
+//   - fetching all 100,000 headers with their lines through the client dataset,
+//     with the memory the dataset holds afterwards; beside it the same rows stepped;
+//   - a document of 1,000 lines built in client datasets (insert, post, apply);
+//     beside it the same rows inserted in one transaction.
+// The 100,000-document cases are their own arguments: filter with /100000 (or
+// leave them out with --benchmark_filter='-/100000' style regexes).
+#include "bench/Paired.h"
+#include "bench/PeerBench.h"
+#include "peers/appserver/AppServer.h"
+#include "peers/db/Database.h"
+#include "platform/data/DBClient.h"
+#include "platform/rtl/CodePage.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using namespace kvpeer;
+using kv::Variant;
+using kvbench::GrownDatabase;
+using kvbench::RunPaired;
+using kvbench::TBenchServer;
+
+namespace {
+
+constexpr int PacketRows = 20;
+
+std::string Setting(const Database& db, const char* name) {
+    Statement st = db.Prepare("SELECT NS003 FROM ADMNS WHERE NS001 = 'VORX52' AND NS002 = ?");
+    st.Bind(1, name);
+    return st.Step() ? st.Text(0) : std::string();
+}
+
+// Reads every column of the current row as the server reads it; returns the bytes
+// of the values (texts as stored, 8 for a number, nothing for NULL).
+std::size_t ReadColumns(sqlite3_stmt* st) {
+    std::size_t bytes = 0;
+    for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_TEXT:
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
+            break;
+        case SQLITE_NULL:
+            break;
+        default:
+            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+            bytes += 8;
+        }
+    }
+    return bytes;
+}
+
+// The provider's selects, stepped directly: the headers in key order, the lines
+// of each header, the serial numbers of each line.
+class DirectReader {
+public:
+    explicit DirectReader(const std::filesystem::path& path)
+        : db_(path, OpenMode::ReadOnly),
+          head_(Setting(db_, "M11_SELECT") + " WHERE (" + kvbench::GrownCondition +
+                ") ORDER BY PURTI.TI001, PURTI.TI002"),
+          lines_(db_.Prepare(Setting(db_, "D11_SELECT") +
+                             " WHERE PURTJ.TJ001 = ? AND PURTJ.TJ002 = ? ORDER BY PURTJ.TJ001, "
+                             "PURTJ.TJ002, PURTJ.TJ003")),
+          serials_(db_.Prepare("SELECT PSMMB.* FROM PSMMB WHERE PSMMB.MB001 = ? AND PSMMB.MB002 "
+                               "= ? AND PSMMB.MB003 = ? ORDER BY PSMMB.MB001, PSMMB.MB002, "
+                               "PSMMB.MB003, PSMMB.MB004")) {}
+
+    // Up to `count` headers (all with -1) and what hangs below them, then one step
+    // more to know whether rows are left; returns the headers read.
+    std::int64_t Read(std::int64_t count) {
+        Statement h = db_.Prepare(head_);
+        const int k1 = h.ColumnIndex("TI001");
+        const int k2 = h.ColumnIndex("TI002");
+        const int k3 = lines_.ColumnIndex("TJ003");
+        std::int64_t rows = 0;
+        bytes_ = 0;
+        while ((count < 0 || rows < count) && h.Step()) {
+            ++rows;
+            bytes_ += ReadColumns(h.Handle());
+            lines_.Reset();
+            lines_.BindAll(h.Text(k1), h.Text(k2));
+            while (lines_.Step()) {
+                bytes_ += ReadColumns(lines_.Handle());
+                serials_.Reset();
+                serials_.BindAll(h.Text(k1), h.Text(k2), lines_.Text(k3));
+                while (serials_.Step())
+                    bytes_ += ReadColumns(serials_.Handle());
+            }
+        }
+        if (count >= 0)
+            benchmark::DoNotOptimize(h.Step());
+        return rows;
+    }
+    // Bytes of the values the last Read stepped over.
+    std::size_t Bytes() const { return bytes_; }
+
+private:
+    Database db_;
+    std::string head_;
+    Statement lines_;
+    Statement serials_;
+    std::size_t bytes_ = 0;
+};
+
+// The header dataset on the application server, its condition set.
+kv::Owned<kv::TClientDataSet> HeaderDataSet(const Variant& app, const char* condition) {
+    kv::Owned<kv::TClientDataSet> ds = kv::New<kv::TClientDataSet>();
+    ds->SetAppServer(app);
+    ds->SetProviderName(HeaderProviderName);
+    ds->DataRequest(kv::VarArrayOf({Variant(condition), Variant("")}));
+    return ds;
+}
+
+// --- Opening: the first packet of 20 ---
+
+void FirstPacket(benchmark::State& state, bool socket) {
+    const auto& path = GrownDatabase(static_cast<int>(state.range(0)));
+    DirectReader direct(path);
+    TBenchServer server(path, socket);
+    kv::Owned<kv::TClientDataSet> ds = HeaderDataSet(server.App(), kvbench::GrownCondition);
+    ds->SetPacketRecords(PacketRows);
+    RunPaired(
+        state,
+        [&] {
+            if (direct.Read(PacketRows) != PacketRows)
+                state.SkipWithError("wrong row count");
+        },
+        [&] {
+            ds->DataRequest(kv::VarArrayOf({Variant(kvbench::GrownCondition), Variant("")}));
+            ds->Open();
+            if (ds->RecordCount() != PacketRows)
+                state.SkipWithError("wrong row count");
+            ds->Close();
+        });
+}
+
+void BM_FirstPacket_InProcess(benchmark::State& state) {
+    FirstPacket(state, false);
+}
+void BM_FirstPacket_Socket(benchmark::State& state) {
+    FirstPacket(state, true);
+}
+
+// --- Fetching every header with its lines ---
+
+void BM_FetchAll_InProcess(benchmark::State& state) {
+    const int documents = static_cast<int>(state.range(0));
+    const auto& path = GrownDatabase(documents);
+    DirectReader direct(path);
+    TBenchServer server(path, false);
+    kv::Owned<kv::TClientDataSet> ds = HeaderDataSet(server.App(), kvbench::GrownCondition);
+    ds->SetPacketRecords(PacketRows);
+    std::int64_t heldHeap = 0;
+    std::int64_t heldResident = 0;
+    RunPaired(
+        state,
+        [&] {
+            if (direct.Read(-1) != documents)
+                state.SkipWithError("wrong row count");
+        },
+        [&] {
+            const std::int64_t heapBefore = kvbench::HeapInUse();
+            ds->Open();
+            while (ds->GetNextPacket() > 0) {
+            }
+            if (ds->RecordCount() != documents)
+                state.SkipWithError("wrong row count");
+            state.PauseTiming();
+            heldHeap = kvbench::HeapInUse() - heapBefore;
+            state.ResumeTiming();
+            ds->Close();
+        },
+        [&] {
+            // The resident size with and without the rows, outside the timing.
+            static bool measured = false;
+            if (measured)
+                return;
+            measured = true;
+            const std::int64_t before = kvbench::ResidentBytes();
+            ds->Open();
+            while (ds->GetNextPacket() > 0) {
+            }
+            heldResident = kvbench::ResidentBytes() - before;
+            ds->Close();
+        });
+    const double values = static_cast<double>(direct.Bytes());
+    state.counters["values_MB"] = values / 1e6;
+    state.counters["held_MB"] = static_cast<double>(heldHeap) / 1e6;
+    state.counters["resident_MB"] = static_cast<double>(heldResident) / 1e6;
+    state.counters["db_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    state.counters["held_per_value"] = values > 0 ? static_cast<double>(heldHeap) / values : 0;
+}
+
+// --- Saving a document built in client datasets ---
+
+const char* const DocumentNo = "BENCH000001";
+
+void RemoveDocument(const std::filesystem::path& path) {
+    Database db(path);
+    Statement st = db.Prepare("DELETE FROM PURTI WHERE TI001 = '3501' AND TI002 = ?");
+    st.Bind(1, DocumentNo);
+    st.Run();
+    Statement lines = db.Prepare("DELETE FROM PURTJ WHERE TJ001 = '3501' AND TJ002 = ?");
+    lines.Bind(1, DocumentNo);
+    lines.Run();
+}
+
+std::string LineNo(int i) {
+    char seq[16];
+    std::snprintf(seq, sizeof seq, "%04d", i % 10000);
+    return seq;
+}
+
+// The same rows inserted directly: the columns the clerk set, the others left to
+// their defaults.
+class DirectWriter {
+public:
+    explicit DirectWriter(const std::filesystem::path& path)
+        : db_(path),
+          head_(db_.Prepare("INSERT INTO PURTI (TI001, TI002, TI004, TI013) VALUES (?, ?, ?, ?)")),
+          line_(db_.Prepare("INSERT INTO PURTJ (TJ001, TJ002, TJ003, TJ004, TJ005, TJ008, TJ009, "
+                            "TJ010, TJ011) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")) {}
+
+    void Save(int lines) {
+        Transaction tx(db_);
+        head_.Reset();
+        head_.BindAll("3501", DocumentNo, "S001", "N");
+        head_.Run();
+        for (int i = 1; i <= lines; ++i) {
+            line_.Reset();
+            line_.BindAll("3501", DocumentNo, LineNo(i), "RM-1001", "贴片电阻", 0.02, 10.0, 0.2,
+                          "W01");
+            line_.Run();
+        }
+        tx.Commit();
+    }
+
+private:
+    Database db_;
+    Statement head_;
+    Statement line_;
+};
+
+// The header dataset (no rows) and its lines dataset, as the form holds them.
+class DocumentDataSets {
+public:
+    explicit DocumentDataSets(const Variant& app) : head_(HeaderDataSet(app, "0")) {
+        body_ = kv::NewComponent<kv::TClientDataSet>(*owner_);
+        Reopen();
+    }
+    void Reopen() {
+        body_->Close();
+        head_->Close();
+        head_->Open();
+        body_->SetDataSetField(static_cast<kv::TDataSetField*>(head_->FieldByName(LinesField)));
+        body_->Open();
+    }
+    // Builds the document and applies it; returns the errors.
+    int Save(int lines) {
+        const kv::AnsiString itemName = kv::Utf8ToAnsi("贴片电阻");
+        head_->Append();
+        head_->FieldByName("TI001")->SetAsString("3501");
+        head_->FieldByName("TI002")->SetAsString(DocumentNo);
+        head_->FieldByName("TI004")->SetAsString("S001");
+        head_->FieldByName("TI013")->SetAsString("N");
+        kv::TField* type = body_->FieldByName("TJ001");
+        kv::TField* no = body_->FieldByName("TJ002");
+        kv::TField* seq = body_->FieldByName("TJ003");
+        kv::TField* item = body_->FieldByName("TJ004");
+        kv::TField* name = body_->FieldByName("TJ005");
+        kv::TField* price = body_->FieldByName("TJ008");
+        kv::TField* qty = body_->FieldByName("TJ009");
+        kv::TField* amount = body_->FieldByName("TJ010");
+        kv::TField* warehouse = body_->FieldByName("TJ011");
+        for (int i = 1; i <= lines; ++i) {
+            body_->Append();
+            type->SetAsString("3501");
+            no->SetAsString(DocumentNo);
+            seq->SetAsString(LineNo(i));
+            item->SetAsString("RM-1001");
+            name->SetAsString(itemName);
+            price->SetAsFloat(0.02);
+            qty->SetAsFloat(10.0);
+            amount->SetAsFloat(0.2);
+            warehouse->SetAsString("W01");
+            body_->Post();
+        }
+        head_->Post();
+        return head_->ApplyUpdates(0);
+    }
+    // Builds the document without applying it.
+    void Build(int lines) {
+        head_->Append();
+        head_->FieldByName("TI001")->SetAsString("3501");
+        head_->FieldByName("TI002")->SetAsString(DocumentNo);
+        kv::TField* seq = body_->FieldByName("TJ003");
+        kv::TField* qty = body_->FieldByName("TJ009");
+        for (int i = 1; i <= lines; ++i) {
+            body_->Append();
+            seq->SetAsString(LineNo(i));
+            qty->SetAsFloat(i);
+            body_->Post();
+        }
+        head_->Post();
+    }
+
+private:
+    kv::Owned<kv::TClientDataSet> head_;
+    kv::Owned<kv::TComponent> owner_ = kv::New<kv::TComponent>();
+    kv::TClientDataSet* body_ = nullptr;
+};
+
+void SaveDocument(benchmark::State& state, bool socket) {
+    const int lines = static_cast<int>(state.range(0));
+    const auto& path = GrownDatabase(1000);
+    DirectWriter direct(path);
+    TBenchServer server(path, socket);
+    DocumentDataSets client(server.App());
+    RemoveDocument(path);
+    RunPaired(
+        state, [&] { direct.Save(lines); },
+        [&] {
+            if (client.Save(lines) != 0)
+                state.SkipWithError("save failed");
+        },
+        [&] {
+            RemoveDocument(path);
+            client.Reopen();
+        });
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void BM_SaveDocument_InProcess(benchmark::State& state) {
+    SaveDocument(state, false);
+}
+void BM_SaveDocument_Socket(benchmark::State& state) {
+    SaveDocument(state, true);
+}
+
+// Appending and posting lines only: the time per line stays the same however
+// many lines the document already has.
+void BM_PostLines(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    TBenchServer server(GrownDatabase(1000), false);
+    DocumentDataSets client(server.App());
+    for (auto _ : state) {
+        client.Build(lines);
+        state.PauseTiming();
+        client.Reopen();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+} // namespace
+
+BENCHMARK(BM_FirstPacket_InProcess)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPacket_Socket)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FetchAll_InProcess)
+    ->Arg(100000)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocument_InProcess)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDocument_Socket)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostLines)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
