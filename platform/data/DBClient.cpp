@@ -704,15 +704,28 @@ bool TClientDataSet::ProviderEOF() const {
     return !top->store_ || top->store_->providerEOF;
 }
 
+namespace {
+
+// Whether the provider is done after answering a request for `count` rows. It is
+// when it says no more rows are left, and also, whatever it says, after an
+// answer to a request for all rows (-1) or an answer that brought no rows when
+// rows were asked for: asking again could go on for ever.
+bool IsLastPacket(int count, const TDataPacket& packet) {
+    if (count < 0 || (count > 0 && packet.Rows.empty()))
+        return true;
+    const Variant more = packet.Property(PacketPropMore);
+    return VarIsEmptyOrNull(more) || !VarToBool(more);
+}
+
+} // namespace
+
 void TClientDataSet::OpenFromProvider() {
     int recsOut = 0;
     TDataPacket packet = Link()->GetRecords(packetRecords_, recsOut, grMetaData | grReset,
                                             commandText_, params_, ownerData_);
     store_ = std::make_shared<TRowStore>(packet.Fields);
     store_->LoadRows(store_->top, packet.Rows, false);
-    store_->providerEOF = !VarToBool(packet.Property(PacketPropMore));
-    if (VarIsEmpty(packet.Property(PacketPropMore)))
-        store_->providerEOF = true;
+    store_->providerEOF = IsLastPacket(packetRecords_, packet);
 }
 
 int TClientDataSet::FetchMore(int count) {
@@ -731,8 +744,7 @@ int TClientDataSet::FetchMore(int count) {
                      store_->top.rows.end());
         viewVersion_ = store_->top.version;
     }
-    Variant more = packet.Property(PacketPropMore);
-    store_->providerEOF = VarIsEmpty(more) || !VarToBool(more);
+    store_->providerEOF = IsLastPacket(count, packet);
     return static_cast<int>(store_->top.rows.size() - before);
 }
 
@@ -750,9 +762,9 @@ int TClientDataSet::GetNextPacket() {
 }
 
 void TClientDataSet::FetchAll() {
-    while (store_ && !store_->providerEOF)
-        if (FetchMore(-1) == 0)
-            break;
+    // One request: the answer to "all that are left" is the last (IsLastPacket).
+    if (store_ && !store_->providerEOF)
+        FetchMore(-1);
 }
 
 bool TClientDataSet::InternalBeforeMoveNext() {

@@ -276,7 +276,9 @@ public:
     void SetFetchOnDemand(bool value) { fetchOnDemand_ = value; }
     // Fetches the next packet (PacketRecords rows, all with -1); returns rows fetched.
     int GetNextPacket();
-    // False while the provider has rows not fetched yet.
+    // False while the provider has rows not fetched yet. A provider is asked no
+    // more once it answered a request for all rows, or answered a request for
+    // rows with none, whatever its packet said.
     bool ProviderEOF() const;
     Variant DataRequest(const Variant& data);
     const AnsiString& CommandText() const { return commandText_; }

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace kv;
 using namespace kvtest;
 using ::testing::ElementsAre;
@@ -385,6 +387,80 @@ TEST_F(ClientDataSetTest, PacketsAreFetchedOnDemand) {
     ds->Open();
     EXPECT_TRUE(ds->IsEmpty());
     EXPECT_NE(ds->FindField("NAME"), nullptr);
+}
+
+// A provider that always says more rows are left: the first packet brings two
+// rows, every later one `later` rows, however many were asked for. It gives up
+// after 50 packets so that a fetch loop that trusts it ends (and fails the test).
+class EndlessLink : public IProviderLink {
+public:
+    explicit EndlessLink(int later) : later_(later) {}
+
+    TDataPacket GetRecords(int, int& recsOut, int, const AnsiString&, Variant&, Variant&) override {
+        TDataPacket packet;
+        packet.Fields = {Column("ID")};
+        const int rows = calls++ == 0 ? 2 : later_;
+        for (int i = 0; i < rows; ++i)
+            packet.Rows.emplace_back().Values = {Variant(++served_)};
+        recsOut = rows;
+        packet.Properties[PacketPropMore] = calls < 50;
+        return packet;
+    }
+    TDataPacket ApplyUpdates(const TDataPacket&, int, int&, Variant&) override { return {}; }
+    Variant DataRequest(const Variant&) override { return {}; }
+
+    int calls = 0;
+
+private:
+    static TFieldDesc Column(const char* name) {
+        TFieldDesc f;
+        f.Name = name;
+        f.DataType = ftInteger;
+        return f;
+    }
+    int later_;
+    int served_ = 0;
+};
+
+TEST_F(ClientDataSetTest, FetchingEndsWithAProviderThatAlwaysSaysMore) {
+    struct Case {
+        const char* what;
+        int later;         // rows in each packet after the first
+        int packetRecords; // -1: all at once
+        std::function<void(TClientDataSet*)> act;
+    };
+    const auto last = [](TClientDataSet* ds) { ds->Last(); };
+    const auto locate = [](TClientDataSet* ds) { EXPECT_FALSE(ds->Locate("ID", Variant(-1))); };
+    const auto lookup = [](TClientDataSet* ds) {
+        EXPECT_TRUE(VarIsNull(ds->Lookup("ID", Variant(-1), "ID")));
+    };
+    const auto nextPastTheEnd = [](TClientDataSet* ds) {
+        for (int i = 0; i < 3; ++i) {
+            ds->First();
+            while (!ds->Eof())
+                ds->Next();
+        }
+    };
+    const Case cases[] = {
+        {"Last, empty packets", 0, 2, last},
+        {"Last, rows in every packet", 1, 2, last},
+        {"Last, all asked at once", 1, -1, last},
+        {"Locate, empty packets", 0, 2, locate},
+        {"Locate, rows in every packet", 1, 2, locate},
+        {"Lookup, rows in every packet", 1, 2, lookup},
+        {"Next past the end, empty packets", 0, 2, nextPastTheEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto link = std::make_shared<EndlessLink>(c.later);
+        auto* ds = NewComponent<TClientDataSet>(*owner);
+        ds->SetProviderLink(link);
+        ds->SetPacketRecords(c.packetRecords);
+        ds->Open();
+        c.act(ds);
+        EXPECT_LE(link->calls, 2);
+        EXPECT_TRUE(ds->ProviderEOF());
+    }
 }
 
 TEST_F(ClientDataSetTest, DataRequestSetsTheConditionOfTheNextOpening) {
