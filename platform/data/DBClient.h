@@ -313,7 +313,11 @@ public:
     // A mark in the history of changes; setting an earlier mark undoes what followed.
     int SavePoint() const;
     void SetSavePoint(int value);
-    // Sends the delta; returns the number of errors.
+    // Sends the delta; returns the number of errors. Each apply carries an id
+    // (PacketPropApplyId): when the answer did not arrive, sending the same
+    // changes again sends the same id, so a server that records applies answers
+    // what it did instead of applying twice. Values the server stored other than
+    // sent (a new document number) become the applied rows' own.
     int ApplyUpdates(int MaxErrors);
     TReconcileErrorEvent OnReconcileError;
 
@@ -386,6 +390,7 @@ private:
 
     IProviderLink* Link();
     void OpenFromProvider();
+    AnsiString ApplyIdFor(const TDataPacket& delta) const;
     int FetchMore(int count);
     void FetchAll();
     detail::TRowList* CurrentList() const;

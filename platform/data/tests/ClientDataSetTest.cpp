@@ -186,6 +186,141 @@ TEST_F(ClientDataSetTest, ApplyUpdatesWritesTheDeltaAndMergesIt) {
     EXPECT_EQ(provider.Begins(), 1);
 }
 
+// Forwards to a provider. While `drop` is above zero an apply loses its answer
+// after the provider applied it, as when the connection breaks at that moment.
+class LossyLink : public IProviderLink {
+public:
+    explicit LossyLink(TDataProvider& provider) : provider_(provider) {}
+
+    TDataPacket GetRecords(int count, int& recsOut, int options, const AnsiString& commandText,
+                           Variant& params, Variant&) override {
+        return provider_.GetRecords(count, recsOut, options, commandText, params);
+    }
+    TDataPacket ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount,
+                             Variant&) override {
+        ids.push_back(VarToStr(delta.Property(PacketPropApplyId)));
+        TDataPacket answer = provider_.ApplyUpdates(delta, maxErrors, errorCount);
+        if (drop > 0) {
+            --drop;
+            throw EDatabaseError("Connection lost");
+        }
+        return answer;
+    }
+    Variant DataRequest(const Variant& data) override { return provider_.DataRequest(data); }
+
+    int drop = 0;
+    std::vector<AnsiString> ids; // the apply id of every apply, in order
+
+private:
+    TDataProvider& provider_;
+};
+
+TEST_F(ClientDataSetTest, AnApplyWhoseAnswerWasLostIsNotAppliedTwice) {
+    auto link = std::make_shared<LossyLink>(provider);
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    ds->SetProviderLink(link);
+    ds->Open();
+    auto setName = [&](const char* name) {
+        ds->Edit();
+        ds->FieldByName("NAME")->SetAsString(name);
+        ds->Post();
+    };
+    ds->Append();
+    ds->FieldByName("K")->SetAsString("C");
+    ds->Post();
+    link->drop = 1;
+    EXPECT_THROW(ds->ApplyUpdates(0), EDatabaseError);
+    EXPECT_EQ(ds->ChangeCount(), 1);
+    EXPECT_EQ(provider.Rows().size(), 3u); // applied all the same
+
+    // The same changes again: the provider answers what it did and applies nothing.
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(ds->ChangeCount(), 0);
+    EXPECT_EQ(provider.Rows().size(), 3u);
+    EXPECT_THAT(provider.Log(), ElementsAre("insert top C"));
+    ASSERT_EQ(link->ids.size(), 2u);
+    EXPECT_EQ(link->ids[0].size(), 32u);
+    EXPECT_EQ(link->ids[1], link->ids[0]);
+
+    // New changes go with a new id: after an answered apply, and after a lost
+    // answer once the changes are no longer the same.
+    setName("G2");
+    link->drop = 1;
+    EXPECT_THROW(ds->ApplyUpdates(0), EDatabaseError);
+    setName("G3");
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    ASSERT_EQ(link->ids.size(), 4u);
+    EXPECT_NE(link->ids[2], link->ids[1]);
+    EXPECT_NE(link->ids[3], link->ids[2]);
+    EXPECT_EQ(provider.Rows().back().Values[1], Variant("G3"));
+    EXPECT_EQ(ds->ChangeCount(), 0);
+}
+
+// Stores a new top row whose key is taken under the next free key ("A" -> "A+")
+// and a missing NAME as "(none)", and says so.
+class RenumberingProvider : public TMemoryProvider {
+public:
+    using TMemoryProvider::TMemoryProvider;
+
+protected:
+    void InsertRow(const TResolveRow& row) override {
+        if (row.Level.Depth() > 0) {
+            TMemoryProvider::InsertRow(row);
+            return;
+        }
+        TPacketRow stored = row.Row;
+        AnsiString key = VarToStr(stored.Values[0]);
+        while (std::any_of(Rows().begin(), Rows().end(),
+                           [&](const TPacketRow& r) { return VarToStr(r.Values[0]) == key; }))
+            key += "+";
+        stored.Values[0] = key;
+        if (VarIsNull(stored.Values[1]))
+            stored.Values[1] = "(none)";
+        TMemoryProvider::InsertRow(TResolveRow(row.Level, stored, row.UpdateKind));
+        row.SetStoredValue(0, stored.Values[0]);
+        row.SetStoredValue(1, stored.Values[1]);
+    }
+};
+
+TEST_F(ClientDataSetTest, AnAppliedRowTakesTheValuesTheProviderStored) {
+    RenumberingProvider renumbering("pvdDoc", DocumentFields(), DocumentRows());
+    bool refuseA = true;
+    renumbering.FailRow(
+        [&](const TResolveRow& r) {
+            return refuseA && r.UpdateKind == ukModify && VarToStr(r.OldValue("K")) == "A";
+        },
+        "Record locked");
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    ds->SetProvider(&renumbering);
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("A2");
+    ds->Post();
+    ds->Append();
+    ds->FieldByName("K")->SetAsString("A");
+    ds->Post();
+
+    // Rolled back: nothing was stored, the row keeps what the user typed.
+    EXPECT_EQ(ds->ApplyUpdates(0), 1);
+    EXPECT_EQ(ds->FieldByName("K")->AsString(), "A");
+    EXPECT_EQ(ds->UpdateStatus(), usInserted);
+
+    refuseA = false;
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(ds->ChangeCount(), 0);
+    EXPECT_THAT(Column(ds, "K"), ElementsAre("A", "B", "A+"));
+    EXPECT_THAT(Column(ds, "NAME"), ElementsAre("A2", "Beta", "(none)"));
+
+    // The next change of the new row reaches the row stored for it.
+    ds->Last();
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("mine");
+    ds->Post();
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(renumbering.Rows()[0].Values[1], Variant("A2"));
+    EXPECT_EQ(renumbering.Rows()[2].Values[1], Variant("mine"));
+}
+
 class TReconcile : public TComponent {
 public:
     using TComponent::TComponent;
