@@ -18,8 +18,9 @@
 //     failed, each with its TUpdateError, under their master rows (which keep their
 //     delta status and carry no error when they themselves succeeded), and the
 //     applied rows that were stored with other values than they carried: no
-//     error, Values as stored, OldValues as sent, Changed marking the columns
-//     the server set (a row without an error carries originals only for that).
+//     error, Changed marking the columns the server set, Values as stored and
+//     OldValues as sent in those columns, Empty in the others (a row without an
+//     error carries originals only for that).
 //
 // Values per field type (Null for a missing value, in every type):
 //   ftString, ftFixedChar, ftMemo        String (code-page bytes)

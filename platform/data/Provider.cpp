@@ -212,24 +212,30 @@ TUpdateKind KindOf(TUpdateStatus status) {
     }
 }
 
-// The delta row as it goes into the error packet: everything but its nested rows.
-// A row that failed keeps its originals; one that was applied carries originals
-// only for the values its source stored: Values as stored, OldValues as sent.
+// The delta row as it goes into the error packet, without its nested rows. A
+// row that failed, or one that only carries failed nested rows, goes as it
+// came. A row stored with other values than it carried goes with those columns
+// only (the others Empty): Values as stored, OldValues as sent.
 TPacketRow ReportRow(const TPacketRow& row, bool failed, const TStoredValues& stored) {
     TPacketRow r;
     r.Status = row.Status;
     r.RowId = row.RowId;
-    r.Values = row.Values;
-    if (failed) {
-        r.OldValues = row.OldValues;
-        r.Changed = row.Changed;
-    } else if (!stored.empty()) {
-        r.OldValues = row.Values;
-        r.Changed.assign(row.Values.size(), false);
-        for (const auto& [field, value] : stored) {
-            r.Values[field] = value;
-            r.Changed[field] = true;
+    if (failed || stored.empty()) {
+        r.Values = row.Values;
+        if (failed) {
+            r.OldValues = row.OldValues;
+            r.Changed = row.Changed;
         }
+        return r;
+    }
+    const std::size_t n = row.Values.size();
+    r.Values.resize(n);
+    r.OldValues.resize(n);
+    r.Changed.assign(n, false);
+    for (const auto& [field, value] : stored) {
+        r.Values[field] = value;
+        r.OldValues[field] = row.Values[field];
+        r.Changed[field] = true;
     }
     return r;
 }

@@ -242,7 +242,7 @@ TEST_P(Applying, TheAnswerCarriesWhatANewDocumentWasStoredWith) {
         if (stored.IsChanged(i))
             changed.push_back(Head()[i].Name + "=" + kv::VarToStr(stored.Values[i]));
     EXPECT_THAT(changed, ::testing::ElementsAre("FLAG=1", "TI002=20250415002", "TI012="));
-    EXPECT_EQ(Text(Head(), stored, "TI004"), "S001");
+    EXPECT_TRUE(kv::VarIsEmpty(Value(Head(), stored, "TI004"))); // only what the server set travels
     // The line followed its header; its serial too, and both say so.
     const TPacketRow& line = Rows(Head(), stored, LinesField).at(0);
     EXPECT_EQ(Text(Lines(), line, "TJ002"), "20250415002");
