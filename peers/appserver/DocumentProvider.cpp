@@ -1,5 +1,6 @@
 #include "peers/appserver/DocumentProvider.h"
 
+#include "peers/appserver/AppliedRecord.h"
 #include "peers/appserver/SqlRows.h"
 #include "platform/rtl/CodePage.h"
 
@@ -369,7 +370,47 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     });
     if (row.Level.Depth() == 0)
         newDocumentNo_ = ArgText(keys.back(), codePage);
+    ReportStored(row, level, keys);
     savedKeys_[&row.Row] = std::move(keys);
+}
+
+void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& level,
+                                     const std::vector<kv::Variant>& keys) {
+    const DeltaColumns& c = ColumnsOf(row.Level);
+    for (std::size_t k = 0; k < c.keys.size() && k < keys.size(); ++k)
+        row.SetStoredValue(c.keys[k], keys[k]);
+    kv::TFieldDescs defaulted;
+    std::vector<std::size_t> fields;
+    std::string names;
+    for (const DeltaColumns::Column& column : c.stored)
+        if (column.key < 0 && kv::VarIsEmpty(row.Row.Values.at(column.field))) {
+            defaulted.push_back(row.Level.Fields[column.field]);
+            fields.push_back(column.field);
+            names += (names.empty() ? "" : ", ") + column.name;
+        }
+    if (fields.empty())
+        return;
+    const int codePage = Session().CodePage();
+    Statement& st = Cached("SELECT " + names + " FROM " + level.source.Table + " WHERE " +
+                           KeyMatch(level.source.Table, level.source.Keys, keys.size()));
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        BindVariant(st, static_cast<int>(k + 1), keys[k], codePage);
+    if (!st.Step())
+        return;
+    std::vector<kv::Variant> values;
+    ReadRow(st, defaulted, codePage, values);
+    st.Reset();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        row.SetStoredValue(fields[i], std::move(values[i]));
+}
+
+std::optional<kv::TApplyResult> TDocumentProvider::FindApplied(const kv::AnsiString& applyId) {
+    return FindAppliedResult(Session().Writer(), applyId, {Name(), Session().UserId()});
+}
+
+void TDocumentProvider::RecordApplied(const kv::AnsiString& applyId,
+                                      const kv::TApplyResult& result) {
+    RecordAppliedResult(Session().Writer(), applyId, {Name(), Session().UserId()}, result);
 }
 
 void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {

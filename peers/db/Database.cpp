@@ -278,6 +278,13 @@ Statement& Statement::Bind(int index, std::string_view text) {
     return *this;
 }
 
+Statement& Statement::BindBlob(int index, std::string_view bytes) {
+    // A zero-length BLOB, not NULL, for no bytes.
+    Check(sqlite3_bind_blob64(stmt_, index, bytes.data() ? bytes.data() : "", bytes.size(),
+                              SQLITE_TRANSIENT));
+    return *this;
+}
+
 Statement& Statement::BindInt64(int index, std::int64_t value) {
     Check(sqlite3_bind_int64(stmt_, index, value));
     return *this;
@@ -386,6 +393,15 @@ std::string Statement::Text(int column) const {
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::string Statement::Blob(int column) const {
+    CheckColumn(column);
+    const void* bytes = sqlite3_column_blob(stmt_, column);
+    if (!bytes)
+        return {};
+    return std::string(static_cast<const char*>(bytes),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
 // ---------------------------------------------------------------------------
 // Database
 
@@ -455,8 +471,10 @@ void Database::Configure() {
 
 Database Database::OpenOrCreateDemo(const std::filesystem::path& path) {
     Database db(path, OpenMode::ReadWrite);
-    if (db.HasSchema())
+    if (db.HasSchema()) {
+        db.AddMissingAppliedTables();
         return db;
+    }
     Transaction tx(db);
     if (!db.HasSchema()) { // another process may have been quicker
         db.ApplySchema();
@@ -480,7 +498,23 @@ void Database::LoadDemo() {
 
 void Database::ApplySchema() {
     ExecuteScript(SchemaSql());
+    ExecuteScript(AppliedSql());
     InstallRowVersionTriggers();
+}
+
+// A database made before applied.sql existed gets its tables.
+void Database::AddMissingAppliedTables() {
+    if (HasTable("KRVAP"))
+        return;
+    Transaction tx(*this);
+    ExecuteScript(AppliedSql()); // CREATE TABLE IF NOT EXISTS: another process may be quicker
+    tx.Commit();
+}
+
+bool Database::HasTable(std::string_view table) const {
+    Statement found = Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    found.Bind(1, table);
+    return found.Step();
 }
 
 bool Database::HasSchema() const {

@@ -68,6 +68,8 @@ public:
     Statement& Bind(int index, bool) = delete; // the suite writes flags as "Y"/"N"
     Statement& Bind(int index, char) = delete; // a one-character text is a string
     Statement& BindInt64(int index, std::int64_t value);
+    // Binds bytes as a BLOB (Bind binds texts).
+    Statement& BindBlob(int index, std::string_view bytes);
 
     // Binds the values to the parameters 1..n in order.
     template <typename... Values> Statement& BindAll(const Values&... values) {
@@ -97,6 +99,7 @@ public:
     std::int64_t Int64(int column) const;
     double Double(int column) const;
     std::string Text(int column) const; // UTF-8; empty for NULL
+    std::string Blob(int column) const; // the bytes; empty for NULL
 
     sqlite3_stmt* Handle() const { return stmt_; }
 
@@ -121,9 +124,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file read-write; a missing file is created with schema and demo data.
+    // The tables of applied.sql are added to a database that lacks them.
     static Database OpenOrCreateDemo(const std::filesystem::path& path);
 
-    // Creates every table and the row-version triggers, in one transaction.
+    // Creates every table (schema.sql and applied.sql) and the row-version
+    // triggers, in one transaction.
     void CreateSchema();
     // Loads the demo data set, in one transaction.
     void LoadDemo();
@@ -147,6 +152,8 @@ private:
     void Configure();
     void ApplySchema();
     void InstallRowVersionTriggers();
+    void AddMissingAppliedTables();
+    bool HasTable(std::string_view table) const;
     bool HasColumn(const std::string& table, std::string_view column) const;
     void Close() noexcept;
 
@@ -174,6 +181,7 @@ private:
 
 // The embedded scripts.
 std::string_view SchemaSql();
+std::string_view AppliedSql(); // the application server's record of applies (KRVAP)
 std::string_view DemoSql();
 
 // Guard for client-built fragments. From now on the connection prepares only

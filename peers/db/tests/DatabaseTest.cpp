@@ -63,6 +63,27 @@ TEST(Database, CreateSchemaThenLoadDemoOnceOnly) {
     EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURTH"), "7");
 }
 
+TEST(Database, TheRecordOfAppliesComesWithTheSchemaAndIsAddedWhereMissing) {
+    DemoFile demo;
+    const std::string count = "SELECT count(*) FROM sqlite_schema WHERE name = 'KRVAP'";
+    {
+        Database db(demo.path());
+        EXPECT_EQ(Scalar(db, count), "1");
+        db.Prepare("DROP TABLE KRVAP").Run(); // a database from before the record
+    }
+    Database again = Database::OpenOrCreateDemo(demo.path());
+    EXPECT_EQ(Scalar(again, count), "1");
+    const std::string bytes("\0\xFFpacket", 8);
+    again.Prepare("INSERT INTO KRVAP (AP001, AP002, AP003, AP004, AP005) VALUES (?, ?, ?, ?, ?)")
+        .BindAll("id", "pvd", "DS", 0)
+        .BindBlob(5, bytes)
+        .Run();
+    Statement read = again.Prepare("SELECT AP005, typeof(AP005) FROM KRVAP");
+    ASSERT_TRUE(read.Step());
+    EXPECT_EQ(read.Blob(0), bytes);
+    EXPECT_EQ(read.Text(1), "blob");
+}
+
 TEST(Statement, QuotesInBoundValuesStayData) {
     DemoFile demo;
     Database db(demo.path());
