@@ -241,6 +241,7 @@ bool TCalveroIniC::Read() {
     UICodePage = ini.CodePage("UICodePage", SystemCodePage);
     DBCodePage = ini.CodePage("DBCodePage", "936");
     SupportCallBack = IsTrueText(ini.String("Server Information", "SupportCallBack", "0"));
+    ServerSecret = ini.String("Server Information", "SharedSecret", "");
     AnsiString address = Trim(ini.String("Server Information", "ComputerName", "127.0.0.1"));
     const int port = ini.Integer("Server Information", "ServerPort", DefaultServerPort, 1, 65535);
     WorkDLLPath = ini.SectionValues("WorkDLLPath");

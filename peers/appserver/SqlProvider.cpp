@@ -13,11 +13,13 @@ public:
         : st_(std::move(st)), fields_(fields), codePage_(codePage) {}
 
     bool Next(std::vector<kv::Variant>& values) override {
-        if (done_ || !st_.Step()) {
-            done_ = true;
+        if (done_)
             return false;
-        }
+        done_ = true; // until the row is read: a failed step would start over
+        if (!st_.Step())
+            return false;
         ReadRow(st_, fields_, codePage_, values);
+        done_ = false;
         return true;
     }
 
@@ -53,7 +55,7 @@ kv::Variant TSqlProvider::DataRequest(const kv::Variant& data) {
     CheckFragment(where, FragmentKind::Where);
     CheckFragment(order, FragmentKind::OrderBy);
     // Prepared, never stepped: the guard refuses at prepare time.
-    session_.Reader().Prepare(SelectionSql(where, order));
+    SelectionDatabase().Prepare(SelectionSql(where, order));
     SetCondition(std::move(where), std::move(order));
     return kv::Variant();
 }

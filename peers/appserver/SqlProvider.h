@@ -31,8 +31,12 @@ protected:
     // The text of the selection for a condition and an order (UTF-8, already
     // checked); used both to try the texts and to open the selection.
     virtual std::string SelectionSql(const std::string& where, const std::string& order) const = 0;
+    // Where the selection is tried: the guarded reader. Only a provider whose
+    // selection never carries the client's texts may name another connection.
+    virtual const Database& SelectionDatabase() const { return session_.Reader(); }
 
-    // A cursor that steps `st` and reads each row into the values of `fields`.
+    // A cursor that steps `st` and reads each row into the values of `fields`; a
+    // statement that fails ends the selection.
     std::unique_ptr<kv::TRowCursor> MakeCursor(Statement st, const kv::TFieldDescs& fields) const;
 
     void BeginResolve() override;

@@ -172,7 +172,14 @@ bool IsAllowedFunction(const char* name) {
         [wanted](std::string_view allowed) { return EqualsNoCase(allowed, wanted); });
 }
 
-int ReadOnlyAuthorizer(void*, int action, const char*, const char* arg2, const char*, const char*) {
+int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char* arg2, const char*,
+                       const char*) {
+    return ReadOnlyDecision(action, arg1, arg2);
+}
+
+} // namespace
+
+int ReadOnlyDecision(int action, const char*, const char* arg2) {
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -183,8 +190,6 @@ int ReadOnlyAuthorizer(void*, int action, const char*, const char* arg2, const c
         return SQLITE_DENY;
     }
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Free functions

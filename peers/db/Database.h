@@ -190,6 +190,9 @@ std::string_view DemoSql();
 // function (load_extension, random, ...) are refused at prepare time.
 void InstallReadOnlyAuthorizer(sqlite3* db);
 void RemoveAuthorizer(sqlite3* db);
+// The guard's answer (SQLITE_OK or SQLITE_DENY) to one authorizer request, for a
+// guard that adds rules of its own in front of it.
+int ReadOnlyDecision(int action, const char* arg1, const char* arg2);
 
 // True when the tail SQLite leaves after preparing one statement holds nothing
 // but blanks and semicolons.
