@@ -14,8 +14,8 @@
 //     every value of its row and of the master row by name;
 //   - the client dataset takes the packet or raises a platform exception; once
 //     taken, its content (DataPacket) loaded into a second dataset gives the same
-//     content and the same delta again (load-save identity), and the change count
-//     matches.
+//     content and the same delta again (load-save identity; row ids aside, as each
+//     dataset numbers its rows), and the change count matches.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/PacketSamples.h"
 #include "platform/data/DBClient.h"
@@ -105,14 +105,14 @@ void ClientOracle(const TDataPacket& delta) {
         return;
     }
     const TDataPacket content = first.DataPacket();
-    const std::string contentBytes = EncodeDataPacket(content);
-    const std::string deltaBytes = EncodeDataPacket(first.Delta());
+    const std::string contentBytes = kvfuzz::EncodeWithoutRowIds(content);
+    const std::string deltaBytes = kvfuzz::EncodeWithoutRowIds(first.Delta());
 
     TClientDataSet second(nullptr);
     second.SetDataPacket(content);
-    kvfuzz::Check(EncodeDataPacket(second.DataPacket()) == contentBytes,
+    kvfuzz::Check(kvfuzz::EncodeWithoutRowIds(second.DataPacket()) == contentBytes,
                   "content changes when loaded again", kvfuzz::Escaped(contentBytes));
-    kvfuzz::Check(EncodeDataPacket(second.Delta()) == deltaBytes,
+    kvfuzz::Check(kvfuzz::EncodeWithoutRowIds(second.Delta()) == deltaBytes,
                   "delta changes when loaded again");
     kvfuzz::Check(second.ChangeCount() == first.ChangeCount(), "change count changes");
 }

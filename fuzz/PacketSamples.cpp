@@ -59,7 +59,20 @@ std::shared_ptr<const TUpdateError> Error(TUpdateKind kind, const char* message,
     return e;
 }
 
+void ClearRowIds(TPacketRows& rows) {
+    for (TPacketRow& row : rows) {
+        row.RowId = 0;
+        for (TNestedRows& nested : row.Nested)
+            ClearRowIds(nested.Rows);
+    }
+}
+
 } // namespace
+
+std::string EncodeWithoutRowIds(TDataPacket packet) {
+    ClearRowIds(packet.Rows);
+    return EncodeDataPacket(packet);
+}
 
 TFieldDescs SampleFields() {
     TFieldDesc key = Field("K", TFieldType::ftString, 10);

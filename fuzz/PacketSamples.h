@@ -15,4 +15,8 @@ kv::TDataPacket SampleDelta();
 // The delta's rows refused with their errors, ROLLEDBACK set.
 kv::TDataPacket SampleErrors();
 
+// The byte form of the packet with every row id 0 (for comparing the content of
+// two datasets, which number their rows each in their own way).
+std::string EncodeWithoutRowIds(kv::TDataPacket packet);
+
 } // namespace kvfuzz
