@@ -69,8 +69,8 @@ void FreshCopy() {
 
 Variant ConnectArgs() {
     auto wide = [](const char* s) { return Variant(MultiByteToWideChar(936, s)); };
-    return VarArrayOf({wide("VORX52"), wide("DS"), wide("DEMO"), wide("DEMO"), wide("True"),
-                       wide("False")});
+    return VarArrayOf(
+        {wide("VORX52"), wide("DS"), wide("DEMO"), wide("DEMO"), wide("True"), wide("False")});
 }
 
 // The objects of one conversation by id, as the socket server keeps them.
@@ -205,7 +205,8 @@ std::vector<Variant> GetRecordsArgs(const char* provider, int count, int options
 // A delta that changes the quantity... of the first document the server serves.
 std::string FirstDocumentDelta(const DispatchPtr& server) {
     std::vector<Variant> args = GetRecordsArgs(kvpeer::HeaderProviderName, 1, grReset);
-    const TDataPacket p = DataPacketFromVariant(server->Invoke(ASMember::GetRecords, DispatchKind::Method, args));
+    const TDataPacket p =
+        DataPacketFromVariant(server->Invoke(ASMember::GetRecords, DispatchKind::Method, args));
     TDataPacket delta;
     delta.Fields = p.Fields;
     if (p.Rows.empty())
@@ -269,8 +270,7 @@ std::vector<std::string> kvfuzz::Seeds() {
                   {kvpeer::HeaderProviderName, VarArrayOf({"TI001 <> ''", "TI002 DESC"})}),
         CallFrame(ASMember::GetRecords, GetRecordsArgs(kvpeer::HeaderProviderName, 2, grReset)),
         CallFrame(ASMember::GetRecords, GetRecordsArgs(kvpeer::ColorProviderName, -1, grReset)),
-        CallFrame(ASMember::ApplyUpdates,
-                  {kvpeer::HeaderProviderName, delta, -1, 0, Variant()}),
+        CallFrame(ASMember::ApplyUpdates, {kvpeer::HeaderProviderName, delta, -1, 0, Variant()}),
         CallFrame("SvrData", {}),
         CallFrame("WhatIs", {"TODAY"}),
         CallFrame("GetFormat", {"DEMO", "VORX52"}),
@@ -281,8 +281,8 @@ std::vector<std::string> kvfuzz::Seeds() {
         CallFrame("LoadTable", {VarArrayOf({"DS", "VORX52"})}),
         CallFrame("InsertConTable",
                   {VarArrayOf({"plan", "DS", "20240101", "VORX52", "content", 1, false})}),
-        CallFrame("ChangeConName", {VarArrayOf({"plan", "DS", "VORX52"}),
-                                    VarArrayOf({"plan2", "DS", "VORX52"})}),
+        CallFrame("ChangeConName",
+                  {VarArrayOf({"plan", "DS", "VORX52"}), VarArrayOf({"plan2", "DS", "VORX52"})}),
         CallFrame("DeleteConTable", {VarArrayOf({"plan2", "DS", "VORX52"})}),
     };
     std::vector<std::string> seeds;
