@@ -38,9 +38,16 @@ namespace {
 
 constexpr std::size_t kMaxFrame = std::size_t{16} << 20;
 
+// The folder of the databases, removed at exit.
 struct Files {
     fs::path pristine;
     fs::path work;
+    ~Files() {
+        if (!pristine.empty()) {
+            std::error_code ec;
+            fs::remove_all(pristine.parent_path(), ec);
+        }
+    }
 };
 
 Files& TheFiles() {
@@ -54,7 +61,6 @@ void MakeDatabase() {
     if (!::mkdtemp(pattern))
         kvfuzz::Fail("cannot make a temporary folder");
     const fs::path dir = pattern;
-    std::atexit([] { fs::remove_all(TheFiles().pristine.parent_path()); });
     TheFiles().pristine = dir / "pristine.db";
     TheFiles().work = dir / "work.db";
     kvpeer::Database::OpenOrCreateDemo(TheFiles().pristine);
