@@ -2,7 +2,8 @@
 //
 // Oracle, for any input x:
 //   - DecodeDataPacket(x) either raises EDatabaseError or gives a packet p; no other
-//     exception, no crash, memory in proportion to x;
+//     exception, no crash; at most kBytesPerInputByte bytes of heap per input byte
+//     (FuzzSupport.h), whatever the counts in x claim;
 //   - p encodes without raising, and decoding that encoding gives a packet of the
 //     same encoding (decode-encode stable);
 //   - the variant form agrees: DataPacketToVariant(p) does not raise and
@@ -21,10 +22,15 @@ void kvfuzz::Init() {}
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view x(reinterpret_cast<const char*>(data), size);
     TDataPacket p;
-    try {
-        p = DecodeDataPacket(x);
-    } catch (const EDatabaseError&) {
-        return 0;
+    {
+        const kvfuzz::TMemoryMeter meter;
+        try {
+            p = DecodeDataPacket(x);
+        } catch (const EDatabaseError&) {
+            kvfuzz::CheckMemory(meter, size, "decoding a malformed packet");
+            return 0;
+        }
+        kvfuzz::CheckMemory(meter, size, "decoding a packet");
     }
     const std::string e = EncodeDataPacket(p);
     kvfuzz::Check(EncodeDataPacket(DecodeDataPacket(e)) == e, "encoding not stable",

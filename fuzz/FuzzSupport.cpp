@@ -1,11 +1,69 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_FUZZ_MEASURES_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_FUZZ_MEASURES_HEAP 1
+#endif
+#endif
+
+#ifdef KV_FUZZ_MEASURES_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace kvfuzz {
+
+namespace {
+
+std::atomic<long long> heapNow{0};
+std::atomic<long long> heapPeak{0};
+
+#ifdef KV_FUZZ_MEASURES_HEAP
+void OnMalloc(const volatile void*, std::size_t size) {
+    const long long now = heapNow += static_cast<long long>(size);
+    long long peak = heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void OnFree(const volatile void* p) {
+    heapNow -= static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+}
+
+const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+#else
+const bool hooked = false;
+#endif
+
+} // namespace
+
+TMemoryMeter::TMemoryMeter() : base_(heapNow.load()) {
+    heapPeak = base_;
+}
+
+bool TMemoryMeter::Active() {
+    return hooked;
+}
+
+std::size_t TMemoryMeter::Peak() const {
+    return static_cast<std::size_t>(std::max(0LL, heapPeak.load() - base_));
+}
+
+void CheckMemory(const TMemoryMeter& meter, std::size_t inputSize, std::string_view what) {
+    if (!TMemoryMeter::Active())
+        return;
+    const std::size_t allowed = kBytesPerInputByte * inputSize + (std::size_t{64} << 10);
+    if (meter.Peak() > allowed)
+        Fail(what, std::to_string(meter.Peak()) + " bytes of heap for " +
+                       std::to_string(inputSize) + " bytes of input");
+}
 
 void Fail(std::string_view what, std::string_view detail) {
     std::fprintf(stderr, "oracle broken: %.*s", static_cast<int>(what.size()), what.data());

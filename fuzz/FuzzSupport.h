@@ -28,6 +28,27 @@ inline void Check(bool ok, std::string_view what, std::string_view detail = {}) 
         Fail(what, detail);
 }
 
+// Heap use of the code under test, measured in builds with AddressSanitizer (the
+// libFuzzer and the sanitizer builds) through its allocation hooks; elsewhere it
+// measures nothing. The peak counts from construction.
+class TMemoryMeter {
+public:
+    TMemoryMeter();
+    // Whether this build measures at all.
+    static bool Active();
+    // The highest heap use above the use at construction, in bytes.
+    std::size_t Peak() const;
+
+private:
+    long long base_;
+};
+
+// Decoders keep their memory in proportion to their input: at most
+// kBytesPerInputByte bytes of heap per input byte (plus a little), whatever the
+// counts in the input claim.
+inline constexpr std::size_t kBytesPerInputByte = 64;
+void CheckMemory(const TMemoryMeter& meter, std::size_t inputSize, std::string_view what);
+
 // Bytes shown as C-style escapes, for failure messages.
 std::string Escaped(std::string_view bytes, std::size_t max = 200);
 

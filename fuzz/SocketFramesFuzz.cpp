@@ -5,7 +5,8 @@
 //   - ReceiveFrame gives frames no longer than the limit, each exactly the bytes
 //     after its length prefix in the stream, in order, until the stream closes
 //     between frames or ESocketError ends it (nothing else is raised);
-//   - a frame parses as the message its kind names, or raises ESocketError;
+//   - a frame parses as the message its kind names, or raises ESocketError, using
+//     at most kBytesPerInputByte bytes of heap per frame byte (FuzzSupport.h);
 //   - a parsed message written again with TFrameWriter has the frame's length and
 //     parses to a message that is written the same way (decode-encode stable);
 //   - an Error frame made from a parsed error fits the limit it was made for.
@@ -94,11 +95,14 @@ std::string Rewrite(std::string_view frame) {
 
 void MessageOracle(std::string_view frame) {
     std::string once;
+    const kvfuzz::TMemoryMeter meter;
     try {
         once = Rewrite(frame);
     } catch (const ESocketError&) {
+        kvfuzz::CheckMemory(meter, frame.size(), "parsing a malformed frame");
         return;
     }
+    kvfuzz::CheckMemory(meter, frame.size(), "parsing and writing a frame");
     kvfuzz::Check(once.size() == frame.size() + 4, "rewritten frame of another length");
     std::uint32_t length;
     std::memcpy(&length, once.data(), 4);

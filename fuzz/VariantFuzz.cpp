@@ -2,7 +2,8 @@
 //
 // Oracle, for any input x:
 //   - DecodeVariant(x) either raises EVariantError or gives a variant v; no other
-//     exception, no crash, memory in proportion to x (libFuzzer's malloc limit);
+//     exception, no crash; at most kBytesPerInputByte bytes of heap per input byte
+//     (FuzzSupport.h), whatever the counts in x claim;
 //   - v encodes without raising, and the encoding is x itself (the encoding is
 //     canonical: one value has one form), except that a Single NaN may come back
 //     with its quiet bit set;
@@ -130,10 +131,15 @@ void kvfuzz::Init() {}
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view x(reinterpret_cast<const char*>(data), size);
     Variant v;
-    try {
-        v = DecodeVariant(x);
-    } catch (const EVariantError&) {
-        return 0;
+    {
+        const kvfuzz::TMemoryMeter meter;
+        try {
+            v = DecodeVariant(x);
+        } catch (const EVariantError&) {
+            kvfuzz::CheckMemory(meter, size, "decoding a malformed variant");
+            return 0;
+        }
+        kvfuzz::CheckMemory(meter, size, "decoding a variant");
     }
     const std::string e = EncodeVariant(v);
     kvfuzz::Check(e == x || OnlyQuietedNaNs(e, x), "re-encoding differs from the input",
