@@ -13,7 +13,8 @@
 //     with IsLeadByteAt; CutBytes gives a prefix within the limit that converts to a
 //     prefix of the whole text's conversion (no character split);
 //   - the input read as UTF-16 units (lone surrogates included) and as UTF-8 converts
-//     to every code page without raising, and back without raising.
+//     to every code page without raising; UTF-16 -> bytes -> UTF-16 gives, character
+//     by character, what each gives alone (no character's bytes fuse with the next).
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -63,12 +64,26 @@ void CheckCharacters(int cp, std::string_view bytes) {
     }
 }
 
+// UTF-16 -> bytes -> UTF-16 gives what each character gives on its own: characters
+// of the code page come back, others become '?', and no character's bytes fuse with
+// the next one's into another character.
 void CheckUnicodeInput(int cp, std::string_view bytes) {
     WideString units(bytes.size() / 2, u'\0');
     std::memcpy(units.data(), bytes.data(), 2 * units.size());
-    const AnsiString encoded = WideCharToMultiByte(cp, units);
-    (void)MultiByteToWideChar(cp, encoded);
+    const WideString back = MultiByteToWideChar(cp, WideCharToMultiByte(cp, units));
     (void)Utf8ToAnsi(bytes, cp);
+    if (cp == 65001)
+        return;
+    WideString expected;
+    for (std::size_t i = 0; i < units.size();) {
+        const bool pair = i + 1 < units.size() && units[i] >= 0xD800 && units[i] < 0xDC00 &&
+                          units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000;
+        const std::u16string_view one(units.data() + i, pair ? 2 : 1);
+        expected += MultiByteToWideChar(cp, WideCharToMultiByte(cp, one));
+        i += one.size();
+    }
+    kvfuzz::Check(back == expected, "characters change when encoded together",
+                  kvfuzz::Escaped(std::string_view(bytes.data(), 2 * units.size())));
 }
 
 } // namespace

@@ -8,7 +8,8 @@
 //     canonical: one value has one form), except that a Single NaN may come back
 //     with its quiet bit set;
 //   - decoding that encoding gives a value of the same encoding (stable);
-//   - every array's bounds read back as they were written.
+//   - every array's bounds read back as they were written, every element reads back
+//     by its index, and indices just outside the bounds raise EVariantError.
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/VariantCodec.h"
@@ -21,6 +22,45 @@
 using namespace kv;
 
 namespace {
+
+// Every element of every array in v reads back by index, and indices just outside
+// the bounds raise EVariantError.
+void CheckElements(const Variant& v) {
+    if (!VarIsArray(v))
+        return;
+    const VarArrayData& a = detail::VariantAccess::Array(v);
+    const std::int64_t lo = a.low[0], hi = std::int64_t{a.low[0]} + a.count[0] - 1;
+    const auto outside = [&](auto get) {
+        try {
+            get();
+        } catch (const EVariantError&) {
+            return true;
+        }
+        return false;
+    };
+    if (a.dimCount == 1) {
+        for (std::int64_t i = lo; i <= hi; ++i)
+            kvfuzz::Check(&VarArrayGet(v, static_cast<int>(i)) ==
+                              &a.items[static_cast<std::size_t>(i - lo)],
+                          "an element reads from another place");
+        if (lo > std::numeric_limits<int>::min())
+            kvfuzz::Check(outside([&] { VarArrayGet(v, static_cast<int>(lo - 1)); }),
+                          "an index below the bounds reads");
+        if (hi < std::numeric_limits<int>::max())
+            kvfuzz::Check(outside([&] { VarArrayGet(v, static_cast<int>(hi + 1)); }),
+                          "an index above the bounds reads");
+    } else if (!a.items.empty()) {
+        const std::int64_t lo2 = a.low[1], hi2 = std::int64_t{a.low[1]} + a.count[1] - 1;
+        kvfuzz::Check(&VarArrayGet(v, static_cast<int>(hi), static_cast<int>(hi2)) ==
+                          &a.items.back(),
+                      "the last element reads from another place");
+        kvfuzz::Check(&VarArrayGet(v, static_cast<int>(lo), static_cast<int>(lo2)) ==
+                          &a.items.front(),
+                      "the first element reads from another place");
+    }
+    for (const Variant& item : a.items)
+        CheckElements(item);
+}
 
 // Bounds of every array in v, in the order the encoding lists them.
 void CollectBounds(const Variant& v, std::vector<std::int64_t>& out) {
@@ -151,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CollectBounds(v, decoded);
     BoundsReader(x).Value(written);
     kvfuzz::Check(decoded == written, "array bounds differ from the encoded ones");
+    CheckElements(v);
     (void)VarToDebugString(v);
     return 0;
 }
