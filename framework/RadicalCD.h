@@ -117,9 +117,70 @@ public:
                        const AnsiString& TargetFields, const AnsiString& TableAlias,
                        AnsiString& Where);
 
+    // ---- Field display and entry (bound in the descendants' form descriptions) ----
+    // Masks of edit boxes and fields by DateType and DateSeparator.
+    void TimeFieldEditMask(AnsiString& Mask);
+    void DayFieldEditMask(AnsiString& Mask);
+    void MonthFieldEditMask(AnsiString& Mask);
+    void DateFieldEditMask(AnsiString& Mask);
+    void MDFieldEditMask(AnsiString& Mask);
+    void YMFieldEditMask(AnsiString& Mask);
+    void YearFieldEditMask(AnsiString& Mask);
+    void PercentFieldEditMask(AnsiString& Mask);
+    void SecondFieldEditMask(AnsiString& Mask);
+
+    void TimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void TimeFieldSetText(TField* Sender, const AnsiString& Text);
+    void TimeFieldValidate(TField* Sender);
+    void DayFieldSetText(TField* Sender, const AnsiString& Text);
+    void DayFieldValidate(TField* Sender);
+    void MonthFieldSetText(TField* Sender, const AnsiString& Text);
+    void MonthFieldValidate(TField* Sender);
+    void DateFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void DateFieldSetText(TField* Sender, const AnsiString& Text);
+    void DateFieldValidate(TField* Sender);
+    void MDFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void MDFieldSetText(TField* Sender, const AnsiString& Text);
+    void MDFieldValidate(TField* Sender);
+    void YMFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void YMFieldSetText(TField* Sender, const AnsiString& Text);
+    void YMFieldValidate(TField* Sender);
+    void YearFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void YearFieldSetText(TField* Sender, const AnsiString& Text);
+    void PercentFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void PercentFieldSetText(TField* Sender, const AnsiString& Text);
+    // Durations: whole seconds shown as "hhhh:nn:ss"; a refused text gives E/100187.
+    void SecondFldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void SecondFldSetText(TField* Sender, const AnsiString& Text);
+    void DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    // String and memo fields through the owner form's conversions.
+    void DOGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void DOSetText(TField* Sender, const AnsiString& Text);
+
+    void NumberFieldDisplayFormat(int Decimals, AnsiString& Format);
+    void NumberFieldEditFormat(AnsiString& Format);
+
+    // ---- Codes typed or picked from the host's pick window ----
+    // The system setting (SYS053 to SYS056) says how the code is entered: "1" the
+    // typed text is the code, otherwise the pick window chooses it ("2" the next
+    // window number).
+    void BarCodeFieldSetText(TField* Field, const AnsiString& Text, const AnsiString& Table,
+                             const AnsiString& WindowNo, const Variant& Params);
+    void CostFieldSetText(TField* Field, const AnsiString& Text, const AnsiString& Table,
+                          const AnsiString& WindowNo, const Variant& Params);
+    void CustomerFieldSetText(TField* Field, const AnsiString& Text);
+    void ProviderFieldSetText(TField* Field, const AnsiString& Text, const AnsiString& WindowNo);
+
 protected:
     IDataModuleOwner* OwnerForm() const;
     AnsiString LangText(const AnsiString& ID, const AnsiString& Default) const;
+    // The message of kind E and Code, then the silent abort.
+    [[noreturn]] void RefuseValue(const AnsiString& Code, std::initializer_list<TVarRec> Args = {});
+    AnsiString FromUI(const AnsiString& Text);
+    void FocusFieldControl(TField* Field);
+    // Picks a code through the pick window; the typed text when it returns no row.
+    void PickCode(TField* Field, const AnsiString& Converted, const AnsiString& Table,
+                  const AnsiString& WindowNo, const Variant& Values);
 };
 
 } // namespace vorx
