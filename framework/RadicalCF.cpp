@@ -255,7 +255,10 @@ void TfrmRadical::StartStandAlone() {
 
 void TfrmRadical::FormDestroy(TObject*) {}
 
-void TfrmRadical::FormClose(TObject*, TCloseAction&) {}
+void TfrmRadical::FormClose(TObject*, TCloseAction&) {
+    if (DataModule)
+        DataModule->DisconnectServers();
+}
 
 void TfrmRadical::FormKeyDown(TObject*, Word&, TShiftState) {}
 
@@ -334,6 +337,27 @@ void TfrmRadical::RebindDataSource(TComponent* Source) {
             SetObjectProp(c, prop, Source);
     }
 }
+
+// ---- Data module owner -------------------------------------------------------------
+
+AnsiString TfrmRadical::GetLangText(const AnsiString&, const AnsiString&,
+                                    const AnsiString& Default) {
+    return Default;
+}
+
+TWinControl* TfrmRadical::ControlOfField(TField*) {
+    return nullptr;
+}
+
+std::uint8_t TfrmRadical::GetEditState() const {
+    return 0;
+}
+
+bool TfrmRadical::ValidateRequired(TDataSet*) {
+    return true;
+}
+
+void TfrmRadical::DataSetScrolled(TDataSet*) {}
 
 // ---- Broker owner ------------------------------------------------------------------
 

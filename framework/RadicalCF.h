@@ -39,7 +39,7 @@ AnsiString ProgramIDOf(const AnsiString& ModuleFileName);
 // Whether an executable is the host workbench: its file name holds "NIMBAR" in any case.
 bool IsHostExecutable(const AnsiString& ExecutablePath);
 
-class TfrmRadical : public TKVForm, public IBrokerFormOwner {
+class TfrmRadical : public TKVForm, public IBrokerFormOwner, public IDataModuleOwner {
     KV_CLASS(TfrmRadical, TKVForm)
 public:
     explicit TfrmRadical(TComponent* AOwner);
@@ -133,7 +133,7 @@ public:
     void ConvertByKind(std::uint8_t Kind, const Variant& Value, Variant& Result);
     void ConvertByUIKind(const Variant& Value, Variant& Result) override;
     void ConvertByDBKind(const Variant& Value, Variant& Result);
-    void ConvertFromUI(const Variant& Value, Variant& Result);
+    void ConvertFromUI(const Variant& Value, Variant& Result) override;
     void ConvertInPlaceByUIKind(Variant& Value);
     void ConvertInPlaceByDBKind(Variant& Value);
 
@@ -145,6 +145,14 @@ public:
     // component overrides.
     void SetRights(const AnsiString& PowerData, const AnsiString& AGroupList,
                    const AnsiString& AExPower);
+
+    // IDataModuleOwner: the defaults until the base document form takes them over.
+    AnsiString GetLangText(const AnsiString& ClassName, const AnsiString& ID,
+                           const AnsiString& Default) override;
+    TWinControl* ControlOfField(TField* Field) override;
+    std::uint8_t GetEditState() const override;
+    bool ValidateRequired(TDataSet* DataSet) override;
+    void DataSetScrolled(TDataSet* DataSet) override;
 
     // IBrokerFormOwner
     std::uint64_t GetRightsBits() const override;

@@ -236,6 +236,7 @@ bool TCalveroIniC::Read() {
 
     const ConfigFile ini = ConfigFile::Load(IniFileName);
     LangType = ini.String("Client Components", "LangType", "ENG");
+    GridViewDataPath = ini.String("Client Components", "GridViewDataPath", ClientPath + "c_Data\\");
     ProductVersion = ini.String("ProductVersion", "Version", "");
     CreateGifBeforeSendQZ = ini.String("UserDefine", "CreateGifBeforeSendQZ", "Y");
     UICodePage = ini.CodePage("UICodePage", SystemCodePage);

@@ -57,6 +57,9 @@ public:
     AnsiString ProductVersion;
     AnsiString CreateGifBeforeSendQZ = "Y";
     TTaskMessageCenter TaskMessageCenter;
+    // Folder of the grid-view files ([Client Components] GridViewDataPath), as
+    // configured; default the client path + "c_Data\".
+    AnsiString GridViewDataPath;
 
 private:
     bool Read();

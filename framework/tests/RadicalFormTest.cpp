@@ -1,5 +1,6 @@
 #include "framework/tests/FrameFixture.h"
 
+#include "platform/data/DataPacket.h"
 #include "platform/rtl/Environment.h"
 
 using namespace vorx;
@@ -124,9 +125,23 @@ protected:
     FormClassScope dataFormClass{TfrmFrameDataTest::StaticClass()};
     std::shared_ptr<FakeServer> server = FakeServer::Create();
     ComFactoryRegistration serverFactory{AppServerProgID, [this] { return server; }};
+    std::shared_ptr<FakeServer> lookupServer = FakeServer::Create();
+    ComFactoryRegistration lookupFactory{LookupServerProgID, [this] { return lookupServer; }};
+
+    // The saved-condition provider's packet: no plans.
+    static Variant EmptyPlans() {
+        kv::TDataPacket packet;
+        kv::TFieldDesc name;
+        name.Name = "NCONDITION";
+        name.DataType = kv::TFieldType::ftString;
+        name.Size = 20;
+        packet.Fields = {name};
+        return kv::DataPacketToVariant(packet);
+    }
 
     void SetUp() override {
         RadicalFormTest::SetUp();
+        server->Answer("AS_GetRecords", EmptyPlans());
         server->Answer("Connect", 0)
             .Answer("SvrData",
                     "M11_TABLE=PURTI\r\nUSER_GROUP=G1\r\nPOWER_DATA=X,N,N,NYYYYYYYYYYY\r\n"
@@ -165,6 +180,25 @@ TEST_F(ServerFormTest, ARefusedConnectionFailsTheStartAndKeepsTheRightsClosed) {
     EXPECT_EQ(f.DBKind, 0);
     EXPECT_EQ(f.DateType, 1);
     EXPECT_EQ(f.DataModule->DateType, 0);
+    // A refused user gets no data and no lookup-data server.
+    for (const auto& call : server->Calls())
+        EXPECT_NE(call.member, "AS_GetRecords");
+    EXPECT_FALSE(f.DataModule->scLookUpData->Connected());
+    EXPECT_FALSE(f.DataModule->cdsSaveCondition->Active());
+}
+
+TEST_F(ServerFormTest, AcceptedConnectionsOpenTheProviderDatasetsAndCloseWithTheForm) {
+    int rc = 0;
+    Controller c = Opened(rc);
+    ASSERT_EQ(rc, 0);
+    TdmRadical* dm = FormOf(c).DataModule;
+    EXPECT_TRUE(dm->cdsSaveCondition->Active());
+    EXPECT_EQ(VarToStr(server->Last("AS_GetRecords").args.at(0)), "pvdConSave");
+    EXPECT_TRUE(dm->MIDAS->Connected());
+    EXPECT_TRUE(dm->scLookUpData->Connected());
+    FormOf(c).Close();
+    EXPECT_FALSE(dm->MIDAS->Connected());
+    EXPECT_FALSE(dm->scLookUpData->Connected());
 }
 
 } // namespace

@@ -22,6 +22,24 @@ check notifications = 0x100 0x110 0x140 0x120 0x140 0x130
     EXPECT_EQ(r.err, "");
 }
 
+TEST(WorkCenterDemoTest, TheDataModuleShowsTheDemosReturnDocument) {
+    DemoMachine machine;
+    const ProcessResult r = machine.Script(R"(check cdsMain.TI001 = 3501
+check cdsMain.TI002 = 20250415001
+check cdsMain.TI012 = 来料不良退回
+check MIDAS.Connected = True
+check cdsMain.PacketRecords = 40
+close
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST(WorkCenterDemoTest, AUserTheServerRefusesGetsNoForm) {
+    DemoMachine machine;
+    const ProcessResult r = machine.Host({"--headless", "--user", "GHOST"});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+}
+
 TEST(WorkCenterDemoTest, WithoutAScriptTheHeadlessFormClosesAtOnce) {
     DemoMachine machine;
     const ProcessResult r = machine.Host({"--headless"});
