@@ -7,6 +7,7 @@
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ComCtrls.h"
 #include "services/CalveroINI.h"
 #include "services/HostAutomation.h"
 
@@ -332,6 +333,21 @@ void TfrmRadical::RebindDataSource(TComponent* Source) {
         auto* current = dynamic_cast<TComponent*>(GetObjectProp(c, prop));
         if (current && current != Source && SameName(current->Name(), Source->Name()))
             SetObjectProp(c, prop, Source);
+    }
+}
+
+void TfrmRadical::PackToolButtons(TToolBar* ToolBar) {
+    if (!ToolBar)
+        return;
+    // Taken first: moving a button may reorder the bar's list.
+    std::vector<TToolButton*> visible;
+    for (int i = 0; i < ToolBar->ButtonCount(); ++i)
+        if (ToolBar->Buttons(i)->Visible())
+            visible.push_back(ToolBar->Buttons(i));
+    int left = 0;
+    for (TToolButton* button : visible) {
+        button->SetLeft(left);
+        left = button->Left() + button->Width();
     }
 }
 

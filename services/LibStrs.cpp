@@ -285,8 +285,13 @@ DateParts ReadParts(std::string_view s, int dateType, std::string_view sep) {
     return sep.empty() ? FixedParts(Trim(s), dateType) : SplitParts(s, sep);
 }
 
-// Year, month and day of display parts by date type.
-void OrderParts(const DateParts& d, int dateType, int& y, int& m, int& day) {
+// The day numbers of 0001-01-01 and 9999-12-31, the range every date here stays in.
+constexpr double FirstDay = -693593;
+constexpr double LastDay = 2958465;
+
+// Year, month and day of display parts by date type. The year is wide: a ROC year
+// typed as a huge number must not overflow when 1911 is added.
+void OrderParts(const DateParts& d, int dateType, std::int64_t& y, int& m, int& day) {
     switch (dateType) {
     case dt_MMDDYYYY:
         y = d.p3, m = d.p1, day = d.p2;
@@ -296,12 +301,16 @@ void OrderParts(const DateParts& d, int dateType, int& y, int& m, int& day) {
         break;
     case dt_YYMMDD:
     case dt_YYYMMDD:
-        y = d.p1 + 1911, m = d.p2, day = d.p3;
+        y = std::int64_t{d.p1} + 1911, m = d.p2, day = d.p3;
         break;
     default:
         y = d.p1, m = d.p2, day = d.p3;
         break;
     }
+}
+
+bool IsCalendarYear(std::int64_t y) {
+    return y >= 1 && y <= 9999;
 }
 
 // A date part of a stored text at a fixed 0-based position: its digits as a number, 0 when it
@@ -570,12 +579,14 @@ TDateTime StrToDateByType(std::string_view s, int dateType, std::string_view sep
     const DateParts d = ReadParts(s, dateType, sep);
     if (d.p1 <= 0 || d.p2 <= 0 || d.p3 <= 0)
         return 0;
-    int y = 0, m = 0, day = 0;
+    std::int64_t y = 0;
+    int m = 0, day = 0;
     OrderParts(d, dateType, y, m, day);
     TDateTime first = 0;
-    if (!TryEncodeDate(y, m, 1, first))
+    if (!IsCalendarYear(y) || !TryEncodeDate(static_cast<int>(y), m, 1, first))
         return 0;
-    return first + (day - 1);
+    const TDateTime date = first + (day - 1);
+    return date > LastDay ? 0 : date;
 }
 
 AnsiString DateStrToStr8(std::string_view s, int dateType, std::string_view sep) {
@@ -584,8 +595,11 @@ AnsiString DateStrToStr8(std::string_view s, int dateType, std::string_view sep)
     const DateParts d = ReadParts(s, dateType, sep);
     if (d.p1 <= 0 || d.p2 <= 0 || d.p3 <= 0)
         return "0";
-    int y = 0, m = 0, day = 0;
+    std::int64_t y = 0;
+    int m = 0, day = 0;
     OrderParts(d, dateType, y, m, day);
+    if (!IsCalendarYear(y))
+        return "0";
     return ZeroPad(4, y) + ZeroPad(2, m) + ZeroPad(2, day);
 }
 
@@ -626,7 +640,7 @@ AnsiString IncDate8(const Variant& date, std::string_view part, int n) {
     const AnsiString which = UpperCase(part);
     if (which == "D") {
         const double day = std::trunc(dt) + n;
-        if (day < -693593 || day > 2958465) // 0001-01-01 .. 9999-12-31
+        if (day < FirstDay || day > LastDay)
             return {};
         DecodeDate(day, y, m, d);
         return Date8Text(y, m, d);

@@ -387,6 +387,33 @@ TEST(LibStrsDates, StrToDateByTypeRunsADayPastTheMonthEndIntoTheNextMonth) {
     EXPECT_EQ(StrToDateByType("2024/03/05", 6, "/"), 0);
 }
 
+TEST(LibStrsDates, ResultsPastTheCalendarGiveNoDate) {
+    struct Case {
+        const char* s;
+        int type;
+        const char* sep;
+        bool yearOutside; // else only the day runs past 9999-12-31
+    };
+    const Case cases[] = {
+        {"2147483647/01/01", dt_YYYMMDD, "/", true}, // the ROC year plus 1911 passes INT_MAX
+        {"2147483647/01/01", dt_YYMMDD, "/", true},     {"21474836470101", dt_YYYMMDD, "", true},
+        {"8089/01/01", dt_YYYMMDD, "/", true}, // the year 10000
+        {"10000/01/01", dt_YYYYMMDD, "/", true},        {"01/01/10000", dt_DDMMYYYY, "/", true},
+        {"9999/12/400", dt_YYYYMMDD, "/", false},       {"12/32/9999", dt_MMDDYYYY, "/", false},
+        {"8088/12/2147483647", dt_YYYMMDD, "/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.s) + " type " + std::to_string(c.type));
+        EXPECT_EQ(StrToDateByType(c.s, c.type, c.sep), 0);
+        if (c.yearOutside)
+            EXPECT_EQ(DateStrToStr8(c.s, c.type, c.sep), "0");
+    }
+    // The last day itself is still a date.
+    EXPECT_EQ(StrToDateByType("9999/12/31", dt_YYYYMMDD, "/"), EncodeDate(9999, 12, 31));
+    EXPECT_EQ(StrToDateByType("8088/11/61", dt_YYYMMDD, "/"), EncodeDate(9999, 12, 31));
+    EXPECT_EQ(DateStrToStr8("8088/12/31", dt_YYYMMDD, "/"), "99991231");
+}
+
 TEST(LibStrsDates, DateStrToStr8ReadsEveryType) {
     for (const auto& c : kReadCases) {
         SCOPED_TRACE(c.s + " type " + std::to_string(c.type) + " sep " + c.sep);
