@@ -44,7 +44,8 @@ constexpr int ParamExtra = 4;
 int ElementCount(const Variant& params) {
     if (!VarIsArray(params))
         return 0;
-    return VarArrayHighBound(params, 1) - VarArrayLowBound(params, 1) + 1;
+    return static_cast<int>(std::int64_t{VarArrayHighBound(params, 1)} -
+                            VarArrayLowBound(params, 1) + 1);
 }
 
 // The login of a stand-alone start, from the client configuration.

@@ -168,15 +168,16 @@ Variant AsVariantArray(const Variant& a) {
     const int lo1 = VarArrayLowBound(a, 1), hi1 = VarArrayHighBound(a, 1);
     if (VarArrayDimCount(a) == 1) {
         Variant r = VarArrayCreate({lo1, hi1});
-        for (int i = lo1; i <= hi1; ++i)
-            r.Item(i) = a.Get(i);
+        for (std::int64_t i = lo1; i <= hi1; ++i)
+            r.Item(static_cast<int>(i)) = a.Get(static_cast<int>(i));
         return r;
     }
     const int lo2 = VarArrayLowBound(a, 2), hi2 = VarArrayHighBound(a, 2);
     Variant r = VarArrayCreate({lo1, hi1, lo2, hi2});
-    for (int i = lo1; i <= hi1; ++i)
-        for (int j = lo2; j <= hi2; ++j)
-            r.Item(i, j) = a.Get(i, j);
+    for (std::int64_t i = lo1; i <= hi1; ++i)
+        for (std::int64_t j = lo2; j <= hi2; ++j)
+            r.Item(static_cast<int>(i), static_cast<int>(j)) =
+                a.Get(static_cast<int>(i), static_cast<int>(j));
     return r;
 }
 
@@ -190,7 +191,8 @@ Variant ConvertArray(const Variant& a, const TextConversion& c, int codePage) {
     Variant r = elemType == varVariant || elemType == c.resultType ? a : AsVariantArray(a);
     const int lo1 = VarArrayLowBound(a, 1), hi1 = VarArrayHighBound(a, 1);
     if (dims == 1) {
-        for (int i = lo1; i <= hi1; ++i) {
+        for (std::int64_t k = lo1; k <= hi1; ++k) {
+            const int i = static_cast<int>(k);
             const Variant& cell = a.Get(i);
             if (VarIsArray(cell))
                 r.Item(i) = ConvertArray(cell, c, codePage);
@@ -200,8 +202,9 @@ Variant ConvertArray(const Variant& a, const TextConversion& c, int codePage) {
         return r;
     }
     const int lo2 = VarArrayLowBound(a, 2), hi2 = VarArrayHighBound(a, 2);
-    for (int i = lo1; i <= hi1; ++i)
-        for (int j = lo2; j <= hi2; ++j) {
+    for (std::int64_t k = lo1; k <= hi1; ++k)
+        for (std::int64_t l = lo2; l <= hi2; ++l) {
+            const int i = static_cast<int>(k), j = static_cast<int>(l);
             const Variant& cell = a.Get(i, j);
             if (!VarIsArray(cell) && c.converts(cell))
                 r.Item(i, j) = c.convert(cell, codePage);

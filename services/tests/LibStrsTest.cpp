@@ -8,10 +8,12 @@
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/tests/ScopedEnv.h"
 #include "testing/TestPaths.h"
+#include "testing/VariantArrays.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +281,26 @@ TEST(LibStrsValues, VarWideToAnsiConvertsWideTextsAtEveryLevel) {
     EXPECT_EQ(VarArrayLowBound(result, 1), 1);
     EXPECT_EQ(VarType(result[1]), varString);
     EXPECT_EQ(VarToStr(result[1]), gb);
+}
+
+TEST(LibStrsValues, ArraysEndingAtTheLargestBoundConvert) {
+    const AnsiString gb = "\xD6\xD0";
+    const Variant row = kvtest::AtTheTop(VarArrayOf({1, WideString(u"中")}));
+    Variant grid = VarArrayCreate({INT_MAX, INT_MAX, INT_MAX - 1, INT_MAX});
+    grid.Item(INT_MAX, INT_MAX) = WideString(u"中");
+    Variant typed = VarArrayCreate({INT_MAX, INT_MAX}, varOleStr);
+    VarArrayPut(typed, WideString(u"中"), INT_MAX);
+
+    Variant result;
+    VarWideToAnsi(row, 936, result);
+    EXPECT_EQ(VarToStr(result[INT_MAX]), gb);
+    VarWideToAnsi(grid, 936, result);
+    EXPECT_EQ(VarToStr(result.Get(INT_MAX, INT_MAX)), gb);
+    VarWideToAnsi(typed, 936, result);
+    EXPECT_EQ(VarToStr(result[INT_MAX]), gb);
+    VarAnsiToWide(VarArrayOf({gb}), 936, result);
+    VarAnsiToWide(kvtest::AtTheTop(result), 936, result);
+    EXPECT_EQ(VarToWideStr(result[INT_MAX]), u"中");
 }
 
 TEST(LibStrsValues, VarAnsiToWideConvertsTextsOfEitherKind) {
