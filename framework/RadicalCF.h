@@ -11,6 +11,10 @@
 #include <bitset>
 #include <cstdint>
 
+namespace kv {
+class TToolBar;
+}
+
 namespace vorx {
 
 using namespace kv;
@@ -140,6 +144,10 @@ public:
     // Every component with a published DataSource whose data source is named like
     // Source is bound to Source.
     void RebindDataSource(TComponent* Source);
+
+    // Lays the bar's visible buttons out from the left edge without gaps: each
+    // starts at the right edge of the visible one before it, the first at 0.
+    void PackToolButtons(TToolBar* ToolBar);
 
     // Builds Rights from the server's POWER_DATA and keeps the group list and the
     // component overrides.

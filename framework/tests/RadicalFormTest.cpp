@@ -2,6 +2,7 @@
 
 #include "platform/data/DataPacket.h"
 #include "platform/rtl/Environment.h"
+#include "platform/vcl/ComCtrls.h"
 
 using namespace vorx;
 using namespace vorxtest;
@@ -118,6 +119,31 @@ TEST_F(RadicalFormTest, TheHostWindowIsTheFourthParameter) {
     Controller c = Opened(rc, p);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(FormOf(c).HostWindow, 4711u);
+}
+
+TEST_F(RadicalFormTest, PackToolButtonsClosesTheGapsBetweenTheVisibleButtons) {
+    Owned<TfrmFrameTest> f = New<TfrmFrameTest>();
+    auto* bar = NewComponent<TToolBar>(*f);
+    bar->SetParent(f.get());
+    std::vector<TToolButton*> buttons;
+    for (int i = 0; i < 4; ++i) {
+        auto* b = NewComponent<TToolButton>(*f);
+        b->SetLeft(1000); // joins the bar at its end
+        b->SetParent(bar);
+        buttons.push_back(b);
+    }
+    buttons[1]->SetVisible(false);
+    buttons[0]->SetWidth(10); // leaves a gap after the first button
+    ASSERT_GT(buttons[2]->Left(), buttons[0]->Left() + buttons[0]->Width());
+
+    f->PackToolButtons(bar);
+    const TToolButton* shown[] = {buttons[0], buttons[2], buttons[3]};
+    EXPECT_EQ(shown[0]->Left(), 0);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(shown[i]->Left(), shown[i - 1]->Left() + shown[i - 1]->Width()) << i;
+    EXPECT_EQ(bar->Buttons(0), buttons[0]); // the order stays
+    EXPECT_EQ(bar->Buttons(3), buttons[3]);
+    f->PackToolButtons(nullptr);
 }
 
 class ServerFormTest : public RadicalFormTest {

@@ -34,8 +34,8 @@ std::vector<kv::Variant> Elements(const kv::Variant& v0) {
     }
     if (kv::VarArrayDimCount(v) != 1)
         return items;
-    for (int i = kv::VarArrayLowBound(v, 1); i <= kv::VarArrayHighBound(v, 1); ++i)
-        items.push_back(v[i]);
+    for (std::int64_t i = kv::VarArrayLowBound(v, 1); i <= kv::VarArrayHighBound(v, 1); ++i)
+        items.push_back(v[static_cast<int>(i)]);
     return items;
 }
 

@@ -37,7 +37,7 @@ std::pair<kv::Variant, kv::Variant> RequestTexts(const kv::Variant& data0) {
         return {data, kv::Variant()};
     const int lo = kv::VarArrayLowBound(data, 1);
     const int hi = kv::VarArrayHighBound(data, 1);
-    return {hi >= lo ? data[lo] : kv::Variant(), hi >= lo + 1 ? data[lo + 1] : kv::Variant()};
+    return {hi >= lo ? data[lo] : kv::Variant(), hi > lo ? data[lo + 1] : kv::Variant()};
 }
 
 } // namespace

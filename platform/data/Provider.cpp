@@ -82,7 +82,7 @@ Variant TDataProvider::DataRequest(const Variant& data0) {
         const int lo = VarArrayLowBound(data, 1);
         const int hi = VarArrayHighBound(data, 1);
         SetCondition(hi >= lo ? VarToStr(data[lo]) : AnsiString(),
-                     hi >= lo + 1 ? VarToStr(data[lo + 1]) : AnsiString());
+                     hi > lo ? VarToStr(data[lo + 1]) : AnsiString());
     } else {
         SetCondition(VarToStr(data), {});
     }
@@ -525,8 +525,8 @@ std::vector<AnsiString> AS_GetProviderNames(const Variant& server) {
     std::vector<AnsiString> result;
     if (!VarIsArray(names))
         return result;
-    for (int i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
-        result.push_back(VarToStr(names[i]));
+    for (std::int64_t i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
+        result.push_back(VarToStr(names[static_cast<int>(i)]));
     return result;
 }
 

@@ -106,4 +106,13 @@ void Sleep(std::uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+AnsiString StateFolder() {
+    AnsiString dir = GetEnvironmentVariable("XDG_STATE_HOME");
+    if (!dir.empty() && dir.front() == '/')
+        return WithTrailingSlash(std::move(dir));
+    AnsiString home = WithAccount(
+        [](const passwd* pw) { return AnsiString(pw && pw->pw_dir ? pw->pw_dir : ""); });
+    return WithTrailingSlash(std::move(home)) + ".local/state/";
+}
+
 } // namespace kv

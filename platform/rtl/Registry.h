@@ -3,7 +3,9 @@
 // per value, "@" naming a key's default value. Integers are stored as "dword:<8 hex
 // digits>", strings as themselves. The file is named by KRV_REGISTRY, else it is
 // kvregistry.ini in the configuration folder ($XDG_CONFIG_HOME, else $HOME/.config).
-// Every call reads the file afresh; every write saves it atomically.
+// Every call reads the file afresh; every write saves it atomically, holding the lock
+// file "<file>.lock" beside it from the read to the save, so writers in several
+// processes never lose each other's changes.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 

@@ -1,4 +1,5 @@
 #include "peers/host/tests/HostTestSupport.h"
+#include "testing/VariantArrays.h"
 
 #include <gmock/gmock.h>
 
@@ -124,6 +125,13 @@ TEST_F(LookupTest, ADefinitionThatWritesIsRefused) {
         .Run();
     EXPECT_THROW(Lookup("CheckValue", "CMSMU", "99", Variant()), kv::Exception);
     EXPECT_TRUE(kv::VarToBool(Lookup("CheckValue", "CMSMU", "01", Texts({"PCS"})).value));
+}
+
+TEST_F(LookupTest, ParametersMayEndAtTheLargestBound) {
+    const Answer a =
+        Lookup("CheckValue", "ADMMB", "06", kvtest::AtTheTop(Texts({"VORX52", "DEMO"})));
+    ASSERT_TRUE(kv::VarToBool(a.value));
+    EXPECT_EQ(kv::VarToStr(a.Out(4)[0]), Cp("采购退货单"));
 }
 
 } // namespace

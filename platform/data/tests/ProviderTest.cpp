@@ -1,8 +1,11 @@
 #include "platform/data/Provider.h"
 #include "testing/MemoryProvider.h"
+#include "testing/VariantArrays.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <climits>
 
 using namespace kv;
 using kvtest::TMemoryProvider;
@@ -170,6 +173,29 @@ TEST_F(ProviderTest, DataRequestSetsTheConditionOfTheNextSelection) {
     EXPECT_THAT(Keys(Get(-1)), ElementsAre("K3", "K4"));
     EXPECT_EQ(memory->LastQuery().Where, "K > 'K2'");
     EXPECT_EQ(memory->LastQuery().OrderBy, "K desc");
+}
+
+// A server whose provider names end at the largest index an array can have.
+class TopNamesServer : public TAutoObject {
+public:
+    TopNamesServer() {
+        Method(ASMember::GetProviderNames, [](AutoArgs) {
+            return kvtest::AtTheTop(VarArrayOf({"pvdA", "pvdB"}));
+        });
+    }
+};
+
+TEST_F(ProviderTest, RequestsAndNamesEndingAtTheLargestBoundAreRead) {
+    Serve(1);
+    AS_DataRequest(server, "pvdMain", kvtest::AtTheTop(VarArrayOf({"K > 'K2'"})));
+    EXPECT_EQ(memory->Where(), "K > 'K2'");
+    EXPECT_EQ(memory->OrderBy(), "");
+    AS_DataRequest(server, "pvdMain", kvtest::AtTheTop(VarArrayOf({"K < 'K2'", "K desc"})));
+    EXPECT_EQ(memory->Where(), "K < 'K2'");
+    EXPECT_EQ(memory->OrderBy(), "K desc");
+
+    EXPECT_THAT(AS_GetProviderNames(Variant(std::make_shared<TopNamesServer>())),
+                ElementsAre("pvdA", "pvdB"));
 }
 
 TEST_F(ProviderTest, CommandTextIsRefusedUnlessAllowed) {

@@ -86,6 +86,25 @@ TEST(Environment, ConfigFolderFollowsXdgThenHomeThenTheAccount) {
     }
 }
 
+TEST(Environment, StateFolderUsesAnAbsoluteXdgSettingElseTheAccountHome) {
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    const AnsiString fromHome = AnsiString(pw->pw_dir) +
+                                (AnsiString(pw->pw_dir).ends_with('/') ? "" : "/") +
+                                ".local/state/";
+    ScopedEnv home("HOME", "/not/the/home");
+    {
+        ScopedEnv xdg("XDG_STATE_HOME", "/var/state-test");
+        EXPECT_EQ(StateFolder(), "/var/state-test/");
+    }
+    {
+        ScopedEnv xdg("XDG_STATE_HOME", "relative/state");
+        EXPECT_EQ(StateFolder(), fromHome);
+    }
+    ScopedEnv xdg("XDG_STATE_HOME", nullptr);
+    EXPECT_EQ(StateFolder(), fromHome);
+}
+
 TEST(Environment, VariablesAndTicks) {
     ScopedEnv set("KV_ENV_TEST_VALUE", "a=b c");
     ScopedEnv unset("KV_ENV_TEST_MISSING", nullptr);
