@@ -516,12 +516,6 @@ void Database::AddMissingAppliedTables() {
     tx.Commit();
 }
 
-bool Database::HasTable(std::string_view table) const {
-    Statement found = Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
-    found.Bind(1, table);
-    return found.Step();
-}
-
 bool Database::HasSchema() const {
     Statement version = Prepare("PRAGMA user_version");
     return version.Step() && version.Int64(0) > 0;

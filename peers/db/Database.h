@@ -153,7 +153,6 @@ private:
     void ApplySchema();
     void InstallRowVersionTriggers();
     void AddMissingAppliedTables();
-    bool HasTable(std::string_view table) const;
     bool HasColumn(const std::string& table, std::string_view column) const;
     void Close() noexcept;
 
