@@ -91,11 +91,12 @@ TEST_P(Packets, PacketsFollowConditionAndOrderOnDemand) {
     EXPECT_EQ(Rows(first.Fields, first.Rows[0], LinesField).size(), 1u);
     EXPECT_EQ(kv::VarToInt(OleCall(server, "GetRecCount")), 45);
 
-    EXPECT_EQ(Next(server, HeaderProviderName, 20).Rows.size(), 20u);
-    const TDataPacket last = Next(server, HeaderProviderName, 20);
+    EXPECT_EQ(Next(server, HeaderProviderName, 20, first.Fields).Rows.size(), 20u);
+    const TDataPacket last = Next(server, HeaderProviderName, 20, first.Fields);
     ASSERT_EQ(last.Rows.size(), 5u);
     EXPECT_FALSE(kv::VarToBool(last.Property(kv::PacketPropMore)));
-    EXPECT_EQ(Text(last.Fields, last.Rows[4], "TI002"), "20250501001");
+    EXPECT_EQ(Text(first.Fields, last.Rows[4], "TI002"), "20250501001");
+    EXPECT_EQ(Rows(first.Fields, last.Rows[4], LinesField).size(), 1u);
 
     // Without an order the keys order the rows; "$$" stands for the database.
     const TDataPacket keyed = Fetch(server, HeaderProviderName, "$$PURTI.TI013 = 'Y'");
@@ -144,7 +145,7 @@ TEST_P(Packets, TextsTravelInTheDatabaseCodePage) {
     // A wide condition text arrives as Unicode and needs no code page.
     const Variant wide = Variant(kv::MultiByteToWideChar(65001, "PURTI.TI012 = '來料不良'"));
     kv::AS_DataRequest(server, HeaderProviderName, kv::VarArrayOf({wide, Variant("")}));
-    EXPECT_EQ(Next(server, HeaderProviderName, -1).Rows.size(), 1u);
+    EXPECT_EQ(Next(server, HeaderProviderName, -1, packet.Fields).Rows.size(), 1u);
 }
 
 TEST_P(Packets, ColourDataGiveStylesPerRowAndLine) {
