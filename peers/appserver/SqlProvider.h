@@ -18,6 +18,8 @@
 
 namespace kvpeer {
 
+struct TKeptStatement;
+
 class TSqlProvider : public kv::TDataProvider {
 public:
     TSqlProvider(kv::AnsiString name, TPeerSession& session);
@@ -32,8 +34,14 @@ protected:
     // checked); used both to try the texts and to open the selection.
     virtual std::string SelectionSql(const std::string& where, const std::string& order) const = 0;
 
-    // A cursor that steps `st` and reads each row into the values of `fields`.
-    std::unique_ptr<kv::TRowCursor> MakeCursor(Statement st, const kv::TFieldDescs& fields) const;
+    // The selection `sql` prepared on the guarded reader: the statement the data
+    // request tried, or the one the last selection stepped, when they have that
+    // text (reset, bindings cleared); else prepared now.
+    Statement PreparedSelection(const std::string& sql);
+    // A cursor that steps `st` (the selection `sql`) and reads each row into the
+    // values of `fields`; when the selection ends, the statement is kept for the next.
+    std::unique_ptr<kv::TRowCursor> MakeCursor(Statement st, const kv::TFieldDescs& fields,
+                                               std::string sql = {});
 
     void BeginResolve() override;
     void EndResolve(bool commit) override;
@@ -43,6 +51,10 @@ protected:
 
 private:
     TPeerSession& session_;
+    // One prepared selection kept between uses; shared with the open cursor, which
+    // may outlive this provider's own members.
+    std::shared_ptr<TKeptStatement> kept_;
+    std::string selectionSql_; // the text of the last selection opened
 };
 
 // " WHERE (a) AND (b)" of the non-empty conditions, or "".

@@ -104,6 +104,46 @@ TEST_P(Packets, PacketsFollowConditionAndOrderOnDemand) {
     EXPECT_EQ(Text(keyed.Fields, keyed.Rows[0], "TI002"), "20250501001");
 }
 
+TEST_P(Packets, RecCountCountsWhatTheConditionSelectsWhateverItReads) {
+    AddHeaders();
+    Variant server = Connected();
+    EXPECT_EQ(kv::VarToInt(OleCall(server, "GetRecCount")), 0); // no selection yet
+    const struct {
+        const char* where;
+        int count;
+    } cases[] = {
+        {"", 46},
+        {"PURTI.TI001 = '3502'", 45},
+        {"TI001 = '3501'", 1},
+        {"PURMA.MA001 = 'S002'", 45},                    // a joined table
+        {"TI004C IS NULL OR PURTI.TI002 LIKE '%01'", 2}, // an alias of a joined column
+        {"PURTI.TI004 IN (SELECT MA001 FROM PURMA WHERE MA001 = 'S001')", 1},
+    };
+    for (const auto& c : cases) {
+        Fetch(server, HeaderProviderName, c.where, {}, 1);
+        EXPECT_EQ(kv::VarToInt(OleCall(server, "GetRecCount")), c.count) << c.where;
+    }
+}
+
+// The prepared selection is kept between selections: one started again with the
+// same condition and order, or with a bound top row, reads from its first row.
+TEST_P(Packets, ASelectionStartedAgainReadsFromItsFirstRow) {
+    AddHeaders();
+    Variant server = Connected();
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2)
+            OleCall(server, "SetTopRow", {2});
+        const TDataPacket first =
+            Fetch(server, HeaderProviderName, "PURTI.TI001 = '3502'", "PURTI.TI002 DESC", 3);
+        ASSERT_EQ(first.Rows.size(), round == 2 ? 2u : 3u);
+        EXPECT_EQ(Text(first.Fields, first.Rows[0], "TI002"), "20250501045");
+        EXPECT_EQ(Text(first.Fields, first.Rows[1], "TI002"), "20250501044");
+    }
+    EXPECT_EQ(Fetch(server, HeaderProviderName, "PURTI.TI001 = '3502'", "PURTI.TI002 DESC", -1)
+                  .Rows.size(),
+              45u);
+}
+
 TEST_P(Packets, ConditionsUseTheDialectFunctions) {
     AddHeaders();
     Variant server = Connected();
