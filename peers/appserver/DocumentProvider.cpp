@@ -54,6 +54,35 @@ std::string KeyMatch(const std::string& table, const std::vector<std::string>& k
     return out;
 }
 
+// "FROM <table>" followed by nothing but LEFT [OUTER] JOINs: every row of the
+// table is a row of the select once (the joins being lookups by key).
+bool OnlyLookupJoins(std::string_view from, std::string_view table) {
+    const std::string head = "FROM " + std::string(table);
+    if (from.size() < head.size() || !SameNoCase(from.substr(0, head.size()), head) ||
+        (from.size() > head.size() &&
+         !std::isspace(static_cast<unsigned char>(from[head.size()]))) ||
+        SplitTopLevel(from).size() != 1)
+        return false;
+    const auto wordBefore = [&](std::size_t pos) {
+        std::size_t end = pos;
+        while (end > 0 && std::isspace(static_cast<unsigned char>(from[end - 1])))
+            --end;
+        std::size_t start = end;
+        while (start > 0 && std::isalpha(static_cast<unsigned char>(from[start - 1])))
+            --start;
+        return std::pair{from.substr(start, end - start), start};
+    };
+    for (std::size_t at = FindTopLevelWord(from, "JOIN"); at != npos;
+         at = FindTopLevelWord(from, "JOIN", at + 4)) {
+        auto [word, start] = wordBefore(at);
+        if (SameNoCase(word, "OUTER"))
+            word = wordBefore(start).first;
+        if (!SameNoCase(word, "LEFT"))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct TDocumentProvider::Level {
@@ -138,6 +167,7 @@ TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
         levels_.push_back(std::move(level));
     }
     fields_ = FieldsFrom(0);
+    headerOnlyJoins_ = OnlyLookupJoins(levels_.front()->parts.From, levels_.front()->source.Table);
 }
 
 TDocumentProvider::~TDocumentProvider() = default;
@@ -173,18 +203,49 @@ kv::TFieldDescs TDocumentProvider::GetMetadata() {
 
 std::unique_ptr<kv::TRowCursor> TDocumentProvider::OpenRows(const kv::TRowQuery& query) {
     Session().RequireConnected();
-    const Level& top = *levels_.front();
-    const Database& reader = Session().Reader();
-    Statement st = reader.Prepare(SelectionSql(query.Where, query.OrderBy));
-    Statement count = reader.Prepare("SELECT COUNT(*) " + top.parts.From +
-                                     WhereClause(top.parts.Where, query.Where));
-    recordCount_ = count.Step() ? count.Int64(0) : 0;
+    std::string sql = SelectionSql(query.Where, query.OrderBy);
+    Statement st = PreparedSelection(sql);
+    selectionWhere_ = query.Where;
+    selectionTop_ = topRow_;
+    recordCount_.reset();
     if (topRow_ > 0) {
         st.Bind(st.ParameterIndex(":kvtop"), topRow_);
-        recordCount_ = std::min<std::int64_t>(recordCount_, topRow_);
         topRow_ = 0;
     }
-    return MakeCursor(std::move(st), fields_);
+    return MakeCursor(std::move(st), fields_, std::move(sql));
+}
+
+std::int64_t TDocumentProvider::RecordCount() {
+    if (!selectionWhere_)
+        return 0;
+    if (!recordCount_) {
+        std::int64_t count = CountRows(*selectionWhere_);
+        if (selectionTop_ > 0)
+            count = std::min<std::int64_t>(count, selectionTop_);
+        recordCount_ = count;
+    }
+    return *recordCount_;
+}
+
+std::int64_t TDocumentProvider::CountRows(const std::string& where) const {
+    const Level& top = *levels_.front();
+    const Database& reader = Session().Reader();
+    const std::string condition = WhereClause(top.parts.Where, where);
+    if (headerOnlyJoins_) {
+        // Names of the joined tables do not resolve here: such a condition is counted
+        // over the whole select below.
+        std::optional<Statement> alone;
+        try {
+            alone.emplace(reader.Prepare("SELECT COUNT(*) FROM " + top.source.Table + condition));
+        } catch (const ESqlError&) {
+        }
+        if (alone)
+            return alone->Step() ? alone->Int64(0) : 0;
+    }
+    // The select itself, so that a condition may name its aliases too.
+    Statement count = reader.Prepare("SELECT COUNT(*) FROM (SELECT " + top.parts.Columns + " " +
+                                     top.parts.From + condition + ")");
+    return count.Step() ? count.Int64(0) : 0;
 }
 
 void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) {

@@ -52,8 +52,12 @@ public:
     TDocumentProvider(kv::AnsiString name, TPeerSession& session, std::vector<TLevelSource> levels);
     ~TDocumentProvider() override;
 
-    // Rows matching the condition of the last selection (counted when it opened).
-    std::int64_t RecordCount() const { return recordCount_; }
+    // Rows matching the condition of the last selection (at most its top rows),
+    // counted when first asked: over the header table alone when the conditions
+    // read nothing else (the header select's joins are lookups, LEFT JOINs on the
+    // looked-up table's key, which neither add nor drop header rows), else over the
+    // whole select. 0 before any selection.
+    std::int64_t RecordCount();
     // Limits the next selection to `rows` rows (0 or less: no limit).
     void SetTopRow(int rows) { topRow_ = rows; }
 
@@ -87,10 +91,16 @@ private:
     void ReportStored(const kv::TResolveRow& row, const Level& level,
                       const std::vector<kv::Variant>& keys);
 
+    std::int64_t CountRows(const std::string& where) const;
+
     std::vector<std::unique_ptr<Level>> levels_;
     kv::TFieldDescs fields_;
-    std::int64_t recordCount_ = 0;
+    bool headerOnlyJoins_ = false; // the header select only adds lookups (LEFT JOINs)
     int topRow_ = 0;
+    // The last selection: its client condition and top rows, and its count once asked.
+    std::optional<std::string> selectionWhere_;
+    int selectionTop_ = 0;
+    std::optional<std::int64_t> recordCount_;
 
     // Resolving state (one ApplyUpdates).
     std::optional<Transaction> transaction_;

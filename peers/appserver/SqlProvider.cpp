@@ -3,14 +3,48 @@
 #include "peers/appserver/SqlRows.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <optional>
+
 namespace kvpeer {
+
+// The prepared selection a provider keeps between uses.
+struct TKeptStatement {
+    std::string sql;
+    std::optional<Statement> statement;
+
+    void Keep(std::string text, Statement st) {
+        st.Reset();
+        st.ClearBindings();
+        sql = std::move(text);
+        statement.emplace(std::move(st));
+    }
+    std::optional<Statement> Take(const std::string& text) {
+        if (!statement || sql != text)
+            return std::nullopt;
+        std::optional<Statement> st = std::move(statement);
+        statement.reset();
+        return st;
+    }
+};
 
 namespace {
 
 class TStatementCursor : public kv::TRowCursor {
 public:
-    TStatementCursor(Statement st, const kv::TFieldDescs& fields, int codePage)
-        : st_(std::move(st)), fields_(fields), codePage_(codePage) {}
+    TStatementCursor(Statement st, const kv::TFieldDescs& fields, int codePage,
+                     std::weak_ptr<TKeptStatement> keep, std::string sql)
+        : st_(std::move(st)), fields_(fields), codePage_(codePage), keep_(std::move(keep)),
+          sql_(std::move(sql)) {}
+    ~TStatementCursor() override {
+        if (sql_.empty())
+            return;
+        if (auto keep = keep_.lock()) {
+            try {
+                keep->Keep(std::move(sql_), std::move(st_));
+            } catch (...) { // a statement that cannot be reset is simply not kept
+            }
+        }
+    }
 
     bool Next(std::vector<kv::Variant>& values) override {
         if (done_)
@@ -27,6 +61,8 @@ private:
     Statement st_;
     kv::TFieldDescs fields_;
     int codePage_;
+    std::weak_ptr<TKeptStatement> keep_;
+    std::string sql_;
     bool done_ = false;
 };
 
@@ -43,7 +79,8 @@ std::pair<kv::Variant, kv::Variant> RequestTexts(const kv::Variant& data0) {
 } // namespace
 
 TSqlProvider::TSqlProvider(kv::AnsiString name, TPeerSession& session)
-    : kv::TDataProvider(std::move(name)), session_(session) {}
+    : kv::TDataProvider(std::move(name)), session_(session),
+      kept_(std::make_shared<TKeptStatement>()) {}
 
 TSqlProvider::~TSqlProvider() = default;
 
@@ -54,15 +91,30 @@ kv::Variant TSqlProvider::DataRequest(const kv::Variant& data) {
     std::string order = kv::Trim(StripDatabasePrefix(ArgText(orderArg, session_.CodePage())));
     CheckFragment(where, FragmentKind::Where);
     CheckFragment(order, FragmentKind::OrderBy);
-    // Prepared, never stepped: the guard refuses at prepare time.
-    SelectionDatabase().Prepare(SelectionSql(where, order));
-    SetCondition(std::move(where), std::move(order));
+    // Prepared, never stepped: the guard refuses at prepare time. A text prepared
+    // before (kept, or the open selection's) passed already. The statement is kept
+    // for the selection that follows.
+    std::string sql = SelectionSql(where, order);
+    std::optional<Statement> st = kept_->Take(sql);
+    if (!st && sql != selectionSql_)
+        st.emplace(SelectionDatabase().Prepare(sql));
+    SetCondition(std::move(where), std::move(order)); // the old selection's statement is kept
+    if (st)
+        kept_->Keep(std::move(sql), std::move(*st));
     return kv::Variant();
 }
 
-std::unique_ptr<kv::TRowCursor> TSqlProvider::MakeCursor(Statement st,
-                                                         const kv::TFieldDescs& fields) const {
-    return std::make_unique<TStatementCursor>(std::move(st), fields, session_.CodePage());
+Statement TSqlProvider::PreparedSelection(const std::string& sql) {
+    if (std::optional<Statement> st = kept_->Take(sql))
+        return std::move(*st);
+    return SelectionDatabase().Prepare(sql);
+}
+
+std::unique_ptr<kv::TRowCursor>
+TSqlProvider::MakeCursor(Statement st, const kv::TFieldDescs& fields, std::string sql) {
+    selectionSql_ = sql;
+    return std::make_unique<TStatementCursor>(std::move(st), fields, session_.CodePage(), kept_,
+                                              std::move(sql));
 }
 
 void TSqlProvider::BeginResolve() {

@@ -18,6 +18,8 @@
 
 namespace kvpeer {
 
+struct TKeptStatement;
+
 class TSqlProvider : public kv::TDataProvider {
 public:
     TSqlProvider(kv::AnsiString name, TPeerSession& session);
@@ -35,9 +37,14 @@ protected:
     // selection never carries the client's texts may name another connection.
     virtual const Database& SelectionDatabase() const { return session_.Reader(); }
 
-    // A cursor that steps `st` and reads each row into the values of `fields`; a
-    // statement that fails ends the selection.
-    std::unique_ptr<kv::TRowCursor> MakeCursor(Statement st, const kv::TFieldDescs& fields) const;
+    // The selection `sql` prepared on the selection's connection: the statement the data
+    // request tried, or the one the last selection stepped, when they have that
+    // text (reset, bindings cleared); else prepared now.
+    Statement PreparedSelection(const std::string& sql);
+    // A cursor that steps `st` (the selection `sql`) and reads each row into the
+    // values of `fields`; when the selection ends, the statement is kept for the next.
+    std::unique_ptr<kv::TRowCursor> MakeCursor(Statement st, const kv::TFieldDescs& fields,
+                                               std::string sql = {});
 
     void BeginResolve() override;
     void EndResolve(bool commit) override;
@@ -47,6 +54,10 @@ protected:
 
 private:
     TPeerSession& session_;
+    // One prepared selection kept between uses; shared with the open cursor, which
+    // may outlive this provider's own members.
+    std::shared_ptr<TKeptStatement> kept_;
+    std::string selectionSql_; // the text of the last selection opened
 };
 
 // " WHERE (a) AND (b)" of the non-empty conditions, or "".

@@ -436,15 +436,17 @@ void DefsFromDescs(const TFieldDescs& descs, TFieldDefs& defs) {
     defs.EndUpdate();
 }
 
-// The link to a provider named on an application server.
+// The link to a provider named on an application server. Packets that continue
+// the selection come without metadata and are read against the dataset's fields.
 class TAppServerLink final : public IProviderLink {
 public:
-    TAppServerLink(Variant server, AnsiString name)
-        : server_(std::move(server)), name_(std::move(name)) {}
+    TAppServerLink(Variant server, AnsiString name, const TFieldDescs* selectionFields)
+        : server_(std::move(server)), name_(std::move(name)), selectionFields_(selectionFields) {}
     TDataPacket GetRecords(int count, int& recsOut, int options, const AnsiString& commandText,
                            Variant& params, Variant& ownerData) override {
+        static const TFieldDescs none;
         return AS_GetRecords(server_, name_, count, recsOut, options, commandText, params,
-                             ownerData);
+                             ownerData, selectionFields_ ? *selectionFields_ : none);
     }
     TDataPacket ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount,
                              Variant& ownerData) override {
@@ -457,6 +459,7 @@ public:
 private:
     Variant server_;
     AnsiString name_;
+    const TFieldDescs* selectionFields_;
 };
 
 // The link to an in-process provider object.
@@ -690,7 +693,8 @@ IProviderLink* TClientDataSet::Link() {
     if (!providerName_.empty()) {
         Variant server = AppServer();
         if (VarIsDispatch(server)) {
-            ownLink_ = std::make_unique<TAppServerLink>(server, providerName_);
+            ownLink_ = std::make_unique<TAppServerLink>(server, providerName_,
+                                                        store_ ? &store_->level->fields : nullptr);
             return ownLink_.get();
         }
     }

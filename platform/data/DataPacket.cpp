@@ -687,7 +687,7 @@ TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
 
 } // namespace
 
-void EncodeDataPacket(const TDataPacket& packet, std::string& out) {
+void EncodeDataPacket(const TDataPacket& packet, const TFieldDescs& rowFields, std::string& out) {
     const std::size_t start = out.size();
     try {
         Writer w(out);
@@ -698,12 +698,21 @@ void EncodeDataPacket(const TDataPacket& packet, std::string& out) {
             w.String(name);
             w.Value(value);
         }
-        WriteFields(w, packet.Fields, 0);
-        WriteRows(w, packet.Fields, packet.Rows, 0);
+        if (packet.Fields.empty()) {
+            w.Tag(varEmpty);
+            WriteRows(w, rowFields, packet.Rows, 0);
+        } else {
+            WriteFields(w, packet.Fields, 0);
+            WriteRows(w, packet.Fields, packet.Rows, 0);
+        }
     } catch (...) {
         out.resize(start);
         throw;
     }
+}
+
+void EncodeDataPacket(const TDataPacket& packet, std::string& out) {
+    EncodeDataPacket(packet, {}, out);
 }
 
 std::string EncodeDataPacket(const TDataPacket& packet) {
@@ -712,7 +721,7 @@ std::string EncodeDataPacket(const TDataPacket& packet) {
     return out;
 }
 
-TDataPacket DecodeDataPacket(std::string_view bytes) {
+TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowFields) {
     Reader r(bytes);
     r.ExpectArray(4, "the packet");
     if (r.Integer("the packet format") != PacketFormat)
@@ -725,24 +734,37 @@ TDataPacket DecodeDataPacket(std::string_view bytes) {
         AnsiString name(r.String("a property name"));
         r.Value(packet.Properties[std::move(name)]);
     }
-    packet.Fields = ReadFields(r, 0);
-    packet.Rows = ReadRows(r, packet.Fields, 0);
+    if (r.PeekTag() == varEmpty) {
+        r.Empty("the field list");
+        packet.Rows = ReadRows(r, rowFields, 0);
+    } else {
+        packet.Fields = ReadFields(r, 0);
+        packet.Rows = ReadRows(r, packet.Fields, 0);
+    }
     if (!r.AtEnd())
         Malformed("bytes after the packet");
     return packet;
+}
+
+TDataPacket DecodeDataPacket(std::string_view bytes) {
+    return DecodeDataPacket(bytes, {});
 }
 
 Variant DataPacketToVariant(const TDataPacket& packet) {
     return DecodeVariant(EncodeDataPacket(packet));
 }
 
-TDataPacket DataPacketFromVariant(const Variant& v0) {
+TDataPacket DataPacketFromVariant(const Variant& v0, const TFieldDescs& rowFields) {
     const Variant& v = VarDeref(v0);
     if (v.VarType() == varString)
-        return DecodeDataPacket(VariantAccess::Str(v));
+        return DecodeDataPacket(VariantAccess::Str(v), rowFields);
     if (!VarIsArray(v))
         Malformed("neither an array nor the encoded bytes");
-    return DecodeDataPacket(EncodeVariant(v));
+    return DecodeDataPacket(EncodeVariant(v), rowFields);
+}
+
+TDataPacket DataPacketFromVariant(const Variant& v) {
+    return DataPacketFromVariant(v, {});
 }
 
 // --- Printing ---

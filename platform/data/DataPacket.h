@@ -45,10 +45,14 @@
 // Packets travel in late-bound calls as a String variant holding the byte form
 // (see Provider.h).
 //
+// A packet that continues a selection need not repeat the metadata: its Fields
+// are empty (Empty in the external forms) and its rows follow the fields of the
+// packet that started the selection, which the reader hands to the decoder.
+//
 // Variant form (every array one-dimensional, 0-based, of varVariant):
 //   packet  = [Integer PacketFormat, props, fields, rows]
 //   props   = [name1, value1, name2, value2, ...]            names are Strings
-//   fields  = [field, ...]
+//   fields  = [field, ...], or Empty for a packet without metadata
 //   field   = [Name, Type, Size, Precision, Attributes, ProviderFlags, nested]
 //             nested is a fields array for ftDataSet, else Empty
 //   rows    = [row, ...]
@@ -193,14 +197,20 @@ struct TDataPacket {
 // bytes all raise EDatabaseError "Malformed data packet: ..."; the memory it takes
 // stays proportional to the input. Encoding a dispatch reference raises EVariantError.
 
+// `rowFields` are the fields the rows of a packet without metadata follow (the
+// selection's); a packet with metadata follows its own. Without them such a packet
+// can only have rows of no values.
 Variant DataPacketToVariant(const TDataPacket& packet);
 // Accepts the variant form, or a String variant holding the byte form.
 TDataPacket DataPacketFromVariant(const Variant& v);
+TDataPacket DataPacketFromVariant(const Variant& v, const TFieldDescs& rowFields);
 
 std::string EncodeDataPacket(const TDataPacket& packet);
 // Appends the byte form to `out`.
 void EncodeDataPacket(const TDataPacket& packet, std::string& out);
+void EncodeDataPacket(const TDataPacket& packet, const TFieldDescs& rowFields, std::string& out);
 TDataPacket DecodeDataPacket(std::string_view bytes);
+TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowFields);
 
 // Prints a packet for test failures: metadata, then one line per row.
 void PrintTo(const TDataPacket& packet, std::ostream* os);

@@ -149,10 +149,12 @@ void TDataProvider::ReadNested(const TProviderLevel& level, TPacketRow& row) {
 
 TDataPacket TDataProvider::GetRecords(int count, int& recsOut, int options,
                                       const AnsiString& commandText, const Variant& params) {
-    if (!cursor_ || (options & grReset))
+    const bool starts = !cursor_ || (options & grReset);
+    if (starts)
         OpenSelection(commandText, params);
     TDataPacket packet;
-    packet.Fields = fields_;
+    if (starts || (options & grMetaData))
+        packet.Fields = fields_;
     const TProviderLevel top{fields_, nullptr, nullptr, nullptr};
     std::vector<Variant> values;
     while (count < 0 || static_cast<int>(packet.Rows.size()) < count) {
@@ -416,8 +418,10 @@ bool TProviderServer::NoCase::operator()(const AnsiString& a, const AnsiString& 
 
 namespace {
 
-Variant PacketResult(const TDataPacket& packet) {
-    return Variant(EncodeDataPacket(packet));
+Variant PacketResult(const TDataPacket& packet, const TFieldDescs& rowFields = {}) {
+    std::string bytes;
+    EncodeDataPacket(packet, rowFields, bytes);
+    return Variant(std::move(bytes));
 }
 
 } // namespace
@@ -427,12 +431,11 @@ TProviderServer::TProviderServer() {
         ASMember::GetRecords,
         [this](AutoArgs a) {
             int recsOut = 0;
-            const TDataPacket packet =
-                Provider(VarToStr(Arg(a, 0)))
-                    .GetRecords(VarToInt(Arg(a, 1)), recsOut, VarToInt(Arg(a, 3)),
-                                VarToStr(Arg(a, 4)), Arg(a, 5));
+            TDataProvider& provider = Provider(VarToStr(Arg(a, 0)));
+            const TDataPacket packet = provider.GetRecords(
+                VarToInt(Arg(a, 1)), recsOut, VarToInt(Arg(a, 3)), VarToStr(Arg(a, 4)), Arg(a, 5));
             a[2] = recsOut;
-            return PacketResult(packet);
+            return PacketResult(packet, provider.SelectionFields());
         },
         7, 7);
     Method(
@@ -487,6 +490,13 @@ std::vector<AnsiString> TProviderServer::ProviderNames() const {
 TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int count,
                           int& recsOut, int options, const AnsiString& commandText, Variant& params,
                           Variant& ownerData) {
+    return AS_GetRecords(server, provider, count, recsOut, options, commandText, params, ownerData,
+                         {});
+}
+
+TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int count,
+                          int& recsOut, int options, const AnsiString& commandText, Variant& params,
+                          Variant& ownerData, const TFieldDescs& selectionFields) {
     std::vector<Variant> args;
     args.reserve(7);
     args.emplace_back(provider);
@@ -498,7 +508,7 @@ TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int
     args.push_back(VarByRef(ownerData));
     const Variant result = OleCallArgs(server, ASMember::GetRecords, args);
     recsOut = VarToInt(args[2]);
-    return DataPacketFromVariant(result);
+    return DataPacketFromVariant(result, selectionFields);
 }
 
 TDataPacket AS_ApplyUpdates(const Variant& server, const AnsiString& provider,

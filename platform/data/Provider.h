@@ -9,7 +9,10 @@
 //                 var Params, var OwnerData) -> packet
 //       The next Count rows of the provider's selection (Count -1: all that are
 //       left, 0: none, only the metadata). Options grReset starts the selection
-//       again. Every packet carries the full metadata and the property
+//       again. The packet that starts a selection (the first call, or grReset)
+//       carries the metadata, and so does any packet asked with grMetaData; the
+//       others carry none (DataPacket.h): their rows follow the fields of the
+//       packet that started the selection. Every packet carries the property
 //       PacketPropMore (true while rows are left). RecsOut: rows in the packet.
 //   AS_ApplyUpdates(ProviderName, Delta, MaxErrors, out ErrorCount,
 //                   var OwnerData) -> error packet
@@ -60,7 +63,7 @@ inline constexpr const char* GetProviderNames = "AS_GetProviderNames";
 } // namespace ASMember
 
 // Options of AS_GetRecords (bits).
-inline constexpr int grMetaData = 0x01; // accepted; every packet carries its metadata anyway
+inline constexpr int grMetaData = 0x01; // the packet carries the metadata even within a selection
 inline constexpr int grReset = 0x02;    // start the selection from its first row again
 
 // The failure of one delta row, raised by a provider's resolve callbacks. Any
@@ -177,6 +180,10 @@ public:
     // condition of the next selection; answers Empty.
     virtual Variant DataRequest(const Variant& data);
 
+    // The fields of the current selection (the top level's, with the nested ones);
+    // the rows of its packets without metadata follow them.
+    const TFieldDescs& SelectionFields() const { return fields_; }
+
     // The condition and order of the next selection.
     const AnsiString& Where() const { return where_; }
     const AnsiString& OrderBy() const { return orderBy_; }
@@ -261,6 +268,11 @@ private:
 TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int count,
                           int& recsOut, int options, const AnsiString& commandText, Variant& params,
                           Variant& ownerData);
+// The same within a selection whose fields the caller holds: a packet without
+// metadata is read against `selectionFields` (and keeps its Fields empty).
+TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int count,
+                          int& recsOut, int options, const AnsiString& commandText, Variant& params,
+                          Variant& ownerData, const TFieldDescs& selectionFields);
 TDataPacket AS_ApplyUpdates(const Variant& server, const AnsiString& provider,
                             const TDataPacket& delta, int maxErrors, int& errorCount,
                             Variant& ownerData);

@@ -47,11 +47,12 @@ inline TDataPacket Fetch(const Variant& server, const AnsiString& provider,
     return kv::AS_GetRecords(server, provider, count, recsOut, kv::grReset, "", params, ownerData);
 }
 
-// The next packet of the open selection.
-inline TDataPacket Next(const Variant& server, const AnsiString& provider, int count) {
+// The next packet of the open selection, whose fields the first packet gave.
+inline TDataPacket Next(const Variant& server, const AnsiString& provider, int count,
+                        const TFieldDescs& fields) {
     Variant params, ownerData;
     int recsOut = 0;
-    return kv::AS_GetRecords(server, provider, count, recsOut, 0, "", params, ownerData);
+    return kv::AS_GetRecords(server, provider, count, recsOut, 0, "", params, ownerData, fields);
 }
 
 inline TDataPacket Apply(const Variant& server, const TDataPacket& delta, int maxErrors,

@@ -91,16 +91,57 @@ TEST_P(Packets, PacketsFollowConditionAndOrderOnDemand) {
     EXPECT_EQ(Rows(first.Fields, first.Rows[0], LinesField).size(), 1u);
     EXPECT_EQ(kv::VarToInt(OleCall(server, "GetRecCount")), 45);
 
-    EXPECT_EQ(Next(server, HeaderProviderName, 20).Rows.size(), 20u);
-    const TDataPacket last = Next(server, HeaderProviderName, 20);
+    EXPECT_EQ(Next(server, HeaderProviderName, 20, first.Fields).Rows.size(), 20u);
+    const TDataPacket last = Next(server, HeaderProviderName, 20, first.Fields);
     ASSERT_EQ(last.Rows.size(), 5u);
     EXPECT_FALSE(kv::VarToBool(last.Property(kv::PacketPropMore)));
-    EXPECT_EQ(Text(last.Fields, last.Rows[4], "TI002"), "20250501001");
+    EXPECT_EQ(Text(first.Fields, last.Rows[4], "TI002"), "20250501001");
+    EXPECT_EQ(Rows(first.Fields, last.Rows[4], LinesField).size(), 1u);
 
     // Without an order the keys order the rows; "$$" stands for the database.
     const TDataPacket keyed = Fetch(server, HeaderProviderName, "$$PURTI.TI013 = 'Y'");
     ASSERT_EQ(keyed.Rows.size(), 45u);
     EXPECT_EQ(Text(keyed.Fields, keyed.Rows[0], "TI002"), "20250501001");
+}
+
+TEST_P(Packets, RecCountCountsWhatTheConditionSelectsWhateverItReads) {
+    AddHeaders();
+    Variant server = Connected();
+    EXPECT_EQ(kv::VarToInt(OleCall(server, "GetRecCount")), 0); // no selection yet
+    const struct {
+        const char* where;
+        int count;
+    } cases[] = {
+        {"", 46},
+        {"PURTI.TI001 = '3502'", 45},
+        {"TI001 = '3501'", 1},
+        {"PURMA.MA001 = 'S002'", 45},                    // a joined table
+        {"TI004C IS NULL OR PURTI.TI002 LIKE '%01'", 2}, // an alias of a joined column
+        {"PURTI.TI004 IN (SELECT MA001 FROM PURMA WHERE MA001 = 'S001')", 1},
+    };
+    for (const auto& c : cases) {
+        Fetch(server, HeaderProviderName, c.where, {}, 1);
+        EXPECT_EQ(kv::VarToInt(OleCall(server, "GetRecCount")), c.count) << c.where;
+    }
+}
+
+// The prepared selection is kept between selections: one started again with the
+// same condition and order, or with a bound top row, reads from its first row.
+TEST_P(Packets, ASelectionStartedAgainReadsFromItsFirstRow) {
+    AddHeaders();
+    Variant server = Connected();
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2)
+            OleCall(server, "SetTopRow", {2});
+        const TDataPacket first =
+            Fetch(server, HeaderProviderName, "PURTI.TI001 = '3502'", "PURTI.TI002 DESC", 3);
+        ASSERT_EQ(first.Rows.size(), round == 2 ? 2u : 3u);
+        EXPECT_EQ(Text(first.Fields, first.Rows[0], "TI002"), "20250501045");
+        EXPECT_EQ(Text(first.Fields, first.Rows[1], "TI002"), "20250501044");
+    }
+    EXPECT_EQ(Fetch(server, HeaderProviderName, "PURTI.TI001 = '3502'", "PURTI.TI002 DESC", -1)
+                  .Rows.size(),
+              45u);
 }
 
 TEST_P(Packets, ConditionsUseTheDialectFunctions) {
@@ -144,7 +185,7 @@ TEST_P(Packets, TextsTravelInTheDatabaseCodePage) {
     // A wide condition text arrives as Unicode and needs no code page.
     const Variant wide = Variant(kv::MultiByteToWideChar(65001, "PURTI.TI012 = '來料不良'"));
     kv::AS_DataRequest(server, HeaderProviderName, kv::VarArrayOf({wide, Variant("")}));
-    EXPECT_EQ(Next(server, HeaderProviderName, -1).Rows.size(), 1u);
+    EXPECT_EQ(Next(server, HeaderProviderName, -1, packet.Fields).Rows.size(), 1u);
 }
 
 TEST_P(Packets, ColourDataGiveStylesPerRowAndLine) {

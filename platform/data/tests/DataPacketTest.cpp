@@ -139,6 +139,22 @@ TEST(DataPacket, RoundTripsThreeLevelsInBothForms) {
     EXPECT_TRUE(VarToBool(back.Property(PacketPropMore)));
 }
 
+TEST(DataPacket, APacketWithoutMetadataIsReadAgainstTheSelectionsFields) {
+    TDataPacket p = ThreeLevelPacket();
+    const TFieldDescs fields = std::exchange(p.Fields, {});
+    std::string bytes;
+    EncodeDataPacket(p, fields, bytes);
+    EXPECT_LT(bytes.size(), EncodeDataPacket(ThreeLevelPacket()).size());
+    EXPECT_EQ(DecodeDataPacket(bytes, fields), p);
+    EXPECT_EQ(DataPacketFromVariant(Variant(bytes), fields), p);
+    // Without the fields the rows cannot be read (nor written).
+    EXPECT_THAT(DecodeError(bytes), HasSubstr("does not match"));
+    EXPECT_THROW(EncodeDataPacket(p), EDatabaseError);
+    // A packet with its own metadata ignores the fields handed in.
+    EXPECT_EQ(DecodeDataPacket(EncodeDataPacket(ThreeLevelPacket()), Delta().Fields),
+              ThreeLevelPacket());
+}
+
 TEST(DataPacket, ByteFormIsTheCodecEncodingOfTheVariantForm) {
     const TDataPacket p = ThreeLevelPacket();
     EXPECT_EQ(EncodeVariant(DataPacketToVariant(p)), EncodeDataPacket(p));

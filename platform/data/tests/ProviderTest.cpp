@@ -72,9 +72,11 @@ protected:
         server = Variant(std::make_shared<TestServer>(memory));
     }
 
+    // A packet of the selection, whose fields the caller holds.
     TDataPacket Get(int count, int options = 0) {
         Variant params, ownerData;
-        return AS_GetRecords(server, "pvdMain", count, recsOut, options, "", params, ownerData);
+        return AS_GetRecords(server, "pvdMain", count, recsOut, options, "", params, ownerData,
+                             Fields());
     }
 
     TDataPacket Apply(const TDataPacket& delta, int maxErrors) {
@@ -135,15 +137,21 @@ TEST_F(ProviderTest, ServesPacketsOnDemandWithTheMoreFlag) {
     ASSERT_EQ(serials.size(), 2u);
     EXPECT_EQ(VarToStr(serials[0].Values[0]), "K2-2a");
 
-    EXPECT_THAT(Keys(Get(2)), ElementsAre("K3", "K4"));
+    // Within the selection the metadata comes only when asked for.
     p = Get(2);
+    EXPECT_THAT(Keys(p), ElementsAre("K3", "K4"));
+    EXPECT_TRUE(p.Fields.empty());
+    EXPECT_EQ(p.Rows[1].FindDetail(3)->size(), 2u);
+    p = Get(2, grMetaData);
     EXPECT_THAT(Keys(p), ElementsAre("K5"));
+    EXPECT_EQ(p.Fields, Fields());
     EXPECT_EQ(recsOut, 1);
     EXPECT_FALSE(VarToBool(p.Property(PacketPropMore)));
     EXPECT_TRUE(Get(2).Rows.empty());
 
-    p = Get(-1, grReset); // all, from the start again
+    p = Get(-1, grReset); // all, from the start again, with the metadata
     EXPECT_EQ(recsOut, 5);
+    EXPECT_EQ(p.Fields, Fields());
     EXPECT_FALSE(VarToBool(p.Property(PacketPropMore)));
     EXPECT_EQ(memory->Selections(), 2);
 }
