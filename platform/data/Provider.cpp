@@ -376,12 +376,21 @@ std::optional<TApplyResult> TDataProvider::FindApplied(const AnsiString&) {
 
 void TDataProvider::RecordApplied(const AnsiString&, const TApplyResult&) {}
 
+TApplyResult TDataProvider::Resolve(const TDataPacket& delta, int maxErrors) {
+    Resolver resolver(*this, maxErrors);
+    TApplyResult result;
+    result.Errors.Fields = delta.Fields;
+    const TProviderLevel top{delta.Fields, nullptr, nullptr, nullptr};
+    resolver.Rows(top, delta.Rows, result.Errors.Rows, false);
+    result.ErrorCount = resolver.Errors();
+    result.Errors.Properties[PacketPropRolledBack] = resolver.Stopped();
+    return result;
+}
+
 TDataPacket TDataProvider::ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount) {
     const Variant idValue = delta.Property(PacketPropApplyId);
     const AnsiString applyId = VarIsEmptyOrNull(idValue) ? AnsiString() : VarToStr(idValue);
     TApplyResult result;
-    result.Errors.Fields = delta.Fields;
-    Resolver resolver(*this, maxErrors);
     BeginResolve();
     {
         // Ends without a commit (nothing written) unless the delta is resolved.
@@ -392,11 +401,8 @@ TDataPacket TDataProvider::ApplyUpdates(const TDataPacket& delta, int maxErrors,
         if (recorded) {
             result = std::move(*recorded);
         } else {
-            const TProviderLevel top{delta.Fields, nullptr, nullptr, nullptr};
-            resolver.Rows(top, delta.Rows, result.Errors.Rows, false);
-            result.ErrorCount = resolver.Errors();
-            result.Errors.Properties[PacketPropRolledBack] = resolver.Stopped();
-            if (!resolver.Stopped()) {
+            result = Resolve(delta, maxErrors);
+            if (!VarToBool(result.Errors.Property(PacketPropRolledBack))) {
                 if (!applyId.empty())
                     RecordApplied(applyId, result);
                 scope.Commit();

@@ -227,6 +227,8 @@ protected:
 private:
     class Resolver;
 
+    // Resolves every row of the delta; the answer says whether it was rolled back.
+    TApplyResult Resolve(const TDataPacket& delta, int maxErrors);
     void OpenSelection(const AnsiString& commandText, const Variant& params);
     void CloseSelection();
     bool FetchRow(std::vector<Variant>& values);
