@@ -46,7 +46,7 @@ void Refuse(sock::TSocketHandle client, const AnsiString& why, std::size_t maxFr
     client.Shutdown();
 }
 
-std::thread StartThread(const TSocketServerOptions& options, std::function<void()> run) {
+std::thread LaunchThread(const TSocketServerOptions& options, std::function<void()> run) {
     if (options.StartThread)
         return options.StartThread(std::move(run));
     return std::thread(std::move(run));
@@ -54,8 +54,8 @@ std::thread StartThread(const TSocketServerOptions& options, std::function<void(
 
 // What a served object asks while a call runs: the server's or the connection's
 // stop, or the client gone. Shared with the object, which may outlive the
-// connection: after the end it answers true without touching the descriptor.
-// The connection cancels the watch before its socket closes.
+// connection: the connection cancels the watch before its socket closes, and a
+// cancelled watch answers without touching the descriptor.
 class TCallWatch {
 public:
     explicit TCallWatch(const sock::TSocketHandle& socket) : socket_(socket) {}
@@ -81,7 +81,7 @@ public:
 
     // Raises what StartThread raises; the connection has not started then.
     void Start() {
-        thread_ = StartThread(options_, [this] { Run(); });
+        thread_ = LaunchThread(options_, [this] { Run(); });
     }
     // Refuses the client instead of serving it (a connection that did not start).
     void Refuse(const AnsiString& why) noexcept {
