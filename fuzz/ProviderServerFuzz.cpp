@@ -57,8 +57,10 @@ Files& TheFiles() {
 
 // The demo database, made once; each input gets a copy of it.
 void MakeDatabase() {
-    char pattern[] = "/tmp/kv-fuzz-server-XXXXXX";
-    if (!::mkdtemp(pattern))
+    // In memory where the system offers it: every commit syncs, and a disk makes that slow.
+    std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    pattern += "/kv-fuzz-server-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
         kvfuzz::Fail("cannot make a temporary folder");
     const fs::path dir = pattern;
     TheFiles().pristine = dir / "pristine.db";
