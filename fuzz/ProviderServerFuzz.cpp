@@ -210,7 +210,8 @@ std::vector<Variant> GetRecordsArgs(const char* provider, int count, int options
     return {provider, count, 0, options, AnsiString(), Variant(), Variant()};
 }
 
-// A delta that changes the quantity... of the first document the server serves.
+// A delta for the first document the server serves: its first text changed, and
+// the same document inserted again (a duplicate key).
 std::string FirstDocumentDelta(const DispatchPtr& server) {
     std::vector<Variant> args = GetRecordsArgs(kvpeer::HeaderProviderName, 1, grReset);
     const TDataPacket p =
