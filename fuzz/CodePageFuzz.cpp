@@ -125,5 +125,7 @@ std::vector<std::string> kvfuzz::Seeds() {
     seeds.push_back(std::string("\x00\xAA\xA1\xF8\xA1\xA1\x40\x81\x30\x81\x5C\xFF\x81", 13));
     seeds.push_back(std::string("\x01\xFA\x40\x8E\x40\x81\x40\xC6\xA1\xF9\xF9\xA1\xC3\xFE", 14));
     seeds.push_back(std::string("\x04", 1) + "text");
+    // As UTF-16: the Private Use character of a lone lead byte 0x81, then a blank.
+    seeds.push_back(std::string("\x00\x80\xDB\x81\xDC\x20\x00", 7));
     return seeds;
 }

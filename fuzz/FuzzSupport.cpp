@@ -59,7 +59,7 @@ std::size_t TMemoryMeter::Peak() const {
 void CheckMemory(const TMemoryMeter& meter, std::size_t inputSize, std::string_view what) {
     if (!TMemoryMeter::Active())
         return;
-    const std::size_t allowed = kBytesPerInputByte * inputSize + (std::size_t{64} << 10);
+    const std::size_t allowed = kBytesPerInputByte * inputSize + (std::size_t{16} << 10);
     if (meter.Peak() > allowed)
         Fail(what, std::to_string(meter.Peak()) + " bytes of heap for " +
                        std::to_string(inputSize) + " bytes of input");

@@ -44,7 +44,7 @@ private:
 };
 
 // Decoders keep their memory in proportion to their input: at most
-// kBytesPerInputByte bytes of heap per input byte (plus a little), whatever the
+// kBytesPerInputByte bytes of heap per input byte (plus 16 KB), whatever the
 // counts in the input claim.
 inline constexpr std::size_t kBytesPerInputByte = 64;
 void CheckMemory(const TMemoryMeter& meter, std::size_t inputSize, std::string_view what);

@@ -12,8 +12,9 @@
 //     is empty (but a trailing separator), "." or "..";
 //   - mapping is idempotent: the mapped path maps to itself;
 //   - ExtractFilePath + ExtractFileName is the path; ExtractFileExt is a suffix of
-//     it and ChangeFileExt with it gives the path back; removing the delimiter
-//     IncludeTrailingPathDelimiter added gives the path back.
+//     it and ChangeFileExt with it gives the path back; IncludeTrailingPathDelimiter
+//     leaves the path ending with a delimiter, and removing the one it added gives
+//     the path back.
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -104,8 +105,11 @@ void CheckNameParts(const AnsiString& path) {
     const AnsiString ext = ExtractFileExt(path);
     kvfuzz::Check(path.ends_with(ext) && ChangeFileExt(path, ext) == path,
                   "the extension does not give the path back");
+    const AnsiString withDelimiter = IncludeTrailingPathDelimiter(path);
+    kvfuzz::Check(EndsWithDelimiter(withDelimiter), "no delimiter at the end after adding one",
+                  kvfuzz::Escaped(withDelimiter));
     if (!path.empty() && !EndsWithDelimiter(path))
-        kvfuzz::Check(ExcludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(path)) == path,
+        kvfuzz::Check(ExcludeTrailingPathDelimiter(withDelimiter) == path,
                       "adding and removing a delimiter changes the path", kvfuzz::Escaped(path));
 }
 

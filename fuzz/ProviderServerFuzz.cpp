@@ -57,8 +57,10 @@ Files& TheFiles() {
 
 // The demo database, made once; each input gets a copy of it.
 void MakeDatabase() {
-    char pattern[] = "/tmp/kv-fuzz-server-XXXXXX";
-    if (!::mkdtemp(pattern))
+    // In memory where the system offers it: every commit syncs, and a disk makes that slow.
+    std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    pattern += "/kv-fuzz-server-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
         kvfuzz::Fail("cannot make a temporary folder");
     const fs::path dir = pattern;
     TheFiles().pristine = dir / "pristine.db";
@@ -208,7 +210,8 @@ std::vector<Variant> GetRecordsArgs(const char* provider, int count, int options
     return {provider, count, 0, options, AnsiString(), Variant(), Variant()};
 }
 
-// A delta that changes the quantity... of the first document the server serves.
+// A delta for the first document the server serves: its first text changed, and
+// the same document inserted again (a duplicate key).
 std::string FirstDocumentDelta(const DispatchPtr& server) {
     std::vector<Variant> args = GetRecordsArgs(kvpeer::HeaderProviderName, 1, grReset);
     const TDataPacket p =
