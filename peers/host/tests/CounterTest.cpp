@@ -147,8 +147,8 @@ TEST_F(UserDefineTest, AWholeSectionForEveryProgramYieldsToTheProgramsOwn) {
     EXPECT_EQ(Get("DS", "VORX53", "NumberFieldsSetting"), xml);
     // The demo's clerk shows numbers without trailing zeros and thousands separators.
     const std::string clerk = Get("CLERK", "VORX52", "NumberFieldsSetting");
-    for (const char* key : {"QuantityFieldAutoZero", "QuantityFieldThousand",
-                            "MoneyFieldAutoZero", "MoneyFieldThousand"})
+    for (const char* key : {"QuantityFieldAutoZero", "QuantityFieldThousand", "MoneyFieldAutoZero",
+                            "MoneyFieldThousand"})
         EXPECT_NE(clerk.find(std::string("<") + key + ">False<"), std::string::npos) << key;
 }
 
