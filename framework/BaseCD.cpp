@@ -26,6 +26,9 @@ KV_IMPLEMENT_CLASS(TdmBase, [](auto& c) {
     c.Method("cdsMainBeforePost", &TdmBase::cdsMainBeforePost);
     c.Method("cdsMainAfterOpen", &TdmBase::cdsMainAfterOpen);
     c.Method("NumberFieldSetText", &TdmBase::NumberFieldSetText);
+    c.Method("CurrencyFieldGetText", &TdmBase::CurrencyFieldGetText);
+    c.Method("QuantityFieldGetText", &TdmBase::QuantityFieldGetText);
+    c.Method("CurrencyFieldChange", &TdmBase::CurrencyFieldChange);
 });
 
 namespace {
@@ -85,6 +88,34 @@ std::set<AnsiString> AllowedKeys(const Variant& keys) {
     return allowed;
 }
 
+// "#,##0." and the decimals: "0" places when trailing zeros show, else "#".
+AnsiString NumberPicture(int decimals, bool thousands, bool autoZero) {
+    return AnsiString("#") + (thousands ? "," : "") + "##0." +
+           AnsiString(static_cast<std::size_t>(std::max(decimals, 0)), autoZero ? '0' : '#');
+}
+
+const char* const DigitTypeNames[] = {"cdtPrice", "cdtMoney", "cdtUnitCost", "cdtCostsAmount"};
+
+// The text after the first ",", trimmed ("" when there is none).
+AnsiString AfterFirstComma(const AnsiString& s) {
+    const auto comma = s.find(',');
+    return comma == AnsiString::npos ? s : s.substr(comma + 1);
+}
+
+// The first "FROM" that no parenthesis encloses, else the first one.
+std::size_t TopLevelFrom(const AnsiString& upper) {
+    int depth = 0;
+    for (std::size_t i = 0; i < upper.size(); ++i) {
+        if (upper[i] == '(')
+            ++depth;
+        else if (upper[i] == ')')
+            --depth;
+        else if (depth == 0 && upper.compare(i, 4, "FROM") == 0)
+            return i;
+    }
+    return upper.find("FROM");
+}
+
 } // namespace
 
 int TCurrencySetting::Digits(TCurrencyDigitType type) const {
@@ -126,6 +157,29 @@ void TdmBase::SetKeyFields(const AnsiString& Keys) {
         KeyFields = Keys;
 }
 
+void TdmBase::ParseMainSelect(const AnsiString& SelectText) {
+    const AnsiString upper = AfterFirstComma(UpperCase(SelectText));
+    MainSelectColumns = ReplaceAll(Trim(upper.substr(0, upper.find("FROM"))), " AS ", " ", false);
+}
+
+void TdmBase::ParseDetailSelect(const AnsiString& SelectText) {
+    const AnsiString upper = UpperCase(SelectText);
+    const auto from = TopLevelFrom(upper);
+    const AnsiString columns = ReplaceAll(Trim(upper.substr(0, from)), " AS ", " ", false);
+    DetailSelectColumns = AfterFirstComma(columns);
+    DetailJoin.clear();
+    if (from == AnsiString::npos)
+        return;
+    std::size_t join = AnsiString::npos;
+    for (const char* word : {"LEFT", "RIGHT", "INNER"})
+        join = std::min(join, upper.find(word, from + 4));
+    if (join == AnsiString::npos)
+        return;
+    const auto where = upper.find("WHERE", join);
+    DetailJoin =
+        " " + SelectText.substr(join, where == AnsiString::npos ? AnsiString::npos : where - join);
+}
+
 bool TdmBase::CanChangeDocument() {
     return true;
 }
@@ -137,6 +191,12 @@ bool TdmBase::OpenData() {
     cdsMain->SetPacketRecords(rows);
     MainTable = Broker->ServerData->Values("M11_TABLE");
     SetKeyFields(Broker->ServerData->Values("M11_KEY"));
+    AnsiString sys150;
+    Broker->GetSysParam("SYS150", sys150);
+    if (sys150.starts_with("Y")) {
+        ParseMainSelect(Broker->ServerData->Values("M11_SELECT"));
+        ParseDetailSelect(Broker->ServerData->Values("D11_SELECT"));
+    }
     cdsMain->Open();
     SetAuditLabels(cdsMain);
     try {
@@ -189,6 +249,13 @@ void TdmBase::cdsMainBeforePost(TDataSet* DataSet) {
 }
 
 void TdmBase::cdsMainAfterOpen(TDataSet*) {
+    std::set<TField*> done;
+    for (int i = 0; i < CurrencyRegistrations->Count(); ++i) {
+        const AnsiString name = GetToken(CurrencyRegistrations->Names(i), "||", 1);
+        TField* field = name == "SYS003" ? nullptr : FindFieldComponent(name);
+        if (field && done.insert(field).second)
+            ApplyCurrencyFormats(field->DataSet(), field, field->AsString());
+    }
     if (VarIsDispatch(AppServer))
         RecCount = AppServerGetRecCount(AppServer);
 }
@@ -243,7 +310,10 @@ void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
     Sender->SetAsFloat(value);
 }
 
-void TdmBase::BindNumberSetText(const AnsiString& List) {
+void TdmBase::ApplyNumberFormats(const AnsiString& List, int Decimals, bool CurrencyMode) {
+    const AnsiString editFormat =
+        Decimals < 0 ? AnsiString("##0.#######")
+                     : "##0." + AnsiString(static_cast<std::size_t>(Decimals), '#');
     AnsiString entries = List;
     while (!entries.empty()) {
         AnsiString entry, name;
@@ -257,7 +327,14 @@ void TdmBase::BindNumberSetText(const AnsiString& List) {
             AnsiString fieldName;
             FetchToken(entry, ",", fieldName);
             auto* f = dynamic_cast<TNumericField*>(ds->FindField(Trim(fieldName)));
-            if (f && !Assigned(f->OnSetText))
+            if (!f)
+                continue;
+            if (!Assigned(f->OnGetText))
+                f->OnGetText = CurrencyMode
+                                   ? TFieldGetTextEvent{this, &TdmBase::CurrencyFieldGetText}
+                                   : TFieldGetTextEvent{this, &TdmBase::QuantityFieldGetText};
+            f->SetEditFormat(editFormat);
+            if (!Assigned(f->OnSetText))
                 f->OnSetText = {this, &TdmBase::NumberFieldSetText};
         }
     }
@@ -267,7 +344,7 @@ void TdmBase::SetQuantityFields(const AnsiString& List) {
     if (List == QuantityFields)
         return;
     QuantityFields = List;
-    BindNumberSetText(List);
+    ApplyNumberFormats(List, 0, false);
 }
 
 void TdmBase::SetFixedDecimalFields(int Decimals, const AnsiString& List) {
@@ -275,14 +352,84 @@ void TdmBase::SetFixedDecimalFields(int Decimals, const AnsiString& List) {
     if (FixedDecimalGroups->Values(key) == List)
         return;
     FixedDecimalGroups->SetValues(key, List);
-    BindNumberSetText(List);
+    if (!List.empty())
+        ApplyNumberFormats(List, Decimals, false);
 }
 
 void TdmBase::RegisterCurrencyFields(TField* CurrencyField, TCurrencyDigitType DigitType,
                                      const AnsiString& List) {
     const AnsiString owner = CurrencyField ? CurrencyField->Name() : AnsiString("SYS003");
-    CurrencyRegistrations->SetValues(owner + "||" + IntToStr(DigitType), List);
-    BindNumberSetText(List);
+    CurrencyRegistrations->SetValues(owner + "||" + DigitTypeNames[DigitType], List);
+    if (CurrencyField)
+        HookCurrencyField(CurrencyField, DigitType);
+}
+
+void TdmBase::HookCurrencyField(TField* CurrencyField, TCurrencyDigitType) {
+    if (CurrencyField && !Assigned(CurrencyField->OnChange))
+        CurrencyField->OnChange = {this, &TdmBase::CurrencyFieldChange};
+}
+
+void TdmBase::CurrencyFieldChange(TField* Sender) {
+    ApplyCurrencyFormats(Sender->DataSet(), Sender, Sender->AsString());
+}
+
+TField* TdmBase::FindFieldComponent(const AnsiString& Name) {
+    if (auto* f = dynamic_cast<TField*>(FindComponent(Name)))
+        return f;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* ds = dynamic_cast<TDataSet*>(Components(i)))
+            for (TField* f : ds->Fields())
+                if (SameText(f->Name(), Name))
+                    return f;
+    return nullptr;
+}
+
+void TdmBase::ApplyCurrencyFormats(TDataSet* DataSet, TField* CurrencyField,
+                                   const AnsiString& Currency) {
+    if (CurrencyField) {
+        if (!DataSet || CurrencyField->DataSet() == DataSet)
+            ApplyCurrencyFormatsOf(CurrencyField, Currency);
+        return;
+    }
+    std::set<TField*> done;
+    for (int i = 0; i < CurrencyRegistrations->Count(); ++i) {
+        const AnsiString name = GetToken(CurrencyRegistrations->Names(i), "||", 1);
+        TField* field = name == "SYS003" ? nullptr : FindFieldComponent(name);
+        if (field && (!DataSet || field->DataSet() == DataSet) && done.insert(field).second)
+            ApplyCurrencyFormatsOf(field, Currency);
+    }
+}
+
+void TdmBase::ApplyCurrencyFormatsOf(TField* CurrencyField, const AnsiString& Currency) {
+    const AnsiString currency = Trim(Currency.empty() ? CurrencyField->AsString() : Currency);
+    for (int type = cdtPrice; type <= cdtCostsAmount; ++type) {
+        const AnsiString list =
+            CurrencyRegistrations->Values(CurrencyField->Name() + "||" + DigitTypeNames[type]);
+        if (!Trim(list).empty())
+            ApplyNumberFormats(list, GetCurrencyDigits(currency, TCurrencyDigitType(type)), true);
+    }
+}
+
+void TdmBase::CurrencyFieldGetText(TField* Sender, AnsiString& Text, bool) {
+    Text = Sender->IsNull() ? AnsiString() : Sender->AsString();
+    if (Text.empty())
+        return;
+    const int decimals = CurrencyDecimals(Sender->FieldName());
+    if (decimals == -1)
+        return;
+    Text = FormatFloat(NumberPicture(decimals, MoneyThousand, MoneyAutoZero),
+                       RoundFloat(decimals, Sender->AsFloat()));
+}
+
+void TdmBase::QuantityFieldGetText(TField* Sender, AnsiString& Text, bool) {
+    Text = Sender->IsNull() ? AnsiString() : Sender->AsString();
+    if (Text.empty())
+        return;
+    const int decimals = QuantityOrFixedDecimals(Sender->FieldName());
+    if (decimals == -1)
+        return;
+    Text =
+        FormatFloat(NumberPicture(decimals, QuantityThousand, QuantityAutoZero), Sender->AsFloat());
 }
 
 int TdmBase::QuantityDecimals() {
@@ -291,29 +438,40 @@ int TdmBase::QuantityDecimals() {
     return StrToIntDef(Trim(sys068Cache_), 3);
 }
 
-int TdmBase::GetFieldDecimals(const AnsiString& FieldName) {
-    if (Trim(FieldName).empty())
-        return -1;
+int TdmBase::QuantityOrFixedDecimals(const AnsiString& FieldName) {
     if (ListHoldsName(QuantityFields, FieldName))
         return QuantityDecimals();
     for (int i = 0; i < FixedDecimalGroups->Count(); ++i)
         if (ListHoldsName(FixedDecimalGroups->ValueFromIndex(i), FieldName))
             return StrToIntDef(FixedDecimalGroups->Names(i), -1);
+    return -1;
+}
+
+int TdmBase::CurrencyDecimals(const AnsiString& FieldName) {
     for (int i = 0; i < CurrencyRegistrations->Count(); ++i) {
         if (!ListHoldsName(CurrencyRegistrations->ValueFromIndex(i), FieldName))
             continue;
         const AnsiString key = CurrencyRegistrations->Names(i);
-        const auto bars = key.find("||");
-        const AnsiString owner = key.substr(0, bars);
-        const auto type = static_cast<TCurrencyDigitType>(StrToIntDef(key.substr(bars + 2), 0));
+        const AnsiString owner = GetToken(key, "||", 1);
+        const AnsiString typeName = GetToken(key, "||", 2);
+        int type = cdtPrice;
+        while (type < cdtCostsAmount && typeName != DigitTypeNames[type])
+            ++type;
         AnsiString currency;
         if (owner == "SYS003")
             Broker->GetSysParam("SYS003", currency);
-        else if (auto* f = dynamic_cast<TField*>(FindComponent(owner)))
+        else if (TField* f = FindFieldComponent(owner))
             currency = f->AsString();
-        return GetCurrencyDigits(Trim(currency), type);
+        return GetCurrencyDigits(Trim(currency), TCurrencyDigitType(type));
     }
     return -1;
+}
+
+int TdmBase::GetFieldDecimals(const AnsiString& FieldName) {
+    if (Trim(FieldName).empty())
+        return -1;
+    const int decimals = QuantityOrFixedDecimals(FieldName);
+    return decimals != -1 ? decimals : CurrencyDecimals(FieldName);
 }
 
 int TdmBase::GetCurrencyDigits(const AnsiString& Currency, TCurrencyDigitType DigitType) {

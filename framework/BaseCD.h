@@ -38,6 +38,10 @@ public:
     TDataSource* dsMainColor = nullptr;
 
     AnsiString KeyFields;
+    // Column lists and join parsed from the server's select texts (SYS150 "Y").
+    AnsiString MainSelectColumns;
+    AnsiString DetailSelectColumns;
+    AnsiString DetailJoin;
     // name=precision.scale of the number fields the server defines.
     Owned<TStringList> NumberFieldDefs;
     int RecCount = 0;
@@ -57,7 +61,16 @@ public:
     // ---- Virtual operations ----
     bool IsLocalServer() override;
     virtual void SetKeyFields(const AnsiString& Keys);
+    virtual void ParseMainSelect(const AnsiString& SelectText);
+    virtual void ParseDetailSelect(const AnsiString& SelectText);
     virtual void LoadNumberFieldDefs(const AnsiString& Table);
+    // Formats of the fields registered under a currency field of DataSet (the
+    // given one, or every one; any dataset for none) by Currency, else by the
+    // currency field's own text.
+    virtual void ApplyCurrencyFormats(TDataSet* DataSet, TField* CurrencyField,
+                                      const AnsiString& Currency);
+    // A currency field without a change handler re-formats its fields on change.
+    virtual void HookCurrencyField(TField* CurrencyField, TCurrencyDigitType DigitType);
     // False (Refused "ALL" or up to four refused keys) when the server limits
     // the rows of DataSet the user may use.
     virtual bool CheckBaseLimited(TDataSet* DataSet, const AnsiString& Level, AnsiString& Refused);
@@ -77,6 +90,16 @@ public:
     // decimals, bounded by NUMFD (E/100280, E/100288 and 0); a text that is no
     // number raises the conversion error and keeps the value.
     void NumberFieldSetText(TField* Sender, const AnsiString& Text);
+    // Numbers shown by their decimals and the user's number settings: currency
+    // fields rounded to the currency's decimals, quantities as stored.
+    void CurrencyFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void QuantityFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
+    void CurrencyFieldChange(TField* Sender);
+
+    // Every numeric field of List's datasets gets the display handler of its mode
+    // (unless it has one), the edit format of Decimals and, unless it has one,
+    // NumberFieldSetText; dataset events are detached meanwhile.
+    void ApplyNumberFormats(const AnsiString& List, int Decimals, bool CurrencyMode);
 
     // ---- Registrations and decimals ----
     void SetQuantityFields(const AnsiString& List);
@@ -94,8 +117,14 @@ public:
     bool IsIndexAscending(TClientDataSet* DataSet);
 
 private:
-    void BindNumberSetText(const AnsiString& List);
     int QuantityDecimals();
+    // Quantity decimals of a quantity field, else its fixed-group decimals; -1.
+    int QuantityOrFixedDecimals(const AnsiString& FieldName);
+    // The decimals of the currency a field is registered under; -1.
+    int CurrencyDecimals(const AnsiString& FieldName);
+    // A field component of the module (or a field of one of its datasets) by name.
+    TField* FindFieldComponent(const AnsiString& Name);
+    void ApplyCurrencyFormatsOf(TField* CurrencyField, const AnsiString& Currency);
     AnsiString sys068Cache_;
     std::map<AnsiString, TCurrencySetting> currencyCache_;
 };

@@ -80,6 +80,14 @@ AnsiString YearEditMask(int DateType) {
     return YearMaskPart(DateType) + MaskTail;
 }
 
+AnsiString RocEditText(const AnsiString& Shown, int DateType, const AnsiString& Sep) {
+    if (DateType != 4 || Shown.empty())
+        return Shown;
+    const auto end = Sep.empty() ? AnsiString::npos : Shown.find(Sep);
+    const std::size_t yearWidth = end == AnsiString::npos ? Shown.size() : end;
+    return yearWidth >= 3 ? Shown : AnsiString(3 - yearWidth, ' ') + Shown;
+}
+
 AnsiString TrimParts(const AnsiString& Text, const AnsiString& Sep) {
     if (Sep.empty())
         return Trim(Text);

@@ -28,6 +28,10 @@ AnsiString YMEditMask(int DateType, const AnsiString& Sep);
 AnsiString MDEditMask(const AnsiString& Sep);
 AnsiString YearEditMask(int DateType);
 
+// The edit text of a shown ROC date, year-month or year of type 4: its leading
+// year part padded with blanks to the mask's three places.
+AnsiString RocEditText(const AnsiString& Shown, int DateType, const AnsiString& Sep);
+
 // `Text` split at `Sep` with each part trimmed, joined again.
 AnsiString TrimParts(const AnsiString& Text, const AnsiString& Sep);
 

@@ -559,13 +559,15 @@ void TdmRadical::MonthFieldValidate(TField* Sender) {
         RefuseValue("100002");
 }
 
-void TdmRadical::DateFieldGetText(TField* Sender, AnsiString& Text, bool) {
+void TdmRadical::DateFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText) {
     if (Sender->IsNull())
         Text.clear();
     else if (IsDateField(Sender))
         Text = DateToStrByType(DateType, DateSeparator, Sender->AsDateTime());
     else
         Text = Date8Text(Sender->AsString(), DateType, DateSeparator);
+    if (!DisplayText)
+        Text = RocEditText(Text, DateType, DateSeparator);
 }
 
 void TdmRadical::DateFieldSetText(TField* Sender, const AnsiString& Text) {
@@ -605,8 +607,10 @@ void TdmRadical::MDFieldValidate(TField* Sender) {
         RefuseValue("000005");
 }
 
-void TdmRadical::YMFieldGetText(TField* Sender, AnsiString& Text, bool) {
+void TdmRadical::YMFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText) {
     Text = YMText(StoredText(Sender), DateType, DateSeparator);
+    if (!DisplayText)
+        Text = RocEditText(Text, DateType, DateSeparator);
 }
 
 void TdmRadical::YMFieldSetText(TField* Sender, const AnsiString& Text) {
@@ -622,8 +626,10 @@ void TdmRadical::YMFieldValidate(TField* Sender) {
         RefuseValue(failure);
 }
 
-void TdmRadical::YearFieldGetText(TField* Sender, AnsiString& Text, bool) {
+void TdmRadical::YearFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText) {
     Text = YearText(StoredText(Sender), DateType);
+    if (!DisplayText)
+        Text = RocEditText(Text, DateType, "");
 }
 
 void TdmRadical::YearFieldSetText(TField* Sender, const AnsiString& Text) {

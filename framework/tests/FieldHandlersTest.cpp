@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/vcl/Mask.h"
 
 using namespace vorx;
 using namespace vorxtest;
@@ -58,6 +59,16 @@ TEST_F(FieldHandlersTest, GetAndSetTextHandlersShowAndStoreTheFields) {
     EXPECT_EQ(F("CODE")->AsString(), "C2");
     F("DT")->SetText("   /  /  ");
     EXPECT_TRUE(F("DT")->IsNull());
+
+    // A two-digit ROC year is edited in the three places of its mask and read back.
+    AnsiString mask;
+    dm->DateFieldEditMask(mask);
+    EXPECT_EQ(F("D8")->Text(), " 79/05/03");
+    EXPECT_EQ(kv::FormatMaskText(mask, F("D8")->Text()), " 79/05/03");
+    F("D8")->SetText(kv::FormatMaskText(mask, F("D8")->Text()));
+    EXPECT_EQ(F("D8")->AsString(), "19900503");
+    EXPECT_EQ(F("YM")->Text(), "113/03");
+    EXPECT_EQ(F("YR")->Text(), " 79");
 }
 
 TEST_F(FieldHandlersTest, ValidateHandlersRefuseOutOfRangeValuesWithTheirMessage) {

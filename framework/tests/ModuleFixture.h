@@ -68,10 +68,10 @@ inline kv::TPacketRow ModuleRow(const char* key, const char* currency = "NTD") {
                 Variant(currency), Variant()});
 }
 
-class ModuleFixture : public MachineFixture {
+class ModuleFixture : public DocFixture {
 protected:
     void SetUp() override {
-        SetMachine({{"ClientPath", "C:\\Calvero"}});
+        DocFixture::SetUp();
         broker->ProgramID = "VORX52";
         broker->UserID = "U01";
         broker->CompanyID = "C01";
@@ -82,23 +82,31 @@ protected:
         dm->DateType = 1;
         dm->DateSeparator = "/";
         rows->SetName("cdsRows");
-        rows->SetProvider(&provider);
+        rows->SetProvider(&rowProvider);
         rows->Open();
     }
     kv::TField* F(const char* name) const { return rows->FieldByName(name); }
 
-    // The text of the only message shown so far, '' when none.
+    // The rows of the dataset: the two of the fixture and these, reopened.
+    void AddRows(std::initializer_list<const char*> keys) {
+        rows->Close();
+        for (const char* k : keys)
+            rowProvider.Rows().push_back(ModuleRow(k));
+        rows->Open();
+    }
+
+    // The text of the last message shown so far, '' when none.
     std::string Shown() const {
         return dialogs.Transcript().empty() ? std::string() : dialogs.Transcript().back().Text;
     }
 
     kvtest::DialogScript dialogs;
     kvtest::ScriptedHost host;
+    kvtest::TMemoryProvider rowProvider{
+        "pvdRows", ModuleFields(), {ModuleRow("A"), ModuleRow("B", "USD")}};
     kv::Owned<TModuleOwner> form = kv::New<TModuleOwner>(nullptr);
     vorx::TBrokers* broker = kv::NewComponent<vorx::TBrokers>(*form);
     vorx::TdmBase* dm = kv::NewComponent<vorx::TdmBase>(*form);
-    kvtest::TMemoryProvider provider{
-        "pvdRows", ModuleFields(), {ModuleRow("A"), ModuleRow("B", "USD")}};
     kv::TClientDataSet* rows = kv::NewComponent<kv::TClientDataSet>(*dm);
 };
 
