@@ -270,7 +270,7 @@ ScriptedHost& ScriptedHost::SetSysInfo(const AnsiString& company,
     return *this;
 }
 
-ScriptedHost& ScriptedHost::SetSysInfo(const AnsiString& company, const Variant& info) {
+ScriptedHost& ScriptedHost::SetSysInfoArray(const AnsiString& company, const Variant& info) {
     state_->sysInfo[company] = info;
     return *this;
 }

@@ -93,7 +93,7 @@ public:
     ScriptedHost& SetSysInfo(const AnsiString& company,
                              std::vector<std::pair<AnsiString, AnsiString>> pairs);
     // GetSysInfo(company) answers `info` as it is.
-    ScriptedHost& SetSysInfo(const AnsiString& company, const Variant& info);
+    ScriptedHost& SetSysInfoArray(const AnsiString& company, const Variant& info);
 
     // ---- Manager ----
     // GetMessage(kind, code) answers `text`.

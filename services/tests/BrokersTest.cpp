@@ -169,7 +169,7 @@ TEST_F(BrokerTest, SystemSettingsEndingAtTheLargestBoundAreRead) {
     info.Item(1, INT_MAX - 1) = "3";
     info.Item(0, INT_MAX) = "SYS002";
     info.Item(1, INT_MAX) = "-";
-    host.SetSysInfo("C01", info);
+    host.SetSysInfoArray("C01", info);
     Bind();
     ASSERT_TRUE(broker->LoadSysParams());
     AnsiString value;

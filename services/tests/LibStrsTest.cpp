@@ -427,8 +427,9 @@ TEST(LibStrsDates, ResultsPastTheCalendarGiveNoDate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.s) + " type " + std::to_string(c.type));
         EXPECT_EQ(StrToDateByType(c.s, c.type, c.sep), 0);
-        if (c.yearOutside)
+        if (c.yearOutside) {
             EXPECT_EQ(DateStrToStr8(c.s, c.type, c.sep), "0");
+        }
     }
     // The last day itself is still a date.
     EXPECT_EQ(StrToDateByType("9999/12/31", dt_YYYYMMDD, "/"), EncodeDate(9999, 12, 31));
