@@ -49,6 +49,9 @@ std::string Rewrite(std::string_view frame) {
     case FrameKind::Open:
         w.Text(ParseOpen(frame));
         break;
+    case FrameKind::Hello:
+        w.Text(ParseHello(frame));
+        break;
     case FrameKind::Call: {
         const TCallMessage m = ParseCall(frame);
         w.U32(m.objectId);

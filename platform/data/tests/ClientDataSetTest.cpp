@@ -274,7 +274,7 @@ protected:
                            [&](const TPacketRow& r) { return VarToStr(r.Values[0]) == key; }))
             key += "+";
         stored.Values[0] = key;
-        if (VarIsNull(stored.Values[1]))
+        if (VarIsNull(stored.Values[1]) || VarIsEmpty(stored.Values[1])) // Null or never set
             stored.Values[1] = "(none)";
         TMemoryProvider::InsertRow(TResolveRow(row.Level, stored, row.UpdateKind));
         row.SetStoredValue(0, stored.Values[0]);

@@ -1,5 +1,6 @@
 // The host executable against the program library on a fresh demo database,
 // configured as scripts/run configures it.
+#include "peers/db/Database.h"
 #include "peers/workcenter/tests/HostProcess.h"
 
 #include <gmock/gmock.h>
@@ -34,9 +35,15 @@ close
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// The host knows the user, the application server refuses him (a locked login).
 TEST(WorkCenterDemoTest, AUserTheServerRefusesGetsNoForm) {
     DemoMachine machine;
-    const ProcessResult r = machine.Host({"--headless", "--user", "GHOST"});
+    ASSERT_EQ(machine.Host({"--headless"}).exitCode, 0); // the demo database is made
+    {
+        kvpeer::Database db(machine.Dir() / "demo.db");
+        db.ExecuteScript("UPDATE KRVMA SET MA006 = 'N' WHERE MA001 = 'CLERK'");
+    }
+    const ProcessResult r = machine.Host({"--headless", "--user", "CLERK"});
     EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
 }
 
