@@ -15,7 +15,14 @@
 #endif
 
 #ifdef KV_FUZZ_MEASURES_HEAP
-#include <sanitizer/allocator_interface.h>
+// The allocator interface of the sanitizer runtime (declared here: not every
+// compiler ships its header).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                  std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 #endif
 
 namespace kvfuzz {
@@ -34,7 +41,7 @@ void OnMalloc(const volatile void*, std::size_t size) {
 }
 
 void OnFree(const volatile void* p) {
-    heapNow -= static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+    heapNow -= static_cast<long long>(__sanitizer_get_allocated_size(p));
 }
 
 const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
