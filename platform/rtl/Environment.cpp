@@ -110,9 +110,7 @@ AnsiString StateFolder() {
     AnsiString dir = GetEnvironmentVariable("XDG_STATE_HOME");
     if (!dir.empty() && dir.front() == '/')
         return WithTrailingSlash(std::move(dir));
-    AnsiString home = WithAccount(
-        [](const passwd* pw) { return AnsiString(pw && pw->pw_dir ? pw->pw_dir : ""); });
-    return WithTrailingSlash(std::move(home)) + ".local/state/";
+    return WithTrailingSlash(HomeFolder()) + ".local/state/";
 }
 
 } // namespace kv

@@ -34,7 +34,7 @@ std::uint64_t GetTickCount();
 // Suspends the calling thread for a number of milliseconds.
 void Sleep(std::uint32_t milliseconds);
 // The user's folder for state that outlives a run (logs): $XDG_STATE_HOME when it
-// is an absolute path, else <home directory of the account>/.local/state; always
+// is an absolute path, else <home folder ($HOME, else the account's)>/.local/state; always
 // ends with '/'.
 AnsiString StateFolder();
 

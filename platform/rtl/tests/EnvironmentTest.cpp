@@ -86,23 +86,29 @@ TEST(Environment, ConfigFolderFollowsXdgThenHomeThenTheAccount) {
     }
 }
 
-TEST(Environment, StateFolderUsesAnAbsoluteXdgSettingElseTheAccountHome) {
+TEST(Environment, StateFolderFollowsXdgThenHomeThenTheAccount) {
     const passwd* pw = ::getpwuid(::geteuid());
     ASSERT_NE(pw, nullptr);
-    const AnsiString fromHome = AnsiString(pw->pw_dir) +
-                                (AnsiString(pw->pw_dir).ends_with('/') ? "" : "/") +
-                                ".local/state/";
-    ScopedEnv home("HOME", "/not/the/home");
-    {
-        ScopedEnv xdg("XDG_STATE_HOME", "/var/state-test");
-        EXPECT_EQ(StateFolder(), "/var/state-test/");
+    const AnsiString account = AnsiString(pw->pw_dir) +
+                               (AnsiString(pw->pw_dir).ends_with('/') ? "" : "/") + ".local/state/";
+    struct Case {
+        const char* xdg; // nullptr: not set
+        const char* home;
+        AnsiString folder;
+    };
+    const Case cases[] = {
+        {"/var/state-test", "/other", "/var/state-test/"},
+        {"relative/state", "/other", "/other/.local/state/"}, // a relative setting does not count
+        {nullptr, "/other", "/other/.local/state/"},
+        {nullptr, "relative", account},
+        {nullptr, nullptr, account},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_STATE_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(StateFolder(), c.folder)
+            << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
-    {
-        ScopedEnv xdg("XDG_STATE_HOME", "relative/state");
-        EXPECT_EQ(StateFolder(), fromHome);
-    }
-    ScopedEnv xdg("XDG_STATE_HOME", nullptr);
-    EXPECT_EQ(StateFolder(), fromHome);
 }
 
 TEST(Environment, VariablesAndTicks) {
