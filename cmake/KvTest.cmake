@@ -32,6 +32,25 @@ if(KV_PCH)
   kv_test_code(kv_test_pch)
 endif()
 
+# Each test case is a test of its own for ctest, run in its own process. Under the
+# sanitizers a process start costs about a second (shadow memory, the leak check
+# at exit), more than most cases take, so there each test program is one test that
+# runs all its cases in one process (scripts/test --sanitize turns this off).
+option(KV_TEST_PER_CASE "Register every test case with ctest, else one test per program" ON)
+
+# kv_register_tests(<target> <label> <environment>): the target's tests for ctest.
+function(kv_register_tests target label env)
+  if(KV_TEST_PER_CASE)
+    gtest_discover_tests(${target}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
+      DISCOVERY_TIMEOUT 60)
+  else()
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${target} PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 1800)
+  endif()
+endfunction()
+
 function(kv_add_test)
   cmake_parse_arguments(T "" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
@@ -43,10 +62,7 @@ function(kv_add_test)
   if(KV_PCH)
     target_precompile_headers(${T_NAME} REUSE_FROM kv_test_pch)
   endif()
-  gtest_discover_tests(${T_NAME}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS ${T_LABEL} ENVIRONMENT "KV_TEST_BIN=${CMAKE_BINARY_DIR}/bin"
-    DISCOVERY_TIMEOUT 60)
+  kv_register_tests(${T_NAME} ${T_LABEL} "KV_TEST_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
 # Sources of a folder, picked up without editing CMake files when one is added.
