@@ -65,13 +65,6 @@ bool IsRunningExecutable(const AnsiString& moduleFileName) {
 
 } // namespace
 
-TRights NoRights() {
-    TRights rights;
-    for (int bit = 15; bit <= 29; ++bit)
-        rights.set(bit);
-    return rights;
-}
-
 AnsiString ProgramIDOf(const AnsiString& ModuleFileName) {
     const AnsiString name = ExtractFileName(ModuleFileName);
     const auto dot = name.find('.');
@@ -238,9 +231,6 @@ void TfrmRadical::FormCreate(TObject* Sender) {
         StartStandAlone();
     Application->SetHintPause(100);
     Application->SetHintHidePause(500000);
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (TComponent* c = Components(i); IsPublishedProp(c, "ImeName"))
-            SetStrProp(c, "ImeName", "");
     LookupPhase = 0;
 }
 
@@ -298,8 +288,8 @@ void TfrmRadical::RepaintHostWindow() {
 
 // ---- Texts -------------------------------------------------------------------------
 
-void TfrmRadical::ConvertByKind(std::uint8_t, const Variant& Value, Variant& Result) {
-    Result = Value;
+void TfrmRadical::ConvertByKind(std::uint8_t Kind, const Variant& Value, Variant& Result) {
+    Result = KvConverter->ConvertValue(Kind, Value);
 }
 
 void TfrmRadical::ConvertByUIKind(const Variant& Value, Variant& Result) {
@@ -311,7 +301,7 @@ void TfrmRadical::ConvertByDBKind(const Variant& Value, Variant& Result) {
 }
 
 void TfrmRadical::ConvertFromUI(const Variant& Value, Variant& Result) {
-    Result = Value;
+    Result = KvConverter->FromUI(Value);
 }
 
 void TfrmRadical::ConvertInPlaceByUIKind(Variant& Value) {
@@ -342,9 +332,11 @@ void TfrmRadical::RebindDataSource(TComponent* Source) {
 
 // ---- Data module owner -------------------------------------------------------------
 
-AnsiString TfrmRadical::GetLangText(const AnsiString&, const AnsiString&,
+AnsiString TfrmRadical::GetLangText(const AnsiString& ClassName, const AnsiString& ID,
                                     const AnsiString& Default) {
-    return Default;
+    AnsiString text;
+    TKVForm::GetLangText(ClassName, ID, Default, true, text);
+    return text;
 }
 
 TWinControl* TfrmRadical::ControlOfField(TField*) {

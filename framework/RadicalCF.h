@@ -5,6 +5,7 @@
 // settings, server connection, rights, caption, translation) and keeps the values
 // the host hands in through the controller.
 #include "controls/KVForm.h"
+#include "framework/KnlRights.h"
 #include "framework/RadicalCD.h"
 #include "services/Brokers.h"
 
@@ -19,9 +20,6 @@ namespace vorx {
 
 using namespace kv;
 
-// The user's rights: bit numbers 0 to 63.
-using TRights = std::bitset<64>;
-
 // Functions of FunctionMask, the host's restriction.
 inline constexpr std::uint16_t fmAdd = 0x01;
 inline constexpr std::uint16_t fmModify = 0x02;
@@ -32,10 +30,6 @@ inline constexpr std::uint16_t fmConfirm = 0x20;
 inline constexpr std::uint16_t fmUnconfirm = 0x40;
 inline constexpr std::uint16_t fmVoid = 0x80;
 inline constexpr std::uint16_t fmAll = 511;
-
-// The rights of a form that has not read the user's rights from the server: every
-// head page refused (bits 15 to 29), no command allowed.
-TRights NoRights();
 
 // The program id in a module's file name: the name up to its last digit before
 // the first "." (VORX52C.so gives VORX52), upper-cased; '' without a ".".
@@ -154,7 +148,8 @@ public:
     void SetRights(const AnsiString& PowerData, const AnsiString& AGroupList,
                    const AnsiString& AExPower);
 
-    // IDataModuleOwner: the defaults until the base document form takes them over.
+    // IDataModuleOwner: the package's text, else the default shown converted.
+    using TKVForm::GetLangText;
     AnsiString GetLangText(const AnsiString& ClassName, const AnsiString& ID,
                            const AnsiString& Default) override;
     TWinControl* ControlOfField(TField* Field) override;
