@@ -200,12 +200,16 @@ void TfrmRadical::ConnectData() {
     DBKind = static_cast<std::uint8_t>(AppServerSqlType(DataModule->AppServer));
 }
 
-void TfrmRadical::SetRights(const AnsiString&, const AnsiString& AGroupList,
+void TfrmRadical::SetRights(const AnsiString& PowerData, const AnsiString& AGroupList,
                             const AnsiString& AExPower) {
-    // The rights stay closed until they are derived from POWER_DATA.
     Rights = NoRights();
     GroupList = AGroupList;
     ExPower = AExPower;
+    if (PowerData.empty()) {
+        Brokers->ShowMsg("E", "000004", {});
+        return;
+    }
+    Rights = RightsFromPowerData(PowerData);
 }
 
 int TfrmRadical::RunProgram(const AnsiString& ProgramID, const AnsiString& Param) {
