@@ -33,6 +33,11 @@ KV_IMPLEMENT_CLASS(TfrmRadical, [](auto& c) {
     c.Method("FormResize", &TfrmRadical::FormResize);
     c.Method("FormShow", &TfrmRadical::FormShow);
     c.Method("FormPaint", &TfrmRadical::FormPaint);
+    // Read-only views for scripts: the rights as a number (bit n of the number is
+    // right n) and the host's function mask.
+    c.ReadOnly("Rights",
+               [](TfrmRadical& f) { return static_cast<std::int64_t>(f.Rights.to_ullong()); });
+    c.ReadOnly("FunctionMask", [](TfrmRadical& f) { return static_cast<int>(f.FunctionMask); });
     c.Method("GetBaseClassParam", &TfrmRadical::GetBaseClassParam);
     c.Method("SetReturn", &TfrmRadical::SetReturn);
 });
