@@ -577,6 +577,8 @@ TCustomEdit* TfrmRadical::ActiveEdit() {
 void TfrmRadical::LookupFill(TField* Field, const AnsiString& FieldList, const AnsiString& Table,
                              const AnsiString& WindowNo, const Variant& Params, bool FlagA,
                              bool FlagB) {
+    if (!Field)
+        return;
     try {
         const AnsiString list = FieldList.empty() ? Field->FieldName() : FieldList;
         TCustomEdit* edit = ActiveEdit();
