@@ -1,27 +1,139 @@
 #include "controls/KVForm.h"
 
-#include "platform/classes/FormReader.h"
-#include "services/CalveroINI.h"
+#include "platform/classes/TypInfo.h"
+#include "platform/vcl/Buttons.h"
+#include "platform/widgets/KvBtnDBCombo.h"
+#include "services/LibRTTI.h"
 
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TKVForm, [](auto& c) {
+    c.Property("KvConverter", &TKVForm::KvConverter);
+    c.Property("LangController", &TKVForm::LangController);
+    c.Property("Scaled", &TKVForm::Scaled);
     c.Method("FormCreate", &TKVForm::FormCreate);
     c.Method("FormShow", &TKVForm::FormShow);
 });
 
+namespace {
+
+// The code page of an English interface, on which owned components take Tahoma.
+const char* const EnglishCodePage = "437";
+
+bool IsDark(TColor c) {
+    const auto rgb = static_cast<std::uint32_t>(c);
+    return (rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF) < 384;
+}
+
+bool TouchesTransparent(const TBitmap& b, int x, int y, TColor t) {
+    const int w = b.Width(), h = b.Height();
+    const auto clampX = [w](int v) { return std::clamp(v, 0, w - 1); };
+    const auto clampY = [h](int v) { return std::clamp(v, 0, h - 1); };
+    return b.Pixel(x, clampY(y - 1)) == t || b.Pixel(x, clampY(y + 1)) == t ||
+           b.Pixel(clampX(x - 1), y) == t || b.Pixel(clampX(x + 1), y) == t;
+}
+
+// Sets a published property by dotted path; false when the path leads nowhere or
+// the property refuses the value.
+bool SetPropValueByPath(TObject* Instance, std::string_view Path, const Variant& Value) {
+    if (!FindPropTarget(Instance, Path))
+        return false;
+    try {
+        SetPropValue(Instance, Path, Value);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<AnsiString> LanguageClassChain(TClass cls, bool StopBelowKVForm) {
+    std::vector<AnsiString> chain;
+    for (TClass c = cls; c; c = c->ClassParent()) {
+        if (c == TForm::StaticClass() || (StopBelowKVForm && c == TKVForm::StaticClass()))
+            break;
+        chain.insert(chain.begin(), c->ClassName());
+    }
+    return chain;
+}
+
+Owned<TBitmap> MakeDisabledGlyph(TBitmap& Source) {
+    const int w = Source.Width(), h = Source.Height();
+    const TColor t = Source.TransparentColor();
+    Owned<TBitmap> result = New<TBitmap>();
+    result->SetSize(w, h);
+    TCanvas& canvas = *result->Canvas();
+    canvas.Brush()->SetColor(t);
+    canvas.FillRect(TRect{0, 0, w, h});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const TColor p = Source.Pixel(x, y);
+            if (p != t && (IsDark(p) || TouchesTransparent(Source, x, y, t)))
+                result->SetPixel(x, y, clBlack);
+        }
+    const Owned<TBitmap> mask = result->CreateMask(clBlack);
+    canvas.Brush()->SetColor(clBtnFace);
+    canvas.FillRect(TRect{0, 0, w, h});
+    canvas.Brush()->SetColor(clBtnHighlight);
+    canvas.BitBlt(1, 1, w, h, mask.get(), 0, 0, ROP_DSPDxax);
+    canvas.Brush()->SetColor(clBtnShadow);
+    canvas.BitBlt(0, 0, w, h, mask.get(), 0, 0, ROP_DSPDxax);
+    return result;
+}
+
+void AddDisabledGlyph(TBitmap* Glyph) {
+    if (!Glyph || Glyph->Empty())
+        return;
+    const Owned<TBitmap> disabled = MakeDisabledGlyph(*Glyph);
+    Owned<TBitmap> copy = New<TBitmap>();
+    copy->Assign(Glyph);
+    copy->SetTransparent(false);
+    const int w = Glyph->Width(), h = Glyph->Height();
+    const TColor t = Glyph->TransparentColor();
+    Glyph->SetWidth(w * 2);
+    TCanvas& canvas = *Glyph->Canvas();
+    canvas.Brush()->SetColor(t);
+    canvas.FillRect(TRect{0, 0, w * 2, h});
+    canvas.Draw(0, 0, copy.get());
+    canvas.Draw(w, 0, disabled.get());
+}
+
+bool AddDisabledGlyphToButton(TObject* Button) {
+    if (!Button || GetOrdPropByName(Button, "NumGlyphs") != 1)
+        return false;
+    auto* glyph = dynamic_cast<TBitmap*>(GetObjectProp(Button, "Glyph"));
+    if (!glyph)
+        return false;
+    AddDisabledGlyph(glyph);
+    SetOrdPropByName(Button, "NumGlyphs", 2);
+    return true;
+}
+
 TKVForm::TKVForm(TComponent* AOwner) : TForm(AOwner) {
-    const TCalveroIniC ini;
-    osCodePage_ = ini.SystemCodePage;
-    uiCodePage_ = ini.UICodePage;
-    dbCodePage_ = ini.DBCodePage;
-    uiKind_ = ini.UIKind;
-    convertMode_ = ini.ConvertMode;
+    KvConverter = NewComponent<TCodeConverter>(*this);
+    KvConverter->SetName("KvConverter");
+    LangController = NewComponent<TKvLangController>(*this);
+    LangController->SetName("LangController");
 }
 
 void TKVForm::FormCreate(TObject*) {
     TextsConverted = false;
     TranslateOnShow = true;
+    for (int i = 0; i < ComponentCount(); ++i)
+        AdaptOwnedComponent(Components(i));
+}
+
+void TKVForm::AdaptOwnedComponent(TComponent* Component) {
+    if (IsPublishedProp(Component, "ImeName"))
+        SetStrPropByName(Component, "ImeName", "");
+    if (GetUICodePage() == EnglishCodePage && IsPublishedProp(Component, "Font")) {
+        SetPropValueByPath(Component, "Font.Charset", 134);
+        SetPropValueByPath(Component, "Font.Name", "Tahoma");
+    }
+    if (dynamic_cast<TKvBtnDBCombo*>(Component) || dynamic_cast<TSpeedButton*>(Component) ||
+        dynamic_cast<TBitBtn*>(Component))
+        AddDisabledGlyphToButton(Component);
 }
 
 void TKVForm::FormShow(TObject*) {
@@ -32,6 +144,7 @@ void TKVForm::FormShow(TObject*) {
 void TKVForm::ConvertFormTexts() {
     if (TextsConverted)
         return;
+    KvConverter->ConvertForm(this, AnsiString(), true);
     TextsConverted = true;
 }
 
@@ -39,28 +152,56 @@ void TKVForm::TranslateForm() {
     ApplyClassLanguages(this);
 }
 
-void TKVForm::ApplyClassLanguages(TComponent*) {}
+void TKVForm::ApplyClassLanguages(TComponent* Component) {
+    ApplyLanguages(Component, false);
+}
 
-void TKVForm::ApplyDerivedClassLanguages(TComponent*) {}
+void TKVForm::ApplyDerivedClassLanguages(TComponent* Component) {
+    ApplyLanguages(Component, true);
+}
+
+void TKVForm::ApplyLanguages(TComponent* Component, bool StopBelowKVForm) {
+    if (!Component)
+        return;
+    for (const AnsiString& name : LanguageClassChain(Component->ClassType(), StopBelowKVForm)) {
+        LangController->SetLangPackageName(name);
+        if (!LangController->PackageExists())
+            continue;
+        LangController->SetActive(true);
+        LangController->ReadComponent(Component);
+    }
+}
+
+void TKVForm::GetLangText(const AnsiString& PackageName, const AnsiString& TextId,
+                          const AnsiString& DefaultText, bool ConvertDefault, AnsiString& Result) {
+    AnsiString d = DefaultText;
+    if (ConvertDefault)
+        d = VarToStr(KvConverter->ToUI(d));
+    Result = TKvLangController::GetLangMsg(LangController->DesignType, PackageName, TextId, d);
+}
+
+int TKVForm::MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {
+    return KvConverter->MessageDlg(Msg, DlgType, Buttons);
+}
 
 AnsiString TKVForm::GetOSCodePage() const {
-    return osCodePage_;
+    return KvConverter->SystemCodePage;
 }
 
 AnsiString TKVForm::GetUICodePage() const {
-    return uiCodePage_;
+    return KvConverter->UICodePage;
 }
 
 AnsiString TKVForm::GetDBCodePage() const {
-    return dbCodePage_;
+    return KvConverter->DBCodePage;
 }
 
 int TKVForm::GetUIConvertKind() const {
-    return uiKind_;
+    return KvConverter->UIKind;
 }
 
 std::uint8_t TKVForm::GetDBConvertKind() const {
-    return convertMode_;
+    return KvConverter->ConvertMode;
 }
 
 AnsiString TKVForm::GetBrokerCaption() const {

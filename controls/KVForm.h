@@ -1,30 +1,57 @@
 #pragma once
-// The root of every form of the system: the code pages and conversion kinds of the
-// running client, the one-time conversion of the form's texts and the translation
-// of the form by the language packages of its class chain.
-//
-// This is the form's first stage: the code pages come from the client
-// configuration read when the form is created; the text converter and the
-// language controller that complete the form plug in behind ConvertFormTexts,
-// ApplyClassLanguages and ApplyDerivedClassLanguages, which do no work yet.
+// The root of every form of the system. It owns the form's text converter and
+// language controller (both exist before FormCreate runs), gives the descendants the
+// one-time conversion of the form's texts, the translation of the form by the
+// language packages of its class chain, the lookup of one translatable text, a message
+// dialog that follows the user-interface code page and the code pages and conversion
+// kinds of the running client. Its creation handler adapts the input-method settings,
+// the fonts and the button glyphs of every component the form owns.
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 #include "services/Brokers.h"
+#include "services/KvConverter.h"
+#include "services/LangController.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace vorx {
 
 using namespace kv;
+
+class TKVForm;
+
+// The class names of cls and its ancestors, the most basic first, walking up to
+// (not including) TForm or, with StopBelowKVForm, TKVForm as well; a class below
+// neither (a data module's) is walked to the root.
+std::vector<AnsiString> LanguageClassChain(TClass cls, bool StopBelowKVForm);
+
+// The embossed grey image of a glyph, of the glyph's size: the glyph's outline and
+// dark pixels in the button-highlight colour one pixel down and right, under them in
+// the button-shadow colour, on the button face. The glyph is set to 24 bits.
+Owned<TBitmap> MakeDisabledGlyph(TBitmap& Source);
+// Doubles the glyph's width: the image in the left half, its disabled image in the
+// right half, on its transparent colour. Nothing for a nil or empty glyph.
+void AddDisabledGlyph(TBitmap* Glyph);
+// A button with one glyph (published Glyph and NumGlyphs) gets its disabled half and
+// NumGlyphs 2; true when it did. Buttons with two or more glyphs are left alone.
+bool AddDisabledGlyphToButton(TObject* Button);
 
 class TKVForm : public TForm, public IBrokerOwner {
     KV_CLASS(TKVForm, TForm)
 public:
     explicit TKVForm(TComponent* AOwner);
 
+    // Owned by the form, created with it.
+    TCodeConverter* KvConverter = nullptr;
+    TKvLangController* LangController = nullptr;
     // The converter's walk over the form's texts has run.
     bool TextsConverted = false;
     // The show handler applies the language packages.
     bool TranslateOnShow = false;
+    // Kept as the description gives it; forms are never rescaled.
+    bool Scaled = true;
 
     // Published handlers; descendants call them first.
     void FormCreate(TObject* Sender);
@@ -39,6 +66,12 @@ public:
     // The same, stopping below TKVForm as well.
     virtual void ApplyDerivedClassLanguages(TComponent* Component);
 
+    // The package's text TextId, else DefaultText (through ToUI when ConvertDefault).
+    void GetLangText(const AnsiString& PackageName, const AnsiString& TextId,
+                     const AnsiString& DefaultText, bool ConvertDefault, AnsiString& Result);
+    // The converter's message dialog: the modal result, 0 for an empty text.
+    int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
+
     // Code pages as texts ("936", "950", "437") and the conversion kinds.
     AnsiString GetOSCodePage() const override;
     AnsiString GetUICodePage() const override;
@@ -50,11 +83,8 @@ public:
     std::uintptr_t GetBrokerHandle() const override;
 
 private:
-    AnsiString osCodePage_;
-    AnsiString uiCodePage_;
-    AnsiString dbCodePage_;
-    std::uint8_t uiKind_ = 0;
-    std::uint8_t convertMode_ = 0;
+    void ApplyLanguages(TComponent* Component, bool StopBelowKVForm);
+    void AdaptOwnedComponent(TComponent* Component);
 };
 
 } // namespace vorx

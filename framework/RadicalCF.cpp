@@ -1,15 +1,23 @@
 #include "framework/RadicalCF.h"
 
 #include "framework/AppServer.h"
+#include "framework/KnlRadical.h"
 #include "platform/automation/ComObj.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBGrids.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/widgets/KvBtnDBCombo.h"
 #include "services/CalveroINI.h"
 #include "services/HostAutomation.h"
+#include "services/LibRTTI.h"
+#include "services/LibStrs.h"
+#include "services/LibVCLs.h"
 
 #include <cctype>
 #include <vector>
@@ -25,6 +33,13 @@ KV_IMPLEMENT_CLASS(TfrmRadical, [](auto& c) {
     c.Method("FormResize", &TfrmRadical::FormResize);
     c.Method("FormShow", &TfrmRadical::FormShow);
     c.Method("FormPaint", &TfrmRadical::FormPaint);
+    // Read-only views for scripts: the rights as a number (bit n of the number is
+    // right n) and the host's function mask.
+    c.ReadOnly("Rights",
+               [](TfrmRadical& f) { return static_cast<std::int64_t>(f.Rights.to_ullong()); });
+    c.ReadOnly("FunctionMask", [](TfrmRadical& f) { return static_cast<int>(f.FunctionMask); });
+    c.Method("GetBaseClassParam", &TfrmRadical::GetBaseClassParam);
+    c.Method("SetReturn", &TfrmRadical::SetReturn);
 });
 
 namespace {
@@ -63,14 +78,89 @@ bool IsRunningExecutable(const AnsiString& moduleFileName) {
     return moduleFileName == exe || moduleFileName == ExtractFileName(exe);
 }
 
-} // namespace
-
-TRights NoRights() {
-    TRights rights;
-    for (int bit = 15; bit <= 29; ++bit)
-        rights.set(bit);
-    return rights;
+bool IsGrid(const TControl* c) {
+    return dynamic_cast<const TCustomGrid*>(c) != nullptr;
 }
+
+// The control or its parent is a grid.
+bool InGrid(const TControl* c) {
+    return c && (IsGrid(c) || IsGrid(c->Parent()));
+}
+
+// The grid of a control that is one or sits in one.
+TCustomDBGrid* GridOf(TControl* c) {
+    if (auto* g = dynamic_cast<TCustomDBGrid*>(c))
+        return g;
+    return c ? dynamic_cast<TCustomDBGrid*>(c->Parent()) : nullptr;
+}
+
+// Characters 3 to 5 of a field name when its third character is a digit.
+bool HelpDigits(const AnsiString& name, AnsiString& digits) {
+    if (name.size() < 3 || !std::isdigit(static_cast<unsigned char>(name[2])))
+        return false;
+    digits = name.substr(2, 3);
+    return true;
+}
+
+// Gives a control that is no grid's cell editor the focus when it can take it.
+void FocusOutsideGrid(TObject* Control) {
+    auto* c = dynamic_cast<TWinControl*>(Control);
+    if (c && !IsGrid(c->Parent()) && c->CanFocus())
+        c->SetFocus();
+}
+
+// The rows of a pick answer; 0 for anything but an array.
+std::int64_t RowCount(const Variant& rows) {
+    if (!VarIsArray(rows))
+        return 0;
+    return std::int64_t{VarArrayHighBound(rows, 1)} - VarArrayLowBound(rows, 1) + 1;
+}
+
+bool IsDateField(const TField& field) {
+    return field.DataType() == ftDate || field.DataType() == ftDateTime;
+}
+
+// A "yyyymmdd" text as a date; false for anything else.
+bool ReadYYYYMMDD(const AnsiString& text, TDateTime& date) {
+    return text.size() == 8 &&
+           TryEncodeDate(StrToIntDef(text.substr(0, 4), -1), StrToIntDef(text.substr(4, 2), -1),
+                         StrToIntDef(text.substr(6, 2), -1), date);
+}
+
+// The date a field seeds the date picker with.
+TDateTime SeedDate(const TField& field) {
+    if (IsDateField(field)) {
+        if (field.IsNull() || field.AsDateTime() == 0)
+            return Date();
+        return field.AsDateTime();
+    }
+    TDateTime d{};
+    if (field.IsNull() || !ReadYYYYMMDD(field.AsString(), d))
+        return Date();
+    return d;
+}
+
+// Sets a lookup phase and, on every way out, sets it back to 0 and clears the
+// value it handed on.
+class TLookupPhaseScope {
+public:
+    TLookupPhaseScope(std::uint8_t& phase, std::uint8_t value, Variant& handed)
+        : phase_(phase), handed_(handed) {
+        phase_ = value;
+    }
+    ~TLookupPhaseScope() {
+        phase_ = 0;
+        handed_ = Variant();
+    }
+    TLookupPhaseScope(const TLookupPhaseScope&) = delete;
+    TLookupPhaseScope& operator=(const TLookupPhaseScope&) = delete;
+
+private:
+    std::uint8_t& phase_;
+    Variant& handed_;
+};
+
+} // namespace
 
 AnsiString ProgramIDOf(const AnsiString& ModuleFileName) {
     const AnsiString name = ExtractFileName(ModuleFileName);
@@ -91,10 +181,21 @@ TfrmRadical::TfrmRadical(TComponent* AOwner) : TKVForm(AOwner), Rights(NoRights(
 
 // ---- Operations --------------------------------------------------------------------
 
-void TfrmRadical::DoF2Key(Word&, TObject*) {}
-void TfrmRadical::DoF3Key(Word&, TObject*) {}
-void TfrmRadical::DoF4Key(Word&, TObject*) {}
-void TfrmRadical::DoF11Key(Word&, TObject*) {}
+void TfrmRadical::DoF2Key(Word&, TObject* Control) {
+    FocusOutsideGrid(Control);
+}
+
+void TfrmRadical::DoF3Key(Word&, TObject* Control) {
+    FocusOutsideGrid(Control);
+}
+
+void TfrmRadical::DoF4Key(Word&, TObject* Control) {
+    FocusOutsideGrid(Control);
+}
+
+void TfrmRadical::DoF11Key(Word&, TObject* Control) {
+    FocusOutsideGrid(Control);
+}
 void TfrmRadical::AfterShow() {}
 void TfrmRadical::SpareHook() {}
 void TfrmRadical::AfterInit() {}
@@ -102,7 +203,6 @@ void TfrmRadical::ApplyLayout() {}
 void TfrmRadical::SetupUserFields() {}
 void TfrmRadical::UpdateButtons() {}
 void TfrmRadical::AfterMessage() {}
-void TfrmRadical::GetHelpKey(const AnsiString&, AnsiString&) {}
 
 TClass TfrmRadical::GetDataModuleClass() {
     return TdmRadical::StaticClass();
@@ -207,12 +307,16 @@ void TfrmRadical::ConnectData() {
     DBKind = static_cast<std::uint8_t>(AppServerSqlType(DataModule->AppServer));
 }
 
-void TfrmRadical::SetRights(const AnsiString&, const AnsiString& AGroupList,
+void TfrmRadical::SetRights(const AnsiString& PowerData, const AnsiString& AGroupList,
                             const AnsiString& AExPower) {
-    // The rights stay closed until they are derived from POWER_DATA.
     Rights = NoRights();
     GroupList = AGroupList;
     ExPower = AExPower;
+    if (PowerData.empty()) {
+        Brokers->ShowMsg("E", "000004", {});
+        return;
+    }
+    Rights = RightsFromPowerData(PowerData);
 }
 
 int TfrmRadical::RunProgram(const AnsiString& ProgramID, const AnsiString& Param) {
@@ -238,9 +342,6 @@ void TfrmRadical::FormCreate(TObject* Sender) {
         StartStandAlone();
     Application->SetHintPause(100);
     Application->SetHintHidePause(500000);
-    for (int i = 0; i < ComponentCount(); ++i)
-        if (TComponent* c = Components(i); IsPublishedProp(c, "ImeName"))
-            SetStrProp(c, "ImeName", "");
     LookupPhase = 0;
 }
 
@@ -262,9 +363,52 @@ void TfrmRadical::FormClose(TObject*, TCloseAction&) {
         DataModule->DisconnectServers();
 }
 
-void TfrmRadical::FormKeyDown(TObject*, Word&, TShiftState) {}
+void TfrmRadical::FormKeyDown(TObject*, Word& Key, TShiftState Shift) {
+    switch (Key) {
+    case VK_F1:
+        ShowHelp();
+        return;
+    case VK_F2:
+    case VK_F3:
+    case VK_F4:
+    case VK_F11:
+        RunFunctionKey(Key, ActiveControl());
+        return;
+    case 'V':
+        if (Shift.Contains(ssCtrl) && Shift.Contains(ssAlt) && !Shift.Contains(ssShift))
+            ShowFileProperties(ModuleFileName);
+        return;
+    default:
+        return;
+    }
+}
 
-void TfrmRadical::FormKeyPress(TObject*, char&) {}
+void TfrmRadical::RunFunctionKey(Word& Key, TObject* Control) {
+    switch (Key) {
+    case VK_F2:
+        LookupPhase = 0;
+        DoF2Key(Key, Control);
+        break;
+    case VK_F3:
+        DoF3Key(Key, Control);
+        break;
+    case VK_F4:
+        DoF4Key(Key, Control);
+        break;
+    case VK_F11:
+        DoF11Key(Key, Control);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmRadical::FormKeyPress(TObject*, char& Key) {
+    if (Key != '\r' || InGrid(ActiveControl()))
+        return;
+    Key = 0;
+    Perform(WM_NEXTDLGCTL, 0, 0);
+}
 
 void TfrmRadical::FormResize(TObject*) {
     RepaintHostWindow();
@@ -284,9 +428,27 @@ void TfrmRadical::FormPaint(TObject*) {
 }
 
 void TfrmRadical::WndProc(TMessage& Message) {
-    inherited::WndProc(Message);
-    if (Message.Msg == WM_MOVE)
-        RepaintHostWindow();
+    Word key = 0;
+    switch (Message.Msg) {
+    case WM_F2WINDOW:
+        key = VK_F2;
+        break;
+    case WM_F3WINDOW:
+        key = VK_F3;
+        break;
+    case WM_F4WINDOW:
+        key = VK_F4;
+        break;
+    case WM_F11WINDOW:
+        key = VK_F11;
+        break;
+    default:
+        inherited::WndProc(Message);
+        if (Message.Msg == WM_MOVE)
+            RepaintHostWindow();
+        return;
+    }
+    RunFunctionKey(key, reinterpret_cast<TControl*>(Message.LParam));
 }
 
 void TfrmRadical::RepaintHostWindow() {
@@ -298,8 +460,8 @@ void TfrmRadical::RepaintHostWindow() {
 
 // ---- Texts -------------------------------------------------------------------------
 
-void TfrmRadical::ConvertByKind(std::uint8_t, const Variant& Value, Variant& Result) {
-    Result = Value;
+void TfrmRadical::ConvertByKind(std::uint8_t Kind, const Variant& Value, Variant& Result) {
+    Result = KvConverter->ConvertValue(Kind, Value);
 }
 
 void TfrmRadical::ConvertByUIKind(const Variant& Value, Variant& Result) {
@@ -311,7 +473,7 @@ void TfrmRadical::ConvertByDBKind(const Variant& Value, Variant& Result) {
 }
 
 void TfrmRadical::ConvertFromUI(const Variant& Value, Variant& Result) {
-    Result = Value;
+    Result = KvConverter->FromUI(Value);
 }
 
 void TfrmRadical::ConvertInPlaceByUIKind(Variant& Value) {
@@ -340,11 +502,193 @@ void TfrmRadical::RebindDataSource(TComponent* Source) {
     }
 }
 
+// ---- Help and lookups --------------------------------------------------------------
+
+void TfrmRadical::ShowHelp() {
+    AnsiString id;
+    GetProgramID(id);
+    if (id.size() < 4)
+        return;
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(id[3])));
+    AnsiString prefix;
+    if (c == 'I' || c == 'Q')
+        prefix = "1";
+    else if (c == 'A')
+        prefix = "6";
+    else if (c == 'M')
+        prefix = "8";
+    else
+        return;
+    const AnsiString base = prefix + (c == 'I' ? "1" : "4") + id.substr(id.size() - 2);
+    AnsiString key;
+    GetHelpKey(base, key);
+    HostCallHelp(Brokers->Manager, id, key);
+}
+
+void TfrmRadical::GetHelpKey(const AnsiString& Base, AnsiString& Key) {
+    Key = Base + "0000";
+    TWinControl* control = ActiveControl();
+    if (!Active() || !control)
+        return;
+    if (control->HelpContext() != 0) {
+        Key = IntToStr(control->HelpContext());
+        return;
+    }
+    AnsiString digits;
+    const AnsiString dataField = GetStrPropByName(control, "DataField");
+    if (!dataField.empty() && !InGrid(control)) {
+        auto* source = dynamic_cast<TDataSource*>(GetObjectProp(control, "DataSource"));
+        if (!source || !source->DataSet() || source->DataSet()->Name() != "cdsMain")
+            return;
+        if (HelpDigits(dataField, digits))
+            Key = Base + "1" + digits;
+        return;
+    }
+    if (TCustomDBGrid* grid = GridOf(control); grid && grid->SelectedField())
+        if (HelpDigits(grid->SelectedField()->FieldName(), digits))
+            Key = Base + "2" + digits;
+}
+
+void TfrmRadical::PickDate(TField* Field) {
+    if (!Field)
+        return;
+    AnsiString picked;
+    Brokers->ShowInputDay(DateType > 3, FormatDateTime("yyyymmdd", SeedDate(*Field)), picked);
+    if (picked.empty())
+        return;
+    // A date field takes the date the "yyyymmdd" answer names.
+    TDateTime date{};
+    if (IsDateField(*Field) && ReadYYYYMMDD(picked, date))
+        Field->SetAsDateTime(date);
+    else
+        Field->SetAsString(picked);
+}
+
+void TfrmRadical::LookupField(TField* Field, const AnsiString& Table, const AnsiString& WindowNo,
+                              const Variant& Params) {
+    LookupFill(Field, Field ? Field->FieldName() : AnsiString(), Table, WindowNo, Params, false,
+               false);
+}
+
+TCustomEdit* TfrmRadical::ActiveEdit() {
+    return Active() ? dynamic_cast<TCustomEdit*>(ActiveControl()) : nullptr;
+}
+
+void TfrmRadical::LookupFill(TField* Field, const AnsiString& FieldList, const AnsiString& Table,
+                             const AnsiString& WindowNo, const Variant& Params, bool FlagA,
+                             bool FlagB) {
+    if (!Field)
+        return;
+    try {
+        const AnsiString list = FieldList.empty() ? Field->FieldName() : FieldList;
+        TCustomEdit* edit = ActiveEdit();
+        AnsiString seed = edit ? edit->Text() : Field->AsString();
+        if (edit && Field->DataType() == ftFloat)
+            seed = StringReplace(seed, ",", "", {rfReplaceAll});
+        Variant rows;
+        Brokers->F2GetData(Table, WindowNo, Params, seed, FlagA, FlagB, AnsiString(), Handle(),
+                           AnsiString(), AnsiString(), AnsiString(), rows);
+        const std::int64_t count = RowCount(rows);
+        TDataSet* dataSet = Field->DataSet();
+        const std::int64_t low = count > 0 ? VarArrayLowBound(rows, 1) : 0;
+        for (std::int64_t i = 0; i < count; ++i) {
+            FillRow(dataSet, VarArrayGet(rows, static_cast<int>(low + i)), list, edit);
+            if (count > 1) {
+                dataSet->Post();
+                dataSet->Append();
+            }
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        WriteAlertLog(LookupFillLogName, e.Message(), "D");
+        throw;
+    }
+}
+
+void TfrmRadical::FillRow(TDataSet* DataSet, const Variant& Row, const AnsiString& FieldList,
+                          TCustomEdit*& Edit) {
+    const std::int64_t columns = RowCount(Row);
+    const std::int64_t low = columns > 0 ? VarArrayLowBound(Row, 1) : 0;
+    const auto* controlTypes = dynamic_cast<TStrings*>(GetObjectProp(DataSet, "ControlType"));
+    AnsiString rest = FieldList;
+    for (std::int64_t column = 0; column < columns; ++column) {
+        AnsiString name;
+        const bool last = Pos(",", rest) == 0;
+        CutToken(rest, ",", name);
+        if (TField* field = name.empty() ? nullptr : DataSet->FindField(name)) {
+            const AnsiString value = VarToStr(VarArrayGet(Row, static_cast<int>(low + column)));
+            if (Edit) {
+                Edit->SetText(value);
+                Edit->SelectAll();
+                Edit = nullptr;
+            }
+            if (TwwDBComboDlg* dialogEdit = CustomEditOf(controlTypes, name))
+                dialogEdit->SetText(value);
+            SetFieldValue(field, value, false);
+        }
+        if (last)
+            break;
+    }
+}
+
+TwwDBComboDlg* TfrmRadical::CustomEditOf(const TStrings* ControlTypes,
+                                         const AnsiString& FieldName) {
+    if (!ControlTypes)
+        return nullptr;
+    for (int i = 0; i < ControlTypes->Count(); ++i) {
+        AnsiString line = ControlTypes->Strings(i);
+        AnsiString field, kind;
+        CutToken(line, ";", field);
+        CutToken(line, ";", kind);
+        if (SameText(field, FieldName) && SameText(kind, "CustomEdit"))
+            return dynamic_cast<TwwDBComboDlg*>(FindComponent(line));
+    }
+    return nullptr;
+}
+
+void TfrmRadical::PickPhrase(TField* Field) {
+    if (!Field)
+        return;
+    AnsiString phrase;
+    Brokers->GetPhrase(Field->AsString(), phrase);
+    if (!phrase.empty())
+        SetFieldValue(Field, phrase, false);
+}
+
+void TfrmRadical::GetBaseClassParam(TObject* Sender, TKvBaseClassParam& Param) {
+    {
+        const TLookupPhaseScope phase(LookupPhase, 1, LookupParam);
+        LookupParam = Variant();
+        Word key = VK_F2;
+        DoF2Key(key, Sender);
+        Param.SetFF2OpenParam(LookupParam);
+    }
+    Param.Add(DateType);
+    Param.Add(DateSign);
+    Param.Add(Rights.test(rbGuardedShown) || Rights.test(rbGuardedReadOnly));
+    Param.Add(Rights.test(rbPriceShown) || Rights.test(rbPriceReadOnly));
+    Param.Add(FastInput);
+    Param.AddConverter([this](Variant& v) { ConvertInPlaceByUIKind(v); });
+    Param.AddConverter([this](Variant& v) { ConvertInPlaceByDBKind(v); });
+    Param.Add(Caption());
+    Param.Add(GetUICodePage());
+}
+
+void TfrmRadical::SetReturn(TObject* Sender, TKvReturnValue& Answer) {
+    const TLookupPhaseScope phase(LookupPhase, 2, LookupResult);
+    LookupResult = Answer.ReturnValue;
+    Word key = VK_F2;
+    DoF2Key(key, Sender);
+}
+
 // ---- Data module owner -------------------------------------------------------------
 
-AnsiString TfrmRadical::GetLangText(const AnsiString&, const AnsiString&,
+AnsiString TfrmRadical::GetLangText(const AnsiString& ClassName, const AnsiString& ID,
                                     const AnsiString& Default) {
-    return Default;
+    AnsiString text;
+    TKVForm::GetLangText(ClassName, ID, Default, true, text);
+    return text;
 }
 
 TWinControl* TfrmRadical::ControlOfField(TField*) {

@@ -5,6 +5,7 @@
 // settings, server connection, rights, caption, translation) and keeps the values
 // the host hands in through the controller.
 #include "controls/KVForm.h"
+#include "framework/KnlRights.h"
 #include "framework/RadicalCD.h"
 #include "services/Brokers.h"
 
@@ -13,14 +14,15 @@
 
 namespace kv {
 class TToolBar;
-}
+class TCustomEdit;
+class TwwDBComboDlg;
+class TKvBaseClassParam;
+class TKvReturnValue;
+} // namespace kv
 
 namespace vorx {
 
 using namespace kv;
-
-// The user's rights: bit numbers 0 to 63.
-using TRights = std::bitset<64>;
 
 // Functions of FunctionMask, the host's restriction.
 inline constexpr std::uint16_t fmAdd = 0x01;
@@ -33,9 +35,8 @@ inline constexpr std::uint16_t fmUnconfirm = 0x40;
 inline constexpr std::uint16_t fmVoid = 0x80;
 inline constexpr std::uint16_t fmAll = 511;
 
-// The rights of a form that has not read the user's rights from the server: every
-// head page refused (bits 15 to 29), no command allowed.
-TRights NoRights();
+// The alert log of a failed lookup fill.
+inline constexpr const char* LookupFillLogName = "Class RadicalCF-461";
 
 // The program id in a module's file name: the name up to its last digit before
 // the first "." (VORX52C.so gives VORX52), upper-cased; '' without a ".".
@@ -127,6 +128,26 @@ public:
     void FormResize(TObject* Sender);
     void FormShow(TObject* Sender);
     void FormPaint(TObject* Sender);
+    // The two phases of the outside lookup combos: the combo asks for its lookup
+    // parameters, then hands back its answer; both run the F2 action for it.
+    void GetBaseClassParam(TObject* Sender, TKvBaseClassParam& Param);
+    void SetReturn(TObject* Sender, TKvReturnValue& Answer);
+
+    // ---- Keys and lookups ----
+    // F1: the host's help on the program and the focused field.
+    void ShowHelp();
+    // The host's date picker seeded by the field; the date chosen is written into it.
+    void PickDate(TField* Field);
+    // The host's pick window for the field alone.
+    void LookupField(TField* Field, const AnsiString& Table, const AnsiString& WindowNo,
+                     const Variant& Params);
+    // The host's pick window; its columns fill the fields of FieldList (names
+    // separated by ","; an empty name skips its column), every row picked into a
+    // record of its own. Failures are logged under LookupFillLogName and raised.
+    void LookupFill(TField* Field, const AnsiString& FieldList, const AnsiString& Table,
+                    const AnsiString& WindowNo, const Variant& Params, bool FlagA, bool FlagB);
+    // The host's phrase window seeded by the field's text.
+    void PickPhrase(TField* Field);
 
     // The file of the module the program runs as; the controller sets it.
     void SetModuleFileName(const AnsiString& Name);
@@ -154,7 +175,8 @@ public:
     void SetRights(const AnsiString& PowerData, const AnsiString& AGroupList,
                    const AnsiString& AExPower);
 
-    // IDataModuleOwner: the defaults until the base document form takes them over.
+    // IDataModuleOwner: the package's text, else the default shown converted.
+    using TKVForm::GetLangText;
     AnsiString GetLangText(const AnsiString& ClassName, const AnsiString& ID,
                            const AnsiString& Default) override;
     TWinControl* ControlOfField(TField* Field) override;
@@ -174,6 +196,14 @@ protected:
 
 private:
     void StartStandAlone();
+    // F2, F3, F4 and F11 by key or message; F2 starts a lookup afresh.
+    void RunFunctionKey(Word& Key, TObject* Control);
+    // The edit the lookup fill seeds from and writes into first; null when none.
+    TCustomEdit* ActiveEdit();
+    void FillRow(TDataSet* DataSet, const Variant& Row, const AnsiString& FieldList,
+                 TCustomEdit*& Edit);
+    // The lookup-dialog edit the dataset's control types name for a field.
+    TwwDBComboDlg* CustomEditOf(const TStrings* ControlTypes, const AnsiString& FieldName);
     void RepaintHostWindow();
 
     // ConnectData found the server refusing the connection.

@@ -227,4 +227,25 @@ TEST_F(ServerFormTest, AcceptedConnectionsOpenTheProviderDatasetsAndCloseWithThe
     EXPECT_FALSE(dm->scLookUpData->Connected());
 }
 
+TEST_F(ServerFormTest, TheRightsComeFromThePowerData) {
+    int rc = 0;
+    Controller c = Opened(rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(FormOf(c).Rights, RightsFromPowerData("X,N,N,NYYYYYYYYYYY"));
+}
+
+TEST_F(ServerFormTest, AUserWithoutRightsIsToldAndGetsNone) {
+    server->Answer("SvrData", "POWER_DATA=\r\nGROUP_LIST='G1'\r\n");
+    // The stand-alone start at creation is told too, then the controller's start.
+    standAloneHost.SetMessage("E", "000004", "No rights");
+    host.SetMessage("E", "000004", "No rights");
+    kvtest::DialogScript script;
+    script.Answer(mrOk, "No rights").Answer(mrOk, "No rights");
+    int rc = 0;
+    Controller c = Opened(rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(FormOf(c).Rights, NoRights());
+    EXPECT_EQ(FormOf(c).GroupList, "'G1'");
+}
+
 } // namespace

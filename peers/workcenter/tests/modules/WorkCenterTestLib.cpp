@@ -101,7 +101,7 @@ public:
         }
     }
     void btnSaveClick(TObject*) {
-        if (MessageDlg("Save the document?", mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
+        if (kv::MessageDlg("Save the document?", mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
             Status = "not saved";
             return;
         }

@@ -1,0 +1,106 @@
+#pragma once
+// The lookup-combo package: data-aware combos with a lookup button. Before its own
+// lookup a combo asks its owner for the lookup parameters (OnGetBaseClassParam,
+// handing a parameter object to fill) and afterwards hands back the answer
+// (OnSetReturn, with a return object holding the value chosen).
+//
+// The combos' own lookup window is not built: the lookup is a hook (LookupHook)
+// that answers with the value chosen, or false for a cancelled lookup; without a
+// hook every lookup is cancelled.
+#include "platform/vcl/DBCtrls.h"
+#include "platform/widgets/WwDBComboDlg.h"
+
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+// What the owner hands a combo before its lookup.
+class TKvBaseClassParam : public TObject {
+    KV_CLASS(TKvBaseClassParam, TObject)
+public:
+    // One value handed over; Converter is set when a conversion routine was.
+    struct TItem {
+        Variant Value;
+        std::function<void(Variant&)> Converter;
+    };
+
+    // The lookup's open parameters.
+    void SetFF2OpenParam(const Variant& Value);
+    const Variant& FF2OpenParam() const { return ff2OpenParam_; }
+    // Every value handed over after the open parameters, in order.
+    void Add(const Variant& Value);
+    void AddConverter(std::function<void(Variant&)> Converter);
+    const std::vector<TItem>& Items() const { return items_; }
+
+private:
+    Variant ff2OpenParam_;
+    std::vector<TItem> items_;
+};
+
+// What a combo hands its owner after its lookup.
+class TKvReturnValue : public TObject {
+    KV_CLASS(TKvReturnValue, TObject)
+public:
+    Variant ReturnValue;
+};
+
+KV_EVENT(TKvGetBaseClassParamEvent, void(TObject* Sender, TKvBaseClassParam& Param));
+KV_EVENT(TKvSetReturnEvent, void(TObject* Sender, TKvReturnValue& Answer));
+
+// The combo's own lookup: true with Answer set, false when cancelled.
+using TKvComboLookupHook =
+    std::function<bool(TObject* Combo, const TKvBaseClassParam& Param, Variant& Answer)>;
+
+// The lookup both combos run: parameters from the owner, the hook, the answer to
+// the owner (only when the hook answered). True when an answer was handed back.
+bool RunKvComboLookup(TObject* Combo, const TKvGetBaseClassParamEvent& OnGetParam,
+                      const TKvComboLookupHook& Hook, const TKvSetReturnEvent& OnSetReturn);
+
+class TKvBtnDBCombo : public TDBComboBox {
+    KV_CLASS(TKvBtnDBCombo, TDBComboBox)
+public:
+    explicit TKvBtnDBCombo(TComponent* AOwner);
+    ~TKvBtnDBCombo() override;
+
+    // The button's glyph and how many images it holds side by side.
+    TBitmap* Glyph() const { return glyph_.get(); }
+    void SetGlyph(TBitmap* Value) { glyph_->Assign(Value); }
+    int NumGlyphs() const { return numGlyphs_; }
+    void SetNumGlyphs(int Value) { numGlyphs_ = Value; }
+
+    TKvGetBaseClassParamEvent OnGetBaseClassParam;
+    TKvSetReturnEvent OnSetReturn;
+    TKvComboLookupHook LookupHook;
+
+    // What the button does.
+    bool Lookup();
+
+private:
+    Owned<TBitmap> glyph_;
+    int numGlyphs_ = 1;
+};
+
+class TKvDBComboDlg : public TwwDBComboDlg {
+    KV_CLASS(TKvDBComboDlg, TwwDBComboDlg)
+public:
+    explicit TKvDBComboDlg(TComponent* AOwner);
+    ~TKvDBComboDlg() override;
+
+    TBitmap* Glyph() const { return glyph_.get(); }
+    void SetGlyph(TBitmap* Value) { glyph_->Assign(Value); }
+    int NumGlyphs() const { return numGlyphs_; }
+    void SetNumGlyphs(int Value) { numGlyphs_ = Value; }
+
+    TKvGetBaseClassParamEvent OnGetBaseClassParam;
+    TKvSetReturnEvent OnSetReturn;
+    TKvComboLookupHook LookupHook;
+
+    bool Lookup();
+
+private:
+    Owned<TBitmap> glyph_;
+    int numGlyphs_ = 1;
+};
+
+} // namespace kv
