@@ -146,7 +146,9 @@ bool ListHoldsName(const AnsiString& List, const AnsiString& Name) {
 
 TdmBase::TdmBase(TComponent* AOwner)
     : TdmRadical(AOwner), NumberFieldDefs(New<TStringList>()),
-      FixedDecimalGroups(New<TStringList>()), CurrencyRegistrations(New<TStringList>()) {}
+      FixedDecimalGroups(New<TStringList>()), CurrencyRegistrations(New<TStringList>()) {
+    FixedDecimalGroups->SetOwnsObjects(true);
+}
 
 bool TdmBase::IsLocalServer() {
     return MIDAS && MIDAS->Address() == "127.0.0.1";
@@ -352,8 +354,9 @@ void TdmBase::SetFixedDecimalFields(int Decimals, const AnsiString& List) {
     if (FixedDecimalGroups->Values(key) == List)
         return;
     FixedDecimalGroups->SetValues(key, List);
-    if (!List.empty())
-        ApplyNumberFormats(List, Decimals, false);
+    const int index = FixedDecimalGroups->IndexOfName(key);
+    if (!List.empty() && index >= 0)
+        ApplyNumberFormats(List, FixedGroupDecimals(index), false);
 }
 
 void TdmBase::RegisterCurrencyFields(TField* CurrencyField, TCurrencyDigitType DigitType,
@@ -443,8 +446,14 @@ int TdmBase::QuantityOrFixedDecimals(const AnsiString& FieldName) {
         return QuantityDecimals();
     for (int i = 0; i < FixedDecimalGroups->Count(); ++i)
         if (ListHoldsName(FixedDecimalGroups->ValueFromIndex(i), FieldName))
-            return StrToIntDef(FixedDecimalGroups->Names(i), -1);
+            return FixedGroupDecimals(i);
     return -1;
+}
+
+int TdmBase::FixedGroupDecimals(int Index) const {
+    if (const auto* decimals = dynamic_cast<const TDecimals*>(FixedDecimalGroups->Objects(Index)))
+        return decimals->Count;
+    return StrToIntDef(FixedDecimalGroups->Names(Index), -1);
 }
 
 int TdmBase::CurrencyDecimals(const AnsiString& FieldName) {
@@ -550,12 +559,14 @@ bool TdmBase::IsIndexAscending(TClientDataSet* DataSet) {
     return !def || !def->Options().Contains(ixDescending);
 }
 
-void TdmBase::SortByField(TClientDataSet* DataSet, const AnsiString& FieldName, TClientDataSet*) {
+void TdmBase::SortByField(TClientDataSet* DataSet, const AnsiString& FieldName,
+                          TClientDataSet* MasterDataSet) {
     if (!DataSet || !DataSet->Active())
         return;
     TField* field = DataSet->FindField(FieldName);
     if (!field || !IsSortable(field))
         return;
+    const int rows = DataSet->RecordCount();
     if (GetIndexField(DataSet) == field && IsIndexAscending(DataSet)) {
         const AnsiString name = "Index" + field->FieldName();
         if (!DataSet->IndexDefs()->Find(name)) {
@@ -566,6 +577,27 @@ void TdmBase::SortByField(TClientDataSet* DataSet, const AnsiString& FieldName, 
         DataSet->SetIndexName(name);
     } else {
         DataSet->SetIndexFieldNames(field->FieldName());
+    }
+    if (MasterDataSet && DataSet->RecordCount() != rows)
+        ResyncMaster(MasterDataSet, DataSet);
+}
+
+void TdmBase::ResyncMaster(TClientDataSet* Master, TClientDataSet* Detail) {
+    try {
+        const TFetchOnScrollOff fetch(FetchOnScroll);
+        const TDataSetEventsOff masterEvents(Master);
+        const TDataSetEventsOff detailEvents(Detail);
+        const TControlsDisabled masterControls(Master);
+        const TControlsDisabled detailControls(Detail);
+        Master->Next();
+        if (Master->Eof()) {
+            Master->Prior();
+            Master->Next();
+        } else {
+            Master->Prior();
+        }
+    } catch (const Exception& e) {
+        WriteAlertLog(Broker ? Broker->ProgramID : AnsiString(), "BaseCD-794:" + e.Message(), "D");
     }
 }
 

@@ -27,6 +27,13 @@ struct TCurrencySetting {
     int Digits(TCurrencyDigitType type) const;
 };
 
+// The object of a fixed-decimal group's line: decimals that replace the line's name.
+class TDecimals : public TObject {
+public:
+    explicit TDecimals(int ACount) : Count(ACount) {}
+    int Count;
+};
+
 class TdmBase : public TdmRadical {
     KV_CLASS(TdmBase, TdmRadical)
 public:
@@ -52,7 +59,8 @@ public:
     bool MoneyThousand = true;
     bool QuantityAutoZero = true;
     bool QuantityThousand = true;
-    // decimals=DataSetFieldList lines.
+    // decimals=DataSetFieldList lines; a line's TDecimals object (owned), when
+    // set, gives the group's decimals instead of its name.
     Owned<TStringList> FixedDecimalGroups;
     // name||digit type=DataSetFieldList lines; the name is a currency field's
     // component name or "SYS003".
@@ -111,12 +119,28 @@ public:
     void LoadNumberSettings();
 
     // Title click: ascending, then descending (index "Index" + name), then again.
+    // When the order changed the row count, MasterDataSet is moved a row and back
+    // to re-synchronise its detail.
     void SortByField(TClientDataSet* DataSet, const AnsiString& FieldName,
                      TClientDataSet* MasterDataSet = nullptr);
     TField* GetIndexField(TClientDataSet* DataSet);
     bool IsIndexAscending(TClientDataSet* DataSet);
 
 private:
+    // FetchOnScroll off for the guard's lifetime.
+    class [[nodiscard]] TFetchOnScrollOff {
+    public:
+        explicit TFetchOnScrollOff(bool& flag) : flag_(flag), saved_(flag) { flag_ = false; }
+        ~TFetchOnScrollOff() { flag_ = saved_; }
+        TFetchOnScrollOff(const TFetchOnScrollOff&) = delete;
+        TFetchOnScrollOff& operator=(const TFetchOnScrollOff&) = delete;
+
+    private:
+        bool& flag_;
+        bool saved_;
+    };
+    void ResyncMaster(TClientDataSet* Master, TClientDataSet* Detail);
+    int FixedGroupDecimals(int Index) const;
     int QuantityDecimals();
     // Quantity decimals of a quantity field, else its fixed-group decimals; -1.
     int QuantityOrFixedDecimals(const AnsiString& FieldName);

@@ -20,6 +20,7 @@
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TdmRadical, [](auto& c) {
+    c.Field("SOB", &TdmRadical::SOB);
     c.Field("MIDAS", &TdmRadical::MIDAS);
     c.Field("cdsSaveCondition", &TdmRadical::cdsSaveCondition);
     c.Field("scLookUpData", &TdmRadical::scLookUpData);

@@ -4,6 +4,7 @@
 // connection) and to the lookup-data server, and lets the descendants open their
 // datasets. It stamps the audit fields and the FLAG counter, looks field values up
 // through the host validator, builds key conditions and converts field labels.
+#include "platform/data/ObjBrkr.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
@@ -46,6 +47,8 @@ class TdmRadical : public TDataModule {
 public:
     explicit TdmRadical(TComponent* AOwner);
 
+    // Not used for the connection: MIDAS's broker is cleared before connecting.
+    TSimpleObjectBroker* SOB = nullptr;
     TSocketConnection* MIDAS = nullptr;
     TClientDataSet* cdsSaveCondition = nullptr;
     TSocketConnection* scLookUpData = nullptr;
