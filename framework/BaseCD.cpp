@@ -132,6 +132,10 @@ int TCurrencySetting::Digits(TCurrencyDigitType type) const {
     return 0;
 }
 
+const char* DigitTypeName(TCurrencyDigitType Type) {
+    return DigitTypeNames[Type];
+}
+
 bool ListHoldsName(const AnsiString& List, const AnsiString& Name) {
     if (Name.empty())
         return false;

@@ -6,6 +6,7 @@
 // sorting by a clicked column; the base-data limits of detail rows.
 #include "framework/RadicalCD.h"
 
+#include <array>
 #include <map>
 
 namespace vorx {
@@ -54,7 +55,13 @@ public:
     int RecCount = 0;
     bool FetchOnScroll = true;
     AnsiString QuantityFields;
+    // The current header key values (at most ten key fields).
+    std::array<Variant, 10> KeyValues;
     AnsiString MainTable;
+    // The header field numbered automatically, and the one whose date drives the
+    // numbering.
+    AnsiString AutoNumberField;
+    AnsiString NumberDateField;
     bool MoneyAutoZero = true;
     bool MoneyThousand = true;
     bool QuantityAutoZero = true;
@@ -85,7 +92,7 @@ public:
     virtual bool CanChangeDocument();
 
     bool OpenData() override;
-    void ShowAuditFields(bool Show);
+    virtual void ShowAuditFields(bool Show);
 
     // ---- Handlers ----
     void cdsMainNewRecord(TDataSet* DataSet);
@@ -126,6 +133,10 @@ public:
     TField* GetIndexField(TClientDataSet* DataSet);
     bool IsIndexAscending(TClientDataSet* DataSet);
 
+protected:
+    // The decimals of the fixed-decimal group at Index: its object's, else its name's.
+    int FixedGroupDecimals(int Index) const;
+
 private:
     // FetchOnScroll off for the guard's lifetime.
     class [[nodiscard]] TFetchOnScrollOff {
@@ -140,7 +151,6 @@ private:
         bool saved_;
     };
     void ResyncMaster(TClientDataSet* Master, TClientDataSet* Detail);
-    int FixedGroupDecimals(int Index) const;
     int QuantityDecimals();
     // Quantity decimals of a quantity field, else its fixed-group decimals; -1.
     int QuantityOrFixedDecimals(const AnsiString& FieldName);
@@ -152,6 +162,9 @@ private:
     AnsiString sys068Cache_;
     std::map<AnsiString, TCurrencySetting> currencyCache_;
 };
+
+// "cdtPrice", "cdtMoney", ...: a digit type as a registration names it.
+const char* DigitTypeName(TCurrencyDigitType Type);
 
 // Whether `name` stands in `list` as a whole word (bounded by the list's ends, a
 // blank, a line break, ",", ":" or ";").

@@ -42,6 +42,11 @@ inline constexpr const char* LookupServerProgID = "Helvixor.Class1";
 // A lookup's answer: [n, column 1, ..., column n], [0] when nothing was found.
 using TLookupRow = Variant;
 
+// A field's value as a term of a condition text: a numeric field bare when its
+// text reads as a number, everything else (dates and bytes too) an SQL string
+// literal with its inner quotes doubled.
+AnsiString SqlValue(const TField* Field);
+
 class TdmRadical : public TDataModule {
     KV_CLASS(TdmRadical, TDataModule)
 public:
