@@ -19,6 +19,8 @@ KV_IMPLEMENT_CLASS(TdmBase, [](auto& c) {
     c.Field("dsMain", &TdmBase::dsMain);
     c.Field("cdsMainColor", &TdmBase::cdsMainColor);
     c.Field("dsMainColor", &TdmBase::dsMainColor);
+    c.Method("DataModuleDestroy", &TdmBase::DataModuleDestroy);
+    c.Method("cdsMainBeforeOpen", &TdmBase::cdsMainBeforeOpen);
     c.Method("cdsMainNewRecord", &TdmBase::cdsMainNewRecord);
     c.Method("cdsMainBeforeScroll", &TdmBase::cdsMainBeforeScroll);
     c.Method("cdsMainAfterScroll", &TdmBase::cdsMainAfterScroll);
@@ -220,7 +222,18 @@ void TdmBase::ShowAuditFields(bool Show) {
     SetAuditFieldsVisible(cdsMain, Show);
 }
 
+void TdmBase::DataModuleDestroy(TObject* Sender) {
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* ds = dynamic_cast<TDataSet*>(Components(i)))
+            ds->Close();
+    if (MIDAS && MIDAS->Connected())
+        MIDAS->Close();
+    TdmRadical::DataModuleDestroy(Sender);
+}
+
 // ---- Handlers ------------------------------------------------------------------------------
+
+void TdmBase::cdsMainBeforeOpen(TDataSet*) {}
 
 void TdmBase::cdsMainNewRecord(TDataSet* DataSet) {
     SetAuditFields(DataSet);

@@ -94,7 +94,11 @@ public:
     bool OpenData() override;
     virtual void ShowAuditFields(bool Show);
 
+    // Closes every dataset of the module and the application-server connection.
+    void DataModuleDestroy(TObject* Sender);
+
     // ---- Handlers ----
+    void cdsMainBeforeOpen(TDataSet* DataSet);
     void cdsMainNewRecord(TDataSet* DataSet);
     void cdsMainBeforeScroll(TDataSet* DataSet);
     void cdsMainAfterScroll(TDataSet* DataSet);

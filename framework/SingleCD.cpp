@@ -254,6 +254,7 @@ void TdmSingle::cdsMainReconcileError(TClientDataSet*, EReconcileError& E, TUpda
 // ---- The browse grid -----------------------------------------------------------------------
 
 void TdmSingle::cdsMainBeforeOpen(TDataSet* DataSet) {
+    TdmBase::cdsMainBeforeOpen(DataSet);
     // A dataset with default fields gets them at opening only while it has no
     // field at all: the column goes with the document's declared fields.
     if (!DataSet->FindField(MultiSelectedName) && HasPersistentFields(DataSet)) {

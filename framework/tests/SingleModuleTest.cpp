@@ -194,6 +194,30 @@ TEST_F(SingleModuleTest, ARefusedHeaderIsShownAndLogged) {
     EXPECT_THAT(log, HasSubstr(std::string("Single") + KV_T("保存失败") + "PreviousError :"));
 }
 
+TEST_F(SingleModuleTest, DeclaredHeaderFieldsGetTheSelectionColumnFirst) {
+    kv::TClientDataSet* head = dm->cdsMain;
+    head->Close();
+    for (const char* name : {"TI001", "TI002"}) {
+        auto* f = kv::NewComponent<kv::TStringField>(*head);
+        f->SetFieldName(name);
+        f->SetSize(11);
+        f->SetDataSet(head);
+    }
+    dm->SetMultiSelectVisible(true);
+    head->Open();
+    ASSERT_NE(dm->MultiSelectedField, nullptr);
+    EXPECT_EQ(head->Fields()[0], dm->MultiSelectedField);
+    EXPECT_EQ(dm->MultiSelectedField->DisplayLabel(), KV_T("选定"));
+    EXPECT_TRUE(dm->MultiSelectedField->Visible());
+    EXPECT_EQ(dm->MultiSelectedField->DisplayText(), "N");
+    dm->SetMultiSelectVisible(false);
+    EXPECT_FALSE(dm->MultiSelectedField->Visible());
+    // Reopened, the column is not made twice.
+    head->Close();
+    head->Open();
+    EXPECT_EQ(head->FieldCount(), 3);
+}
+
 TEST_F(SingleModuleTest, ExportDecimalsComeFromTheFirstGroupHoldingTheName) {
     dm->SetFixedDecimalFields(3, "cdsMain:TI010X");
     dm->SetFixedDecimalFields(5, "cdsMain:TI010");
