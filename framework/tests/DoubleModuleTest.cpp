@@ -206,3 +206,21 @@ TEST_F(DoubleModuleTest, RefusedLinesOfTheBaseDataLimitStopTheChange) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DoubleModuleTest, ARefusedLineIsShownUnderItsCaptionAndLogged) {
+    // Called as the lines' reconcile handler: the platform hands it a refused line.
+    kv::EReconcileError refused("line changed by another user", 1, 7, "PURTJ row", 0);
+    kv::TReconcileAction action = kv::raSkip;
+    dialogs.Answer(kv::mrOk, "line changed by another user");
+    dm->cdsBody1ReconcileError(Lines(), refused, kv::ukModify, action);
+    ASSERT_FALSE(dialogs.Transcript().empty());
+    EXPECT_EQ(dialogs.Transcript().back().Caption, KV_T("保存错误"));
+    EXPECT_EQ(action, kv::raSkip);
+    const std::string log = AlertLog(KV_T("保存失败"));
+    EXPECT_THAT(log, HasSubstr("Context :PURTJ row"));
+    EXPECT_THAT(log, HasSubstr("PreviousError :7"));
+}
+
+} // namespace
