@@ -224,3 +224,40 @@ TEST_F(DoubleModuleTest, ARefusedLineIsShownUnderItsCaptionAndLogged) {
 }
 
 } // namespace
+
+namespace {
+
+// Hides line 0003 once `hiding` is set, so the next order of the lines drops it.
+class TLineHider : public kv::TComponent {
+    KV_CLASS(TLineHider, kv::TComponent)
+public:
+    using kv::TComponent::TComponent;
+    bool hiding = false;
+    void Filter(kv::TDataSet* DataSet, bool& Accept) {
+        Accept = !hiding || DataSet->FieldByName("TJ003")->AsString() != "0003";
+    }
+};
+KV_IMPLEMENT_CLASS(TLineHider);
+
+TEST_F(DoubleModuleTest, ALineSortThatChangesTheCountResynchronisesTheHeader) {
+    auto* hider = kv::NewComponent<TLineHider>(*form);
+    Lines()->OnFilterRecord = {hider, &TLineHider::Filter};
+    Lines()->SetFiltered(true);
+    hider->hiding = true;
+    const int keyTexts = form->keyTexts;
+    dm->SortBodyByField("TJ003");
+    EXPECT_EQ(Lines()->RecordCount(), 1);
+    EXPECT_EQ(H("TI002")->AsString(), "20250415001");
+    EXPECT_GT(form->keyTexts, keyTexts);
+    EXPECT_EQ(AlertLog("VORX52"), "");
+
+    // A header that cannot leave its row: logged, not raised.
+    hider->hiding = false;
+    H("TI004")->SetRequired(true);
+    dm->cdsMain->Edit();
+    H("TI004")->Clear();
+    EXPECT_NO_THROW(dm->SortBodyByField("TJ009"));
+    EXPECT_THAT(AlertLog("VORX52"), HasSubstr("DoubleCD-1025:"));
+}
+
+} // namespace
