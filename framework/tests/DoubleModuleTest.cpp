@@ -203,6 +203,19 @@ TEST_F(DoubleModuleTest, RefusedLinesOfTheBaseDataLimitStopTheChange) {
     server->Answer("GetBaseLimitedRecs", VarArrayOf({2}));
     EXPECT_TRUE(dm->CanChangeDocument());
     EXPECT_EQ(VarToStr(server->Last("GetBaseLimitedRecs").args.at(0)), "D11_");
+
+    // The level below the lines: every line's serials are asked for.
+    auto* serials = kv::NewComponent<kv::TClientDataSet>(*dm);
+    serials->SetDataSetField(static_cast<kv::TDataSetField*>(L("SERIALS")));
+    serials->Open();
+    broker->ServerData->Add("F11_KEY=TK003");
+    host.SetMessage("E", "200575", "serials:%s");
+    server->Answer("GetBaseLimitedRecs", VarArrayOf({2, VarArrayOf({"S1  ", "S3  "})}));
+    Lines()->Last();
+    dialogs.Answer(kv::mrOk, "serials:\r\n\r\nS2  ");
+    EXPECT_FALSE(dm->CanChangeDocument());
+    EXPECT_EQ(VarToStr(server->Last("GetBaseLimitedRecs").args.at(0)), "F11_");
+    EXPECT_EQ(L("TJ003")->AsString(), "0003"); // the lines' position is kept
 }
 
 } // namespace
