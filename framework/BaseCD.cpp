@@ -19,6 +19,8 @@ KV_IMPLEMENT_CLASS(TdmBase, [](auto& c) {
     c.Field("dsMain", &TdmBase::dsMain);
     c.Field("cdsMainColor", &TdmBase::cdsMainColor);
     c.Field("dsMainColor", &TdmBase::dsMainColor);
+    c.Method("DataModuleDestroy", &TdmBase::DataModuleDestroy);
+    c.Method("cdsMainBeforeOpen", &TdmBase::cdsMainBeforeOpen);
     c.Method("cdsMainNewRecord", &TdmBase::cdsMainNewRecord);
     c.Method("cdsMainBeforeScroll", &TdmBase::cdsMainBeforeScroll);
     c.Method("cdsMainAfterScroll", &TdmBase::cdsMainAfterScroll);
@@ -132,6 +134,10 @@ int TCurrencySetting::Digits(TCurrencyDigitType type) const {
     return 0;
 }
 
+const char* DigitTypeName(TCurrencyDigitType Type) {
+    return DigitTypeNames[Type];
+}
+
 bool ListHoldsName(const AnsiString& List, const AnsiString& Name) {
     if (Name.empty())
         return false;
@@ -146,7 +152,9 @@ bool ListHoldsName(const AnsiString& List, const AnsiString& Name) {
 
 TdmBase::TdmBase(TComponent* AOwner)
     : TdmRadical(AOwner), NumberFieldDefs(New<TStringList>()),
-      FixedDecimalGroups(New<TStringList>()), CurrencyRegistrations(New<TStringList>()) {}
+      FixedDecimalGroups(New<TStringList>()), CurrencyRegistrations(New<TStringList>()) {
+    FixedDecimalGroups->SetOwnsObjects(true);
+}
 
 bool TdmBase::IsLocalServer() {
     return MIDAS && MIDAS->Address() == "127.0.0.1";
@@ -214,7 +222,18 @@ void TdmBase::ShowAuditFields(bool Show) {
     SetAuditFieldsVisible(cdsMain, Show);
 }
 
+void TdmBase::DataModuleDestroy(TObject* Sender) {
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* ds = dynamic_cast<TDataSet*>(Components(i)))
+            ds->Close();
+    if (MIDAS && MIDAS->Connected())
+        MIDAS->Close();
+    TdmRadical::DataModuleDestroy(Sender);
+}
+
 // ---- Handlers ------------------------------------------------------------------------------
+
+void TdmBase::cdsMainBeforeOpen(TDataSet*) {}
 
 void TdmBase::cdsMainNewRecord(TDataSet* DataSet) {
     SetAuditFields(DataSet);
@@ -352,8 +371,9 @@ void TdmBase::SetFixedDecimalFields(int Decimals, const AnsiString& List) {
     if (FixedDecimalGroups->Values(key) == List)
         return;
     FixedDecimalGroups->SetValues(key, List);
-    if (!List.empty())
-        ApplyNumberFormats(List, Decimals, false);
+    const int index = FixedDecimalGroups->IndexOfName(key);
+    if (!List.empty() && index >= 0)
+        ApplyNumberFormats(List, FixedGroupDecimals(index), false);
 }
 
 void TdmBase::RegisterCurrencyFields(TField* CurrencyField, TCurrencyDigitType DigitType,
@@ -443,8 +463,14 @@ int TdmBase::QuantityOrFixedDecimals(const AnsiString& FieldName) {
         return QuantityDecimals();
     for (int i = 0; i < FixedDecimalGroups->Count(); ++i)
         if (ListHoldsName(FixedDecimalGroups->ValueFromIndex(i), FieldName))
-            return StrToIntDef(FixedDecimalGroups->Names(i), -1);
+            return FixedGroupDecimals(i);
     return -1;
+}
+
+int TdmBase::FixedGroupDecimals(int Index) const {
+    if (const auto* decimals = dynamic_cast<const TDecimals*>(FixedDecimalGroups->Objects(Index)))
+        return decimals->Count;
+    return StrToIntDef(FixedDecimalGroups->Names(Index), -1);
 }
 
 int TdmBase::CurrencyDecimals(const AnsiString& FieldName) {
@@ -550,12 +576,14 @@ bool TdmBase::IsIndexAscending(TClientDataSet* DataSet) {
     return !def || !def->Options().Contains(ixDescending);
 }
 
-void TdmBase::SortByField(TClientDataSet* DataSet, const AnsiString& FieldName, TClientDataSet*) {
+void TdmBase::SortByField(TClientDataSet* DataSet, const AnsiString& FieldName,
+                          TClientDataSet* MasterDataSet) {
     if (!DataSet || !DataSet->Active())
         return;
     TField* field = DataSet->FindField(FieldName);
     if (!field || !IsSortable(field))
         return;
+    const int rows = DataSet->RecordCount();
     if (GetIndexField(DataSet) == field && IsIndexAscending(DataSet)) {
         const AnsiString name = "Index" + field->FieldName();
         if (!DataSet->IndexDefs()->Find(name)) {
@@ -566,6 +594,27 @@ void TdmBase::SortByField(TClientDataSet* DataSet, const AnsiString& FieldName, 
         DataSet->SetIndexName(name);
     } else {
         DataSet->SetIndexFieldNames(field->FieldName());
+    }
+    if (MasterDataSet && DataSet->RecordCount() != rows)
+        ResyncMaster(MasterDataSet, DataSet);
+}
+
+void TdmBase::ResyncMaster(TClientDataSet* Master, TClientDataSet* Detail) {
+    try {
+        const TFetchOnScrollOff fetch(FetchOnScroll);
+        const TDataSetEventsOff masterEvents(Master);
+        const TDataSetEventsOff detailEvents(Detail);
+        const TControlsDisabled masterControls(Master);
+        const TControlsDisabled detailControls(Detail);
+        Master->Next();
+        if (Master->Eof()) {
+            Master->Prior();
+            Master->Next();
+        } else {
+            Master->Prior();
+        }
+    } catch (const Exception& e) {
+        WriteAlertLog(Broker ? Broker->ProgramID : AnsiString(), "BaseCD-794:" + e.Message(), "D");
     }
 }
 

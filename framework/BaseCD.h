@@ -6,6 +6,7 @@
 // sorting by a clicked column; the base-data limits of detail rows.
 #include "framework/RadicalCD.h"
 
+#include <array>
 #include <map>
 
 namespace vorx {
@@ -25,6 +26,13 @@ struct TCurrencySetting {
     int PriceDigits = 0;       // MF003
     int CostsAmountDigits = 0; // MF006
     int Digits(TCurrencyDigitType type) const;
+};
+
+// The object of a fixed-decimal group's line: decimals that replace the line's name.
+class TDecimals : public TObject {
+public:
+    explicit TDecimals(int ACount) : Count(ACount) {}
+    int Count;
 };
 
 class TdmBase : public TdmRadical {
@@ -47,12 +55,19 @@ public:
     int RecCount = 0;
     bool FetchOnScroll = true;
     AnsiString QuantityFields;
+    // The current header key values (at most ten key fields).
+    std::array<Variant, 10> KeyValues;
     AnsiString MainTable;
+    // The header field numbered automatically, and the one whose date drives the
+    // numbering.
+    AnsiString AutoNumberField;
+    AnsiString NumberDateField;
     bool MoneyAutoZero = true;
     bool MoneyThousand = true;
     bool QuantityAutoZero = true;
     bool QuantityThousand = true;
-    // decimals=DataSetFieldList lines.
+    // decimals=DataSetFieldList lines; a line's TDecimals object (owned), when
+    // set, gives the group's decimals instead of its name.
     Owned<TStringList> FixedDecimalGroups;
     // name||digit type=DataSetFieldList lines; the name is a currency field's
     // component name or "SYS003".
@@ -77,9 +92,13 @@ public:
     virtual bool CanChangeDocument();
 
     bool OpenData() override;
-    void ShowAuditFields(bool Show);
+    virtual void ShowAuditFields(bool Show);
+
+    // Closes every dataset of the module and the application-server connection.
+    void DataModuleDestroy(TObject* Sender);
 
     // ---- Handlers ----
+    void cdsMainBeforeOpen(TDataSet* DataSet);
     void cdsMainNewRecord(TDataSet* DataSet);
     void cdsMainBeforeScroll(TDataSet* DataSet);
     void cdsMainAfterScroll(TDataSet* DataSet);
@@ -111,12 +130,31 @@ public:
     void LoadNumberSettings();
 
     // Title click: ascending, then descending (index "Index" + name), then again.
+    // When the order changed the row count, MasterDataSet is moved a row and back
+    // to re-synchronise its detail.
     void SortByField(TClientDataSet* DataSet, const AnsiString& FieldName,
                      TClientDataSet* MasterDataSet = nullptr);
     TField* GetIndexField(TClientDataSet* DataSet);
     bool IsIndexAscending(TClientDataSet* DataSet);
 
+protected:
+    // The decimals of the fixed-decimal group at Index: its object's, else its name's.
+    int FixedGroupDecimals(int Index) const;
+
 private:
+    // FetchOnScroll off for the guard's lifetime.
+    class [[nodiscard]] TFetchOnScrollOff {
+    public:
+        explicit TFetchOnScrollOff(bool& flag) : flag_(flag), saved_(flag) { flag_ = false; }
+        ~TFetchOnScrollOff() { flag_ = saved_; }
+        TFetchOnScrollOff(const TFetchOnScrollOff&) = delete;
+        TFetchOnScrollOff& operator=(const TFetchOnScrollOff&) = delete;
+
+    private:
+        bool& flag_;
+        bool saved_;
+    };
+    void ResyncMaster(TClientDataSet* Master, TClientDataSet* Detail);
     int QuantityDecimals();
     // Quantity decimals of a quantity field, else its fixed-group decimals; -1.
     int QuantityOrFixedDecimals(const AnsiString& FieldName);
@@ -128,6 +166,9 @@ private:
     AnsiString sys068Cache_;
     std::map<AnsiString, TCurrencySetting> currencyCache_;
 };
+
+// "cdtPrice", "cdtMoney", ...: a digit type as a registration names it.
+const char* DigitTypeName(TCurrencyDigitType Type);
 
 // Whether `name` stands in `list` as a whole word (bounded by the list's ends, a
 // blank, a line break, ",", ":" or ";").

@@ -20,6 +20,7 @@
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TdmRadical, [](auto& c) {
+    c.Field("SOB", &TdmRadical::SOB);
     c.Field("MIDAS", &TdmRadical::MIDAS);
     c.Field("cdsSaveCondition", &TdmRadical::cdsSaveCondition);
     c.Field("scLookUpData", &TdmRadical::scLookUpData);
@@ -103,15 +104,6 @@ bool IsNumericType(TFieldType type) {
     }
 }
 
-// A field's value as an SQL term: a number bare only when its text reads as one.
-AnsiString SqlValue(const TField* field) {
-    const AnsiString text = field->AsString();
-    double number = 0;
-    if (IsNumericType(field->DataType()) && TryStrToFloat(Trim(text), number))
-        return Trim(text);
-    return QuotedStr(text);
-}
-
 AnsiString WithoutTablePrefix(const AnsiString& name) {
     const auto dot = name.rfind('.');
     return Trim(dot == AnsiString::npos ? name : name.substr(dot + 1));
@@ -171,6 +163,14 @@ AnsiString OrDefault(const AnsiString& value, const char* fallback) {
 }
 
 } // namespace
+
+AnsiString SqlValue(const TField* Field) {
+    const AnsiString text = Field->AsString();
+    double number = 0;
+    if (IsNumericType(Field->DataType()) && TryStrToFloat(Trim(text), number))
+        return Trim(text);
+    return QuotedStr(text);
+}
 
 TdmRadical::TdmRadical(TComponent* AOwner) : TDataModule(AOwner) {}
 

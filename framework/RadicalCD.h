@@ -4,6 +4,7 @@
 // connection) and to the lookup-data server, and lets the descendants open their
 // datasets. It stamps the audit fields and the FLAG counter, looks field values up
 // through the host validator, builds key conditions and converts field labels.
+#include "platform/data/ObjBrkr.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
@@ -41,11 +42,18 @@ inline constexpr const char* LookupServerProgID = "Helvixor.Class1";
 // A lookup's answer: [n, column 1, ..., column n], [0] when nothing was found.
 using TLookupRow = Variant;
 
+// A field's value as a term of a condition text: a numeric field bare when its
+// text reads as a number, everything else (dates and bytes too) an SQL string
+// literal with its inner quotes doubled.
+AnsiString SqlValue(const TField* Field);
+
 class TdmRadical : public TDataModule {
     KV_CLASS(TdmRadical, TDataModule)
 public:
     explicit TdmRadical(TComponent* AOwner);
 
+    // Not used for the connection: MIDAS's broker is cleared before connecting.
+    TSimpleObjectBroker* SOB = nullptr;
     TSocketConnection* MIDAS = nullptr;
     TClientDataSet* cdsSaveCondition = nullptr;
     TSocketConnection* scLookUpData = nullptr;

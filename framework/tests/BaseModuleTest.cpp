@@ -128,6 +128,17 @@ TEST_F(BaseModuleTest, FieldDecimalsComeFromQuantityThenFixedGroupThenCurrency) 
     EXPECT_EQ(dm->GetFieldDecimals("QTY"), 2);
 }
 
+TEST_F(BaseModuleTest, AFixedGroupsObjectReplacesItsDecimals) {
+    dm->SetFixedDecimalFields(2, "cdsRows:AMT");
+    EXPECT_EQ(dm->GetFieldDecimals("AMT"), 2);
+    dm->FixedDecimalGroups->SetObjects(0, new TDecimals(4)); // the list owns it
+    EXPECT_EQ(dm->GetFieldDecimals("AMT"), 4);
+    EXPECT_EQ(F("AMT")->DisplayText(), "1,234.5000");
+    // A group registered again formats by its object.
+    dm->SetFixedDecimalFields(2, "cdsRows:AMT,PRICE");
+    EXPECT_EQ(EditFormat("PRICE"), "##0.####");
+}
+
 TEST_F(BaseModuleTest, CurrencyDigitsAreReadOnceAndCached) {
     struct Case {
         const char* currency;
@@ -258,6 +269,50 @@ TEST_F(BaseModuleTest, ClickingAColumnSortsAscendingThenDescendingThenAscendingA
     EXPECT_EQ(rows->IndexFieldNames(), "K");
     rows->Close();
     EXPECT_NO_THROW(dm->SortByField(rows, "K"));
+}
+
+// Hides the lines numbered "2" once `hiding` is set, so that the next rebuild of
+// the lines' order changes their count; counts the header's scrolls.
+class TLineFilter : public kv::TComponent {
+    KV_CLASS(TLineFilter, kv::TComponent)
+public:
+    using kv::TComponent::TComponent;
+    bool hiding = false;
+    int scrolls = 0;
+    void Filter(kv::TDataSet* DataSet, bool& Accept) {
+        Accept = !hiding || DataSet->FieldByName("LINE")->AsString() != "2";
+    }
+    void Scrolled(kv::TDataSet*) { ++scrolls; }
+};
+KV_IMPLEMENT_CLASS(TLineFilter);
+
+TEST_F(BaseModuleTest, ASortThatChangesTheLineCountResynchronisesTheHeader) {
+    auto* filter = kv::NewComponent<TLineFilter>(*owner);
+    body->OnFilterRecord = {filter, &TLineFilter::Filter};
+    body->SetFiltered(true);
+    head->AfterScroll = {filter, &TLineFilter::Scrolled};
+    ASSERT_EQ(body->RecordCount(), 2);
+
+    // The same count: the header is left alone.
+    dm->SortByField(body, "QTY", head);
+    EXPECT_EQ(filter->scrolls, 0);
+
+    filter->hiding = true;
+    dm->SortByField(body, "LINE", head);
+    EXPECT_EQ(body->RecordCount(), 1);
+    EXPECT_EQ(head->FieldByName("K")->AsString(), "A");
+    EXPECT_EQ(filter->scrolls, 0); // moved with its events detached
+    EXPECT_TRUE(dm->FetchOnScroll);
+    EXPECT_EQ(AlertLog("VORX52"), "");
+
+    // A header that cannot leave its row: the failure is logged, not raised.
+    filter->hiding = false;
+    head->FieldByName("TI004")->SetRequired(true);
+    head->Edit();
+    head->FieldByName("TI004")->Clear();
+    EXPECT_NO_THROW(dm->SortByField(body, "QTY", head));
+    EXPECT_THAT(AlertLog("VORX52"), HasSubstr("BaseCD-794:"));
+    EXPECT_TRUE(dm->FetchOnScroll);
 }
 
 // ---- Base-data limits ----------------------------------------------------------------------

@@ -220,6 +220,13 @@ TEST_F(ServerFormTest, AcceptedConnectionsOpenTheProviderDatasetsAndCloseWithThe
     TdmRadical* dm = FormOf(c).DataModule;
     EXPECT_TRUE(dm->cdsSaveCondition->Active());
     EXPECT_EQ(VarToStr(server->Last("AS_GetRecords").args.at(0)), "pvdConSave");
+    // The saved plans are indexed by name, owner and program; the module's object
+    // broker stays out of the connection.
+    const kv::TIndexDef* plans = dm->cdsSaveCondition->IndexDefs()->Find("Index1");
+    ASSERT_NE(plans, nullptr);
+    EXPECT_EQ(plans->Fields(), "NCONDITION;CREATOR;PROGRAMME");
+    ASSERT_NE(dm->SOB, nullptr);
+    EXPECT_EQ(dm->MIDAS->ObjectBroker(), nullptr);
     EXPECT_TRUE(dm->MIDAS->Connected());
     EXPECT_TRUE(dm->scLookUpData->Connected());
     FormOf(c).Close();

@@ -1,0 +1,152 @@
+#pragma once
+// The data module of head/body documents: the header in cdsMain and its lines in
+// cdsBody1. On the one-table module it adds the head keys copied into every line,
+// line numbers, values a new line takes from the head and from the previous line,
+// body totals written into head fields, title-click sorting of the body, the
+// duplicate-key check of lines over a clone cursor, the base-data limits of the
+// body levels and the status-bar counters.
+#include "framework/KnlDouble.h"
+#include "framework/SingleCD.h"
+
+#include <vector>
+
+namespace kv {
+class TCustomDBGrid;
+}
+
+namespace vorx {
+
+using namespace kv;
+
+// What the head/body module reads on its form beyond ISingleFormOwner. Without
+// such an owner: body title sorting allowed, no carried line fields, no status bar
+// and no pages.
+class IDoubleFormOwner : public ISingleFormOwner {
+public:
+    virtual bool AllowBodyTitleSort() const;
+    // The line fields a new line takes from the previous one (comma list).
+    virtual AnsiString GetBodyCarryOverFields() const;
+    // The key text of the current line in the status bar.
+    virtual void ShowKeyText();
+    virtual void SetStatusText(int Panel, const AnsiString& Text);
+    // Whether the head page control shows the browse page, and the body page shows.
+    virtual bool IsBrowsePageShown() const;
+    virtual bool IsBodyPageVisible() const;
+    // The body's user-defined values after a head change.
+    virtual void RecomputeBodyUDFs();
+    // The body grid gdBody1 (null when none): a new line starts in its first column.
+    virtual TCustomDBGrid* GetBodyGrid();
+};
+
+inline constexpr const char* DoubleLangClass = "TdmDouble";
+// The body keys of a line added to a new header until the head keys are known.
+inline constexpr const char* PlaceholderKey = "~~~~~~~~~~~~~~~~~~~~";
+// The status-bar panels of the record counters.
+inline constexpr int CountCaptionPanel = 2;
+inline constexpr int CountPanel = 3;
+
+class TdmDouble : public TdmSingle {
+    KV_CLASS(TdmDouble, TdmSingle)
+public:
+    explicit TdmDouble(TComponent* AOwner);
+
+    TClientDataSet* cdsBody1 = nullptr;
+    TDataSource* dsBody1 = nullptr;
+    TClientDataSet* cdsBodyColor = nullptr;
+    TDataSource* dsBodyColor = nullptr;
+
+    // The line key fields (D11_KEY): the head keys first, the line number last.
+    AnsiString BodyKeyFields;
+    // "HEAD->BODY" pairs separated by ",".
+    AnsiString HeadToBodyCopyList;
+    bool LineNumbering = false;
+    AnsiString LineNoField;
+    // A clone cursor over cdsBody1, refreshed whenever cdsBody1 opens.
+    TClientDataSet* BodyClone = nullptr;
+    TField* BodySortField = nullptr;
+    bool TotalsOnPost = true;
+    // The body order of the description: "IndexName=..." or "IndexFieldNames=...".
+    AnsiString SavedBodyIndex;
+    AnsiString DefaultBodyIndexFieldNames;
+
+    // ---- Overrides ----
+    bool CanChangeDocument() override;
+    void GetAutoNumberField(AnsiString& Name) override;
+    // The head keys into every line (lines ordered by FLAG meanwhile). A line that
+    // does not take them stops the walk: it is left current and the error raised.
+    void PropagateHeadKeys() override;
+    bool OpenData() override;
+    void ShowAuditFields(bool Show) override;
+
+    // ---- Virtual operations of this layer ----
+    virtual void InitBodyRecord();
+    virtual void UpdateHeadTotals();
+    virtual bool RestoreBodyIndex();
+
+    // ---- Hooks for descendants ----
+    // Non-zero refuses the line's post (silently).
+    virtual int RejectBodyRecord();
+    virtual void GetNextBodySeq(TDataSet* DataSet, const AnsiString& FieldName, AnsiString& No);
+    // Per line of one total: 0 add the line's value, 1 skip it, 2 add Value instead.
+    virtual int FilterTotalValue(const AnsiString& FieldName, const AnsiString& FilterValue,
+                                 double& Value);
+    // Per line of several totals: one flag (as above) and replacement value each.
+    virtual void InitTotalFlags(const std::vector<AnsiString>& FieldNames,
+                                TDynamicDoubleArray& Values, TDynamicRecSumArray& Flags,
+                                const std::vector<AnsiString>& Filters);
+    virtual void BeforeBodyEdit();
+
+    // ---- Operations for the forms ----
+    void SetBodyKeyFields(const AnsiString& List);
+    void SetBodySeqAuto(bool On);
+    void CopyHeadFieldsToBody();
+    bool IsDuplicateBodyKey(TField* Field, const AnsiString& FieldNames);
+    // The sum of a line field by the rounding code over the lines that pass Filter
+    // ("FIELD=VALUE"; every line when FIELD is no line field).
+    double SumBodyField(const AnsiString& FieldName, int Decimals, const AnsiString& Filter);
+    // The sum into HeadField (written only when it differs beyond 1e-10).
+    bool SetHeadTotal(TField* HeadField, const AnsiString& BodyFieldName, int Decimals,
+                      const AnsiString& Filter);
+    void SumBodyFields(const std::vector<AnsiString>& FieldNames, TDynamicDoubleArray& Sums,
+                       const std::vector<AnsiString>& Filters, const std::vector<int>& Decimals);
+    void SetHeadTotals(const std::vector<TField*>& HeadFields,
+                       const std::vector<AnsiString>& BodyFieldNames,
+                       const std::vector<int>& Decimals, const std::vector<AnsiString>& Filters);
+    bool CloneBody();
+    void SortBodyByField(const AnsiString& FieldName);
+
+    // ---- Handlers ----
+    void DataModuleCreate(TObject* Sender);
+    void cdsMainAfterPost(TDataSet* DataSet);
+    void cdsMainAfterScroll(TDataSet* DataSet);
+    void cdsBody1AfterOpen(TDataSet* DataSet);
+    void cdsBody1AfterEdit(TDataSet* DataSet);
+    void cdsBody1BeforePost(TDataSet* DataSet);
+    void cdsBody1AfterPost(TDataSet* DataSet);
+    void cdsBody1AfterDelete(TDataSet* DataSet);
+    void cdsBody1AfterScroll(TDataSet* DataSet);
+    void cdsBody1NewRecord(TDataSet* DataSet);
+    void cdsBody1ReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
+                                TReconcileAction& Action);
+    void dsBody1DataChange(TObject* Sender, TField* Field);
+
+protected:
+    IDoubleFormOwner* DoubleForm() const;
+
+private:
+    // The head keys into the current line (the line put into edit when browsing).
+    void CopyHeadKeys();
+    void PutPlaceholderKeys();
+    void CarryFromPreviousLine();
+    void ShowCounts(TDataSet* DataSet, int Total, const char* CaptionID, const AnsiString& Caption);
+    void ResyncBody();
+    // A refused base-data limit of a body level: the message of Codes and false.
+    bool RefuseLimit(const AnsiString& Refused, const char* AllCode, const char* ListCode);
+    bool CheckLowerLevel();
+    AnsiString DoubleText(const AnsiString& ID, const AnsiString& Default) const;
+};
+
+// The names of a key list, each trimmed and cut at its first blank.
+std::vector<AnsiString> KeyNames(const AnsiString& List);
+
+} // namespace vorx
