@@ -416,13 +416,15 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::DestroyDefaultFields() {
+    std::vector<TComponent*> own;
     std::vector<TField*> list(fields_.begin(), fields_.end());
     fields_.Clear();
     for (TField* f : list)
         if (f->Owner() == this)
-            DestroyObject(f);
+            own.push_back(f);
         else
             fields_.Add(f);
+    DestroyOwned(own);
     defaultFields_ = false;
 }
 
