@@ -524,7 +524,7 @@ bool TDataSet::ReadsEditBuffer() const {
     return windowFirst_ + tempRecord_ == (insertAt_ >= 0 ? insertAt_ : cur_);
 }
 
-const Variant& TDataSet::GetFieldValue(const TField& field) const {
+Variant TDataSet::GetFieldValue(const TField& field) const {
     if (state_ == dsInactive)
         return NullValue(); // a closed dataset has no record: its fields read as empty
     if (field.Calculated()) {
