@@ -120,11 +120,9 @@ struct TRowStore {
         top.level = level.get();
     }
 
-    // A row whose fields are all unset (Empty): a field never set stays out of the
-    // insert, so its column's default applies; one set to Null is written as Null.
-    TRow* NewRow(const TLevel& lvl) {
+    // A new row; its values come from the edit buffer when it is posted.
+    TRow* NewRow() {
         TRow& row = rows.Add();
-        row.values.resize(lvl.fields.size());
         row.held = true;
         return &row;
     }
@@ -1309,9 +1307,11 @@ void TClientDataSet::InternalInsert(int recIndex, bool append) {
     TRowList* list = CurrentList();
     if (!list)
         DatabaseError("Cannot perform this operation on a closed dataset", this);
-    editRow_ = store_->NewRow(*level_);
+    // Every field starts unset (Empty): a field never set stays out of the insert,
+    // so its column's default applies; one set to Null is written as Null.
+    editRow_ = store_->NewRow();
     editList_ = list;
-    editValues_ = editRow_->values;
+    editValues_.assign(level_->fields.size(), Variant());
     editExtra_.assign(level_->extraNames.size(), Null());
     insertBefore_ = -1;
     if (!append) {

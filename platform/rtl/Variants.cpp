@@ -597,15 +597,11 @@ void Variant::StealFrom(Variant& src) noexcept {
     src.vt_ = varEmpty;
 }
 
-Variant::Variant(const Variant& other) {
-    CopyFrom(other.Ref());
-}
-
-Variant::Variant(Variant&& other) noexcept {
-    StealFrom(other);
-}
-
 Variant& Variant::operator=(const Variant& other) {
+    if (IsPlain() && other.IsPlain()) {
+        CopyBits(other);
+        return *this;
+    }
     Variant value(other);
     Variant& target = Ref();
     target.Destroy();

@@ -16,6 +16,7 @@
 #include "platform/rtl/Types.h"
 
 #include <concepts>
+#include <cstring>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
@@ -101,8 +102,22 @@ public:
     Variant(const void*) = delete;
 
     // A copy of a by-reference variant holds the referred value; a move keeps the reference.
-    Variant(const Variant& other);
-    Variant(Variant&& other) noexcept;
+    Variant(const Variant& other) {
+        if (other.IsPlain()) {
+            CopyBits(other);
+        } else {
+            CopyFrom(other.Ref());
+        }
+    }
+    Variant(Variant&& other) noexcept {
+        if (other.IsPlain()) {
+            CopyBits(other);
+            other.i_ = 0;
+            other.vt_ = varEmpty;
+        } else {
+            StealFrom(other);
+        }
+    }
     // Assigning to a by-reference variant writes the value to the referred variable.
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other);
@@ -138,6 +153,12 @@ private:
     static void CheckUnsigned64(std::uint64_t v);
     bool OwnsStorage() const noexcept {
         return (vt_ & varArray) || vt_ == varString || vt_ == varOleStr || vt_ == varDispatch;
+    }
+    // A value held in the 8 bytes alone (no storage, no reference): copied bit for bit.
+    bool IsPlain() const noexcept { return !OwnsStorage() && vt_ != (varByRef | varVariant); }
+    void CopyBits(const Variant& other) noexcept {
+        std::memcpy(static_cast<void*>(&i_), &other.i_, sizeof i_);
+        vt_ = other.vt_;
     }
     void Destroy() noexcept;
     // Both fill an uninitialised *this.
