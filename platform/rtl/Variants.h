@@ -16,8 +16,8 @@
 #include "platform/rtl/Types.h"
 
 #include <concepts>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
@@ -198,6 +198,12 @@ struct VariantAccess {
     // Integer types, Boolean (0/1) and Currency (scaled) keep their value here.
     static std::int64_t Bits(const Variant& v) { return v.i_; }
     static double Real(const Variant& v) { return v.d_; }
+    // The eight bytes of a value without storage (integers, Boolean, Currency, reals).
+    static std::uint64_t RawBits(const Variant& v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, static_cast<const void*>(&v.i_), sizeof bits);
+        return bits;
+    }
     static const AnsiString& Str(const Variant& v) { return v.s_; }
     static const WideString& WStr(const Variant& v) { return v.w_; }
     static const DispatchPtr& Disp(const Variant& v) { return v.disp_; }
@@ -206,6 +212,11 @@ struct VariantAccess {
     // Fill a variant that is Empty (no reference) with a value of type `vt`, taken as given.
     static void SetScalar(Variant& empty, TVarType vt, std::int64_t bits) {
         empty.i_ = bits;
+        empty.vt_ = vt;
+    }
+    // Fill an Empty variant with a value without storage given as its eight bytes.
+    static void SetRaw(Variant& empty, TVarType vt, std::uint64_t bits) {
+        std::memcpy(static_cast<void*>(&empty.i_), &bits, sizeof bits);
         empty.vt_ = vt;
     }
     static void SetReal(Variant& empty, TVarType vt, double value) {
