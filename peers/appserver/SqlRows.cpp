@@ -118,7 +118,13 @@ void ReadRow(const Statement& st, const kv::TFieldDescs& fields, int codePage,
                 continue;
             }
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(h, c));
-            values.push_back(CodePageText(std::string_view(text, size), codePage));
+            const std::string_view utf8(text, size);
+            // ASCII is the same in every database code page: copied as it is.
+            if (std::all_of(utf8.begin(), utf8.end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+                kv::detail::VariantAccess::SetStr(values.emplace_back(), text, size);
+            else
+                values.push_back(CodePageText(utf8, codePage));
             continue;
         }
         if (sqlite3_column_type(h, c) == SQLITE_NULL) {

@@ -1000,9 +1000,16 @@ void TClientDataSet::InternalClose() {
 
 void TClientDataSet::InternalBindFields() {
     TLevel* level = const_cast<TLevel*>(level_);
+    int position = 0;
     for (TField* f : Fields()) {
         if (f->FieldKind() == fkData) {
-            int col = FindFieldDesc(level->fields, f->FieldName());
+            // Fields made from the columns come in their order: try the next one first.
+            const auto& fields = level->fields;
+            const auto next = static_cast<std::size_t>(position);
+            int col = next < fields.size() && fields[next].Name == f->FieldName()
+                          ? position
+                          : FindFieldDesc(fields, f->FieldName());
+            position = col + 1;
             f->Bind(col, col + 1);
             if (col >= 0 &&
                 f->DataType() != level->fields[static_cast<std::size_t>(col)].DataType &&
