@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <set>
 
 namespace kv {
@@ -79,25 +80,39 @@ struct TUndoStep {
     std::optional<TChangeEntry> entry;
 };
 
-// Rows by id, in blocks that never move.
+// Rows by id, in blocks that never move: the first holds 16 rows, each next one
+// as many as all before it.
 class TRowsById {
 public:
     TRow& Add() {
-        if (count_ % kBlock == 0)
-            blocks_.push_back(std::make_unique<TRow[]>(kBlock));
-        TRow& row = blocks_.back()[count_ % kBlock];
+        const auto [block, slot] = Place(count_);
+        if (block == blocks_.size())
+            blocks_.push_back(std::make_unique<TRow[]>(BlockSize(block)));
+        TRow& row = blocks_[block][slot];
         row.id = static_cast<std::int64_t>(++count_);
         return row;
     }
     TRow* Find(std::int64_t id) const {
-        return id > 0 && static_cast<std::uint64_t>(id) <= count_
-                   ? &blocks_[static_cast<std::size_t>(id - 1) / kBlock]
-                             [static_cast<std::size_t>(id - 1) % kBlock]
-                   : nullptr;
+        if (id <= 0 || static_cast<std::uint64_t>(id) > count_)
+            return nullptr;
+        const auto [block, slot] = Place(static_cast<std::uint64_t>(id - 1));
+        return &blocks_[block][slot];
     }
 
 private:
-    static constexpr std::size_t kBlock = 256;
+    static constexpr std::uint64_t kFirst = 16;
+    static std::size_t BlockSize(std::size_t block) {
+        return block == 0 ? kFirst : static_cast<std::size_t>(kFirst << (block - 1));
+    }
+    // Block b > 0 starts at row kFirst << (b - 1).
+    static std::pair<std::size_t, std::size_t> Place(std::uint64_t index) {
+        if (index < kFirst)
+            return {0, static_cast<std::size_t>(index)};
+        const int block = std::bit_width(index / kFirst);
+        return {static_cast<std::size_t>(block),
+                static_cast<std::size_t>(index - (kFirst << (block - 1)))};
+    }
+
     std::vector<std::unique_ptr<TRow[]>> blocks_;
     std::uint64_t count_ = 0;
 };

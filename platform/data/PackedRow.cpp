@@ -29,7 +29,9 @@ enum Tag : std::uint8_t {
 };
 
 constexpr std::size_t kShortString = 0x80;
-constexpr std::size_t kChunk = 64 * 1024;
+// Chunks start small (a packet of a few rows needs little) and double up to this.
+constexpr std::size_t kFirstChunk = 4 * 1024;
+constexpr std::size_t kLargestChunk = 256 * 1024;
 
 std::uint64_t ZigZag(std::int64_t v) {
     return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
@@ -242,7 +244,8 @@ Variant ReadValue(const char*& p) {
 
 char* TPackedRows::Room(std::size_t size) {
     if (size > left_) {
-        const std::size_t chunk = std::max(size, kChunk);
+        const std::size_t grown = capacity_ == 0 ? kFirstChunk : std::min(capacity_, kLargestChunk);
+        const std::size_t chunk = std::max(size, grown);
         chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
         next_ = chunks_.back().get();
         left_ = chunk;
