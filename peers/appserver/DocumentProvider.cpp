@@ -92,8 +92,12 @@ struct TDocumentProvider::Level {
     std::size_t linkCount = 0;             // leading keys shared with the master
     std::optional<Statement> details;      // rows under one master row
     bool hasFlag = false;
-    // Prepared INSERTs by the table columns they write (in table order).
+    // Prepared INSERTs by the table columns they write (in table order); the one
+    // used last, and the buffers a row's insert is assembled in.
     std::map<std::vector<bool>, Statement> inserts;
+    std::pair<const std::vector<bool>, Statement>* lastInsert = nullptr;
+    std::vector<bool> written;
+    std::vector<const kv::Variant*> writtenValues;
 
     int TableColumnIndex(std::string_view name) const {
         for (std::size_t i = 0; i < tableColumns.size(); ++i)
@@ -106,7 +110,11 @@ struct TDocumentProvider::Level {
         return i < 0 ? nullptr : &tableColumns[static_cast<std::size_t>(i)];
     }
     // The INSERT writing the table columns marked in `written`.
-    Statement& Insert(const std::vector<bool>& written, const Database& db) {
+    Statement& Insert(const Database& db) {
+        if (lastInsert && lastInsert->first == written) {
+            lastInsert->second.Reset();
+            return lastInsert->second;
+        }
         auto it = inserts.find(written);
         if (it == inserts.end()) {
             std::string names;
@@ -120,6 +128,7 @@ struct TDocumentProvider::Level {
                                                   ") VALUES (" + Placeholders(count) + ")"))
                      .first;
         }
+        lastInsert = &*it;
         it->second.Reset();
         return it->second;
     }
@@ -440,9 +449,10 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
         keys.back() = FreeNumber(level, keys);
 
     // The columns the row sets (the others keep their defaults), in table order.
-    std::vector<bool> written(level.tableColumns.size());
-    std::vector<const kv::Variant*> values;
-    values.reserve(c.stored.size());
+    std::vector<bool>& written = level.written;
+    written.assign(level.tableColumns.size(), false);
+    std::vector<const kv::Variant*>& values = level.writtenValues;
+    values.clear();
     for (const DeltaColumns::Column& column : c.stored) {
         const kv::Variant* value = column.key >= 0 ? &keys[static_cast<std::size_t>(column.key)]
                                                    : &row.Row.Values.at(column.field);
@@ -452,7 +462,7 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
         values.push_back(value);
     }
     AsRowError([&] { return Context(level, keys); }, codePage, [&] {
-        Statement& st = level.Insert(written, Session().Writer());
+        Statement& st = level.Insert(Session().Writer());
         for (std::size_t i = 0; i < values.size(); ++i)
             BindVariant(st, static_cast<int>(i + 1), *values[i], codePage);
         st.Run();

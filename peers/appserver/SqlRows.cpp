@@ -172,7 +172,16 @@ void BindVariant(Statement& st, int index, const kv::Variant& value0, int codePa
     case kv::varNull:
         st.Bind(index, nullptr);
         return;
-    case kv::varString:
+    case kv::varString: {
+        // ASCII is the same in UTF-8: bound as it is.
+        const kv::AnsiString& text = kv::detail::VariantAccess::Str(value);
+        if (std::all_of(text.begin(), text.end(),
+                        [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            st.Bind(index, std::string_view(text));
+        else
+            st.Bind(index, ArgText(value, codePage));
+        return;
+    }
     case kv::varOleStr:
         st.Bind(index, ArgText(value, codePage));
         return;

@@ -779,15 +779,6 @@ AnsiString VarTypeAsText(TVarType vt) {
     return prefix + BaseTypeName(vt & varTypeMask);
 }
 
-bool VarIsEmpty(const Variant& v) {
-    return VarDeref(v).VarType() == varEmpty;
-}
-bool VarIsNull(const Variant& v) {
-    return VarDeref(v).VarType() == varNull;
-}
-bool VarIsEmptyOrNull(const Variant& v) {
-    return VarDeref(v).VarType() <= varNull;
-}
 
 bool VarIsStr(const Variant& v) {
     const Kind k = KindOf(VarDeref(v).VarType());
@@ -823,12 +814,6 @@ bool VarIsByRef(const Variant& v) {
     return v.VarType() == kByRefVariant;
 }
 
-Variant& VarDeref(Variant& v) {
-    return v.Ref();
-}
-const Variant& VarDeref(const Variant& v) {
-    return v.Ref();
-}
 
 // --- Public hubs ---
 

@@ -252,9 +252,9 @@ inline TVarType VarType(const Variant& v) {
 }
 // "Integer", "String", "Array Variant", "ByRef Variant", ...
 AnsiString VarTypeAsText(TVarType vt);
-bool VarIsEmpty(const Variant& v);
-bool VarIsNull(const Variant& v);
-bool VarIsEmptyOrNull(const Variant& v);
+inline bool VarIsEmpty(const Variant& v);
+inline bool VarIsNull(const Variant& v);
+inline bool VarIsEmptyOrNull(const Variant& v);
 bool VarIsStr(const Variant& v);
 // Integers, Boolean, Single, Double and Currency (not Date).
 bool VarIsNumeric(const Variant& v);
@@ -269,8 +269,21 @@ DispatchPtr VarToDispatch(const Variant& v);
 Variant VarByRef(Variant& target);
 bool VarIsByRef(const Variant& v);
 // The referred variable of a by-reference variant, else v itself.
-Variant& VarDeref(Variant& v);
-const Variant& VarDeref(const Variant& v);
+inline Variant& VarDeref(Variant& v) {
+    return v.Ref();
+}
+inline const Variant& VarDeref(const Variant& v) {
+    return v.Ref();
+}
+inline bool VarIsEmpty(const Variant& v) {
+    return VarDeref(v).VarType() == varEmpty;
+}
+inline bool VarIsNull(const Variant& v) {
+    return VarDeref(v).VarType() == varNull;
+}
+inline bool VarIsEmptyOrNull(const Variant& v) {
+    return VarDeref(v).VarType() <= varNull;
+}
 
 // --- Conversion hubs ---
 std::int64_t VarToInt64(const Variant& v); // floats round half to even
