@@ -153,13 +153,21 @@ void WriteArray(TByteSink& sink, const VarArrayData& a, int depth) {
         p += 8;
     }
     sink.Done(p);
-    for (const Variant& item : a.items) {
-        // The common case inline: a number, a date, a Boolean, Empty or Null.
-        const TVarType vt = item.VarType();
-        if (vt < kPlain.size() && kPlain[vt].plain)
-            sink.Done(WritePlain(sink.Room(9), vt, item));
-        else
-            WriteValue(sink, item, depth + 1);
+    // Room for the rest as plain values (nine bytes each) is asked for once; a value
+    // of another kind takes the long way and room is asked for again after it.
+    const Variant* item = a.items.data();
+    const Variant* const end = item + a.items.size();
+    while (item < end) {
+        p = sink.Room(9 * static_cast<std::size_t>(end - item));
+        for (; item < end; ++item) {
+            const TVarType vt = item->VarType();
+            if (vt >= kPlain.size() || !kPlain[vt].plain)
+                break;
+            p = WritePlain(p, vt, *item);
+        }
+        sink.Done(p);
+        if (item < end)
+            WriteValue(sink, *item++, depth + 1);
     }
 }
 
