@@ -7,6 +7,7 @@
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/ComCtrls.h"
 #include "services/CalveroINI.h"
 #include "services/HostAutomation.h"
 
@@ -43,7 +44,8 @@ constexpr int ParamExtra = 4;
 int ElementCount(const Variant& params) {
     if (!VarIsArray(params))
         return 0;
-    return VarArrayHighBound(params, 1) - VarArrayLowBound(params, 1) + 1;
+    return static_cast<int>(std::int64_t{VarArrayHighBound(params, 1)} -
+                            VarArrayLowBound(params, 1) + 1);
 }
 
 // The login of a stand-alone start, from the client configuration.
@@ -255,7 +257,10 @@ void TfrmRadical::StartStandAlone() {
 
 void TfrmRadical::FormDestroy(TObject*) {}
 
-void TfrmRadical::FormClose(TObject*, TCloseAction&) {}
+void TfrmRadical::FormClose(TObject*, TCloseAction&) {
+    if (DataModule)
+        DataModule->DisconnectServers();
+}
 
 void TfrmRadical::FormKeyDown(TObject*, Word&, TShiftState) {}
 
@@ -332,6 +337,42 @@ void TfrmRadical::RebindDataSource(TComponent* Source) {
         auto* current = dynamic_cast<TComponent*>(GetObjectProp(c, prop));
         if (current && current != Source && SameName(current->Name(), Source->Name()))
             SetObjectProp(c, prop, Source);
+    }
+}
+
+// ---- Data module owner -------------------------------------------------------------
+
+AnsiString TfrmRadical::GetLangText(const AnsiString&, const AnsiString&,
+                                    const AnsiString& Default) {
+    return Default;
+}
+
+TWinControl* TfrmRadical::ControlOfField(TField*) {
+    return nullptr;
+}
+
+std::uint8_t TfrmRadical::GetEditState() const {
+    return 0;
+}
+
+bool TfrmRadical::ValidateRequired(TDataSet*) {
+    return true;
+}
+
+void TfrmRadical::DataSetScrolled(TDataSet*) {}
+
+void TfrmRadical::PackToolButtons(TToolBar* ToolBar) {
+    if (!ToolBar)
+        return;
+    // Taken first: moving a button may reorder the bar's list.
+    std::vector<TToolButton*> visible;
+    for (int i = 0; i < ToolBar->ButtonCount(); ++i)
+        if (ToolBar->Buttons(i)->Visible())
+            visible.push_back(ToolBar->Buttons(i));
+    int left = 0;
+    for (TToolButton* button : visible) {
+        button->SetLeft(left);
+        left = button->Left() + button->Width();
     }
 }
 

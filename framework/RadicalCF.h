@@ -11,6 +11,10 @@
 #include <bitset>
 #include <cstdint>
 
+namespace kv {
+class TToolBar;
+}
+
 namespace vorx {
 
 using namespace kv;
@@ -39,7 +43,7 @@ AnsiString ProgramIDOf(const AnsiString& ModuleFileName);
 // Whether an executable is the host workbench: its file name holds "NIMBAR" in any case.
 bool IsHostExecutable(const AnsiString& ExecutablePath);
 
-class TfrmRadical : public TKVForm, public IBrokerFormOwner {
+class TfrmRadical : public TKVForm, public IBrokerFormOwner, public IDataModuleOwner {
     KV_CLASS(TfrmRadical, TKVForm)
 public:
     explicit TfrmRadical(TComponent* AOwner);
@@ -133,7 +137,7 @@ public:
     void ConvertByKind(std::uint8_t Kind, const Variant& Value, Variant& Result);
     void ConvertByUIKind(const Variant& Value, Variant& Result) override;
     void ConvertByDBKind(const Variant& Value, Variant& Result);
-    void ConvertFromUI(const Variant& Value, Variant& Result);
+    void ConvertFromUI(const Variant& Value, Variant& Result) override;
     void ConvertInPlaceByUIKind(Variant& Value);
     void ConvertInPlaceByDBKind(Variant& Value);
 
@@ -141,10 +145,22 @@ public:
     // Source is bound to Source.
     void RebindDataSource(TComponent* Source);
 
+    // Lays the bar's visible buttons out from the left edge without gaps: each
+    // starts at the right edge of the visible one before it, the first at 0.
+    void PackToolButtons(TToolBar* ToolBar);
+
     // Builds Rights from the server's POWER_DATA and keeps the group list and the
     // component overrides.
     void SetRights(const AnsiString& PowerData, const AnsiString& AGroupList,
                    const AnsiString& AExPower);
+
+    // IDataModuleOwner: the defaults until the base document form takes them over.
+    AnsiString GetLangText(const AnsiString& ClassName, const AnsiString& ID,
+                           const AnsiString& Default) override;
+    TWinControl* ControlOfField(TField* Field) override;
+    std::uint8_t GetEditState() const override;
+    bool ValidateRequired(TDataSet* DataSet) override;
+    void DataSetScrolled(TDataSet* DataSet) override;
 
     // IBrokerFormOwner
     std::uint64_t GetRightsBits() const override;

@@ -23,10 +23,21 @@ kv_install_missing() {
 # ccache keys sources by their path below the checkout, so clones share the cache.
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 
-# kv_build DIR [cmake options...]: configures (once) and builds into DIR.
-kv_build() {
+# kv_configure DIR [cmake options...]: configures DIR (once; again when options change).
+kv_configure() {
     local dir="$1"
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" --parallel "${KV_JOBS:-$(nproc)}"
+}
+
+# kv_build DIR [cmake options...]: configures and builds everything into DIR.
+kv_build() {
+    kv_configure "$@"
+    cmake --build "$1" --parallel "${KV_JOBS:-$(nproc)}"
+}
+
+# kv_build_target DIR TARGET: configures DIR and builds TARGET with what it needs.
+kv_build_target() {
+    kv_configure "$1"
+    cmake --build "$1" --parallel "${KV_JOBS:-$(nproc)}" --target "$2"
 }

@@ -153,13 +153,17 @@ Variant DefaultExecOptions() {
     return VarArrayOf({0, 4, Variant()});
 }
 
-// The element `i` places after the low bound of a one-dimensional array.
-const Variant& Column(const Variant& row, int i) {
-    return row[VarArrayLowBound(row, 1) + i];
+int ColumnCount(const Variant& row) {
+    return static_cast<int>(std::int64_t{VarArrayHighBound(row, 1)} - VarArrayLowBound(row, 1) + 1);
 }
 
-int ColumnCount(const Variant& row) {
-    return VarArrayHighBound(row, 1) - VarArrayLowBound(row, 1) + 1;
+// The element `i` places after the low bound of a one-dimensional array. Checked
+// before the index is formed: a low bound near the largest integer plus `i` would
+// overflow.
+const Variant& Column(const Variant& row, int i) {
+    if (i < 0 || i >= ColumnCount(row))
+        throw EVariantError("Variant or safe array index out of bounds");
+    return row[VarArrayLowBound(row, 1) + i];
 }
 
 } // namespace
@@ -264,8 +268,9 @@ bool TBrokers::LoadSysParams() {
     const Variant info = CounterGetSysInfo(Counter, CompanyID);
     if (VarArrayDimCount(info) != 2 || VarArrayHighBound(info, 2) < VarArrayLowBound(info, 2))
         return false;
-    for (int i = VarArrayLowBound(info, 2); i <= VarArrayHighBound(info, 2); ++i)
-        SetSysParam(VarToStr(info.Get(0, i)), VarToStr(info.Get(1, i)));
+    for (std::int64_t i = VarArrayLowBound(info, 2); i <= VarArrayHighBound(info, 2); ++i)
+        SetSysParam(VarToStr(info.Get(0, static_cast<int>(i))),
+                    VarToStr(info.Get(1, static_cast<int>(i))));
     return true;
 }
 
@@ -661,7 +666,7 @@ bool TBrokers::SubmitJob(int Kind, const Variant& Data) {
 
 bool TBrokers::SubmitWorkflowJob(const Variant& Data) {
     try {
-        const bool wide = VarArrayHighBound(Data, 1) - VarArrayLowBound(Data, 1) == 15;
+        const bool wide = ColumnCount(Data) == 16;
         const auto at = [&Data](int i) -> const Variant& { return Column(Data, i); };
         const AnsiString jobKind = TokenCount(FlowFormList, KV_T("§")) > 1 ? "SP8" : "SP7";
 

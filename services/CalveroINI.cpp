@@ -236,11 +236,13 @@ bool TCalveroIniC::Read() {
 
     const ConfigFile ini = ConfigFile::Load(IniFileName);
     LangType = ini.String("Client Components", "LangType", "ENG");
+    GridViewDataPath = ini.String("Client Components", "GridViewDataPath", ClientPath + "c_Data\\");
     ProductVersion = ini.String("ProductVersion", "Version", "");
     CreateGifBeforeSendQZ = ini.String("UserDefine", "CreateGifBeforeSendQZ", "Y");
     UICodePage = ini.CodePage("UICodePage", SystemCodePage);
     DBCodePage = ini.CodePage("DBCodePage", "936");
     SupportCallBack = IsTrueText(ini.String("Server Information", "SupportCallBack", "0"));
+    ServerSecret = ini.String("Server Information", "SharedSecret", "");
     AnsiString address = Trim(ini.String("Server Information", "ComputerName", "127.0.0.1"));
     const int port = ini.Integer("Server Information", "ServerPort", DefaultServerPort, 1, 65535);
     WorkDLLPath = ini.SectionValues("WorkDLLPath");

@@ -47,6 +47,9 @@ public:
     AnsiString IniFileName;
     // [0, i] the address of server i, [1, i] its port; Empty when no server is known.
     Variant ServerList;
+    // [Server Information] SharedSecret: what a socket server that requires a
+    // shared secret wants at connect; empty for none. Never shown or logged.
+    AnsiString ServerSecret;
     AnsiString ErrorCode;
     AnsiString LangType = "ENG";
     // Folders of the work libraries, each ending with '\'.
@@ -54,6 +57,9 @@ public:
     AnsiString ProductVersion;
     AnsiString CreateGifBeforeSendQZ = "Y";
     TTaskMessageCenter TaskMessageCenter;
+    // Folder of the grid-view files ([Client Components] GridViewDataPath), as
+    // configured; default the client path + "c_Data\".
+    AnsiString GridViewDataPath;
 
 private:
     bool Read();

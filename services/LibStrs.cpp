@@ -168,15 +168,16 @@ Variant AsVariantArray(const Variant& a) {
     const int lo1 = VarArrayLowBound(a, 1), hi1 = VarArrayHighBound(a, 1);
     if (VarArrayDimCount(a) == 1) {
         Variant r = VarArrayCreate({lo1, hi1});
-        for (int i = lo1; i <= hi1; ++i)
-            r.Item(i) = a.Get(i);
+        for (std::int64_t i = lo1; i <= hi1; ++i)
+            r.Item(static_cast<int>(i)) = a.Get(static_cast<int>(i));
         return r;
     }
     const int lo2 = VarArrayLowBound(a, 2), hi2 = VarArrayHighBound(a, 2);
     Variant r = VarArrayCreate({lo1, hi1, lo2, hi2});
-    for (int i = lo1; i <= hi1; ++i)
-        for (int j = lo2; j <= hi2; ++j)
-            r.Item(i, j) = a.Get(i, j);
+    for (std::int64_t i = lo1; i <= hi1; ++i)
+        for (std::int64_t j = lo2; j <= hi2; ++j)
+            r.Item(static_cast<int>(i), static_cast<int>(j)) =
+                a.Get(static_cast<int>(i), static_cast<int>(j));
     return r;
 }
 
@@ -190,7 +191,8 @@ Variant ConvertArray(const Variant& a, const TextConversion& c, int codePage) {
     Variant r = elemType == varVariant || elemType == c.resultType ? a : AsVariantArray(a);
     const int lo1 = VarArrayLowBound(a, 1), hi1 = VarArrayHighBound(a, 1);
     if (dims == 1) {
-        for (int i = lo1; i <= hi1; ++i) {
+        for (std::int64_t k = lo1; k <= hi1; ++k) {
+            const int i = static_cast<int>(k);
             const Variant& cell = a.Get(i);
             if (VarIsArray(cell))
                 r.Item(i) = ConvertArray(cell, c, codePage);
@@ -200,8 +202,9 @@ Variant ConvertArray(const Variant& a, const TextConversion& c, int codePage) {
         return r;
     }
     const int lo2 = VarArrayLowBound(a, 2), hi2 = VarArrayHighBound(a, 2);
-    for (int i = lo1; i <= hi1; ++i)
-        for (int j = lo2; j <= hi2; ++j) {
+    for (std::int64_t k = lo1; k <= hi1; ++k)
+        for (std::int64_t l = lo2; l <= hi2; ++l) {
+            const int i = static_cast<int>(k), j = static_cast<int>(l);
             const Variant& cell = a.Get(i, j);
             if (!VarIsArray(cell) && c.converts(cell))
                 r.Item(i, j) = c.convert(cell, codePage);
@@ -285,8 +288,13 @@ DateParts ReadParts(std::string_view s, int dateType, std::string_view sep) {
     return sep.empty() ? FixedParts(Trim(s), dateType) : SplitParts(s, sep);
 }
 
-// Year, month and day of display parts by date type.
-void OrderParts(const DateParts& d, int dateType, int& y, int& m, int& day) {
+// The day numbers of 0001-01-01 and 9999-12-31, the range every date here stays in.
+constexpr double FirstDay = -693593;
+constexpr double LastDay = 2958465;
+
+// Year, month and day of display parts by date type. The year is wide: a ROC year
+// typed as a huge number must not overflow when 1911 is added.
+void OrderParts(const DateParts& d, int dateType, std::int64_t& y, int& m, int& day) {
     switch (dateType) {
     case dt_MMDDYYYY:
         y = d.p3, m = d.p1, day = d.p2;
@@ -296,12 +304,16 @@ void OrderParts(const DateParts& d, int dateType, int& y, int& m, int& day) {
         break;
     case dt_YYMMDD:
     case dt_YYYMMDD:
-        y = d.p1 + 1911, m = d.p2, day = d.p3;
+        y = std::int64_t{d.p1} + 1911, m = d.p2, day = d.p3;
         break;
     default:
         y = d.p1, m = d.p2, day = d.p3;
         break;
     }
+}
+
+bool IsCalendarYear(std::int64_t y) {
+    return y >= 1 && y <= 9999;
 }
 
 // A date part of a stored text at a fixed 0-based position: its digits as a number, 0 when it
@@ -570,12 +582,14 @@ TDateTime StrToDateByType(std::string_view s, int dateType, std::string_view sep
     const DateParts d = ReadParts(s, dateType, sep);
     if (d.p1 <= 0 || d.p2 <= 0 || d.p3 <= 0)
         return 0;
-    int y = 0, m = 0, day = 0;
+    std::int64_t y = 0;
+    int m = 0, day = 0;
     OrderParts(d, dateType, y, m, day);
     TDateTime first = 0;
-    if (!TryEncodeDate(y, m, 1, first))
+    if (!IsCalendarYear(y) || !TryEncodeDate(static_cast<int>(y), m, 1, first))
         return 0;
-    return first + (day - 1);
+    const TDateTime date = first + (day - 1);
+    return date > LastDay ? 0 : date;
 }
 
 AnsiString DateStrToStr8(std::string_view s, int dateType, std::string_view sep) {
@@ -584,8 +598,11 @@ AnsiString DateStrToStr8(std::string_view s, int dateType, std::string_view sep)
     const DateParts d = ReadParts(s, dateType, sep);
     if (d.p1 <= 0 || d.p2 <= 0 || d.p3 <= 0)
         return "0";
-    int y = 0, m = 0, day = 0;
+    std::int64_t y = 0;
+    int m = 0, day = 0;
     OrderParts(d, dateType, y, m, day);
+    if (!IsCalendarYear(y))
+        return "0";
     return ZeroPad(4, y) + ZeroPad(2, m) + ZeroPad(2, day);
 }
 
@@ -626,7 +643,7 @@ AnsiString IncDate8(const Variant& date, std::string_view part, int n) {
     const AnsiString which = UpperCase(part);
     if (which == "D") {
         const double day = std::trunc(dt) + n;
-        if (day < -693593 || day > 2958465) // 0001-01-01 .. 9999-12-31
+        if (day < FirstDay || day > LastDay)
             return {};
         DecodeDate(day, y, m, d);
         return Date8Text(y, m, d);

@@ -81,29 +81,33 @@ int HexDigit(char c) {
     return -1;
 }
 
-// The folder of the generator log, in configured (backslash) form.
-AnsiString GeneratorLogFolder() {
-    AnsiString folder;
-    try {
-        TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        if (reg.OpenKeyReadOnly(CalveroRegistryKey)) {
-            folder = reg.ReadString("ClientPath");
-            if (folder.empty())
-                folder = reg.ReadString("ServerPath");
-        }
-        if (folder.empty())
-            folder = TempFolder();
-    } catch (const Exception&) {
-        folder.clear();
-    }
-    if (folder.empty())
-        folder = "C:\\Temp";
-    return ExcludeTrailingPathDelimiter(folder) + "\\Log";
+// The configured folder under which the generator log goes: ClientPath, else
+// ServerPath; '' when neither is set, "C:\Temp" when the registry cannot be read.
+AnsiString ConfiguredLogBase() {
+    constexpr const char* Unreadable = "C:\\Temp";
+    const std::optional<AnsiString> client = MachineValue("ClientPath");
+    if (!client)
+        return Unreadable;
+    if (!client->empty())
+        return *client;
+    return MachineValue("ServerPath").value_or(Unreadable);
 }
 
+// The folder of the generator log as a path of this file system: "Log" under the
+// configured folder, else under the user's own state folder (never a shared
+// temporary folder, where another user could plant the file first).
+AnsiString GeneratorLogFolder() {
+    const AnsiString base = ConfiguredLogBase();
+    if (base.empty())
+        return StateFolder() + "krv/Log";
+    return ResolvePath(ExcludeTrailingPathDelimiter(base) + "\\Log");
+}
+
+// Appends to the file, creating it readable by its owner only. A symbolic link in
+// the file's place is refused, so the log cannot be redirected onto another file.
 bool AppendToFile(const AnsiString& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     bool ok = true;
@@ -130,9 +134,9 @@ void ReportException(const Exception& e) {
     if (const auto* os = dynamic_cast<const EOSError*>(&e)) {
         WriteGeneratorLog(Format("EWin32Error Error %.2d: Code: %d, Message: %s",
                                  {1, os->ErrorCode, e.Message()}));
-    } else if (dynamic_cast<const EInOutError*>(&e)) {
-        WriteGeneratorLog(
-            Format("EInOutError Error %.2d: Code: %d, Message: %s", {1, 0, e.Message()}));
+    } else if (const auto* io = dynamic_cast<const EInOutError*>(&e)) {
+        WriteGeneratorLog(Format("EInOutError Error %.2d: Code: %d, Message: %s",
+                                 {1, io->ErrorCode, e.Message()}));
     } else {
         WriteGeneratorLog(
             Format("Exception is %s\r\nMessage %.2d: %s", {e.ClassName(), 1, e.Message()}));
@@ -148,7 +152,7 @@ bool WriteGeneratorLog(const AnsiString& text) {
         ForceDirectories(folder);
         const TDateTime now = Now();
         const AnsiString file =
-            folder + "\\Alert_VOLQAGenerator_" + FormatDateTime("yyyymmdd", now) + ".log";
+            folder + "/Alert_VOLQAGenerator_" + FormatDateTime("yyyymmdd", now) + ".log";
         const AnsiString line = "[" + FormatDateTime("yyyy/mm/dd hh:nn:ss", now) + "] " + text;
         return AppendToFile(ResolvePath(file), line + "\r\n");
     } catch (const std::exception&) {

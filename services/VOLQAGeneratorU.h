@@ -20,9 +20,10 @@ using namespace kv;
 inline constexpr const char* CalveroRegistryKey = "Software\\KRV\\Calvero";
 
 // Appends "[date time] text" to Alert_VOLQAGenerator_<yyyymmdd>.log in the "Log"
-// folder under the registry's ClientPath (else ServerPath, else the temporary
-// folder). Creates the folder when missing. False when the line could not be
-// written; never raises.
+// folder under the registry's ClientPath (else ServerPath, else the user's state
+// folder, StateFolder() + "krv"). Creates the folder when missing and the file
+// readable by its owner only; a symbolic link in the file's place is not followed.
+// False when the line could not be written; never raises.
 bool WriteGeneratorLog(const AnsiString& text);
 
 // Writes a report to the generator log: a separator line naming the source, the

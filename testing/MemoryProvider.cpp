@@ -116,11 +116,25 @@ void TMemoryProvider::BeginResolve() {
 void TMemoryProvider::EndResolve(bool commit) {
     if (commit) {
         ++commits_;
+        if (recording_)
+            applied_.insert_or_assign(recording_->first, std::move(recording_->second));
     } else {
         ++rollbacks_;
         rows_ = saved_;
     }
+    recording_.reset();
     saved_.clear();
+}
+
+std::optional<TApplyResult> TMemoryProvider::FindApplied(const AnsiString& applyId) {
+    auto it = applied_.find(applyId);
+    if (it == applied_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void TMemoryProvider::RecordApplied(const AnsiString& applyId, const TApplyResult& result) {
+    recording_.emplace(applyId, result);
 }
 
 void TMemoryProvider::CheckFailures(const TResolveRow& row) const {

@@ -8,9 +8,11 @@
 // one: the stored FLAG must equal the delta's original FLAG, else the row fails
 // with "Record changed by another user". Inserting an existing key fails with
 // "Duplicate key". A resolve that is rolled back restores the rows as they were.
+// Applies that carry an apply id are recorded with their answer when they commit.
 #include "platform/data/Provider.h"
 
 #include <functional>
+#include <map>
 
 namespace kvtest {
 
@@ -53,6 +55,8 @@ protected:
     void InsertRow(const kv::TResolveRow& row) override;
     void ModifyRow(const kv::TResolveRow& row) override;
     void DeleteRow(const kv::TResolveRow& row) override;
+    std::optional<kv::TApplyResult> FindApplied(const kv::AnsiString& applyId) override;
+    void RecordApplied(const kv::AnsiString& applyId, const kv::TApplyResult& result) override;
 
 private:
     struct Failure {
@@ -70,6 +74,8 @@ private:
     kv::TFieldDescs fields_;
     kv::TPacketRows rows_;
     kv::TPacketRows saved_;
+    std::map<kv::AnsiString, kv::TApplyResult> applied_;
+    std::optional<std::pair<kv::AnsiString, kv::TApplyResult>> recording_;
     std::function<bool(const kv::TPacketRow&)> filter_;
     std::vector<Failure> failures_;
     std::vector<kv::AnsiString> log_;

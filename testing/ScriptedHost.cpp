@@ -270,6 +270,11 @@ ScriptedHost& ScriptedHost::SetSysInfo(const AnsiString& company,
     return *this;
 }
 
+ScriptedHost& ScriptedHost::SetSysInfoArray(const AnsiString& company, const Variant& info) {
+    state_->sysInfo[company] = info;
+    return *this;
+}
+
 ScriptedHost& ScriptedHost::SetMessage(const AnsiString& kind, const AnsiString& code,
                                        const AnsiString& text) {
     state_->messages[kind + '\x1F' + code] = text;

@@ -92,6 +92,8 @@ public:
     // array [0..1, 0..-1].
     ScriptedHost& SetSysInfo(const AnsiString& company,
                              std::vector<std::pair<AnsiString, AnsiString>> pairs);
+    // GetSysInfo(company) answers `info` as it is.
+    ScriptedHost& SetSysInfoArray(const AnsiString& company, const Variant& info);
 
     // ---- Manager ----
     // GetMessage(kind, code) answers `text`.

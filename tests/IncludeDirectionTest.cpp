@@ -115,3 +115,15 @@ TEST(IncludeDirection, QtOnlyInItsWidgetset) {
         for (const auto& inc : IncludesUnder(folder))
             EXPECT_FALSE(IsQt(inc.target)) << inc.file << " includes " << inc.target;
 }
+
+// libxml2 stays behind the platform's DOM document.
+TEST(IncludeDirection, LibXml2OnlyBehindTheDomDocument) {
+    std::vector<std::string> folders = kProduct;
+    folders.insert(folders.end(), {"platform", "peers", "tools"});
+    for (const auto& folder : folders)
+        for (const auto& inc : IncludesUnder(folder))
+            if (inc.target.rfind("libxml", 0) == 0) {
+                EXPECT_EQ(inc.file, "platform/rtl/XmlDom.cpp")
+                    << inc.file << " includes " << inc.target;
+            }
+}

@@ -1,6 +1,8 @@
 #include "framework/tests/FrameFixture.h"
 
+#include "platform/data/DataPacket.h"
 #include "platform/rtl/Environment.h"
+#include "platform/vcl/ComCtrls.h"
 
 using namespace vorx;
 using namespace vorxtest;
@@ -119,14 +121,53 @@ TEST_F(RadicalFormTest, TheHostWindowIsTheFourthParameter) {
     EXPECT_EQ(FormOf(c).HostWindow, 4711u);
 }
 
+TEST_F(RadicalFormTest, PackToolButtonsClosesTheGapsBetweenTheVisibleButtons) {
+    Owned<TfrmFrameTest> f = New<TfrmFrameTest>();
+    auto* bar = NewComponent<TToolBar>(*f);
+    bar->SetParent(f.get());
+    std::vector<TToolButton*> buttons;
+    for (int i = 0; i < 4; ++i) {
+        auto* b = NewComponent<TToolButton>(*f);
+        b->SetLeft(1000); // joins the bar at its end
+        b->SetParent(bar);
+        buttons.push_back(b);
+    }
+    buttons[1]->SetVisible(false);
+    buttons[0]->SetWidth(10); // leaves a gap after the first button
+    ASSERT_GT(buttons[2]->Left(), buttons[0]->Left() + buttons[0]->Width());
+
+    f->PackToolButtons(bar);
+    const TToolButton* shown[] = {buttons[0], buttons[2], buttons[3]};
+    EXPECT_EQ(shown[0]->Left(), 0);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(shown[i]->Left(), shown[i - 1]->Left() + shown[i - 1]->Width()) << i;
+    EXPECT_EQ(bar->Buttons(0), buttons[0]); // the order stays
+    EXPECT_EQ(bar->Buttons(3), buttons[3]);
+    f->PackToolButtons(nullptr);
+}
+
 class ServerFormTest : public RadicalFormTest {
 protected:
     FormClassScope dataFormClass{TfrmFrameDataTest::StaticClass()};
     std::shared_ptr<FakeServer> server = FakeServer::Create();
     ComFactoryRegistration serverFactory{AppServerProgID, [this] { return server; }};
+    std::shared_ptr<FakeServer> lookupServer = FakeServer::Create();
+    ComFactoryRegistration lookupFactory{LookupServerProgID, [this] { return lookupServer; }};
+
+    // The saved-condition provider's packet: no plans.
+    static Variant EmptyPlans() {
+        kv::TDataPacket packet;
+        kv::TFieldDesc name;
+        name.Name = "NCONDITION";
+        name.DataType = kv::TFieldType::ftString;
+        name.Size = 20;
+        packet.Fields = {name};
+        return kv::DataPacketToVariant(packet);
+    }
 
     void SetUp() override {
         RadicalFormTest::SetUp();
+        server->Answer("AS_GetRecords", EmptyPlans());
         server->Answer("Connect", 0)
             .Answer("SvrData",
                     "M11_TABLE=PURTI\r\nUSER_GROUP=G1\r\nPOWER_DATA=X,N,N,NYYYYYYYYYYY\r\n"
@@ -165,6 +206,25 @@ TEST_F(ServerFormTest, ARefusedConnectionFailsTheStartAndKeepsTheRightsClosed) {
     EXPECT_EQ(f.DBKind, 0);
     EXPECT_EQ(f.DateType, 1);
     EXPECT_EQ(f.DataModule->DateType, 0);
+    // A refused user gets no data and no lookup-data server.
+    for (const auto& call : server->Calls())
+        EXPECT_NE(call.member, "AS_GetRecords");
+    EXPECT_FALSE(f.DataModule->scLookUpData->Connected());
+    EXPECT_FALSE(f.DataModule->cdsSaveCondition->Active());
+}
+
+TEST_F(ServerFormTest, AcceptedConnectionsOpenTheProviderDatasetsAndCloseWithTheForm) {
+    int rc = 0;
+    Controller c = Opened(rc);
+    ASSERT_EQ(rc, 0);
+    TdmRadical* dm = FormOf(c).DataModule;
+    EXPECT_TRUE(dm->cdsSaveCondition->Active());
+    EXPECT_EQ(VarToStr(server->Last("AS_GetRecords").args.at(0)), "pvdConSave");
+    EXPECT_TRUE(dm->MIDAS->Connected());
+    EXPECT_TRUE(dm->scLookUpData->Connected());
+    FormOf(c).Close();
+    EXPECT_FALSE(dm->MIDAS->Connected());
+    EXPECT_FALSE(dm->scLookUpData->Connected());
 }
 
 } // namespace

@@ -271,11 +271,11 @@ std::vector<std::string> TAppServer::Texts(const kv::Variant& array0, std::size_
         throw kv::EDatabaseError("An array of " + std::to_string(count) + " values was expected");
     const int lo = kv::VarArrayLowBound(array, 1);
     const int hi = kv::VarArrayHighBound(array, 1);
-    if (hi - lo + 1 < static_cast<int>(count))
+    if (std::int64_t{hi} - lo + 1 < static_cast<std::int64_t>(count))
         throw kv::EDatabaseError("An array of " + std::to_string(count) + " values was expected");
     std::vector<std::string> texts;
-    for (int i = lo; i <= hi; ++i)
-        texts.push_back(ArgText(array[i], Session().CodePage()));
+    for (std::int64_t i = lo; i <= hi; ++i)
+        texts.push_back(ArgText(array[static_cast<int>(i)], Session().CodePage()));
     return texts;
 }
 

@@ -10,7 +10,7 @@ constexpr const char* PlansSelect = "SELECT * FROM DOCUS";
 
 TConSaveProvider::TConSaveProvider(kv::AnsiString name, TPeerSession& session)
     : TSqlProvider(std::move(name), session) {
-    Statement probe = session.Reader().Prepare(PlansSelect);
+    Statement probe = session.Writer().Prepare(PlansSelect);
     fields_ = DescribeColumns(probe, "*");
     for (kv::TFieldDesc& f : fields_) {
         f.ProviderFlags = kv::TProviderFlag::pfInUpdate;
@@ -27,6 +27,12 @@ void TConSaveProvider::Load(std::string user, std::string program) {
     SetCondition({}, {}); // the next fetch starts a new selection
 }
 
+// The plans are the user's own, read on the server's connection: the reader
+// refuses them to client texts.
+const Database& TConSaveProvider::SelectionDatabase() const {
+    return Session().Writer();
+}
+
 std::string TConSaveProvider::SelectionSql(const std::string&, const std::string&) const {
     if (!owner_)
         return std::string(PlansSelect) + " WHERE 0";
@@ -36,7 +42,7 @@ std::string TConSaveProvider::SelectionSql(const std::string&, const std::string
 
 std::unique_ptr<kv::TRowCursor> TConSaveProvider::OpenRows(const kv::TRowQuery&) {
     Session().RequireConnected();
-    Statement st = Session().Reader().Prepare(SelectionSql({}, {}));
+    Statement st = SelectionDatabase().Prepare(SelectionSql({}, {}));
     if (owner_) {
         st.Bind(st.ParameterIndex(":kvuser"), owner_->first);
         st.Bind(st.ParameterIndex(":kvprogram"), owner_->second);

@@ -20,6 +20,7 @@ public:
 
 protected:
     std::string SelectionSql(const std::string& where, const std::string& order) const override;
+    const Database& SelectionDatabase() const override;
     kv::TFieldDescs GetMetadata() override { return fields_; }
     std::unique_ptr<kv::TRowCursor> OpenRows(const kv::TRowQuery& query) override;
     void ReadDetails(const kv::TProviderLevel&, kv::TPacketRows&) override {}

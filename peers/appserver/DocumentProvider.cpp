@@ -1,5 +1,6 @@
 #include "peers/appserver/DocumentProvider.h"
 
+#include "peers/appserver/AppliedRecord.h"
 #include "peers/appserver/SqlRows.h"
 #include "platform/rtl/CodePage.h"
 
@@ -142,7 +143,7 @@ struct TDocumentProvider::DeltaColumns {
         int key = -1;      // index in the level's keys, or -1
         std::size_t table; // index in the level's table columns
     };
-    std::vector<Column> stored; // in the order of the table's columns
+    std::vector<Column> stored;    // in the order of the table's columns
     std::vector<std::size_t> keys; // delta field of each key
     std::optional<std::size_t> flag;
 };
@@ -461,17 +462,58 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
         written[column.table] = true;
         values.push_back(value);
     }
-    AsRowError([&] { return Context(level, keys); }, codePage, [&] {
-        Statement& st = level.Insert(Session().Writer());
-        for (std::size_t i = 0; i < values.size(); ++i)
-            BindVariant(st, static_cast<int>(i + 1), *values[i], codePage);
-        st.Run();
-    });
+    AsRowError([&] { return Context(level, keys); }, codePage,
+               [&] {
+                   Statement& st = level.Insert(Session().Writer());
+                   for (std::size_t i = 0; i < values.size(); ++i)
+                       BindVariant(st, static_cast<int>(i + 1), *values[i], codePage);
+                   st.Run();
+               });
     if (row.Level.Depth() == 0)
         newDocumentNo_ = ArgText(keys.back(), codePage);
+    ReportStored(row, level, keys);
     // Rows below take their leading keys from this one as saved.
     if (!row.Row.Nested.empty())
         savedKeys_[&row.Row] = std::move(keys);
+}
+
+void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& level,
+                                     const std::vector<kv::Variant>& keys) {
+    const DeltaColumns& c = ColumnsOf(row.Level);
+    for (std::size_t k = 0; k < c.keys.size() && k < keys.size(); ++k)
+        row.SetStoredValue(c.keys[k], keys[k]);
+    kv::TFieldDescs defaulted;
+    std::vector<std::size_t> fields;
+    std::string names;
+    for (const DeltaColumns::Column& column : c.stored)
+        if (column.key < 0 && kv::VarIsEmpty(row.Row.Values.at(column.field))) {
+            defaulted.push_back(row.Level.Fields[column.field]);
+            fields.push_back(column.field);
+            names += (names.empty() ? "" : ", ") + column.name;
+        }
+    if (fields.empty())
+        return;
+    const int codePage = Session().CodePage();
+    Statement& st = Cached("SELECT " + names + " FROM " + level.source.Table + " WHERE " +
+                           KeyMatch(level.source.Table, level.source.Keys, keys.size()));
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        BindVariant(st, static_cast<int>(k + 1), keys[k], codePage);
+    if (!st.Step())
+        return;
+    std::vector<kv::Variant> values;
+    ReadRow(st, defaulted, codePage, values);
+    st.Reset();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        row.SetStoredValue(fields[i], std::move(values[i]));
+}
+
+std::optional<kv::TApplyResult> TDocumentProvider::FindApplied(const kv::AnsiString& applyId) {
+    return FindAppliedResult(Session().Writer(), applyId, {Name(), Session().UserId()});
+}
+
+void TDocumentProvider::RecordApplied(const kv::AnsiString& applyId,
+                                      const kv::TApplyResult& result) {
+    RecordAppliedResult(Session().Writer(), applyId, {Name(), Session().UserId()}, result);
 }
 
 void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {

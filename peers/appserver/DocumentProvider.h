@@ -18,7 +18,12 @@
 // is left of its nested levels. With automatic numbering on (the session's
 // SetIsSeq), a new header whose number is taken gets the next free one: the
 // trailing digits counted up, inside the writing transaction, so two
-// workstations saving at once never share a number.
+// workstations saving at once never share a number. The keys a row was stored
+// under when they differ from what it carried (a new number, or the new number
+// of its master) and the columns it left to their defaults go back to the
+// client with the answer, so the client's row names the stored one. An apply
+// that carries an apply id is recorded with its answer in its transaction
+// (AppliedRecord.h) and answered from there when the id comes again.
 #include "peers/appserver/SqlProvider.h"
 
 #include <map>
@@ -67,6 +72,8 @@ protected:
     void InsertRow(const kv::TResolveRow& row) override;
     void ModifyRow(const kv::TResolveRow& row) override;
     void DeleteRow(const kv::TResolveRow& row) override;
+    std::optional<kv::TApplyResult> FindApplied(const kv::AnsiString& applyId) override;
+    void RecordApplied(const kv::AnsiString& applyId, const kv::TApplyResult& result) override;
 
 private:
     struct Level;
@@ -81,6 +88,8 @@ private:
     kv::Variant FreeNumber(const Level& level, std::vector<kv::Variant> keys);
     std::string Context(const Level& level, const std::vector<kv::Variant>& keys) const;
     void DeleteBelow(std::size_t depth, const std::vector<kv::Variant>& keys);
+    void ReportStored(const kv::TResolveRow& row, const Level& level,
+                      const std::vector<kv::Variant>& keys);
 
     std::int64_t CountRows(const std::string& where) const;
 

@@ -34,15 +34,9 @@ std::vector<kv::Variant> Elements(const kv::Variant& v0) {
     }
     if (kv::VarArrayDimCount(v) != 1)
         return items;
-    for (int i = kv::VarArrayLowBound(v, 1); i <= kv::VarArrayHighBound(v, 1); ++i)
-        items.push_back(v[i]);
+    for (std::int64_t i = kv::VarArrayLowBound(v, 1); i <= kv::VarArrayHighBound(v, 1); ++i)
+        items.push_back(v[static_cast<int>(i)]);
     return items;
-}
-
-Database OpenReader(const std::filesystem::path& path) {
-    Database reader(path, OpenMode::ReadOnly);
-    InstallReadOnlyAuthorizer(reader.Handle());
-    return reader;
 }
 
 } // namespace
@@ -73,7 +67,8 @@ void RegisterPeerModule(const kv::AnsiString& progId, const std::filesystem::pat
 // --- TPeerSession ---
 
 TPeerSession::TPeerSession(const std::filesystem::path& database)
-    : writer_(Database::OpenOrCreateDemo(database)), reader_(OpenReader(database)) {}
+    : writer_(Database::OpenOrCreateDemo(database)), reader_(database, OpenMode::ReadOnly),
+      guard_(reader_.Handle(), TReadLimits{}) {}
 
 TPeerSession::~TPeerSession() = default;
 
@@ -143,5 +138,20 @@ TPeerServer::TPeerServer(const std::filesystem::path& database) : session_(datab
 }
 
 TPeerServer::~TPeerServer() = default;
+
+kv::Variant TPeerServer::Invoke(const kv::AnsiString& name, kv::DispatchKind kind,
+                                kv::AutoArgs args) {
+    const TReadGuard::TCall call(session_.Guard());
+    try {
+        return kv::TProviderServer::Invoke(name, kind, args);
+    } catch (const ESqlError& e) {
+        call.Explain(e);
+        throw;
+    }
+}
+
+void TPeerServer::SetCancelCheck(kv::TCancelCheck cancelled) {
+    session_.Guard().SetCancelCheck(std::move(cancelled));
+}
 
 } // namespace kvpeer

@@ -4,14 +4,20 @@
 // program, the program's settings, and the two SQLite connections.
 //
 //   Writer()  read-write: the server's own statements and applied updates.
-//   Reader()  read-only with the guard installed (InstallReadOnlyAuthorizer): every
+//   Reader()  read-only under the guard of client texts (ReadGuard.h): every
 //             SELECT that carries a client's condition or order text runs here.
+//
+// Every call of a client on a server class runs as one call of the guard: its
+// reading statements share the step budget and stop when the connection's
+// cancel check says so.
 //
 // Texts inside are UTF-8; CodePage() is the database code page of the connected
 // company (KRVMB.MB005: 936 or 950), in which texts travel to and from clients.
+#include "peers/appserver/ReadGuard.h"
 #include "peers/db/Database.h"
 #include "platform/automation/AutoObject.h"
 #include "platform/data/Provider.h"
+#include "platform/data/SocketServer.h"
 
 #include <filesystem>
 #include <string>
@@ -58,6 +64,7 @@ public:
 
     const Database& Writer() const { return writer_; }
     const Database& Reader() const { return reader_; }
+    TReadGuard& Guard() { return guard_; }
 
     int CodePage() const { return codePage_; }
     const std::string& ProgramId() const { return programId_; }
@@ -81,6 +88,7 @@ private:
 
     Database writer_;
     Database reader_;
+    TReadGuard guard_;
     bool connected_ = false;
     int codePage_ = 936;
     std::string programId_;
@@ -94,13 +102,19 @@ private:
 
 // A server class of the suite: an automation object with providers and a
 // session, publishing Connect. One object serves one client connection.
-class TPeerServer : public kv::TProviderServer {
+class TPeerServer : public kv::TProviderServer, public kv::ICancellable {
 public:
     explicit TPeerServer(const std::filesystem::path& database);
     ~TPeerServer() override;
 
     TPeerSession& Session() { return session_; }
     const TPeerSession& Session() const { return session_; }
+
+    // Each call is one call of the session's guard.
+    kv::Variant Invoke(const kv::AnsiString& name, kv::DispatchKind kind,
+                       kv::AutoArgs args) override;
+    // The reading statements stop when `cancelled` turns true.
+    void SetCancelCheck(kv::TCancelCheck cancelled) override;
 
 protected:
     // Runs after every accepted Connect: the providers of the connected program.

@@ -47,11 +47,13 @@ public:
     }
 
     bool Next(std::vector<kv::Variant>& values) override {
-        if (done_ || !st_.Step()) {
-            done_ = true;
+        if (done_)
             return false;
-        }
+        done_ = true; // until the row is read: a failed step would start over
+        if (!st_.Step())
+            return false;
         ReadRow(st_, fields_, codePage_, values);
+        done_ = false;
         return true;
     }
 
@@ -71,7 +73,7 @@ std::pair<kv::Variant, kv::Variant> RequestTexts(const kv::Variant& data0) {
         return {data, kv::Variant()};
     const int lo = kv::VarArrayLowBound(data, 1);
     const int hi = kv::VarArrayHighBound(data, 1);
-    return {hi >= lo ? data[lo] : kv::Variant(), hi >= lo + 1 ? data[lo + 1] : kv::Variant()};
+    return {hi >= lo ? data[lo] : kv::Variant(), hi > lo ? data[lo + 1] : kv::Variant()};
 }
 
 } // namespace
@@ -95,7 +97,7 @@ kv::Variant TSqlProvider::DataRequest(const kv::Variant& data) {
     std::string sql = SelectionSql(where, order);
     std::optional<Statement> st = kept_->Take(sql);
     if (!st && sql != selectionSql_)
-        st.emplace(session_.Reader().Prepare(sql));
+        st.emplace(SelectionDatabase().Prepare(sql));
     SetCondition(std::move(where), std::move(order)); // the old selection's statement is kept
     if (st)
         kept_->Keep(std::move(sql), std::move(*st));
@@ -105,7 +107,7 @@ kv::Variant TSqlProvider::DataRequest(const kv::Variant& data) {
 Statement TSqlProvider::PreparedSelection(const std::string& sql) {
     if (std::optional<Statement> st = kept_->Take(sql))
         return std::move(*st);
-    return session_.Reader().Prepare(sql);
+    return SelectionDatabase().Prepare(sql);
 }
 
 std::unique_ptr<kv::TRowCursor>

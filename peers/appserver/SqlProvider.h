@@ -33,8 +33,11 @@ protected:
     // The text of the selection for a condition and an order (UTF-8, already
     // checked); used both to try the texts and to open the selection.
     virtual std::string SelectionSql(const std::string& where, const std::string& order) const = 0;
+    // Where the selection is tried: the guarded reader. Only a provider whose
+    // selection never carries the client's texts may name another connection.
+    virtual const Database& SelectionDatabase() const { return session_.Reader(); }
 
-    // The selection `sql` prepared on the guarded reader: the statement the data
+    // The selection `sql` prepared on the selection's connection: the statement the data
     // request tried, or the one the last selection stepped, when they have that
     // text (reset, bindings cleared); else prepared now.
     Statement PreparedSelection(const std::string& sql);

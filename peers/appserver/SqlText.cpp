@@ -161,6 +161,9 @@ std::vector<std::string_view> SplitTopLevel(std::string_view sql) {
 }
 
 void CheckFragment(std::string_view text, FragmentKind kind) {
+    // SQLite reads a statement only up to a NUL: what follows would be cut off.
+    if (text.find('\0') != std::string_view::npos)
+        Refuse(kind, "it holds a NUL character");
     bool separator = false;
     std::string_view keyword;
     const ScanResult scan = Scan(text, [&](std::size_t pos, int depth) {

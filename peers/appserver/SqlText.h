@@ -22,8 +22,8 @@ std::vector<std::string_view> SplitTopLevel(std::string_view sql);
 enum class FragmentKind { Where, OrderBy };
 
 // A client's condition or order text may only fill its own place in the server's
-// SELECT: one balanced expression list without comments, statement separators or
-// unterminated quotes; an order text moreover holds no LIMIT, OFFSET or compound
+// SELECT: one balanced expression list without comments, statement separators,
+// NUL characters or unterminated quotes; an order text moreover holds no LIMIT, OFFSET or compound
 // operator at its top level. Raises EDatabaseError naming what was refused.
 void CheckFragment(std::string_view text, FragmentKind kind);
 

@@ -59,6 +59,28 @@ std::string QuoteIdentifier(std::string_view name) {
     return quoted;
 }
 
+// "file:<path>?immutable=1", every byte of the path but the plain ones
+// percent-encoded, so no character of a file name can add a URI parameter.
+std::string ImmutableUri(const std::filesystem::path& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    // An absolute path gets the empty authority, so a leading "//" stays path.
+    std::string uri = path.is_absolute() ? "file://" : "file:";
+    for (const char c : path.string()) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '_' || c == '.' ||
+                           c == '~';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += hex[u >> 4];
+            uri += hex[u & 0x0F];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 // ---------------------------------------------------------------------------
 // RPAD(text, n[, pad])
 
@@ -150,7 +172,14 @@ bool IsAllowedFunction(const char* name) {
         [wanted](std::string_view allowed) { return EqualsNoCase(allowed, wanted); });
 }
 
-int ReadOnlyAuthorizer(void*, int action, const char*, const char* arg2, const char*, const char*) {
+int ReadOnlyAuthorizer(void*, int action, const char* arg1, const char* arg2, const char*,
+                       const char*) {
+    return ReadOnlyDecision(action, arg1, arg2);
+}
+
+} // namespace
+
+int ReadOnlyDecision(int action, const char*, const char* arg2) {
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -161,8 +190,6 @@ int ReadOnlyAuthorizer(void*, int action, const char*, const char* arg2, const c
         return SQLITE_DENY;
     }
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Free functions
@@ -253,6 +280,13 @@ Statement& Statement::Bind(int index, std::string_view text) {
     // A default string_view has no data pointer; SQLite would take that for NULL.
     const char* data = text.data() ? text.data() : "";
     Check(sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::BindBlob(int index, std::string_view bytes) {
+    // A zero-length BLOB, not NULL, for no bytes.
+    Check(sqlite3_bind_blob64(stmt_, index, bytes.data() ? bytes.data() : "", bytes.size(),
+                              SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -364,13 +398,28 @@ std::string Statement::Text(int column) const {
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
+std::string Statement::Blob(int column) const {
+    CheckColumn(column);
+    const void* bytes = sqlite3_column_blob(stmt_, column);
+    if (!bytes)
+        return {};
+    return std::string(static_cast<const char*>(bytes),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
 // ---------------------------------------------------------------------------
 // Database
 
 Database::Database(const std::filesystem::path& path, OpenMode mode) : path_(path), mode_(mode) {
-    const int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY
-                                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    int flags = SQLITE_OPEN_READONLY;
+    std::string name = path.string();
+    if (mode == OpenMode::ReadWrite) {
+        flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    } else if (mode == OpenMode::Inspect) {
+        flags |= SQLITE_OPEN_URI;
+        name = ImmutableUri(path);
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = "Cannot open " + path.string() + ": " +
                               (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
@@ -415,7 +464,7 @@ void Database::Configure() {
     sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     Exec(db_, "PRAGMA foreign_keys = ON");
-    if (mode_ == OpenMode::ReadOnly) {
+    if (mode_ != OpenMode::ReadWrite) {
         Exec(db_, "PRAGMA query_only = ON");
     } else {
         Exec(db_, "PRAGMA encoding = 'UTF-8'");
@@ -427,8 +476,10 @@ void Database::Configure() {
 
 Database Database::OpenOrCreateDemo(const std::filesystem::path& path) {
     Database db(path, OpenMode::ReadWrite);
-    if (db.HasSchema())
+    if (db.HasSchema()) {
+        db.AddMissingAppliedTables();
         return db;
+    }
     Transaction tx(db);
     if (!db.HasSchema()) { // another process may have been quicker
         db.ApplySchema();
@@ -452,12 +503,28 @@ void Database::LoadDemo() {
 
 void Database::ApplySchema() {
     ExecuteScript(SchemaSql());
+    ExecuteScript(AppliedSql());
     InstallRowVersionTriggers();
+}
+
+// A database made before applied.sql existed gets its tables.
+void Database::AddMissingAppliedTables() {
+    if (HasTable("KRVAP"))
+        return;
+    Transaction tx(*this);
+    ExecuteScript(AppliedSql()); // CREATE TABLE IF NOT EXISTS: another process may be quicker
+    tx.Commit();
 }
 
 bool Database::HasSchema() const {
     Statement version = Prepare("PRAGMA user_version");
     return version.Step() && version.Int64(0) > 0;
+}
+
+bool Database::HasTable(std::string_view name) const {
+    Statement table = Prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    table.Bind(1, name);
+    return table.Step();
 }
 
 bool Database::HasColumn(const std::string& table, std::string_view column) const {

@@ -33,6 +33,10 @@ private:
 enum class OpenMode {
     ReadWrite, // creates the file when it is missing
     ReadOnly,  // SQLITE_OPEN_READONLY and PRAGMA query_only
+    // ReadOnly, with the file taken as unchanging: no locks, and nothing created
+    // beside it (no -wal or -shm), so a look at a file that is not ours leaves no
+    // trace. Changes still in a -wal file beside it are not seen.
+    Inspect,
 };
 
 enum class ColumnType { Integer, Real, Text, Blob, Null };
@@ -64,6 +68,8 @@ public:
     Statement& Bind(int index, bool) = delete; // the suite writes flags as "Y"/"N"
     Statement& Bind(int index, char) = delete; // a one-character text is a string
     Statement& BindInt64(int index, std::int64_t value);
+    // Binds bytes as a BLOB (Bind binds texts).
+    Statement& BindBlob(int index, std::string_view bytes);
 
     // Binds the values to the parameters 1..n in order.
     template <typename... Values> Statement& BindAll(const Values&... values) {
@@ -93,6 +99,7 @@ public:
     std::int64_t Int64(int column) const;
     double Double(int column) const;
     std::string Text(int column) const; // UTF-8; empty for NULL
+    std::string Blob(int column) const; // the bytes; empty for NULL
 
     sqlite3_stmt* Handle() const { return stmt_; }
 
@@ -117,14 +124,17 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file read-write; a missing file is created with schema and demo data.
+    // The tables of applied.sql are added to a database that lacks them.
     static Database OpenOrCreateDemo(const std::filesystem::path& path);
 
-    // Creates every table and the row-version triggers, in one transaction.
+    // Creates every table (schema.sql and applied.sql) and the row-version
+    // triggers, in one transaction.
     void CreateSchema();
     // Loads the demo data set, in one transaction.
     void LoadDemo();
     // True when the tables exist.
     bool HasSchema() const;
+    bool HasTable(std::string_view name) const;
 
     // Runs a trusted script of statements without parameters (schema, fixtures).
     void ExecuteScript(std::string_view sql);
@@ -132,7 +142,7 @@ public:
     Statement Prepare(std::string_view sql) const;
 
     std::int64_t LastInsertRowId() const;
-    bool IsReadOnly() const { return mode_ == OpenMode::ReadOnly; }
+    bool IsReadOnly() const { return mode_ != OpenMode::ReadWrite; }
     const std::filesystem::path& Path() const { return path_; }
     sqlite3* Handle() const { return db_; }
 
@@ -142,6 +152,7 @@ private:
     void Configure();
     void ApplySchema();
     void InstallRowVersionTriggers();
+    void AddMissingAppliedTables();
     bool HasColumn(const std::string& table, std::string_view column) const;
     void Close() noexcept;
 
@@ -169,6 +180,7 @@ private:
 
 // The embedded scripts.
 std::string_view SchemaSql();
+std::string_view AppliedSql(); // the application server's record of applies (KRVAP)
 std::string_view DemoSql();
 
 // Guard for client-built fragments. From now on the connection prepares only
@@ -177,6 +189,9 @@ std::string_view DemoSql();
 // function (load_extension, random, ...) are refused at prepare time.
 void InstallReadOnlyAuthorizer(sqlite3* db);
 void RemoveAuthorizer(sqlite3* db);
+// The guard's answer (SQLITE_OK or SQLITE_DENY) to one authorizer request, for a
+// guard that adds rules of its own in front of it.
+int ReadOnlyDecision(int action, const char* arg1, const char* arg2);
 
 // True when the tail SQLite leaves after preparing one statement holds nothing
 // but blanks and semicolons.

@@ -95,7 +95,27 @@ INSERT INTO ADMNU (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, NU001, NU002, NU003
 
 -- CLERK has colour management on
 INSERT INTO ADMNV (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, NV001, NV002, NV003, NV004, NV005) VALUES
-    ('DEMO', 'DS', 'ADMIN', '20250101', 'DEMO', 'CLERK', 'VORX52', 'InputSettings003', '<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>');
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'DEMO', 'CLERK', 'VORX52', 'InputSettings003', '<InputSettings003><IsColorManage>True</IsColorManage></InputSettings003>'),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'DEMO', 'CLERK', 'VORX52', 'NumberFieldsSetting', '<NumberFieldsSetting><QuantityFieldAutoZero>False</QuantityFieldAutoZero><QuantityFieldThousand>False</QuantityFieldThousand><MoneyFieldAutoZero>False</MoneyFieldAutoZero><MoneyFieldThousand>False</MoneyFieldThousand></NumberFieldsSetting>');
+
+-- the number fields of the purchase return: prices, quantities and amounts
+INSERT INTO ADMNF (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, NF001, NF002, NF003, NF004) VALUES
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTI', 'TI011', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTI', 'TI015', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTI', 'TI022', 16, 3),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTI', 'TI028', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTI', 'TI029', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTI', 'TI031', 16, 3),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ008', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ009', 16, 3),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ010', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ022', 16, 3),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ024', 16, 3),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ030', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ031', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ032', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ033', 16, 6),
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'PURTJ', 'TJ048', 16, 3);
 
 -- a saved query plan of CLERK: unconfirmed returns, newest number first
 INSERT INTO DOCUS (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, NCONDITION, PROGRAMME, VCONDITION, ActivePage) VALUES

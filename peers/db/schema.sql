@@ -221,6 +221,23 @@ CREATE TABLE ADMNV (
     PRIMARY KEY (NV001, NV002, NV003, NV004)
 );
 
+-- ADMNF: number-field definitions: the precision and scale of numeric columns,
+-- which bound what the client lets a user type (validator lookup NUMFD 01).
+CREATE TABLE ADMNF (
+    COMPANY     VARCHAR(10) DEFAULT '',     -- audit fields and row version
+    CREATOR     VARCHAR(10) DEFAULT '',
+    USR_GROUP   VARCHAR(10) DEFAULT '',
+    CREATE_DATE VARCHAR(17) DEFAULT '',
+    MODIFIER    VARCHAR(10) DEFAULT '',
+    MODI_DATE   VARCHAR(17) DEFAULT '',
+    FLAG        INTEGER NOT NULL DEFAULT 1,
+    NF001       VARCHAR(10) NOT NULL,       -- table
+    NF002       VARCHAR(20) NOT NULL,       -- column
+    NF003       INTEGER DEFAULT 0,          -- precision: all digits
+    NF004       INTEGER DEFAULT 0,          -- scale: digits after the point
+    PRIMARY KEY (NF001, NF002)
+);
+
 -- ADMNY: system settings answered by GetSysInfo.
 CREATE TABLE ADMNY (
     COMPANY     VARCHAR(10) DEFAULT '',     -- audit fields and row version

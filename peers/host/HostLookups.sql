@@ -23,6 +23,12 @@ INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
      'SELECT ADMMB.MB002, COALESCE(KRVPG.PG002, ''''), COALESCE(KRVPG.PG003, ''''), COALESCE(KRVPG.PG004, ''''), '''', COALESCE(KRVPG.PG005, ''''), COALESCE(KRVPG.PG006, ''''), COALESCE(KRVPG.PG007, ''''), COALESCE(KRVPG.PG008, ''''), ADMMB.MB011 FROM ADMMB LEFT JOIN KRVPG ON KRVPG.PG001 = ADMMB.MB001 WHERE ADMMB.MB001 = UPPER(?1)',
      '[program id, database]: 0 title, 1 print program, 2 transaction class, 3 transaction program, 4 unused, 5 flow form list, 6 flow form id, 7 server flag, 8 empty-body check, 9 English title');
 
+-- number fields of a table: the client bounds typed numbers by them
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('NUMFD', '01', 'V',
+     'SELECT NF002, NF003, NF004 FROM ADMNF WHERE NF001 = UPPER(?1) ORDER BY NF002',
+     '[table]: 0 column, 1 precision, 2 scale');
+
 -- document types
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('CMSMQ', '01', 'V',

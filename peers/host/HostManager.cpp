@@ -226,7 +226,8 @@ HostManager::HostManager(HostOptions options)
         "CallHelp",
         [this](kv::AutoArgs a) {
             const std::vector<kv::Variant> help = ParameterValues(Arg(a, 0));
-            helpCalls_.push_back({kv::VarToStr(Element(help, 0)), kv::VarToStr(Element(help, 1))});
+            Record(helpCalls_,
+                   HelpCall{kv::VarToStr(Element(help, 0)), kv::VarToStr(Element(help, 1))});
             return kv::Variant();
         },
         1, 1);

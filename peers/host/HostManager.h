@@ -3,11 +3,12 @@
 // sub-objects Com_Validator, Com_F2Window and Com_Counter, over the peers'
 // database. The product reaches them only late-bound; tests and the host
 // executable also use the C++ side (context, recorded calls).
+#include "peers/host/CallLog.h"
 #include "peers/host/HostContext.h"
 #include "platform/automation/AutoObject.h"
 
+#include <deque>
 #include <memory>
-#include <vector>
 
 namespace kvpeer {
 
@@ -65,7 +66,8 @@ public:
 
     HostContext& Context() { return *host_; }
     int ConnectCount() const { return connects_; }
-    const std::vector<HelpCall>& HelpCalls() const { return helpCalls_; }
+    // The latest CallHelp calls (CallLog.h), oldest first.
+    const std::deque<HelpCall>& HelpCalls() const { return helpCalls_; }
 
 private:
     kv::Variant ExecWork(kv::AutoArgs args);
@@ -75,7 +77,7 @@ private:
     std::shared_ptr<HostPickWindow> pickWindow_;
     std::shared_ptr<HostCounter> counter_;
     int connects_ = 0;
-    std::vector<HelpCall> helpCalls_;
+    std::deque<HelpCall> helpCalls_;
 };
 
 // A new host object with the settings of the environment.

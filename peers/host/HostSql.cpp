@@ -21,9 +21,9 @@ std::vector<kv::Variant> ParameterValues(const kv::Variant& params) {
         throw kv::EOleError("The parameters must be a one-dimensional array");
     const int low = kv::VarArrayLowBound(value, 1);
     const int high = kv::VarArrayHighBound(value, 1);
-    values.reserve(high >= low ? static_cast<std::size_t>(high - low + 1) : 0);
-    for (int i = low; i <= high; ++i)
-        values.push_back(value.Get(i));
+    values.reserve(high >= low ? static_cast<std::size_t>(std::int64_t{high} - low + 1) : 0);
+    for (std::int64_t i = low; i <= high; ++i)
+        values.push_back(value.Get(static_cast<int>(i)));
     return values;
 }
 

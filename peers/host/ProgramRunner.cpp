@@ -48,8 +48,9 @@ std::filesystem::path ProgramRunner::LibraryOf(const kv::AnsiString& program) co
 
 int ProgramRunner::Run(const Database& db, ExecWorkCall call, int codePage, kv::Variant& result) {
     call.answer = Start(db, call, codePage, result);
-    calls_.push_back(std::move(call));
-    return calls_.back().answer;
+    const int answer = call.answer;
+    Record(calls_, std::move(call));
+    return answer;
 }
 
 int ProgramRunner::Start(const Database& db, const ExecWorkCall& call, int codePage,

@@ -5,11 +5,12 @@
 // library; the default only answers 0). Start kinds 6 (print) and 11 (print to
 // pictures) go to the host's own print program. Every call is recorded.
 #include "peers/db/Database.h"
+#include "peers/host/CallLog.h"
 #include "platform/rtl/Variants.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
-#include <vector>
 
 namespace kvpeer {
 
@@ -52,7 +53,8 @@ public:
     // Checks, starts and records the call; returns ExecWork's answer. The call's
     // texts are the client's, in `codePage`.
     int Run(const Database& db, ExecWorkCall call, int codePage, kv::Variant& result);
-    const std::vector<ExecWorkCall>& Calls() const { return calls_; }
+    // The latest calls (CallLog.h), oldest first.
+    const std::deque<ExecWorkCall>& Calls() const { return calls_; }
 
     // The library of a program; empty for an id that is not letters, digits and '_'.
     std::filesystem::path LibraryOf(const kv::AnsiString& program) const;
@@ -63,7 +65,7 @@ private:
 
     std::filesystem::path folder_;
     ProgramStarter starter_;
-    std::vector<ExecWorkCall> calls_;
+    std::deque<ExecWorkCall> calls_;
 };
 
 // Whether the user may run the program: a super user may run everything; else

@@ -33,7 +33,7 @@ WindowAnswer WindowScript::Answer(WindowRequest request) {
     } else if (handler_) {
         answer = handler_(request);
     }
-    requests_.push_back(std::move(request));
+    Record(requests_, std::move(request));
     return answer;
 }
 

@@ -3,7 +3,8 @@
 // phrase window, the character window and the calculator answer from a script.
 // Answers queued for a window are used first, in order; then the handler (the
 // host executable's script mode sets one); without either a window is cancelled.
-// Every request is recorded.
+// The latest requests are recorded (CallLog.h).
+#include "peers/host/CallLog.h"
 #include "platform/rtl/Variants.h"
 
 #include <deque>
@@ -58,12 +59,13 @@ public:
     // Records the request and gives the next queued answer for its window, else
     // the handler's, else Cancel.
     WindowAnswer Answer(WindowRequest request);
-    const std::vector<WindowRequest>& Requests() const { return requests_; }
+    // The latest requests, oldest first.
+    const std::deque<WindowRequest>& Requests() const { return requests_; }
 
 private:
     std::map<HostWindow, std::deque<WindowAnswer>> queues_;
     Handler handler_;
-    std::vector<WindowRequest> requests_;
+    std::deque<WindowRequest> requests_;
 };
 
 } // namespace kvpeer

@@ -19,6 +19,59 @@ using kv::AnsiString;
     throw EScriptError(message, line);
 }
 
+// `s` quoted for a message, cut when long.
+std::string Quote(std::string_view s) {
+    return "\"" + Excerpt(s) + "\"";
+}
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t ExcerptCharacters = 60;
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `s`; 0 when
+// there is none (a stray or missing continuation byte, an overlong form, a
+// surrogate, a code point past U+10FFFF).
+std::size_t Utf8SequenceLength(std::string_view s) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = b(0);
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (s.size() < n || b(1) < low || b(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if (!IsContinuation(b(i)))
+            return 0;
+    return n;
+}
+
+bool IsUtf8(std::string_view s) {
+    while (!s.empty()) {
+        const std::size_t n = Utf8SequenceLength(s);
+        if (n == 0)
+            return false;
+        s.remove_prefix(n);
+    }
+    return true;
+}
+
 std::string_view TrimView(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     while (!s.empty() && blank(s.front()))
@@ -84,7 +137,7 @@ bool IsName(std::string_view s) {
 
 std::string RequireName(int line, std::string_view s, const char* what) {
     if (!IsName(s))
-        Fail(line, std::string("expected ") + what + ", got \"" + std::string(s) + "\"");
+        Fail(line, std::string("expected ") + what + ", got " + Quote(s));
     return std::string(s);
 }
 
@@ -123,8 +176,8 @@ void ParseAnswer(ScriptCommand& c, std::string_view rest) {
         if (b == known.name)
             c.result = known.result;
     if (c.result == kv::mrNone)
-        Fail(c.line, "unknown button \"" + std::string(button) +
-                         "\" (ok, cancel, yes, no, abort, retry, ignore, all, yestoall, notoall)");
+        Fail(c.line, "unknown button " + Quote(button) +
+                         " (ok, cancel, yes, no, abort, retry, ignore, all, yestoall, notoall)");
     c.text = ParseValue(c.line, part);
 }
 
@@ -137,7 +190,7 @@ void ParsePick(ScriptCommand& c, std::string_view rest) {
         const auto [word, more] = SplitWord(rest);
         int row = 0;
         if (!ParseInt(word, 10, row) || row < 1)
-            Fail(c.line, "row numbers start at 1, got \"" + std::string(word) + "\"");
+            Fail(c.line, "row numbers start at 1, got " + Quote(word));
         c.rows.push_back(row - 1);
         rest = more;
     }
@@ -156,7 +209,7 @@ void ParseCheck(ScriptCommand& c, std::string_view rest) {
             const auto [word, more] = SplitWord(value);
             int code = 0;
             if (!ParseCode(word, code))
-                Fail(c.line, "not a notification code: \"" + std::string(word) + "\"");
+                Fail(c.line, "not a notification code: " + Quote(word));
             c.codes.push_back(code);
             value = more;
         }
@@ -200,7 +253,7 @@ ScriptCommand ParseLine(int line, std::string_view text) {
     } else if (command == "press") {
         c.op = ScriptOp::Press;
         if (!ParseKey(rest, c.key, c.shift))
-            Fail(line, "unknown key \"" + std::string(rest) + "\"");
+            Fail(line, "unknown key " + Quote(rest));
     } else if (command == "click") {
         c.op = ScriptOp::Click;
         c.name = RequireName(line, rest, "a menu item, tool button or button name");
@@ -217,7 +270,7 @@ ScriptCommand ParseLine(int line, std::string_view text) {
         if (!rest.empty())
             Fail(line, "close takes nothing");
     } else {
-        Fail(line, "unknown command \"" + std::string(word) + "\"");
+        Fail(line, "unknown command " + Quote(word));
     }
     return c;
 }
@@ -266,6 +319,8 @@ bool ParseKey(std::string_view text, kv::Word& key, kv::TShiftState& shift) {
 }
 
 std::vector<ScriptCommand> ParseScript(std::string_view text) {
+    if (text.starts_with(ByteOrderMark))
+        text.remove_prefix(ByteOrderMark.size());
     std::vector<ScriptCommand> commands;
     int line = 0;
     while (!text.empty() || line == 0) {
@@ -273,12 +328,25 @@ std::vector<ScriptCommand> ParseScript(std::string_view text) {
         const std::size_t end = text.find('\n');
         const std::string_view raw = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!IsUtf8(raw))
+            Fail(line, "the line is not UTF-8 text");
         const std::string_view s = TrimView(raw);
         if (s.empty() || s.front() == '#')
             continue;
         commands.push_back(ParseLine(line, s));
     }
     return commands;
+}
+
+std::string Excerpt(std::string_view utf8) {
+    std::size_t cut = 0;
+    for (std::size_t chars = 0; cut < utf8.size(); ++cut) {
+        if (IsContinuation(static_cast<unsigned char>(utf8[cut])))
+            continue;
+        if (chars++ == ExcerptCharacters)
+            return std::string(utf8.substr(0, cut)) + "...";
+    }
+    return std::string(utf8);
 }
 
 const char* ScriptOpName(ScriptOp op) {

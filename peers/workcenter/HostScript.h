@@ -62,9 +62,14 @@ struct ScriptCommand {
     std::vector<int> codes;
 };
 
-// The commands of a script text (UTF-8). Blank lines and lines starting with '#'
-// are skipped. EScriptError for the first line that cannot be read.
+// The commands of a script text (UTF-8; a byte-order mark at the start is
+// skipped). Blank lines and lines starting with '#' are skipped. EScriptError for
+// the first line that cannot be read or is not UTF-8.
 std::vector<ScriptCommand> ParseScript(std::string_view text);
+
+// A piece of a script (UTF-8) as messages show it: whole up to a few dozen
+// characters, else cut there with "..." after it.
+std::string Excerpt(std::string_view utf8);
 
 // A key as scripts and shortcuts write it: "F5", "Enter", "Ctrl+S", "Shift+Tab",
 // "Ctrl+Shift+Delete". False when it names no key.

@@ -31,6 +31,11 @@ std::string Quoted(const AnsiString& text) {
     return "\"" + Shown(text) + "\"";
 }
 
+// A text of the script, quoted and cut when long.
+std::string QuotedExcerpt(const AnsiString& text) {
+    return "\"" + Excerpt(Shown(text)) + "\"";
+}
+
 bool EnabledUpward(const TControl& control) {
     for (const TControl* c = &control; c; c = c->Parent())
         if (!c->Enabled())
@@ -124,7 +129,7 @@ void ScriptRunner::Run(const ScriptCommand& c, TCustomForm* form) {
                        c.op == ScriptOp::CheckNotifications;
     if (check && !RequirePreparedUsed())
         return;
-    log_ << "script " << c.line << ": " << c.source << std::endl;
+    log_ << "script " << c.line << ": " << Excerpt(c.source) << std::endl;
     try {
         switch (c.op) {
         case ScriptOp::Answer:
@@ -243,8 +248,8 @@ void ScriptRunner::CheckProperty(const ScriptCommand& c, TCustomForm& form) {
     }
     if (byIdent ? SameText(actual, c.text) : actual == c.text)
         return;
-    Fail(c.line,
-         c.name + "." + c.property + " is " + Quoted(actual) + ", expected " + Quoted(c.text));
+    Fail(c.line, c.name + "." + c.property + " is " + Quoted(actual) + ", expected " +
+                     QuotedExcerpt(c.text));
 }
 
 void ScriptRunner::CheckMessage(const ScriptCommand& c) {
@@ -253,7 +258,7 @@ void ScriptRunner::CheckMessage(const ScriptCommand& c) {
     if (none ? last.empty() : SameText(last, c.text))
         return;
     Fail(c.line, "the last message is " + (last.empty() ? std::string("none") : last) +
-                     ", expected " + Shown(c.text));
+                     ", expected " + Excerpt(Shown(c.text)));
 }
 
 void ScriptRunner::CheckNotifications(const ScriptCommand& c) {
@@ -280,7 +285,8 @@ TModalResult ScriptRunner::MessageBox(const TMessageBoxRequest& Box) {
     answers_.pop_front();
     log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(answer.result) << std::endl;
     if (!answer.textPart.empty() && Box.Text.find(answer.textPart) == AnsiString::npos) {
-        Fail(answer.line, "the dialog " + DescribeBox(Box) + " lacks " + Quoted(answer.textPart));
+        Fail(answer.line,
+             "the dialog " + DescribeBox(Box) + " lacks " + QuotedExcerpt(answer.textPart));
         return dismissed;
     }
     if (!HasButton(Box, answer.result)) {

@@ -23,13 +23,23 @@ int ParseNumber(const std::string& option, const std::string& text) {
     return value;
 }
 
+const std::string& NonEmpty(const std::string& option, const std::string& text) {
+    if (text.empty())
+        throw kv::EConvertError(option + " needs a value, got \"\"");
+    return text;
+}
+
 } // namespace
 
 const char* WorkCenterUsage() {
     return "usage: nimbar-workcenter [options]\n"
            "  --user ID          user id (default DS)\n"
            "  --company ID       company id (default DEMO)\n"
-           "  --database FILE    the SQLite database of the peers (sets KRV_DATABASE)\n"
+           "  --database FILE    the SQLite database of the peers, which must hold their\n"
+           "                     tables (sets KRV_DATABASE)\n"
+           "  --demo-database FILE\n"
+           "                     the demo database: created with the demo data when\n"
+           "                     missing (scripts/run names build/demo/demo.db)\n"
            "  --codepage CP      user-interface code page: 936, 950 or 437\n"
            "  --mode N           open mode handed to SetMode (default 0)\n"
            "  --rights N         rights handed to SetMode (default 0xFF: all)\n"
@@ -51,12 +61,13 @@ WorkCenterOptions ParseWorkCenterOptions(const std::vector<std::string>& args) {
             return args[++i];
         };
         if (a == "--user")
-            o.user = value();
+            o.user = NonEmpty(a, value());
         else if (a == "--company")
-            o.company = value();
-        else if (a == "--database")
-            o.database = value();
-        else if (a == "--codepage") {
+            o.company = NonEmpty(a, value());
+        else if (a == "--database" || a == "--demo-database") {
+            o.database = NonEmpty(a, value());
+            o.demoDatabase = a == "--demo-database";
+        } else if (a == "--codepage") {
             o.codePage = ParseNumber(a, value());
             if (o.codePage != 936 && o.codePage != 950 && o.codePage != 437)
                 throw kv::EConvertError("--codepage is 936, 950 or 437");

@@ -11,8 +11,10 @@ struct WorkCenterOptions {
     std::string user = "DS";
     std::string company = "DEMO";
     // The peers' SQLite file; empty: the host's default (KRV_DATABASE, else the
-    // file under the configuration folder).
+    // file under the configuration folder). It must exist and hold the peers'
+    // tables, unless it is the demo database, which is created when missing.
     std::filesystem::path database;
+    bool demoDatabase = false;
     // The user-interface code page (936, 950, 437); 0: the host's default.
     int codePage = 0;
     // The host's open mode and rights (SetMode).

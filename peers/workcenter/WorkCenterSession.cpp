@@ -3,13 +3,16 @@
 #include "framework/DLLBaseCtrller.h"
 #include "framework/DLLFunc.h"
 #include "peers/host/HostManager.h"
+#include "peers/workcenter/HostDatabase.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Library.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -118,6 +121,23 @@ const char* NotificationName(int code) {
     }
 }
 
+// The application's title: what message boxes without a caption of their own show.
+constexpr const char* WorkCenterTitle = "NimbarWorkCenter";
+
+// Gives the application a title for its lifetime and restores the one it had.
+class [[nodiscard]] ApplicationTitleScope {
+public:
+    explicit ApplicationTitleScope(const AnsiString& title) : saved_(Application->Title()) {
+        Application->SetTitle(title);
+    }
+    ~ApplicationTitleScope() { Application->SetTitle(saved_); }
+    ApplicationTitleScope(const ApplicationTitleScope&) = delete;
+    ApplicationTitleScope& operator=(const ApplicationTitleScope&) = delete;
+
+private:
+    AnsiString saved_;
+};
+
 void SetEnv(const char* name, const std::string& value) {
     ::setenv(name, value.c_str(), 1);
 }
@@ -171,12 +191,33 @@ void WorkCenterSession::ApplyEnvironment() const {
 std::vector<ScriptCommand> WorkCenterSession::ReadScript() const {
     if (options_.script.empty())
         return {};
+    const std::string name = options_.script.string();
+    std::error_code ec;
+    if (std::filesystem::is_directory(options_.script, ec))
+        throw EInOutError("the script " + name + " is a folder, not a file");
     std::ifstream in(options_.script, std::ios::binary);
     if (!in)
-        throw EInOutError("cannot read the script " + options_.script.string());
+        throw EInOutError("cannot read the script " + name + ": " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad())
+        throw EInOutError("cannot read the script " + name);
     return ParseScript(text.str());
+}
+
+void WorkCenterSession::PrepareDatabase(const std::filesystem::path& file) const {
+    const HostDatabaseKind kind =
+        options_.demoDatabase ? HostDatabaseKind::Demo : HostDatabaseKind::Given;
+    if (PrepareHostDatabase(file, kind) == HostDatabaseState::Created)
+        log_ << "demo database " << file.string() << " created with the demo data" << std::endl;
+}
+
+void WorkCenterSession::RequireUser(const std::string& user) const {
+    Statement q =
+        manager_->Context().ReadOnlyData().Prepare("SELECT 1 FROM KRVMA WHERE MA001 = ?1");
+    q.Bind(1, user);
+    if (!q.Step())
+        throw EDatabaseError("unknown user " + user);
 }
 
 AnsiString WorkCenterSession::DatabaseNameOf(const std::string& company) const {
@@ -200,8 +241,11 @@ void WorkCenterSession::Start(Started& s) {
                                 "without --headless");
     ApplyEnvironment();
     s.script = ReadScript();
-    manager_ = std::make_shared<HostManager>(HostOptions::FromEnvironment());
+    const HostOptions hostOptions = HostOptions::FromEnvironment();
+    PrepareDatabase(hostOptions.databasePath);
+    manager_ = std::make_shared<HostManager>(hostOptions);
     host_ = std::make_shared<RecordingHost>(manager_);
+    RequireUser(options_.user);
     s.databaseName = DatabaseNameOf(options_.company);
     const std::filesystem::path library = LibraryPath();
     log_ << "library " << library.string() << std::endl;
@@ -291,6 +335,7 @@ void WorkCenterSession::End(Started& s) {
 }
 
 int WorkCenterSession::Run() {
+    const ApplicationTitleScope title(WorkCenterTitle);
     Started s;
     try {
         Start(s);
@@ -299,7 +344,9 @@ int WorkCenterSession::Run() {
              << std::endl;
         return exitCannotStart;
     } catch (const Exception& e) {
-        err_ << "nimbar-workcenter: " << AnsiToUtf8(e.Message()) << std::endl;
+        // What keeps the run from starting names files and logins of the command
+        // line: UTF-8, as the terminal shows it.
+        err_ << "nimbar-workcenter: " << e.Message() << std::endl;
         return exitCannotStart;
     }
 

@@ -39,8 +39,8 @@ public:
 enum WorkCenterExit : int {
     exitOk = 0,
     exitScriptFailed = 1, // a check failed, a command could not be done, a dialog was unexpected
-    exitCannotStart = 2,  // bad options or script, no library, unknown company, a
-                          // screenshot without windows
+    exitCannotStart = 2,  // bad options or script, a database that cannot serve, no
+                          // library, unknown user or company, a screenshot without windows
     exitNotOpened = 3,    // the form did not open (Open raised or returned -1), or an
                           // error reached the host
 };
@@ -72,6 +72,9 @@ private:
 
     void ApplyEnvironment() const;
     std::vector<ScriptCommand> ReadScript() const;
+    // Refuses a database that cannot serve; creates the demo database when missing.
+    void PrepareDatabase(const std::filesystem::path& file) const;
+    void RequireUser(const std::string& user) const;
     kv::AnsiString DatabaseNameOf(const std::string& company) const;
     std::filesystem::path LibraryPath() const;
     // Reads the script, creates the host object and loads the library;

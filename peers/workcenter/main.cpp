@@ -4,39 +4,55 @@
 // --script FILE drives the form. Progress on stdout, failures on stderr; see
 // WorkCenterSession.h for the exit codes.
 #include "peers/workcenter/WorkCenterSession.h"
+#include "platform/qt/QtModule.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Library.h"
 
-#ifdef KV_HAVE_QT
-#include "platform/qt/QtWidgetset.h"
-#endif
-
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
 namespace {
 
 #ifdef KV_HAVE_QT
+// Windows through the Qt widgetset, loaded from beside the executable only when
+// they are wanted: the host does not link it, so a headless run never maps Qt.
 class QtScreen : public kvpeer::WorkCenterScreen {
 public:
-    explicit QtScreen(std::unique_ptr<kv::qt::TQtSession> session) : session_(std::move(session)) {}
-    void Run() override { session_->Run(); }
+    explicit QtScreen(std::unique_ptr<kv::qt::TQtScreen> screen) : screen_(std::move(screen)) {}
+    void Run() override { screen_->Run(); }
     void Screenshot(const std::filesystem::path& file, kv::TCustomForm& form) override {
-        kv::qt::SaveScreenshot(kv::Utf8ToAnsi(file.string()), &form);
+        screen_->SaveScreenshot(kv::Utf8ToAnsi(file.string()), &form);
     }
 
 private:
-    std::unique_ptr<kv::qt::TQtSession> session_;
+    std::unique_ptr<kv::qt::TQtScreen> screen_;
 };
+
+// The widgetset's entry point. The module stays loaded for the rest of the
+// process: Qt does not support being unloaded.
+kv::qt::TOpenQtScreen* LoadQtWidgetset() {
+    const std::filesystem::path module =
+        std::filesystem::path(kv::ExecutablePath()).parent_path() / kv::qt::QtModuleName;
+    kv::HMODULE handle = kv::LoadLibrary(module.string());
+    if (!handle)
+        throw kv::EOSError(kv::LastLibraryError(), 0);
+    auto* open = reinterpret_cast<kv::qt::TOpenQtScreen*>(
+        kv::GetProcAddress(handle, kv::qt::OpenQtScreenName));
+    if (!open)
+        throw kv::EOSError(module.string() + " exports no " + kv::qt::OpenQtScreenName, 0);
+    return open;
+}
 
 std::unique_ptr<kvpeer::WorkCenterScreen> OpenScreen(const kvpeer::WorkCenterOptions& options,
                                                      int& argc, char** argv) {
     if (options.headless || !kv::qt::DisplayAvailable())
         return nullptr;
-    auto screen = std::make_unique<QtScreen>(kv::qt::UseQtWidgetset(argc, argv));
-    if (options.codePage != 0)
-        kv::qt::SetUiCodePage(options.codePage);
-    return screen;
+    kv::qt::TOpenQtScreen* open = LoadQtWidgetset();
+    return std::make_unique<QtScreen>(
+        std::unique_ptr<kv::qt::TQtScreen>(open(&argc, argv, options.codePage)));
 }
 #else
 std::unique_ptr<kvpeer::WorkCenterScreen> OpenScreen(const kvpeer::WorkCenterOptions&, int&,

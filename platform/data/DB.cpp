@@ -1129,7 +1129,7 @@ std::vector<Variant> TDataSet::KeyArray(const Variant& keyValues, std::size_t co
         DatabaseError("Field value required", this);
     }
     int lo = VarArrayLowBound(keyValues, 1), hi = VarArrayHighBound(keyValues, 1);
-    if (hi - lo + 1 < static_cast<int>(count))
+    if (std::int64_t{hi} - lo + 1 < static_cast<std::int64_t>(count))
         DatabaseError("Field value required", this);
     for (std::size_t i = 0; i < count; ++i)
         keys.push_back(keyValues.Get(lo + static_cast<int>(i)));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <random>
 #include <set>
 
 namespace kv {
@@ -126,6 +127,9 @@ struct TRowStore {
     std::vector<TUndoStep> history;
     bool logChanges = true;
     bool providerEOF = true;
+    // The delta of the last apply whose answer did not arrive, with its apply id:
+    // sending the same changes again sends the same id.
+    std::optional<TDataPacket> unanswered;
     // Where the values of the packed row read last start, once it is read twice.
     mutable const TRow* lastRead = nullptr;
     mutable const TRow* offsetsOf = nullptr;
@@ -819,15 +823,28 @@ bool TClientDataSet::ProviderEOF() const {
     return !top->store_ || top->store_->providerEOF;
 }
 
+namespace {
+
+// Whether the provider is done after answering a request for `count` rows. It is
+// when it says no more rows are left, and also, whatever it says, after an
+// answer to a request for all rows (-1) or an answer that brought no rows when
+// rows were asked for: asking again could go on for ever.
+bool IsLastPacket(int count, const TDataPacket& packet) {
+    if (count < 0 || (count > 0 && packet.Rows.empty()))
+        return true;
+    const Variant more = packet.Property(PacketPropMore);
+    return VarIsEmptyOrNull(more) || !VarToBool(more);
+}
+
+} // namespace
+
 void TClientDataSet::OpenFromProvider() {
     int recsOut = 0;
     TDataPacket packet = Link()->GetRecords(packetRecords_, recsOut, grMetaData | grReset,
                                             commandText_, params_, ownerData_);
     store_ = std::make_shared<TRowStore>(packet.Fields);
     store_->LoadRows(store_->top, packet.Rows, false);
-    store_->providerEOF = !VarToBool(packet.Property(PacketPropMore));
-    if (VarIsEmpty(packet.Property(PacketPropMore)))
-        store_->providerEOF = true;
+    store_->providerEOF = IsLastPacket(packetRecords_, packet);
 }
 
 int TClientDataSet::FetchMore(int count) {
@@ -846,8 +863,7 @@ int TClientDataSet::FetchMore(int count) {
                      store_->top.rows.end());
         viewVersion_ = store_->top.version;
     }
-    Variant more = packet.Property(PacketPropMore);
-    store_->providerEOF = VarIsEmpty(more) || !VarToBool(more);
+    store_->providerEOF = IsLastPacket(count, packet);
     return static_cast<int>(store_->top.rows.size() - before);
 }
 
@@ -865,9 +881,9 @@ int TClientDataSet::GetNextPacket() {
 }
 
 void TClientDataSet::FetchAll() {
-    while (store_ && !store_->providerEOF)
-        if (FetchMore(-1) == 0)
-            break;
+    // One request: the answer to "all that are left" is the last (IsLastPacket).
+    if (store_ && !store_->providerEOF)
+        FetchMore(-1);
 }
 
 bool TClientDataSet::InternalBeforeMoveNext() {
@@ -1605,6 +1621,8 @@ private:
             if (row.Error) {
                 errors_.emplace_back(row.RowId, row.Error);
                 keep_.insert(row.RowId);
+            } else if (!row.Changed.empty()) {
+                stored_.emplace(row.RowId, &row);
             }
             for (const TNestedRows& nested : row.Nested)
                 CollectErrors(nested.Rows);
@@ -1645,9 +1663,25 @@ private:
                 MergeApplied(nested.Rows);
             if (row.Status == usUnmodified || keep_.count(row.RowId))
                 continue;
-            if (TRow* r = store.Find(row.RowId))
+            if (TRow* r = store.Find(row.RowId)) {
+                if (auto it = stored_.find(row.RowId); it != stored_.end())
+                    TakeStored(store, *r, *it->second);
                 store.Merge(r);
+            }
         }
+    }
+    // The values the server stored instead of those the row carried (a new
+    // document number, a default) become the row's own.
+    static void TakeStored(TRowStore& store, TRow& row, const TPacketRow& report) {
+        const TLevel* level = row.owner ? row.owner->level : nullptr;
+        std::vector<Variant>& values = store.Hold(row);
+        const std::size_t n =
+            std::min({report.Changed.size(), report.Values.size(), values.size()});
+        for (std::size_t i = 0; i < n; ++i)
+            if (report.Changed[i] && !(level && level->fields[i].DataType == ftDataSet))
+                values[i] = report.Values[i];
+        if (row.owner)
+            ++row.owner->version;
     }
 
     TClientDataSet& ds_;
@@ -1655,6 +1689,7 @@ private:
     bool aborted_ = false;
     std::vector<std::pair<std::int64_t, std::shared_ptr<const TUpdateError>>> errors_;
     std::set<std::int64_t> keep_;
+    std::map<std::int64_t, const TPacketRow*> stored_; // applied rows stored with other values
 };
 
 void TClientDataSet::PositionOnRow(std::int64_t rowId) {
@@ -1666,6 +1701,54 @@ void TClientDataSet::PositionOnRow(std::int64_t rowId) {
     }
 }
 
+namespace {
+
+// 128 random bits as 32 hexadecimal digits.
+AnsiString NewApplyId() {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::random_device random;
+    AnsiString id;
+    id.reserve(32);
+    for (int word = 0; word < 4; ++word) {
+        std::uint32_t bits = random();
+        for (int i = 0; i < 8; ++i, bits >>= 4)
+            id += digits[bits & 0xF];
+    }
+    return id;
+}
+
+// Keeps the delta of an apply whose answer was not taken in (the call or the
+// reconciling raised) with the row store, unless Answered ran.
+class TUnansweredApply {
+public:
+    TUnansweredApply(std::shared_ptr<detail::TRowStore> store, TDataPacket& delta)
+        : store_(std::move(store)), delta_(delta) {}
+    ~TUnansweredApply() {
+        if (!answered_)
+            store_->unanswered = std::move(delta_);
+    }
+    TUnansweredApply(const TUnansweredApply&) = delete;
+    TUnansweredApply& operator=(const TUnansweredApply&) = delete;
+    void Answered() {
+        answered_ = true;
+        store_->unanswered.reset();
+    }
+
+private:
+    std::shared_ptr<detail::TRowStore> store_;
+    TDataPacket& delta_;
+    bool answered_ = false;
+};
+
+} // namespace
+
+AnsiString TClientDataSet::ApplyIdFor(const TDataPacket& delta) const {
+    const std::optional<TDataPacket>& last = store_->unanswered;
+    if (last && last->Fields == delta.Fields && last->Rows == delta.Rows)
+        return VarToStr(last->Property(PacketPropApplyId));
+    return NewApplyId();
+}
+
 int TClientDataSet::ApplyUpdates(int MaxErrors) {
     if (MasterDataSet())
         return TopDataSet()->ApplyUpdates(MaxErrors);
@@ -1674,9 +1757,12 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
     if (ChangeCount() == 0)
         return 0;
     TDataPacket delta = Delta();
+    delta.Properties[PacketPropApplyId] = ApplyIdFor(delta);
+    TUnansweredApply pending(store_, delta);
     int errorCount = 0;
     TDataPacket errors = Link()->ApplyUpdates(delta, MaxErrors, errorCount, ownerData_);
     Reconciler(*this, MaxErrors, errorCount).Run(delta, errors);
+    pending.Answered();
     AfterLogRewrite();
     return errorCount;
 }

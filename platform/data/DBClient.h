@@ -276,7 +276,9 @@ public:
     void SetFetchOnDemand(bool value) { fetchOnDemand_ = value; }
     // Fetches the next packet (PacketRecords rows, all with -1); returns rows fetched.
     int GetNextPacket();
-    // False while the provider has rows not fetched yet.
+    // False while the provider has rows not fetched yet. A provider is asked no
+    // more once it answered a request for all rows, or answered a request for
+    // rows with none, whatever its packet said.
     bool ProviderEOF() const;
     Variant DataRequest(const Variant& data);
     const AnsiString& CommandText() const { return commandText_; }
@@ -311,7 +313,11 @@ public:
     // A mark in the history of changes; setting an earlier mark undoes what followed.
     int SavePoint() const;
     void SetSavePoint(int value);
-    // Sends the delta; returns the number of errors.
+    // Sends the delta; returns the number of errors. Each apply carries an id
+    // (PacketPropApplyId): when the answer did not arrive, sending the same
+    // changes again sends the same id, so a server that records applies answers
+    // what it did instead of applying twice. Values the server stored other than
+    // sent (a new document number) become the applied rows' own.
     int ApplyUpdates(int MaxErrors);
     TReconcileErrorEvent OnReconcileError;
 
@@ -384,6 +390,7 @@ private:
 
     IProviderLink* Link();
     void OpenFromProvider();
+    AnsiString ApplyIdFor(const TDataPacket& delta) const;
     int FetchMore(int count);
     void FetchAll();
     detail::TRowList* CurrentList() const;

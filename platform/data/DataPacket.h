@@ -16,7 +16,11 @@
 //     client's RowId so errors can be matched back to it;
 //   - an error packet (the resolver's answer to a delta): the delta rows that
 //     failed, each with its TUpdateError, under their master rows (which keep their
-//     delta status and carry no error when they themselves succeeded).
+//     delta status and carry no error when they themselves succeeded), and the
+//     applied rows that were stored with other values than they carried: no
+//     error, Changed marking the columns the server set, Values as stored and
+//     OldValues as sent in those columns, Empty in the others (a row without an
+//     error carries originals only for that).
 //
 // Values per field type (Null for a missing value, in every type; in an inserted
 // row of a delta, Empty for a field never set, so the column's default applies):
@@ -151,6 +155,10 @@ inline constexpr const char* PacketPropMore = "MORE";
 // Error packet property: Boolean, true when the resolver rolled back every change
 // of the delta (too many errors), so no row of it took effect.
 inline constexpr const char* PacketPropRolledBack = "ROLLEDBACK";
+
+// Delta property: String, the client's id of one apply (see Provider.h); the
+// same changes sent again carry the same id.
+inline constexpr const char* PacketPropApplyId = "APPLYID";
 
 // Identifies the variant form (and the byte form) of a packet and its version.
 inline constexpr std::int32_t PacketFormat = 0x4B500001;

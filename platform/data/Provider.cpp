@@ -48,6 +48,20 @@ bool TResolveRow::IsChanged(std::string_view name) const {
     return Row.IsChanged(static_cast<std::size_t>(Level.FieldIndex(name)));
 }
 
+void TResolveRow::SetStoredValue(std::size_t field, Variant value) const {
+    if (!stored_ || field >= Row.Values.size())
+        return;
+    const Variant& carried = Row.Values[field];
+    if (VarType(carried) == VarType(value) && carried == value)
+        return;
+    for (auto& [f, v] : *stored_)
+        if (f == field) {
+            v = std::move(value);
+            return;
+        }
+    stored_->emplace_back(field, std::move(value));
+}
+
 TRowCursor::~TRowCursor() = default;
 
 // --- Serving rows ---
@@ -68,7 +82,7 @@ Variant TDataProvider::DataRequest(const Variant& data0) {
         const int lo = VarArrayLowBound(data, 1);
         const int hi = VarArrayHighBound(data, 1);
         SetCondition(hi >= lo ? VarToStr(data[lo]) : AnsiString(),
-                     hi >= lo + 1 ? VarToStr(data[lo + 1]) : AnsiString());
+                     hi > lo ? VarToStr(data[lo + 1]) : AnsiString());
     } else {
         SetCondition(VarToStr(data), {});
     }
@@ -200,14 +214,31 @@ TUpdateKind KindOf(TUpdateStatus status) {
     }
 }
 
-// The delta row as it goes into the error packet: everything but its nested rows.
-TPacketRow ReportRow(const TPacketRow& row) {
+// The delta row as it goes into the error packet, without its nested rows. A
+// row that failed, or one that only carries failed nested rows, goes as it
+// came. A row stored with other values than it carried goes with those columns
+// only (the others Empty): Values as stored, OldValues as sent.
+TPacketRow ReportRow(const TPacketRow& row, bool failed, const TStoredValues& stored) {
     TPacketRow r;
     r.Status = row.Status;
     r.RowId = row.RowId;
-    r.Values = row.Values;
-    r.OldValues = row.OldValues;
-    r.Changed = row.Changed;
+    if (failed || stored.empty()) {
+        r.Values = row.Values;
+        if (failed) {
+            r.OldValues = row.OldValues;
+            r.Changed = row.Changed;
+        }
+        return r;
+    }
+    const std::size_t n = row.Values.size();
+    r.Values.resize(n);
+    r.OldValues.resize(n);
+    r.Changed.assign(n, false);
+    for (const auto& [field, value] : stored) {
+        r.Values[field] = value;
+        r.OldValues[field] = row.Values[field];
+        r.Changed[field] = true;
+    }
     return r;
 }
 
@@ -247,6 +278,7 @@ public:
 private:
     struct Outcome {
         std::shared_ptr<const TUpdateError> error;
+        TStoredValues stored;
         std::vector<TNestedRows> nestedReports;
         bool nestedFailed = false;
     };
@@ -264,15 +296,15 @@ private:
                 out.error =
                     Fail(ErrorOf(kind, "Nested records could not be deleted", level.Path()));
             else if (!stopped_)
-                out.error = Apply(level, row, kind);
+                out.error = Apply(level, row, kind, out.stored);
         } else {
             if (row.Status != TUpdateStatus::usUnmodified)
-                out.error = Apply(level, row, kind);
+                out.error = Apply(level, row, kind, out.stored);
             Nested(level, row, out, out.error != nullptr);
         }
-        if (!out.error && out.nestedReports.empty())
+        if (!out.error && out.nestedReports.empty() && out.stored.empty())
             return std::nullopt;
-        TPacketRow report = ReportRow(row);
+        TPacketRow report = ReportRow(row, out.error != nullptr, out.stored);
         report.Error = std::move(out.error);
         report.Nested = std::move(out.nestedReports);
         return report;
@@ -298,8 +330,8 @@ private:
     }
 
     std::shared_ptr<const TUpdateError> Apply(const TProviderLevel& level, const TPacketRow& row,
-                                              TUpdateKind kind) {
-        const TResolveRow item{level, row, kind};
+                                              TUpdateKind kind, TStoredValues& stored) {
+        const TResolveRow item{level, row, kind, &stored};
         try {
             switch (kind) {
             case TUpdateKind::ukInsert:
@@ -314,10 +346,13 @@ private:
             }
             return nullptr;
         } catch (const EUpdateError& e) {
+            stored.clear();
             return Fail(ErrorOf(kind, e.Message(), e.Context(), e.ErrorCode(), e.PreviousError()));
         } catch (const Exception& e) {
+            stored.clear();
             return Fail(ErrorOf(kind, e.Message(), level.Path()));
         } catch (const std::exception& e) {
+            stored.clear();
             return Fail(ErrorOf(kind, e.what(), level.Path()));
         }
     }
@@ -335,21 +370,47 @@ private:
     bool stopped_ = false;
 };
 
-TDataPacket TDataProvider::ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount) {
-    TDataPacket errors;
-    errors.Fields = delta.Fields;
+std::optional<TApplyResult> TDataProvider::FindApplied(const AnsiString&) {
+    return std::nullopt;
+}
+
+void TDataProvider::RecordApplied(const AnsiString&, const TApplyResult&) {}
+
+TApplyResult TDataProvider::Resolve(const TDataPacket& delta, int maxErrors) {
     Resolver resolver(*this, maxErrors);
+    TApplyResult result;
+    result.Errors.Fields = delta.Fields;
+    const TProviderLevel top{delta.Fields, nullptr, nullptr, nullptr};
+    resolver.Rows(top, delta.Rows, result.Errors.Rows, false);
+    result.ErrorCount = resolver.Errors();
+    result.Errors.Properties[PacketPropRolledBack] = resolver.Stopped();
+    return result;
+}
+
+TDataPacket TDataProvider::ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount) {
+    const Variant idValue = delta.Property(PacketPropApplyId);
+    const AnsiString applyId = VarIsEmptyOrNull(idValue) ? AnsiString() : VarToStr(idValue);
+    TApplyResult result;
     BeginResolve();
     {
+        // Ends without a commit (nothing written) unless the delta is resolved.
         ResolveScope scope([this](bool commit) { EndResolve(commit); });
-        const TProviderLevel top{delta.Fields, nullptr, nullptr, nullptr};
-        resolver.Rows(top, delta.Rows, errors.Rows, false);
-        if (!resolver.Stopped())
-            scope.Commit();
+        std::optional<TApplyResult> recorded;
+        if (!applyId.empty())
+            recorded = FindApplied(applyId);
+        if (recorded) {
+            result = std::move(*recorded);
+        } else {
+            result = Resolve(delta, maxErrors);
+            if (!VarToBool(result.Errors.Property(PacketPropRolledBack))) {
+                if (!applyId.empty())
+                    RecordApplied(applyId, result);
+                scope.Commit();
+            }
+        }
     }
-    errorCount = resolver.Errors();
-    errors.Properties[PacketPropRolledBack] = resolver.Stopped();
-    return errors;
+    errorCount = result.ErrorCount;
+    return std::move(result.Errors);
 }
 
 // --- The server base ---
@@ -480,8 +541,8 @@ std::vector<AnsiString> AS_GetProviderNames(const Variant& server) {
     std::vector<AnsiString> result;
     if (!VarIsArray(names))
         return result;
-    for (int i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
-        result.push_back(VarToStr(names[i]));
+    for (std::int64_t i = VarArrayLowBound(names, 1); i <= VarArrayHighBound(names, 1); ++i)
+        result.push_back(VarToStr(names[static_cast<int>(i)]));
     return result;
 }
 

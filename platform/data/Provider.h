@@ -19,7 +19,14 @@
 //       Writes the delta back. Rows that fail come back in the error packet with
 //       their TUpdateError; ErrorCount is their number. When ErrorCount exceeds
 //       MaxErrors (-1: no limit) the resolver stops and rolls every change back,
-//       and the error packet says so in PacketPropRolledBack.
+//       and the error packet says so in PacketPropRolledBack. Applied rows that
+//       the source stored with other values than the delta carried (a new
+//       document number, a default) come back too, with those values.
+//       A delta may carry an apply id (PacketPropApplyId). A provider that
+//       records applies keeps the answer under that id in the transaction of the
+//       apply, and answers a delta with an id it recorded with that answer
+//       without applying anything: a client that lost the answer sends the same
+//       changes with the same id again and nothing is written twice.
 //   AS_DataRequest(ProviderName, Data) -> answer
 //       By default Data is [Where, OrderBy]: the condition and order of the next
 //       selection (both texts; an empty Where selects every row).
@@ -42,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -99,8 +107,15 @@ struct TProviderLevel {
     const Variant& MasterValue(std::string_view name) const;
 };
 
+// Values a source stored other than a delta row carried: field index, value.
+using TStoredValues = std::vector<std::pair<std::size_t, Variant>>;
+
 // One delta row handed to a resolve callback.
 struct TResolveRow {
+    TResolveRow(const TProviderLevel& level, const TPacketRow& row, TUpdateKind kind,
+                TStoredValues* stored = nullptr)
+        : Level(level), Row(row), UpdateKind(kind), stored_(stored) {}
+
     const TProviderLevel& Level;
     const TPacketRow& Row;
     TUpdateKind UpdateKind;
@@ -110,6 +125,19 @@ struct TResolveRow {
     // The value the provider served (equal to Value for inserted and deleted rows).
     const Variant& OldValue(std::string_view name) const;
     bool IsChanged(std::string_view name) const;
+    // Tells the client that field `field` (an index into Level.Fields) was stored
+    // as `value`: a number the source gave instead of the one proposed, a
+    // default. Nothing is told when the row carries that value already.
+    void SetStoredValue(std::size_t field, Variant value) const;
+
+private:
+    TStoredValues* stored_;
+};
+
+// The answer to one AS_ApplyUpdates, as a provider records it.
+struct TApplyResult {
+    TDataPacket Errors;
+    int ErrorCount = 0;
 };
 
 // What the client asked for when a selection starts.
@@ -189,9 +217,18 @@ protected:
     virtual void ModifyRow(const TResolveRow& row) = 0;
     virtual void DeleteRow(const TResolveRow& row) = 0;
 
+    // --- Recorded applies (between BeginResolve and EndResolve) ---
+    // The answer recorded under `applyId`, if any. Default: none.
+    virtual std::optional<TApplyResult> FindApplied(const AnsiString& applyId);
+    // Records the answer of an apply that is about to commit, as part of it; a
+    // failure rolls the apply back. Default: nothing is recorded.
+    virtual void RecordApplied(const AnsiString& applyId, const TApplyResult& result);
+
 private:
     class Resolver;
 
+    // Resolves every row of the delta; the answer says whether it was rolled back.
+    TApplyResult Resolve(const TDataPacket& delta, int maxErrors);
     void OpenSelection(const AnsiString& commandText, const Variant& params);
     void CloseSelection();
     bool FetchRow(std::vector<Variant>& values);

@@ -32,7 +32,26 @@ private:
 std::shared_ptr<TSocketTransport> TSocketTransport::Connect(const AnsiString& host, int port,
                                                             const TSocketOptions& options) {
     sock::TSocketHandle socket = sock::ConnectTo(host, port, options.ConnectTimeoutMs);
-    return std::shared_ptr<TSocketTransport>(new TSocketTransport(std::move(socket), options));
+    std::shared_ptr<TSocketTransport> transport(new TSocketTransport(std::move(socket), options));
+    if (!options.Secret.empty())
+        transport->Greet(options.Secret);
+    return transport;
+}
+
+void TSocketTransport::Greet(const AnsiString& secret) {
+    std::lock_guard call(callMutex_);
+    wire::TFrameWriter w(wire::FrameKind::Hello);
+    w.Text(secret);
+    const std::string answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
+    try {
+        if (wire::KindOf(answer) == wire::FrameKind::Error)
+            throw ESocketError("The server refused the connection: " +
+                               wire::ParseError(answer).message);
+        wire::ParseReply(answer);
+    } catch (const ESocketError&) {
+        Drop();
+        throw;
+    }
 }
 
 TSocketTransport::TSocketTransport(sock::TSocketHandle socket, const TSocketOptions& options)
@@ -93,10 +112,15 @@ std::string TSocketTransport::Exchange(const std::string& frame) {
             sock::SendAll(socket_, out, deadline);
         sock::SendAll(socket_, frame, deadline);
         std::string answer;
-        if (sock::ReceiveFrame(socket_, answer, options_.MaxFrameSize, deadline,
-                               options_.CallTimeoutMs) != sock::ReceiveResult::Frame)
+        switch (sock::ReceiveFrame(socket_, answer, options_.MaxFrameSize, deadline,
+                                   options_.CallTimeoutMs)) {
+        case sock::ReceiveResult::Frame:
+            return answer;
+        case sock::ReceiveResult::Idle:
+            throw ESocketError("Timed out receiving");
+        default:
             throw ESocketError("Connection closed by the server");
-        return answer;
+        }
     } catch (const ESocketError&) {
         Drop();
         throw;

@@ -12,7 +12,9 @@
 // Errors:
 //   - the server's exception comes back as EOleError with the server's message
 //     (the connection stays open);
-//   - a refused or timed-out connect, a dropped connection, a call that gets no
+//   - a refused or timed-out connect, a secret the server refuses (or a server
+//     that wants one when none is configured: it answers the first call so),
+//     a dropped connection, a call that gets no
 //     reply within the call time-out, a malformed or oversized frame from the
 //     server raise ESocketError and close the connection: every proxy of it then
 //     raises ESocketError "Not connected";
@@ -40,6 +42,9 @@ struct TSocketOptions {
     // Longest wait for a call's reply; 0 waits without limit.
     int CallTimeoutMs = 300000;
     std::size_t MaxFrameSize = wire::DefaultMaxFrameSize;
+    // The shared secret of a server that requires one, sent in a Hello frame right
+    // after connecting; empty sends none. It appears in no message.
+    AnsiString Secret;
 };
 
 class TSocketTransport : public std::enable_shared_from_this<TSocketTransport> {
@@ -70,6 +75,8 @@ private:
 
     std::string CallFrame(std::uint32_t objectId, const AnsiString& name, DispatchKind kind,
                           std::span<Variant> args);
+    // Sends the Hello frame with the secret and reads the server's answer.
+    void Greet(const AnsiString& secret);
     // Sends a frame (after the pending releases) and reads the answer; the caller holds callMutex_.
     std::string Exchange(const std::string& frame);
     Variant FromWire(wire::TWireValue&& v);

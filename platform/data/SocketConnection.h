@@ -20,6 +20,9 @@
 // then connects again. A refused connect raises ESocketError; the server's
 // refusal to create the object raises EOleError; either way Connected stays false.
 //
+// A server that requires a shared secret gets Options().Secret in a Hello frame
+// right after the connect (never published or streamed; see SocketClient.h).
+//
 // ObjectBroker is kept as a reference only: connections always go to Address/Host.
 // SupportCallbacks is kept for descriptions; the connection never carries callbacks.
 #include "platform/data/DBClient.h"

@@ -150,7 +150,7 @@ FrameKind KindOf(std::string_view frame) {
         Malformed("empty");
     const auto kind = static_cast<std::uint8_t>(frame[0]);
     if (kind < static_cast<std::uint8_t>(FrameKind::Open) ||
-        kind > static_cast<std::uint8_t>(FrameKind::Release))
+        kind > static_cast<std::uint8_t>(FrameKind::Hello))
         Malformed("unknown kind " + std::to_string(kind));
     return static_cast<FrameKind>(kind);
 }
@@ -160,6 +160,13 @@ AnsiString ParseOpen(std::string_view frame) {
     AnsiString name = r.Text();
     r.End();
     return name;
+}
+
+AnsiString ParseHello(std::string_view frame) {
+    FrameReader r(frame, FrameKind::Hello);
+    AnsiString secret = r.Text();
+    r.End();
+    return secret;
 }
 
 TCallMessage ParseCall(std::string_view frame) {

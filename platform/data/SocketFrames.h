@@ -2,6 +2,9 @@
 // The messages of the socket connection, one per frame:
 //
 //   frame   = u32 length of what follows, u8 kind, payload   (little-endian)
+//   Hello   = text shared secret    -> Reply (empty result), or Error and the end of
+//             the connection; the first frame of a client configured with a secret,
+//             required by a server that has one
 //   Open    = text server name      -> Reply with the root object, or Error
 //   Call    = u32 object id, u8 dispatch kind (0 method, 1 get, 2 put),
 //             text member, u32 argument count, value per argument
@@ -31,7 +34,7 @@ namespace kv::wire {
 
 inline constexpr std::size_t DefaultMaxFrameSize = std::size_t{256} << 20;
 
-enum class FrameKind : std::uint8_t { Open = 1, Call, Reply, Error, Release };
+enum class FrameKind : std::uint8_t { Open = 1, Call, Reply, Error, Release, Hello };
 
 struct TWireValue {
     enum class Kind : std::uint8_t { Value = 0, Object = 1, NilObject = 2 };
@@ -80,6 +83,7 @@ private:
 
 FrameKind KindOf(std::string_view frame);
 AnsiString ParseOpen(std::string_view frame);
+AnsiString ParseHello(std::string_view frame);
 TCallMessage ParseCall(std::string_view frame);
 TReplyMessage ParseReply(std::string_view frame);
 TErrorMessage ParseError(std::string_view frame);

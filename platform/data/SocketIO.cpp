@@ -211,7 +211,7 @@ void SendAll(const TSocketHandle& socket, std::string_view data, const Deadline&
 
 namespace {
 
-enum class ReadResult { Done, Closed, Woken };
+enum class ReadResult { Done, Closed, Woken, Idle };
 
 // Reads exactly `n` bytes into `out` (appending). `first` waits for the first
 // byte, `rest` for the others once it has arrived.
@@ -239,6 +239,8 @@ ReadResult ReadExactly(const TSocketHandle& socket, std::size_t n, std::string& 
             Fail("Receiving failed", errno);
         switch (WaitFor(socket.Fd(), POLLIN, deadline, started ? -1 : wakeFd)) {
         case Wait::TimedOut:
+            if (!started && out.empty())
+                return ReadResult::Idle;
             throw ESocketError("Timed out receiving");
         case Wait::Woken:
             return ReadResult::Woken;
@@ -261,6 +263,8 @@ ReceiveResult ReceiveFrame(const TSocketHandle& socket, std::string& frame, std:
         throw ESocketError("Connection closed inside a frame");
     case ReadResult::Woken:
         return ReceiveResult::Woken;
+    case ReadResult::Idle:
+        return ReceiveResult::Idle;
     case ReadResult::Done:
         break;
     }
@@ -273,9 +277,34 @@ ReceiveResult ReceiveFrame(const TSocketHandle& socket, std::string& frame, std:
                            std::to_string(maxFrame) + " bytes");
     frame.clear();
     frame.reserve(std::min<std::size_t>(length, 1 << 20));
-    if (ReadExactly(socket, length, frame, DeadlineIn(restMs), restMs, -1) != ReadResult::Done)
+    switch (ReadExactly(socket, length, frame, DeadlineIn(restMs), restMs, -1)) {
+    case ReadResult::Done:
+        break;
+    case ReadResult::Idle:
+        throw ESocketError("Timed out receiving");
+    default:
         throw ESocketError("Connection closed inside a frame");
+    }
     return ReceiveResult::Frame;
+}
+
+bool PeerGone(const TSocketHandle& socket) noexcept {
+    pollfd fd{socket.Fd(), POLLRDHUP, 0};
+    if (::poll(&fd, 1, 0) <= 0)
+        return false;
+    return (fd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool IsLoopbackAddress(const AnsiString& address) {
+    in_addr v4{};
+    if (::inet_pton(AF_INET, address.c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, address.c_str(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_LOOPBACK(&v6))
+        return true;
+    return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 TSocketHandle Accept(const TSocketHandle& listener, int wakeFd) {

@@ -71,16 +71,25 @@ private:
 // Writes all of `data` before the deadline.
 void SendAll(const TSocketHandle& socket, std::string_view data, const Deadline& deadline);
 
-enum class ReceiveResult { Frame, Closed, Woken };
+enum class ReceiveResult { Frame, Closed, Woken, Idle };
 
 // Reads one frame into `frame` (the bytes after the length). Waits for its first
 // byte until `idle` and for the rest until `rest` (measured from the first byte,
 // none: no limit). Returns Closed when the peer closed the connection between
-// frames, Woken when `wakeFd` (>= 0) was signalled while waiting for a frame.
-// ESocketError for a zero or oversized length, a connection closed inside a
-// frame, a time-out or a socket error.
+// frames, Woken when `wakeFd` (>= 0) was signalled while waiting for a frame,
+// Idle when no byte came before `idle`. ESocketError for a zero or oversized
+// length, a connection closed inside a frame, a frame that stalls or a socket
+// error.
 ReceiveResult ReceiveFrame(const TSocketHandle& socket, std::string& frame, std::size_t maxFrame,
                            const Deadline& idle, int restMs, int wakeFd = -1);
+
+// True when the peer has closed or reset the connection (or this side shut it
+// down); never waits. Data still unread does not count.
+bool PeerGone(const TSocketHandle& socket) noexcept;
+
+// True for a numeric address of the loopback interface (127.0.0.0/8, ::1,
+// ::ffff:127.x.x.x); "", "0.0.0.0" and "::" (every interface) are not.
+bool IsLoopbackAddress(const AnsiString& address);
 
 // Accepts one connection (non-blocking, Nagle off); invalid when the wait was
 // woken by `wakeFd` or the accept failed transiently.

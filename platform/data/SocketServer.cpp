@@ -3,11 +3,15 @@
 #include "platform/automation/ComObj.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <system_error>
 #include <unordered_map>
 
 namespace kv {
+
+ICancellable::~ICancellable() = default;
 
 namespace {
 
@@ -17,6 +21,51 @@ bool SameValue(const Variant& a, const Variant& b) {
 
 // A short wait for the farewell Error frame to a client that broke the protocol.
 constexpr int kFarewellMs = 1000;
+// The Error frame to a refused client goes into an empty socket buffer.
+constexpr int kRefusalMs = 100;
+// The largest first frame of a client that has not yet given the secret.
+constexpr std::size_t kHelloFrameSize = 4096;
+
+// Equal texts, in a time that depends only on the expected text's length.
+bool SameSecret(std::string_view given, std::string_view expected) noexcept {
+    unsigned char diff = given.size() == expected.size() ? 0 : 1;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const char g = i < given.size() ? given[i] : '\0';
+        diff |= static_cast<unsigned char>(g ^ expected[i]);
+    }
+    return diff == 0;
+}
+
+// Tells a client why it is not served, then lets it go.
+void Refuse(sock::TSocketHandle client, const AnsiString& why, std::size_t maxFrame) noexcept {
+    try {
+        sock::SendAll(client, wire::ErrorFrame("ESocketError", why, maxFrame),
+                      sock::DeadlineIn(kRefusalMs));
+    } catch (...) {
+    }
+    client.Shutdown();
+}
+
+std::thread LaunchThread(const TSocketServerOptions& options, std::function<void()> run) {
+    if (options.StartThread)
+        return options.StartThread(std::move(run));
+    return std::thread(std::move(run));
+}
+
+// What a served object asks while a call runs: the server's or the connection's
+// stop, or the client gone. Shared with the object, which may outlive the
+// connection: the connection cancels the watch before its socket closes, and a
+// cancelled watch answers without touching the descriptor.
+class TCallWatch {
+public:
+    explicit TCallWatch(const sock::TSocketHandle& socket) : socket_(socket) {}
+    void Cancel() noexcept { cancelled_ = true; }
+    bool Cancelled() const noexcept { return cancelled_ || sock::PeerGone(socket_); }
+
+private:
+    const sock::TSocketHandle& socket_;
+    std::atomic<bool> cancelled_ = false;
+};
 
 } // namespace
 
@@ -24,16 +73,26 @@ constexpr int kFarewellMs = 1000;
 class TSocketServer::Connection {
 public:
     Connection(sock::TSocketHandle socket, const TSocketServerOptions& options, int stopFd)
-        : socket_(std::move(socket)), options_(options), stopFd_(stopFd) {}
+        : socket_(std::move(socket)), options_(options), stopFd_(stopFd),
+          watch_(std::make_shared<TCallWatch>(socket_)) {}
     ~Connection() { Join(); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Raises what StartThread raises; the connection has not started then.
     void Start() {
-        thread_ = std::thread([this] { Run(); });
+        thread_ = LaunchThread(options_, [this] { Run(); });
     }
-    // Wakes the thread out of any socket wait; the socket closes with the object.
-    void Shutdown() noexcept { socket_.Shutdown(); }
+    // Refuses the client instead of serving it (a connection that did not start).
+    void Refuse(const AnsiString& why) noexcept {
+        kv::Refuse(std::move(socket_), why, options_.MaxFrameSize);
+    }
+    // Stops the call in progress (for objects that watch) and wakes the thread out
+    // of any socket wait; the socket closes with the object.
+    void Shutdown() noexcept {
+        watch_->Cancel();
+        socket_.Shutdown();
+    }
     void Join() noexcept {
         if (thread_.joinable())
             thread_.join();
@@ -55,6 +114,7 @@ private:
             Farewell("Exception", e.what());
         } catch (...) {
         }
+        watch_->Cancel();
         socket_.Shutdown(); // the client sees the end now; the descriptor closes when reaped
         try {
             objects_.clear(); // the objects' destructors run here, in this thread
@@ -74,20 +134,73 @@ private:
     }
 
     void Serve() {
+        if (!options_.Secret.empty() && !Greeted())
+            return;
         std::string frame;
         for (;;) {
-            if (sock::ReceiveFrame(socket_, frame, options_.MaxFrameSize, std::nullopt,
-                                   options_.FrameTimeoutMs, stopFd_) != sock::ReceiveResult::Frame)
+            switch (sock::ReceiveFrame(socket_, frame, options_.MaxFrameSize,
+                                       sock::DeadlineIn(options_.IdleTimeoutMs),
+                                       options_.FrameTimeoutMs, stopFd_)) {
+            case sock::ReceiveResult::Frame:
+                break;
+            case sock::ReceiveResult::Idle:
+                return Farewell("ESocketError", "Connection closed after " +
+                                                    std::to_string(options_.IdleTimeoutMs) +
+                                                    " ms without a call");
+            default:
                 return;
-            const std::string reply = Handle(frame);
-            if (!reply.empty())
-                sock::SendAll(socket_, reply, sock::DeadlineIn(options_.FrameTimeoutMs));
+            }
+            Send(Handle(frame));
         }
+    }
+
+    void Send(const std::string& reply) {
+        if (!reply.empty())
+            sock::SendAll(socket_, reply, sock::DeadlineIn(options_.FrameTimeoutMs));
+    }
+
+    // The client's first frame must be a Hello with the server's secret.
+    bool Greeted() {
+        std::string frame;
+        const std::size_t limit = std::max(kHelloFrameSize, options_.Secret.size() + 64);
+        switch (sock::ReceiveFrame(socket_, frame, limit, sock::DeadlineIn(options_.FrameTimeoutMs),
+                                   options_.FrameTimeoutMs, stopFd_)) {
+        case sock::ReceiveResult::Frame:
+            break;
+        case sock::ReceiveResult::Idle:
+            Farewell("ESocketError", "No shared secret in time");
+            return false;
+        default:
+            return false;
+        }
+        if (wire::KindOf(frame) != wire::FrameKind::Hello) {
+            Farewell("ESocketError", "The server requires the shared secret first");
+            return false;
+        }
+        if (!SameSecret(wire::ParseHello(frame), options_.Secret)) {
+            Farewell("ESocketError", "Access denied: wrong shared secret");
+            return false;
+        }
+        Send(Welcome());
+        return true;
+    }
+
+    std::string Welcome() const {
+        wire::TFrameWriter w(wire::FrameKind::Reply);
+        w.U8(2); // an empty dispatch reference: nothing to give yet
+        w.U32(0);
+        return std::move(w).Finish(options_.MaxFrameSize);
     }
 
     // The answer to one frame ("" when none is due); ESocketError ends the connection.
     std::string Handle(std::string_view frame) {
         switch (wire::KindOf(frame)) {
+        case wire::FrameKind::Hello:
+            // Without a secret of its own the server takes any greeting.
+            if (!options_.Secret.empty())
+                throw ESocketError("Unexpected frame from the client");
+            wire::ParseHello(frame);
+            return Welcome();
         case wire::FrameKind::Open:
             return OpenServer(wire::ParseOpen(frame));
         case wire::FrameKind::Call:
@@ -115,6 +228,8 @@ private:
         }
         if (!object)
             return Error("EOleError", "Server '" + name + "' is not available");
+        if (auto* cancellable = dynamic_cast<ICancellable*>(object.get()))
+            cancellable->SetCancelCheck([watch = watch_] { return watch->Cancelled(); });
         opened_ = true;
         wire::TFrameWriter w(wire::FrameKind::Reply);
         w.ObjectRef(Register(object));
@@ -202,6 +317,7 @@ private:
     sock::TSocketHandle socket_;
     const TSocketServerOptions& options_;
     int stopFd_;
+    std::shared_ptr<TCallWatch> watch_;
     std::thread thread_;
     std::atomic<bool> done_ = false;
     bool opened_ = false;
@@ -219,10 +335,18 @@ TSocketServer::~TSocketServer() {
 void TSocketServer::Start() {
     if (acceptThread_.joinable())
         return;
+    if (options_.Secret.empty() && !sock::IsLoopbackAddress(options_.Address))
+        throw ESocketError("Listening on '" + options_.Address +
+                           "' beyond the loopback interface needs a shared secret");
     listener_ = sock::ListenOn(options_.Address, options_.Port);
     port_ = sock::LocalPort(listener_);
     stop_.emplace();
-    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    try {
+        acceptThread_ = std::thread([this] { AcceptLoop(); });
+    } catch (const std::system_error& e) {
+        listener_.Close();
+        throw ESocketError(std::string("Cannot start the server: ") + e.what());
+    }
 }
 
 void TSocketServer::AcceptLoop() {
@@ -238,25 +362,38 @@ void TSocketServer::AcceptLoop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10)); // out of descriptors, say
             continue;
         }
-        Reap();
-        auto connection = std::make_unique<Connection>(std::move(client), options_, stop_->Fd());
-        std::lock_guard lock(mutex_);
-        connection->Start();
-        connections_.push_back(std::move(connection));
+        Admit(std::move(client));
     }
 }
 
-void TSocketServer::Reap() {
-    std::list<std::unique_ptr<Connection>> finished;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto it = connections_.begin(); it != connections_.end();)
-            if ((*it)->Done())
-                finished.splice(finished.end(), connections_, it++);
-            else
-                ++it;
+void TSocketServer::Admit(sock::TSocketHandle client) {
+    if (Reap() >= options_.MaxConnections)
+        return Refuse(std::move(client),
+                      "The server is serving its limit of " +
+                          std::to_string(options_.MaxConnections) + " connections",
+                      options_.MaxFrameSize);
+    std::unique_ptr<Connection> connection;
+    try {
+        connection = std::make_unique<Connection>(std::move(client), options_, stop_->Fd());
+        connection->Start();
+    } catch (const std::exception&) {
+        if (connection)
+            connection->Refuse("The server cannot take the connection now");
+        return;
     }
-    // Joined and closed outside the lock.
+    std::lock_guard lock(mutex_);
+    connections_.push_back(std::move(connection));
+}
+
+std::size_t TSocketServer::Reap() {
+    std::list<std::unique_ptr<Connection>> finished; // joined and closed after the lock
+    std::lock_guard lock(mutex_);
+    for (auto it = connections_.begin(); it != connections_.end();)
+        if ((*it)->Done())
+            finished.splice(finished.end(), connections_, it++);
+        else
+            ++it;
+    return connections_.size();
 }
 
 void TSocketServer::Stop() noexcept {

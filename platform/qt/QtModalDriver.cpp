@@ -57,6 +57,23 @@ QWidget* DialogParent() {
     return nullptr;
 }
 
+AnsiString MessageBoxTitle(const TMessageBoxRequest& Box) {
+    if (!Box.Caption.empty())
+        return Box.Caption;
+    if (!Application->Title().empty())
+        return Application->Title();
+    for (const TCustomForm* form :
+         {static_cast<TCustomForm*>(Application->MainForm()), Screen->ActiveCustomForm()})
+        if (form && !form->Caption().empty())
+            return form->Caption();
+    return {};
+}
+
+Qt::WindowFlags MessageBoxFlags() {
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint;
+}
+
 QStringList NameFilters(const AnsiString& Filter) {
     QStringList filters;
     const QStringList parts = ToQt(Filter).split(QLatin1Char('|'));
@@ -73,7 +90,8 @@ QStringList NameFilters(const AnsiString& Filter) {
 
 TModalResult TQtModalDriver::MessageBox(const TMessageBoxRequest& Box) {
     QMessageBox box(DialogParent());
-    box.setWindowTitle(ToQt(Box.Caption));
+    box.setWindowFlags(MessageBoxFlags());
+    box.setWindowTitle(ToQt(MessageBoxTitle(Box)));
     box.setTextFormat(Qt::PlainText);
     box.setText(ToQt(Box.Text));
     box.setIcon(IconOf(Box.DlgType));

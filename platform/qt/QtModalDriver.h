@@ -5,9 +5,7 @@
 #include "platform/vcl/ModalDriver.h"
 
 #include <QStringList>
-
-class QWidget;
-class QMessageBox;
+#include <QWidget>
 
 namespace kv::qt {
 
@@ -21,6 +19,12 @@ public:
 
 // The window dialogs of the moment belong to (the active form's), or null.
 QWidget* DialogParent();
+// The title of a message box: its caption, else the application's title, else
+// the caption of the application's main form or of the active form. Never the
+// executable's name, which Qt would show for a box without one.
+AnsiString MessageBoxTitle(const TMessageBoxRequest& Box);
+// A message box's frame: title and close button, no minimise or maximise buttons.
+Qt::WindowFlags MessageBoxFlags();
 // A filter of a file dialog ("Text (*.txt)|*.txt|All|*.*") as Qt's name filters.
 QStringList NameFilters(const AnsiString& Filter);
 

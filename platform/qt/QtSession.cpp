@@ -2,6 +2,8 @@
 
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtModalDriver.h"
+#include "platform/qt/QtRuntimeFolder.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "platform/rtl/CodePage.h"
 
 #include <QApplication>
@@ -9,17 +11,9 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace kv::qt {
 
 namespace {
-
-bool EnvironmentSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
 
 // The application's font gets the Chinese fallback; the screen's size goes to Screen.
 void ConfigureApplication() {
@@ -45,19 +39,8 @@ void FlushDeletions() {
 
 } // namespace
 
-bool DisplayAvailable() {
-    return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") ||
-           EnvironmentSet("WAYLAND_DISPLAY");
-}
-
-bool WantQtWidgetset(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] && std::strcmp(argv[i], "--headless") == 0)
-            return false;
-    return DisplayAvailable();
-}
-
 struct TQtSession::TState {
+    TRuntimeFolderScope runtime;       // made before the application, removed after it
     std::unique_ptr<QApplication> app; // when the session made it
     std::unique_ptr<TQtWidgetset> widgetset;
     TQtModalDriver driver;
@@ -123,9 +106,9 @@ void SaveScreenshot(const AnsiString& FileName, TCustomForm* Form) {
         throw EInvalidOperation("Form '" + form->Name() + "' has no Qt window");
     if (QLayout* layout = window->layout())
         layout->activate();
-    const QPixmap pixmap = window->grab();
+    const QPixmap client = window->grab();
     const QString path = QString::fromStdString(AnsiToUtf8(FileName));
-    if (pixmap.isNull() || !pixmap.save(path, "PNG"))
+    if (client.isNull() || !FramedWindowImage(*window, client).save(path, "PNG"))
         throw EInOutError("Cannot create file " + FileName);
 }
 

@@ -16,6 +16,9 @@
 // widget that mirrors it, user input goes into the model, and every message
 // box, modal form, file dialog and popup menu runs a real modal loop. Ending
 // the session removes every widget (the controls keep working headless).
+// A host that loads the widgetset at run time instead of linking it goes
+// through QtModule.h (DisplayAvailable and WantQtWidgetset live there).
+#include "platform/qt/QtModule.h"
 #include "platform/rtl/Types.h"
 
 #include <memory>
@@ -25,13 +28,6 @@ class TCustomForm;
 }
 
 namespace kv::qt {
-
-// Whether windows can be shown: QT_QPA_PLATFORM is set, or a display
-// (DISPLAY or WAYLAND_DISPLAY) is there.
-bool DisplayAvailable();
-// Whether the host should switch to Qt: a display is available and no
-// argument is "--headless".
-bool WantQtWidgetset(int argc, char** argv);
 
 // The code page of texts shown by Qt (0: the system code page, the default).
 int UiCodePage();
@@ -63,9 +59,10 @@ private:
 // time: EInvalidOperation when one is active.
 [[nodiscard]] std::unique_ptr<TQtSession> UseQtWidgetset(int& argc, char** argv);
 
-// Renders the form (the active form when null) to a PNG file. The form's
-// windows are created when they do not exist yet. EInvalidOperation without a
-// session or a form; EInOutError "Cannot create file X" when writing fails.
+// Renders the form (the active form when null) to a PNG file, framed as a user
+// sees it: border, title bar with the caption and the window's buttons (see
+// QtWindowFrame.h). The form's windows are created when they do not exist yet. EInvalidOperation
+// without a session or a form; EInOutError "Cannot create file X" when writing fails.
 void SaveScreenshot(const AnsiString& FileName, TCustomForm* Form = nullptr);
 
 } // namespace kv::qt

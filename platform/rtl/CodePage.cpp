@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -431,9 +432,13 @@ template <class Form> typename Form::String Decode(const PageInfo& page, std::st
     return out;
 }
 
+// Positions in the output of lead bytes written alone (a Private Use character that stands
+// for one byte); what follows them is only known later.
+using LoneLeads = std::vector<std::size_t>;
+
 // Writes what a character that the target page rejects becomes there.
 std::size_t AppendEncodeFallback(const PageInfo& page, char32_t code, std::string& out,
-                                 std::size_t used) {
+                                 std::size_t used, LoneLeads& loneLeads) {
     char buf[2];
     std::string_view bytes =
         code == kInvalid ? std::string_view{} : PrivateToBytes(page, code, buf);
@@ -441,13 +446,24 @@ std::size_t AppendEncodeFallback(const PageInfo& page, char32_t code, std::strin
         bytes = "\xEF\xBF\xBD";
     if (bytes.empty())
         bytes = (code != kInvalid && code >= 0x10000) ? "??" : "?"; // one per UTF-16 unit
+    if (bytes.size() == 1 && IsLead(ByteAt(bytes, 0)))
+        loneLeads.push_back(used);
     Reserve(out, used, bytes.size());
     std::memcpy(out.data() + used, bytes.data(), bytes.size());
     return used + bytes.size();
 }
 
+// A lone lead byte followed by a byte that can trail would pair up with it when the bytes are
+// read, and two characters would turn into one other character: such a lead byte becomes '?'.
+// The last ones are judged first, so each one sees the byte that really follows it.
+void SeparateLoneLeads(std::string& out, std::size_t used, const LoneLeads& loneLeads) {
+    for (auto it = loneLeads.rbegin(); it != loneLeads.rend(); ++it)
+        if (*it + 1 < used && IsTrail(ByteAt(out, *it + 1)))
+            out[*it] = '?';
+}
+
 std::size_t EncodeChunk(const PageInfo& page, iconv_t cd, std::span<const char32_t> codes,
-                        std::string& out, std::size_t used) {
+                        std::string& out, std::size_t used, LoneLeads& loneLeads) {
     char* ip = reinterpret_cast<char*>(const_cast<char32_t*>(codes.data()));
     std::size_t left = codes.size_bytes();
     while (left > 0) {
@@ -463,7 +479,7 @@ std::size_t EncodeChunk(const PageInfo& page, iconv_t cd, std::span<const char32
         }
         char32_t code;
         std::memcpy(&code, ip, sizeof code);
-        used = AppendEncodeFallback(page, code, out, used);
+        used = AppendEncodeFallback(page, code, out, used, loneLeads);
         ip += sizeof code;
         left -= sizeof code;
     }
@@ -518,16 +534,18 @@ std::string Encode(const PageInfo& page, std::basic_string_view<typename Form::U
     out.resize(in.size() * (Form::kMaxUnits == 2 ? 2 : 1) + 16);
     std::size_t used = 0;
     Ucs4Chunk chunk;
+    LoneLeads loneLeads;
     std::size_t pos = 0;
     while (pos < in.size()) {
         DecodedChar bad{0, 0};
         const std::size_t n = FillChunk<Form>(in, pos, chunk, bad);
-        used = EncodeChunk(page, cd, {chunk.data(), n}, out, used);
+        used = EncodeChunk(page, cd, {chunk.data(), n}, out, used, loneLeads);
         if (bad.units) {
-            used = AppendEncodeFallback(page, kInvalid, out, used);
+            used = AppendEncodeFallback(page, kInvalid, out, used, loneLeads);
             pos += bad.units;
         }
     }
+    SeparateLoneLeads(out, used, loneLeads);
     out.resize(used);
     return out;
 }

@@ -14,9 +14,10 @@
 // 8E40-A0FE -> U+E311.., 8140-8DFE -> U+EEB8.., C6A1-C8FE -> U+F6B1..), any other unassigned
 // pair LT -> U+F0000 + 0xLLTT, and a byte that does not form a character (a lone lead byte at the
 // end or before a byte that cannot trail, 0xFF) -> U+F0000 + the byte. These convert back to
-// their bytes. Any other character that the target code page lacks becomes '?' (one per UTF-16
-// unit, so a character outside the BMP gives "??"). Ill-formed UTF-8 gives U+FFFD per byte (in
-// UTF-16 and UTF-8), or '?' per byte when it goes straight to a code page.
+// their bytes, except a lone lead byte whose next byte could trail: it would pair up with that
+// byte, so it becomes '?'. Any other character that the target code page lacks becomes '?' (one per
+// UTF-16 unit, so a character outside the BMP gives "??"). Ill-formed UTF-8 gives U+FFFD per byte
+// (in UTF-16 and UTF-8), or '?' per byte when it goes straight to a code page.
 //
 // A double-byte character is a lead byte 0x81-0xFE followed by a trail byte 0x40-0x7E or
 // 0x80-0xFE. Since a trail byte can look like a lead byte, a position is always judged as a scan

@@ -160,11 +160,14 @@ void DecodeTime(TDateTime dt, int& hour, int& minute, int& second, int& msec) {
 
 TDateTime IncMonth(TDateTime dt, int months) {
     const Parts p = Decode(dt);
-    const int index = p.date.year * 12 + (p.date.month - 1) + months;
-    const int year = index >= 0 ? index / 12 : (index - 11) / 12;
-    const int month = index - year * 12 + 1;
-    const int day = std::min(p.date.day, DaysInAMonth(year, month));
-    return Compose(EncodeDate(year, month, day), TimeOf(dt));
+    // Wide, so that a count of months near the integer limits cannot overflow.
+    const std::int64_t index = std::int64_t{p.date.year} * 12 + (p.date.month - 1) + months;
+    const std::int64_t year = index >= 0 ? index / 12 : (index - 11) / 12;
+    const int month = static_cast<int>(index - year * 12 + 1);
+    if (year < 1 || year > 9999)
+        throw EConvertError("Invalid argument to date encode");
+    const int y = static_cast<int>(year);
+    return Compose(EncodeDate(y, month, std::min(p.date.day, DaysInAMonth(y, month))), TimeOf(dt));
 }
 
 int DayOfWeek(TDateTime dt) {

@@ -77,13 +77,19 @@ AnsiString GetEnvironmentVariable(const AnsiString& name) {
     return value ? AnsiString(value) : AnsiString();
 }
 
+AnsiString HomeFolder() {
+    AnsiString home = GetEnvironmentVariable("HOME");
+    if (!home.empty() && home.front() == '/')
+        return home;
+    return WithAccount(
+        [](const passwd* pw) { return AnsiString(pw && pw->pw_dir ? pw->pw_dir : ""); });
+}
+
 AnsiString ConfigFolder() {
     AnsiString dir = GetEnvironmentVariable("XDG_CONFIG_HOME");
     if (!dir.empty() && dir.front() == '/')
         return WithTrailingSlash(std::move(dir));
-    AnsiString home = WithAccount(
-        [](const passwd* pw) { return AnsiString(pw && pw->pw_dir ? pw->pw_dir : ""); });
-    return WithTrailingSlash(std::move(home)) + ".config/";
+    return WithTrailingSlash(HomeFolder()) + ".config/";
 }
 
 int ProcessId() {
@@ -98,6 +104,13 @@ std::uint64_t GetTickCount() {
 
 void Sleep(std::uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+AnsiString StateFolder() {
+    AnsiString dir = GetEnvironmentVariable("XDG_STATE_HOME");
+    if (!dir.empty() && dir.front() == '/')
+        return WithTrailingSlash(std::move(dir));
+    return WithTrailingSlash(HomeFolder()) + ".local/state/";
 }
 
 } // namespace kv

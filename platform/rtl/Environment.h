@@ -22,13 +22,20 @@ AnsiString ModulePath(const void* addressInModule);
 AnsiString TempFolder();
 // The value of an environment variable; '' when it is not set.
 AnsiString GetEnvironmentVariable(const AnsiString& name);
-// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute
-// path, else <home directory of the account>/.config; always ends with '/'.
+// The user's home folder: $HOME when it is an absolute path, else the home
+// directory of the account.
+AnsiString HomeFolder();
+// The user's configuration folder, by the XDG rules: $XDG_CONFIG_HOME when it is
+// an absolute path, else <home folder>/.config; always ends with '/'.
 AnsiString ConfigFolder();
 int ProcessId();
 // Milliseconds from a fixed point in the past, never going backwards.
 std::uint64_t GetTickCount();
 // Suspends the calling thread for a number of milliseconds.
 void Sleep(std::uint32_t milliseconds);
+// The user's folder for state that outlives a run (logs): $XDG_STATE_HOME when it
+// is an absolute path, else <home folder ($HOME, else the account's)>/.local/state; always
+// ends with '/'.
+AnsiString StateFolder();
 
 } // namespace kv

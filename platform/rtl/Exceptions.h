@@ -43,7 +43,6 @@ public:
 KV_EXCEPTION_CLASS(EConvertError, Exception);
 KV_EXCEPTION_CLASS(EVariantError, Exception);
 KV_EXCEPTION_CLASS(EOleError, Exception);
-KV_EXCEPTION_CLASS(EInOutError, Exception);
 KV_EXCEPTION_CLASS(EListError, Exception);
 KV_EXCEPTION_CLASS(EStringListError, EListError);
 KV_EXCEPTION_CLASS(EStreamError, Exception);
@@ -61,6 +60,16 @@ class EOSError : public Exception {
 public:
     EOSError(AnsiString message, int code) : Exception(std::move(message)), ErrorCode(code) {}
     const char* ClassName() const override { return "EOSError"; }
+    [[noreturn]] void Raise() const override { throw *this; }
+    int ErrorCode;
+};
+
+// A failed input or output, with the system's error number (errno) when there was one.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(AnsiString message, int code = 0)
+        : Exception(std::move(message)), ErrorCode(code) {}
+    const char* ClassName() const override { return "EInOutError"; }
     [[noreturn]] void Raise() const override { throw *this; }
     int ErrorCode;
 };

@@ -286,7 +286,11 @@ AnsiString IncludeTrailingPathDelimiter(const AnsiString& path) {
         return path;
     const bool backslashes = LastDelimiter("\\", path) != std::string_view::npos &&
                              LastDelimiter("/", path) == std::string_view::npos;
-    return path + (backslashes ? '\\' : '/');
+    // A backslash after a lone lead byte would become its trail byte: '/' stays a delimiter.
+    const AnsiString withBackslash = path + '\\';
+    if (backslashes && EndsWithSeparator(withBackslash))
+        return withBackslash;
+    return path + '/';
 }
 
 AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path) {

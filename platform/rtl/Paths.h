@@ -42,7 +42,8 @@ AnsiString ExtractFileName(const AnsiString& fileName); // after the last delimi
 AnsiString ExtractFileExt(const AnsiString& fileName);  // from the last '.' of the name, or ''
 AnsiString ChangeFileExt(const AnsiString& fileName, const AnsiString& extension);
 // Adds a delimiter when the path does not end with one: '\' to a path written
-// with backslashes only, else '/'.
+// with backslashes only (unless it would pair with a lone lead byte before it),
+// else '/'.
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& path);
 // Removes one trailing delimiter ('/' or '\'), never splitting a double-byte character.
 AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path);

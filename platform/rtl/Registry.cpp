@@ -1,13 +1,16 @@
 #include "platform/rtl/Registry.h"
 
+#include "platform/rtl/Environment.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kv {
@@ -88,17 +91,61 @@ IniDocument LoadStore() {
     }
 }
 
-void SaveStore(const IniDocument& doc) {
-    const AnsiString fileName = RegistryFileName();
+void CreateFolderOf(const AnsiString& fileName) {
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(fileName).parent_path();
     if (!parent.empty())
         std::filesystem::create_directories(parent, ec);
+}
+
+void SaveStore(const IniDocument& doc) {
+    const AnsiString fileName = RegistryFileName();
+    CreateFolderOf(fileName);
     try {
         SaveIniDocument(fileName, doc);
     } catch (const EIniFileException& e) {
         throw ERegistryException(e.Message());
     }
+}
+
+// Holds the lock file beside the registry file ("<file>.lock") locked while it lives,
+// so that one writer's read, change and save of the file is not interleaved with
+// another's, in this process or another. The lock file is never replaced, so all
+// writers lock the same file; a symbolic link in its place is refused.
+class StoreLock {
+public:
+    StoreLock() {
+        const AnsiString lockName = RegistryFileName() + ".lock";
+        CreateFolderOf(lockName);
+        fd_ = ::open(lockName.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0)
+            throw ERegistryException("Cannot open the registry lock " + lockName);
+        int rc = 0;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd_);
+            throw ERegistryException("Cannot lock the registry " + lockName);
+        }
+    }
+    // Closing the file releases the lock.
+    ~StoreLock() { ::close(fd_); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// Reads the file, lets `change` edit it and saves it when `change` says it changed
+// it, all under the lock. Returns what `change` returned.
+template <class Change> bool UpdateStore(Change&& change) {
+    const StoreLock lock;
+    IniDocument doc = LoadStore();
+    if (!change(doc))
+        return false;
+    SaveStore(doc);
+    return true;
 }
 
 std::optional<int> ParseDword(std::string_view text) {
@@ -122,16 +169,10 @@ std::optional<int> ParseDword(std::string_view text) {
 AnsiString RegistryFileName() {
     if (const char* p = std::getenv("KRV_REGISTRY"); p && *p)
         return p;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        return (std::filesystem::path(x) / "kvregistry.ini").string();
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buf(static_cast<std::size_t>(size > 0 ? size : 16384));
-    passwd pw{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found ||
-        !found->pw_dir || !*found->pw_dir)
+    const AnsiString xdg = GetEnvironmentVariable("XDG_CONFIG_HOME");
+    if ((xdg.empty() || xdg.front() != '/') && HomeFolder().empty())
         throw ERegistryException("Cannot find the home folder for the registry file");
-    return (std::filesystem::path(found->pw_dir) / ".config" / "kvregistry.ini").string();
+    return ConfigFolder() + "kvregistry.ini";
 }
 
 void TRegistry::SetRootKey(HKEY root) {
@@ -155,13 +196,16 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
     const AnsiString section = SectionOf(key);
     if (!StorableKeyPath(section))
         return false;
-    IniDocument doc = LoadStore();
-    if (!KeyIn(doc, section)) {
+    if (!KeyIn(LoadStore(), section)) {
         if (!canCreate)
             return false;
         try {
-            doc.AddSection(section);
-            SaveStore(doc);
+            UpdateStore([&section](IniDocument& doc) {
+                if (KeyIn(doc, section))
+                    return false; // another writer created it meanwhile
+                doc.AddSection(section);
+                return true;
+            });
         } catch (const Exception&) {
             return false;
         }
@@ -195,16 +239,15 @@ bool TRegistry::DeleteKey(const AnsiString& key) {
     const AnsiString section = SectionOf(key);
     if (section.find('\\') == AnsiString::npos)
         throw ERegistryException("Cannot delete a root key");
-    IniDocument doc = LoadStore();
-    bool deleted = false;
-    for (const AnsiString& name : doc.Sections()) {
-        AnsiString n = NormalizePath(name);
-        if (SameText(n, section) || IsUnder(n, section))
-            deleted = doc.EraseSection(name) || deleted;
-    }
-    if (deleted)
-        SaveStore(doc);
-    return deleted;
+    return UpdateStore([&section](IniDocument& doc) {
+        bool deleted = false;
+        for (const AnsiString& name : doc.Sections()) {
+            AnsiString n = NormalizePath(name);
+            if (SameText(n, section) || IsUnder(n, section))
+                deleted = doc.EraseSection(name) || deleted;
+        }
+        return deleted;
+    });
 }
 
 void TRegistry::GetKeyNames(std::vector<AnsiString>& names) const {
@@ -264,14 +307,15 @@ void TRegistry::CheckWritable(const AnsiString& name) const {
 
 void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
     CheckWritable(name);
-    IniDocument doc = LoadStore();
-    const AnsiString section = StoredSection(doc, CurrentSection()).value_or(CurrentSection());
-    try {
-        doc.SetValue(section, ValueKey(name), value);
-    } catch (const EIniFileException&) {
-        throw ERegistryException("Failed to set data for '" + name + "'");
-    }
-    SaveStore(doc);
+    UpdateStore([&](IniDocument& doc) {
+        const AnsiString section = StoredSection(doc, CurrentSection()).value_or(CurrentSection());
+        try {
+            doc.SetValue(section, ValueKey(name), value);
+        } catch (const EIniFileException&) {
+            throw ERegistryException("Failed to set data for '" + name + "'");
+        }
+        return true;
+    });
 }
 
 void TRegistry::WriteInteger(const AnsiString& name, int value) {
@@ -280,12 +324,10 @@ void TRegistry::WriteInteger(const AnsiString& name, int value) {
 
 bool TRegistry::DeleteValue(const AnsiString& name) {
     CheckWritable(name);
-    IniDocument doc = LoadStore();
-    std::optional<AnsiString> section = StoredSection(doc, CurrentSection());
-    if (!section || !doc.DeleteKey(*section, ValueKey(name)))
-        return false;
-    SaveStore(doc);
-    return true;
+    return UpdateStore([&](IniDocument& doc) {
+        std::optional<AnsiString> section = StoredSection(doc, CurrentSection());
+        return section && doc.DeleteKey(*section, ValueKey(name));
+    });
 }
 
 void TRegistry::GetValueNames(std::vector<AnsiString>& names) const {

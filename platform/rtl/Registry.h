@@ -1,9 +1,11 @@
 #pragma once
 // The registry, kept in one profile-format file: section "<ROOT>\<key path>", one line
 // per value, "@" naming a key's default value. Integers are stored as "dword:<8 hex
-// digits>", strings as themselves. The file is named by KRV_REGISTRY, else
-// $XDG_CONFIG_HOME/kvregistry.ini, else ~/.config/kvregistry.ini of the account.
-// Every call reads the file afresh; every write saves it atomically.
+// digits>", strings as themselves. The file is named by KRV_REGISTRY, else it is
+// kvregistry.ini in the configuration folder ($XDG_CONFIG_HOME, else $HOME/.config).
+// Every call reads the file afresh; every write saves it atomically, holding the lock
+// file "<file>.lock" beside it from the read to the save, so writers in several
+// processes never lose each other's changes.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 

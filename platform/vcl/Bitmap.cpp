@@ -3,6 +3,7 @@
 #include "platform/classes/Object.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -395,14 +396,14 @@ void TBitmap::SaveToStream(std::ostream& stream) const {
 void TBitmap::LoadFromFile(const AnsiString& fileName) {
     std::ifstream file(fileName, std::ios::binary);
     if (!file)
-        throw EInOutError("Cannot open file " + fileName);
+        throw EInOutError("Cannot open file " + fileName, errno);
     LoadFromStream(file);
 }
 
 void TBitmap::SaveToFile(const AnsiString& fileName) const {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
     if (!file)
-        throw EInOutError("Cannot create file " + fileName);
+        throw EInOutError("Cannot create file " + fileName, errno);
     SaveToStream(file);
 }
 

@@ -80,8 +80,6 @@ void UnregisterWindow(HWND h) {
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
 
-const char* const CannotFocus = "Cannot focus a disabled or invisible window";
-
 } // namespace
 
 namespace detail {

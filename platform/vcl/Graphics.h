@@ -316,7 +316,7 @@ public:
     // the bitmap is left as it was.
     void LoadFromStream(std::istream& stream);
     void SaveToStream(std::ostream& stream) const;
-    // EInOutError "Cannot open file X" / "Cannot create file X" when the file fails.
+    // EInOutError "Cannot open file X" / "Cannot create file X" (with errno) when the file fails.
     void LoadFromFile(const AnsiString& fileName);
     void SaveToFile(const AnsiString& fileName) const;
     // Replaces the image by the named bitmap resource (see RegisterBitmapResource).

@@ -323,7 +323,7 @@ void TCustomGrid::CheckRow(int Value) const {
 
 // -- Size --
 
-void TCustomGrid::Resize(int NewColCount, int NewRowCount) {
+void TCustomGrid::ResizeCells(int NewColCount, int NewRowCount) {
     const int oldCols = colCount_, oldRows = rowCount_;
     colCount_ = NewColCount;
     rowCount_ = NewRowCount;
@@ -355,7 +355,7 @@ void TCustomGrid::SetColCount(int Value) {
         return;
     if (Value <= fixedCols_)
         fixedCols_ = Value - 1;
-    Resize(Value, rowCount_);
+    ResizeCells(Value, rowCount_);
 }
 
 void TCustomGrid::SetRowCount(int Value) {
@@ -364,7 +364,7 @@ void TCustomGrid::SetRowCount(int Value) {
         return;
     if (Value <= fixedRows_)
         fixedRows_ = Value - 1;
-    Resize(colCount_, Value);
+    ResizeCells(colCount_, Value);
 }
 
 void TCustomGrid::ValidateCount(int Value) const {

@@ -286,7 +286,7 @@ protected:
 private:
     void CheckCol(int Value) const;
     void CheckRow(int Value) const;
-    void Resize(int NewColCount, int NewRowCount);
+    void ResizeCells(int NewColCount, int NewRowCount);
     void MoveCurrent(int ACol, int ARow, bool MoveAnchor, bool Show);
     void ClampInView();
     void MoveTopLeft(int ALeft, int ATop);

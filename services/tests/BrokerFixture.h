@@ -64,8 +64,8 @@ protected:
     // The elements of a one-dimensional array.
     static std::vector<Variant> Elements(const Variant& a) {
         std::vector<Variant> out;
-        for (int i = kv::VarArrayLowBound(a, 1); i <= kv::VarArrayHighBound(a, 1); ++i)
-            out.push_back(a[i]);
+        for (std::int64_t i = kv::VarArrayLowBound(a, 1); i <= kv::VarArrayHighBound(a, 1); ++i)
+            out.push_back(a[static_cast<int>(i)]);
         return out;
     }
 

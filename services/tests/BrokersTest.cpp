@@ -2,6 +2,9 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Dialogs.h"
+#include "testing/VariantArrays.h"
+
+#include <climits>
 
 using namespace vorx;
 using namespace vorxtest;
@@ -110,6 +113,18 @@ TEST_F(BrokerTest, AShortProgramRecordFailsInitServices) {
     EXPECT_FALSE(broker->InitServices());
 }
 
+TEST_F(BrokerTest, ProgramRecordsEndingAtTheLargestBoundAreReadWithoutOverflow) {
+    host.OnCheckValue("ADMMB", "06", Variant(), kvtest::AtTheTop(VarArrayOf({"Title", "PRN"})));
+    EXPECT_FALSE(broker->InitServices()); // too short, and no index past INT_MAX is formed
+    host.OnCheckValue(
+        "ADMMB", "06", Variant(),
+        kvtest::AtTheTop(VarArrayOf({"Title", "PRN", "", "", "", "", "", "Y", "E", "English"})));
+    ASSERT_TRUE(broker->InitServices());
+    EXPECT_EQ(broker->ProgramTitle, "Title");
+    EXPECT_EQ(broker->PrintProgramID, "PRN");
+    EXPECT_EQ(broker->EmptyBodyCheck, 2);
+}
+
 // --- System settings ----------------------------------------------------------------------
 
 TEST_F(BrokerTest, SystemSettingsAreReadByKeyWithoutRegardToCase) {
@@ -146,6 +161,22 @@ TEST_F(BrokerTest, SettingASystemSettingReplacesOrRemovesIt) {
     broker->GetSysParam("SYS068", value);
     EXPECT_EQ(value, "");
     EXPECT_EQ(broker->SysParams->Count(), 0);
+}
+
+TEST_F(BrokerTest, SystemSettingsEndingAtTheLargestBoundAreRead) {
+    Variant info = kv::VarArrayCreate({0, 1, INT_MAX - 1, INT_MAX});
+    info.Item(0, INT_MAX - 1) = "SYS001";
+    info.Item(1, INT_MAX - 1) = "3";
+    info.Item(0, INT_MAX) = "SYS002";
+    info.Item(1, INT_MAX) = "-";
+    host.SetSysInfoArray("C01", info);
+    Bind();
+    ASSERT_TRUE(broker->LoadSysParams());
+    AnsiString value;
+    broker->GetSysParam("SYS001", value);
+    EXPECT_EQ(value, "3");
+    broker->GetSysParam("SYS002", value);
+    EXPECT_EQ(value, "-");
 }
 
 TEST_F(BrokerTest, LoadSysParamsFailsWithoutCounterOrSettings) {

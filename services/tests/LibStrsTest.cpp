@@ -8,10 +8,12 @@
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/tests/ScopedEnv.h"
 #include "testing/TestPaths.h"
+#include "testing/VariantArrays.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -281,6 +283,26 @@ TEST(LibStrsValues, VarWideToAnsiConvertsWideTextsAtEveryLevel) {
     EXPECT_EQ(VarToStr(result[1]), gb);
 }
 
+TEST(LibStrsValues, ArraysEndingAtTheLargestBoundConvert) {
+    const AnsiString gb = "\xD6\xD0";
+    const Variant row = kvtest::AtTheTop(VarArrayOf({1, WideString(u"中")}));
+    Variant grid = VarArrayCreate({INT_MAX, INT_MAX, INT_MAX - 1, INT_MAX});
+    grid.Item(INT_MAX, INT_MAX) = WideString(u"中");
+    Variant typed = VarArrayCreate({INT_MAX, INT_MAX}, varOleStr);
+    VarArrayPut(typed, WideString(u"中"), INT_MAX);
+
+    Variant result;
+    VarWideToAnsi(row, 936, result);
+    EXPECT_EQ(VarToStr(result[INT_MAX]), gb);
+    VarWideToAnsi(grid, 936, result);
+    EXPECT_EQ(VarToStr(result.Get(INT_MAX, INT_MAX)), gb);
+    VarWideToAnsi(typed, 936, result);
+    EXPECT_EQ(VarToStr(result[INT_MAX]), gb);
+    VarAnsiToWide(VarArrayOf({gb}), 936, result);
+    VarAnsiToWide(kvtest::AtTheTop(result), 936, result);
+    EXPECT_EQ(VarToWideStr(result[INT_MAX]), u"中");
+}
+
 TEST(LibStrsValues, VarAnsiToWideConvertsTextsOfEitherKind) {
     const Variant v = VarArrayOf({"\xA4\xA4", VarArrayOf({"\xA4\xE5", 3}), WideString(u"x")});
     Variant result;
@@ -385,6 +407,34 @@ TEST(LibStrsDates, StrToDateByTypeRunsADayPastTheMonthEndIntoTheNextMonth) {
     EXPECT_EQ(StrToDateByType("2024/13/01", dt_YYYYMMDD, "/"), 0);
     EXPECT_EQ(StrToDateByType("2024/03/05", dt_NoneCare, "/"), 0);
     EXPECT_EQ(StrToDateByType("2024/03/05", 6, "/"), 0);
+}
+
+TEST(LibStrsDates, ResultsPastTheCalendarGiveNoDate) {
+    struct Case {
+        const char* s;
+        int type;
+        const char* sep;
+        bool yearOutside; // else only the day runs past 9999-12-31
+    };
+    const Case cases[] = {
+        {"2147483647/01/01", dt_YYYMMDD, "/", true}, // the ROC year plus 1911 passes INT_MAX
+        {"2147483647/01/01", dt_YYMMDD, "/", true},     {"21474836470101", dt_YYYMMDD, "", true},
+        {"8089/01/01", dt_YYYMMDD, "/", true}, // the year 10000
+        {"10000/01/01", dt_YYYYMMDD, "/", true},        {"01/01/10000", dt_DDMMYYYY, "/", true},
+        {"9999/12/400", dt_YYYYMMDD, "/", false},       {"12/32/9999", dt_MMDDYYYY, "/", false},
+        {"8088/12/2147483647", dt_YYYMMDD, "/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.s) + " type " + std::to_string(c.type));
+        EXPECT_EQ(StrToDateByType(c.s, c.type, c.sep), 0);
+        if (c.yearOutside) {
+            EXPECT_EQ(DateStrToStr8(c.s, c.type, c.sep), "0");
+        }
+    }
+    // The last day itself is still a date.
+    EXPECT_EQ(StrToDateByType("9999/12/31", dt_YYYYMMDD, "/"), EncodeDate(9999, 12, 31));
+    EXPECT_EQ(StrToDateByType("8088/11/61", dt_YYYMMDD, "/"), EncodeDate(9999, 12, 31));
+    EXPECT_EQ(DateStrToStr8("8088/12/31", dt_YYYMMDD, "/"), "99991231");
 }
 
 TEST(LibStrsDates, DateStrToStr8ReadsEveryType) {

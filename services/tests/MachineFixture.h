@@ -1,6 +1,6 @@
 #pragma once
 // A scratch machine for tests of the runtime services: its own registry file, drive
-// root and temporary folder, with helpers to set registry values and write files
+// root, temporary and state folders, with helpers to set registry values and write files
 // at configured (backslash) paths.
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Paths.h"
@@ -52,7 +52,9 @@ protected:
     std::string temp_ = (dir_ / "tmp").string();
     kvtest::ScopedEnv registryEnv_{"KRV_REGISTRY", registry_.c_str()};
     kvtest::ScopedEnv drivesEnv_{"KRV_DRIVE_ROOT", drives_.c_str()};
+    std::string state_ = (dir_ / "state").string();
     kvtest::ScopedEnv tempEnv_{"TMPDIR", temp_.c_str()};
+    kvtest::ScopedEnv stateEnv_{"XDG_STATE_HOME", state_.c_str()};
 };
 
 // Sets the system code page for a scope.

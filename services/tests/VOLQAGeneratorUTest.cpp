@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <set>
 
 using namespace vorx;
@@ -24,6 +25,9 @@ protected:
     static constexpr const char* LogName = "Alert_VOLQAGenerator_20240315.log";
 
     std::string ClientLog() const { return ReadFile(Drive("c/Calvero/Log") / LogName); }
+    std::filesystem::path StateLog() const {
+        return std::filesystem::path(state_) / "krv" / "Log" / LogName;
+    }
 };
 
 std::string Encoded(const AnsiString& s) {
@@ -106,10 +110,10 @@ TEST_F(GeneratorTest, TheRotationIsAMachineSetting) {
     }
 }
 
-TEST_F(GeneratorTest, TheLogLivesUnderTheClientElseServerElseTemporaryFolder) {
-    ASSERT_TRUE(WriteGeneratorLog("from temp"));
-    EXPECT_EQ(ReadFile(std::filesystem::path(temp_) / "Log" / LogName),
-              std::string(Stamp) + "from temp\r\n");
+TEST_F(GeneratorTest, TheLogLivesUnderTheClientElseServerElseTheUsersStateFolder) {
+    ASSERT_TRUE(WriteGeneratorLog("from state"));
+    EXPECT_EQ(ReadFile(StateLog()), std::string(Stamp) + "from state\r\n");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(temp_) / "Log"));
 
     SetMachine({{"ServerPath", "D:\\Srv"}});
     ASSERT_TRUE(WriteGeneratorLog("from server"));
@@ -119,6 +123,24 @@ TEST_F(GeneratorTest, TheLogLivesUnderTheClientElseServerElseTemporaryFolder) {
     ASSERT_TRUE(WriteGeneratorLog("one"));
     ASSERT_TRUE(WriteGeneratorLog("two"));
     EXPECT_EQ(ClientLog(), std::string(Stamp) + "one\r\n" + Stamp + "two\r\n");
+}
+
+TEST_F(GeneratorTest, TheLogIsPrivateAndALinkInItsPlaceIsNotFollowed) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(WriteGeneratorLog("first"));
+    EXPECT_EQ(fs::status(StateLog()).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
+
+    const fs::path existing = dir_ / "victim.txt", missing = dir_ / "planted.log";
+    WriteFile(existing, "mine");
+    for (const fs::path& target : {existing, missing}) {
+        SCOPED_TRACE(target.string());
+        fs::remove(StateLog());
+        fs::create_symlink(target, StateLog());
+        EXPECT_FALSE(WriteGeneratorLog("redirected"));
+    }
+    EXPECT_EQ(ReadFile(existing), "mine");
+    EXPECT_FALSE(fs::exists(missing));
 }
 
 TEST_F(GeneratorTest, AnUnwritableLogGivesFalse) {
@@ -134,7 +156,7 @@ TEST_F(GeneratorTest, ErrorReportsDescribeTheException) {
     const std::string info = std::string(Stamp) + KV_T("讯息信息:") + "\r\n";
     const std::string count = std::string(Stamp) + "ErrorMessage Count: 1\r\n";
     const kv::EOSError os("Access denied", 5);
-    const kv::EInOutError io("Disk full");
+    const kv::EInOutError io("Disk full", ENOSPC);
     // A message with format specifiers is text, never a pattern.
     const kv::EConvertError other("100% of %s %d");
     const struct {
@@ -151,8 +173,8 @@ TEST_F(GeneratorTest, ErrorReportsDescribeTheException) {
          Stamp + hyphens + hyphens + "\r\n" + info + Stamp +
              "EWin32Error Error 01: Code: 5, Message: Access denied\r\n" + count},
         {&io, "", "",
-         Stamp + hyphens + hyphens + "\r\n" + info + Stamp +
-             "EInOutError Error 01: Code: 0, Message: Disk full\r\n" + count},
+         Stamp + hyphens + hyphens + "\r\n" + info + Stamp + "EInOutError Error 01: Code: " +
+             std::to_string(ENOSPC) + ", Message: Disk full\r\n" + count},
         {&other, "", "",
          Stamp + hyphens + hyphens + "\r\n" + info + Stamp +
              "Exception is EConvertError\r\nMessage 01: 100% of %s %d\r\n" + count},

@@ -4,8 +4,8 @@
 //   kv-register-peers --db FILE
 //
 // HKEY_CLASSES_ROOT\<ProgID>\InprocServer32 names the module beside this program
-// for each class; HKEY_LOCAL_MACHINE\SOFTWARE\KvPeers "Database" names FILE,
-// which is created with the demo data when missing.
+// for each class; HKEY_LOCAL_MACHINE\SOFTWARE\KvPeers "Database" names FILE.
+// The file is neither opened nor created here.
 #include "peers/appserver/AppServer.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Registry.h"
@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
     }
     try {
         const std::filesystem::path database = std::filesystem::absolute(argv[2]);
-        kvpeer::Database::OpenOrCreateDemo(database);
         const std::filesystem::path bin = std::filesystem::path(kv::ExecutablePath()).parent_path();
         kvpeer::RegisterPeerModule(kvpeer::AppServerProgId, bin / "MarVO07S.so");
         kvpeer::RegisterPeerModule(kvpeer::LookupServerProgId, bin / "Helvixor.so");

@@ -1,60 +1,126 @@
 // kv-socket-server: serves the suite's server classes to socket-connection
 // clients, each connection with its own objects.
 //
-//   kv-socket-server --db FILE [--port N] [--address A]
+//   kv-socket-server --db FILE [--port N] [--address A] [--serve PROGID]...
+//                    [--max-connections N] [--idle-timeout SECONDS] [--step-budget N]
 //
 // FILE is the company database (created with the demo data when missing; WAL
 // journal, so many connections read while one writes). The port defaults to 211,
-// the address to 127.0.0.1 (loopback); --address 0.0.0.0 serves every interface.
-// Other peer modules that the server loads by ProgID find the database through
-// KRV_DATABASE, which the server sets to FILE. Runs until SIGINT or SIGTERM.
+// the address to 127.0.0.1 (loopback). An address beyond loopback (0.0.0.0
+// serves every interface) needs the shared secret that clients send at connect,
+// taken from the environment variable KRV_SOCKET_SECRET (set, it is required on
+// loopback too). --serve names the ProgIDs served (default the application server
+// and the lookup-data server). --max-connections caps the connections served at
+// once (default 200), --idle-timeout closes connections idle that long (default
+// 3600, 0 never), --step-budget bounds the reading steps of one client call
+// (default 500000000, 0 none). Other peer modules that the server loads by ProgID
+// find the database through KRV_DATABASE, which the server sets to FILE. Runs
+// until SIGINT or SIGTERM.
 #include "peers/appserver/PeerSession.h"
 #include "peers/appserver/SocketHost.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
+
+constexpr const char* SecretEnv = "KRV_SOCKET_SECRET";
 
 struct Arguments {
     std::filesystem::path database;
     int port = 211;
     std::string address = "127.0.0.1";
+    std::vector<kv::AnsiString> served;
+    std::size_t maxConnections = kv::TSocketServerOptions{}.MaxConnections;
+    long long idleSeconds = kv::TSocketServerOptions{}.IdleTimeoutMs / 1000;
+    std::int64_t stepBudget = kvpeer::TReadLimits{}.StepBudget;
 };
 
 void Usage() {
-    std::cerr << "usage: kv-socket-server --db FILE [--port N] [--address A]\n";
+    std::cerr << "usage: kv-socket-server --db FILE [--port N] [--address A] [--serve PROGID]...\n"
+                 "                        [--max-connections N] [--idle-timeout SECONDS]"
+                 " [--step-budget N]\n";
+}
+
+// A whole number in [low, high], or nothing.
+std::optional<long long> Number(const std::string& text, long long low, long long high) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+// Takes one flag's value; false for an unknown flag or a bad value.
+bool Take(Arguments& args, std::string_view flag, const std::string& value) {
+    if (flag == "--db") {
+        args.database = value;
+    } else if (flag == "--address") {
+        args.address = value;
+    } else if (flag == "--serve") {
+        args.served.emplace_back(value);
+    } else if (flag == "--port") {
+        const auto port = Number(value, 0, 65535);
+        args.port = port ? static_cast<int>(*port) : -1;
+        return port.has_value();
+    } else if (flag == "--max-connections") {
+        const auto n = Number(value, 1, 100000);
+        args.maxConnections = n ? static_cast<std::size_t>(*n) : 0;
+        return n.has_value();
+    } else if (flag == "--idle-timeout") {
+        const auto n = Number(value, 0, 7 * 24 * 3600);
+        args.idleSeconds = n.value_or(0);
+        return n.has_value();
+    } else if (flag == "--step-budget") {
+        const auto n = Number(value, 0, std::numeric_limits<std::int64_t>::max());
+        args.stepBudget = n.value_or(0);
+        return n.has_value();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 std::optional<Arguments> Parse(int argc, char** argv) {
     Arguments args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
-        if (i + 1 >= argc)
+        if (i + 1 >= argc || !Take(args, flag, argv[++i]))
             return std::nullopt;
-        const std::string value = argv[++i];
-        if (flag == "--db") {
-            args.database = value;
-        } else if (flag == "--port") {
-            char* end = nullptr;
-            const long port = std::strtol(value.c_str(), &end, 10);
-            if (*end || port < 0 || port > 65535)
-                return std::nullopt;
-            args.port = static_cast<int>(port);
-        } else if (flag == "--address") {
-            args.address = value;
-        } else {
-            return std::nullopt;
-        }
     }
     if (args.database.empty())
         return std::nullopt;
     return args;
+}
+
+// The shared secret from the environment, which no longer holds it afterwards.
+kv::AnsiString TakeSecret() {
+    const char* value = std::getenv(SecretEnv);
+    kv::AnsiString secret = value ? value : "";
+    ::unsetenv(SecretEnv);
+    return secret;
+}
+
+kv::TSocketServerOptions Options(const Arguments& args, const std::filesystem::path& database) {
+    kvpeer::TPeerHosting hosting = kvpeer::DefaultPeerHosting();
+    if (!args.served.empty())
+        hosting.Served = args.served;
+    hosting.Limits.StepBudget = args.stepBudget;
+    kv::TSocketServerOptions options =
+        kvpeer::PeerSocketOptions(database, args.port, args.address, std::move(hosting));
+    options.MaxConnections = args.maxConnections;
+    options.IdleTimeoutMs = static_cast<int>(args.idleSeconds * 1000);
+    options.Secret = TakeSecret();
+    return options;
 }
 
 } // namespace
@@ -76,7 +142,7 @@ int main(int argc, char** argv) {
         ::setenv(kvpeer::PeerDatabaseEnv, database.c_str(), 1);
         kvpeer::Database::OpenOrCreateDemo(database);
 
-        kv::TSocketServer server(kvpeer::PeerSocketOptions(database, args->port, args->address));
+        kv::TSocketServer server(Options(*args, database));
         server.Start();
         std::cout << "kv-socket-server listening on " << args->address << ":" << server.Port()
                   << std::endl;
@@ -84,8 +150,8 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &signal);
         server.Stop();
         return 0;
-    } catch (const kv::Exception& e) {
-        std::cerr << "kv-socket-server: " << e.Message() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "kv-socket-server: " << e.what() << "\n";
         return 1;
     }
 }

@@ -227,6 +227,42 @@ TEST_P(Applying, WithoutAutomaticNumberingATakenNumberFails) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ WHERE TJ002 = '20250415002'"), "2");
 }
 
+TEST_P(Applying, TheAnswerCarriesWhatANewDocumentWasStoredWith) {
+    OleCall(server, "SetIsSeq", {true});
+    TPacketRow doc = NewDocument("20250415001", 1);     // taken: stored as 20250415002
+    doc.Values[FieldIndex(Head(), "FLAG")] = Variant(); // left to its default
+    doc.Values[FieldIndex(Head(), "TI012")] = Variant();
+    int errors = -1;
+    const TDataPacket result = Save({doc}, 0, errors);
+    ASSERT_EQ(errors, 0);
+    ASSERT_EQ(result.Rows.size(), 1u);
+    const TPacketRow& stored = result.Rows[0];
+    EXPECT_FALSE(stored.Error);
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < Head().size(); ++i)
+        if (stored.IsChanged(i))
+            changed.push_back(Head()[i].Name + "=" + kv::VarToStr(stored.Values[i]));
+    EXPECT_THAT(changed, ::testing::ElementsAre("FLAG=1", "TI002=20250415002", "TI012="));
+    EXPECT_TRUE(kv::VarIsEmpty(Value(Head(), stored, "TI004"))); // only what the server set travels
+    // The line followed its header; its serial too, and both say so.
+    const TPacketRow& line = Rows(Head(), stored, LinesField).at(0);
+    EXPECT_EQ(Text(Lines(), line, "TJ002"), "20250415002");
+    EXPECT_TRUE(line.IsChanged(FieldIndex(Lines(), "TJ002")));
+    EXPECT_EQ(Text(Serials(), Rows(Lines(), line, SerialsField).at(0), "MB002"), "20250415002");
+
+    // An answer is recorded for the user who applied, and given to nobody else.
+    TDataPacket delta = Delta(Head(), {NewDocument("20250417001", 1)});
+    delta.Properties[kv::PacketPropApplyId] = AnsiString("0123456789abcdef0123456789abcdef");
+    Apply(server, delta, 0, errors);
+    ASSERT_EQ(errors, 0);
+    Variant other = Connected("DS");
+    const TDataPacket own = Apply(other, delta, 0, errors); // applied: the number is taken
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(kv::VarToBool(own.Property(kv::PacketPropRolledBack)));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI WHERE TI002 LIKE '20250417%'"), "1");
+    EXPECT_EQ(Scalar("SELECT AP003 FROM KRVAP"), "CLERK");
+}
+
 TEST_P(Applying, QuotesInValuesAreOnlyData) {
     const AnsiString remark = "it's'); DROP TABLE PURTI; --";
     int errors = -1;

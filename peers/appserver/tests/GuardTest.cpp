@@ -6,6 +6,7 @@
 
 using namespace kvpeer;
 using namespace kvpeer::test;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
 namespace {
@@ -70,6 +71,82 @@ TEST_P(Guard, ColourDataAndLimitChecksTakeTheSameGuard) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
 }
 
+// The query dialogs read the business and reference tables; the users, their
+// rights, their settings, their saved plans and the schema stay out of reach.
+TEST_P(Guard, TextsReadBusinessTablesButNotUsersRightsPlansOrSchema) {
+    const struct {
+        const char* where;
+        const char* order;
+        std::size_t rows; // rows of the demo header; npos: refused
+    } cases[] = {
+        {"EXISTS (SELECT 1 FROM KRVMA WHERE MA001 = 'DS')", "", npos},
+        {"(SELECT COUNT(*) FROM KRVMA) > 0", "", npos},
+        {"", "(SELECT MAX(MA002) FROM KRVMA)", npos},
+        {"PURTI.TI002 IN (SELECT MG002 FROM ADMMG)", "", npos},
+        {"EXISTS (SELECT 1 FROM ADMMH WHERE MH002 = 'PUR')", "", npos},
+        {"EXISTS (SELECT 1 FROM ADMME)", "", npos},
+        {"EXISTS (SELECT 1 FROM ADMNU WHERE NU002 = 'DS')", "", npos},
+        {"EXISTS (SELECT 1 FROM ADMNV)", "", npos},
+        {"EXISTS (SELECT 1 FROM DOCUS WHERE CREATOR <> 'CLERK')", "", npos},
+        {"EXISTS (SELECT 1 FROM sqlite_master)", "", npos},
+        {"EXISTS (SELECT sql FROM sqlite_schema WHERE name = 'KRVMA')", "", npos},
+        {"EXISTS (SELECT 1 FROM ADMMF WHERE MF005 = 'Y')", "", npos},
+        {"ADMMF.MF004 = 'PUR'", "", npos},
+        {"EXISTS (SELECT * FROM ADMMF)", "", npos},
+        // Business and reference tables, and who a user is by id and name.
+        {"PURTI.TI004 IN (SELECT MA001 FROM PURMA WHERE MA007 = '1')", "", 1},
+        {"EXISTS (SELECT 1 FROM INVMB WHERE INVMB.MB001 = 'RM-1001')", "PURMA.MA002", 1},
+        {"PURTI.TI005 IN (SELECT MB001 FROM CMSMB) AND CMSMQ.MQ002 <> ''", "", 1},
+        {"EXISTS (SELECT 1 FROM PURTJ, CMSMC WHERE PURTJ.TJ011 = CMSMC.MC001)", "", 1},
+        {"PURTI.TI026 NOT IN (SELECT MF001 FROM ADMMF WHERE MF002 <> '')", "ADMMF.MF002", 1},
+        {"PURTI.TI002 <> 'none'", "TI026C, TI004C", 1},
+    };
+    Db().ExecuteScript("UPDATE ADMNS SET NS003 = 'Y' WHERE NS002 = 'BaseLimited'");
+    Variant server = Connected();
+    for (const auto& c : cases) {
+        try {
+            const TDataPacket served = Fetch(server, HeaderProviderName, c.where, c.order);
+            EXPECT_EQ(served.Rows.size(), c.rows) << c.where << " | " << c.order;
+        } catch (const kv::Exception& e) {
+            EXPECT_EQ(c.rows, npos) << c.where << " | " << c.order << ": " << e.Message();
+            EXPECT_THAT(e.Message(), ContainsRegex("prohibited|not authorized"))
+                << c.where << " | " << c.order;
+        }
+    }
+    // The base-data limit check reads under the same guard.
+    const Variant limited = kv::OleCall(server, "GetBaseLimitedRecs",
+                                        {Variant("M11"), Variant("PURTI.TI013 = 'N'"), Variant(5)});
+    EXPECT_EQ(kv::VarToInt(limited[0]), 1);
+    EXPECT_THROW(kv::OleCall(server, "GetBaseLimitedRecs",
+                             {Variant("M11"), Variant("EXISTS (SELECT 1 FROM KRVMA)"), Variant(5)}),
+                 kv::Exception);
+}
+
+// A value beyond the limit is refused ("too big") or comes out cut short; either
+// way no condition sees it whole.
+TEST_P(Guard, ValuesStopAtTheLengthLimit) {
+    const struct {
+        const char* where;
+        bool selects; // the demo header comes back
+    } cases[] = {
+        {"length(printf('%.*c', 50000000, 'x')) >= 50000000", false},
+        {"length(RPAD('x', 50000000)) >= 50000000", false},
+        {"length(replace(printf('%.*c', 600000, 'x'), 'x', 'xx')) >= 1200000", false},
+        {"length(printf('%.*c', 1000, 'x')) = 1000", true},
+        {"length(RPAD(PURTI.TI002, 40, '*')) = 40", true},
+    };
+    Variant server = Connected();
+    for (const auto& c : cases) {
+        try {
+            EXPECT_EQ(Fetch(server, HeaderProviderName, c.where).Rows.size(), c.selects ? 1u : 0u)
+                << c.where;
+        } catch (const kv::Exception& e) {
+            EXPECT_FALSE(c.selects) << c.where << ": " << e.Message();
+            EXPECT_THAT(e.Message(), HasSubstr("too big")) << c.where;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Guard,
                          ::testing::Values(Transport::InProcess, Transport::Socket), TransportName);
 
@@ -118,4 +195,28 @@ TEST(SqlText, SelectTextsSplitAtTheirTopLevelClauses) {
     EXPECT_EQ(parts.OrderBy, "a.x");
     EXPECT_THROW(SplitSelect("SELECT k, COUNT(*) FROM a GROUP BY k"), kv::EDatabaseError);
     EXPECT_THROW(SplitSelect("UPDATE a SET x = 1"), kv::EDatabaseError);
+}
+
+// Every row of seven items eight times over: millions of rows, none of them matching.
+constexpr const char* Runaway =
+    "EXISTS (SELECT 1 FROM INVMB a, INVMB b, INVMB c, INVMB d, INVMB e, INVMB f, INVMB g, INVMB h "
+    "WHERE a.MB002 || b.MB002 || c.MB002 || d.MB002 || e.MB002 || f.MB002 || g.MB002 || h.MB002 "
+    "= 'never')";
+
+TEST(ReadBudget, AStatementBeyondTheBudgetIsStoppedAndTheNextCallRunsAgain) {
+    DemoFile demo;
+    const kv::DispatchPtr object = CreatePeerObject(AppServerProgId, demo.path());
+    dynamic_cast<TPeerServer&>(*object).Session().Guard().SetLimits(
+        TReadLimits{2'000'000, 1 << 20});
+    const Variant server(object);
+    ASSERT_EQ(kv::VarToInt(kv::OleCall(server, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    try {
+        Fetch(server, HeaderProviderName, Runaway);
+        ADD_FAILURE() << "the runaway statement ran to its end";
+    } catch (const kv::Exception& e) {
+        EXPECT_THAT(e.Message(), HasSubstr("stopped"));
+        EXPECT_THAT(e.Message(), HasSubstr("2000000 steps"));
+    }
+    // The budget is per call: the session goes on.
+    EXPECT_EQ(Fetch(server, HeaderProviderName, "PURTI.TI013 = 'N'").Rows.size(), 1u);
 }

@@ -9,9 +9,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <future>
 #include <optional>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,38 +28,50 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// kv-socket-server started on a free port; stopped with SIGTERM.
+// kv-socket-server started on a free port with `extra` arguments and variables;
+// stopped with SIGTERM.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::filesystem::path& database) {
+    explicit ServerProcess(const std::filesystem::path& database,
+                           std::vector<std::string> extra = {},
+                           const std::vector<std::string>& variables = {}) {
         int out[2];
         if (::pipe(out) != 0)
             throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string program = (kvtest::BinDir() / "kv-socket-server").string();
-        const std::string db = database.string();
-        std::vector<char*> argv{const_cast<char*>(program.c_str()),
-                                const_cast<char*>("--db"),
-                                const_cast<char*>(db.c_str()),
-                                const_cast<char*>("--port"),
-                                const_cast<char*>("0"),
-                                nullptr};
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        std::vector<std::string> args{program, "--db", database.string(), "--port", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env(variables);
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc =
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         if (rc != 0) {
             ::close(out[0]);
             throw std::runtime_error("cannot start " + program);
         }
-        // "kv-socket-server listening on 127.0.0.1:<port>"
+        // "kv-socket-server listening on 127.0.0.1:<port>", or why it cannot
         FILE* stream = ::fdopen(out[0], "r");
-        char line[256] = {};
+        char line[512] = {};
         if (stream && std::fgets(line, sizeof line, stream)) {
-            const std::string text(line);
-            port_ = std::atoi(text.substr(text.rfind(':') + 1).c_str());
+            firstLine_ = line;
+            if (firstLine_.find("listening on") != std::string::npos)
+                port_ = std::atoi(firstLine_.substr(firstLine_.rfind(':') + 1).c_str());
         }
         if (stream)
             std::fclose(stream);
@@ -69,18 +84,38 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int Port() const { return port_; }
-    // SIGTERM, then the exit status.
+    const std::string& FirstLine() const { return firstLine_; }
+    // SIGTERM, then the exit status; -1 when it had to be killed after a long wait.
     int Stop() {
         stopped_ = true;
         ::kill(pid_, SIGTERM);
         int status = 0;
+        for (int i = 0; i < 600; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ::kill(pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return -1;
+    }
+    // Processor time used so far, in clock ticks.
+    long CpuTicks() const {
+        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string skip;
+        for (int i = 3; i < 14; ++i) // state .. cmajflt
+            fields >> skip;
+        long user = 0, system = 0;
+        fields >> user >> system;
+        return user + system;
     }
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    std::string firstLine_;
     bool stopped_ = false;
 };
 
@@ -176,4 +211,109 @@ TEST(SocketServer, AClientThatDropsMidSaveLeavesNoTransaction) {
     const std::string saved =
         Scalar(check, "SELECT COUNT(*) FROM PURTJ WHERE TJ002 = '20250416001'");
     EXPECT_TRUE(saved == "0" || saved == "2") << saved;
+}
+
+namespace {
+
+// Every row of seven items ten times over: hundreds of millions of rows, none
+// matching; it runs for minutes unless something stops it.
+constexpr const char* Runaway =
+    "EXISTS (SELECT 1 FROM INVMB a, INVMB b, INVMB c, INVMB d, INVMB e, INVMB f, INVMB g, INVMB h, "
+    "INVMB i, INVMB j WHERE a.MB002 || b.MB002 || c.MB002 || d.MB002 || e.MB002 || f.MB002 || "
+    "g.MB002 || h.MB002 || i.MB002 || j.MB002 = 'never')";
+
+AnsiString MessageOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const kv::Exception& e) {
+        return e.Message();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(SocketServer, OnlyTheConfiguredClassesAreServed) {
+    DemoFile demo;
+    // Registered on this machine, as the host's object is.
+    kv::ComFactoryRegistration host("NimbarWorkCenter.Manager",
+                                    [] { return std::make_shared<kv::TAutoObject>(); });
+    kv::ComFactoryRegistration other("Other.Class",
+                                     [] { return std::make_shared<kv::TAutoObject>(); });
+    TPeerHosting onlyOther = DefaultPeerHosting();
+    onlyOther.Served = {"other.class"};
+    const struct {
+        TPeerHosting hosting;
+        const char* progId;
+        bool served;
+    } cases[] = {
+        {DefaultPeerHosting(), AppServerProgId, true},
+        {DefaultPeerHosting(), LookupServerProgId, true},
+        {DefaultPeerHosting(), "NimbarWorkCenter.Manager", false},
+        {DefaultPeerHosting(), "Other.Class", false},
+        {onlyOther, "Other.Class", true},
+        {onlyOther, AppServerProgId, false},
+    };
+    for (const auto& c : cases) {
+        kv::TSocketServer server(PeerSocketOptions(demo.path(), 0, "127.0.0.1", c.hosting));
+        server.Start();
+        auto transport = kv::TSocketTransport::Connect("127.0.0.1", server.Port());
+        const AnsiString outcome = MessageOf([&] { transport->Open(c.progId); });
+        if (c.served)
+            EXPECT_EQ(outcome, "(no error)") << c.progId;
+        else
+            EXPECT_THAT(outcome, HasSubstr("not served")) << c.progId;
+    }
+}
+
+TEST(SocketServer, ARunawayQueryStopsWhenItsClientGoes) {
+    DemoFile demo;
+    TPeerHosting unlimited = DefaultPeerHosting();
+    unlimited.Limits.StepBudget = 0;
+    kv::TSocketServer server(PeerSocketOptions(demo.path(), 0, "127.0.0.1", unlimited));
+    server.Start();
+    kv::TSocketOptions impatient;
+    impatient.CallTimeoutMs = 500;
+    auto transport = kv::TSocketTransport::Connect("127.0.0.1", server.Port(), impatient);
+    Variant app(transport->Open(AppServerProgId));
+    ASSERT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    EXPECT_THAT(MessageOf([&] { Fetch(app, HeaderProviderName, Runaway); }),
+                HasSubstr("Timed out"));
+    // The server notices the client is gone and stops the statement.
+    EXPECT_TRUE(Eventually([&] { return server.ConnectionCount() == 0; }));
+}
+
+TEST(SocketServer, SigtermStopsTheProgramDuringARunawayQuery) {
+    DemoFile demo;
+    ServerProcess process(demo.path(), {"--step-budget", "0"});
+    ASSERT_GT(process.Port(), 0) << process.FirstLine();
+    Variant app = Open(process.Port(), AppServerProgId, "CLERK");
+    auto call = std::async(std::launch::async, [&] {
+        return MessageOf([&] { Fetch(app, HeaderProviderName, Runaway); });
+    });
+    // The query has started once the server burns processor time.
+    const long before = process.CpuTicks();
+    ASSERT_TRUE(Eventually([&] { return process.CpuTicks() > before + 20; }));
+    EXPECT_EQ(process.Stop(), 0);
+    EXPECT_NE(call.get(), "(no error)");
+}
+
+TEST(SocketServer, TheProgramNeedsASecretBeyondLoopbackAndThenRequiresIt) {
+    DemoFile demo;
+    {
+        ServerProcess open(demo.path(), {"--address", "0.0.0.0"});
+        EXPECT_EQ(open.Port(), 0);
+        EXPECT_THAT(open.FirstLine(), HasSubstr("needs a shared secret"));
+        EXPECT_EQ(open.Stop(), 1);
+    }
+    ServerProcess guarded(demo.path(), {}, {"KRV_SOCKET_SECRET=site-secret-7"});
+    ASSERT_GT(guarded.Port(), 0) << guarded.FirstLine();
+    EXPECT_THAT(MessageOf([&] { Open(guarded.Port(), AppServerProgId, "CLERK"); }),
+                HasSubstr("requires the shared secret"));
+    kv::TSocketOptions withSecret;
+    withSecret.Secret = "site-secret-7";
+    auto transport = kv::TSocketTransport::Connect("127.0.0.1", guarded.Port(), withSecret);
+    Variant app(transport->Open(AppServerProgId));
+    EXPECT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    EXPECT_EQ(guarded.Stop(), 0);
 }

@@ -63,6 +63,27 @@ TEST(Database, CreateSchemaThenLoadDemoOnceOnly) {
     EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURTH"), "7");
 }
 
+TEST(Database, TheRecordOfAppliesComesWithTheSchemaAndIsAddedWhereMissing) {
+    DemoFile demo;
+    const std::string count = "SELECT count(*) FROM sqlite_schema WHERE name = 'KRVAP'";
+    {
+        Database db(demo.path());
+        EXPECT_EQ(Scalar(db, count), "1");
+        db.Prepare("DROP TABLE KRVAP").Run(); // a database from before the record
+    }
+    Database again = Database::OpenOrCreateDemo(demo.path());
+    EXPECT_EQ(Scalar(again, count), "1");
+    const std::string bytes("\0\xFFpacket", 8);
+    again.Prepare("INSERT INTO KRVAP (AP001, AP002, AP003, AP004, AP005) VALUES (?, ?, ?, ?, ?)")
+        .BindAll("id", "pvd", "DS", 0)
+        .BindBlob(5, bytes)
+        .Run();
+    Statement read = again.Prepare("SELECT AP005, typeof(AP005) FROM KRVAP");
+    ASSERT_TRUE(read.Step());
+    EXPECT_EQ(read.Blob(0), bytes);
+    EXPECT_EQ(read.Text(1), "blob");
+}
+
 TEST(Statement, QuotesInBoundValuesStayData) {
     DemoFile demo;
     Database db(demo.path());
@@ -222,4 +243,24 @@ TEST(Transaction, LinesNeedTheirHeaderByCommitTime) {
     EXPECT_EQ(lines(), "0");
     Transaction next(db); // the connection is usable again
     next.Commit();
+}
+
+TEST(Database, InspectingAFileLeavesNothingBesideIt) {
+    kvtest::ScratchDir dir("peersdb");
+    // Characters a URI would take for its own: the file name must stay a name.
+    for (const std::string name : {"plain.db", "a?mode=rwc#x%41.db", "sp ace 汉.db"}) {
+        const auto path = dir / name;
+        { Database::OpenOrCreateDemo(path); } // WAL journal; the last close folds it in
+        ASSERT_FALSE(std::filesystem::exists(path.string() + "-wal")) << name;
+        Database db(path, OpenMode::Inspect);
+        EXPECT_TRUE(db.IsReadOnly());
+        EXPECT_TRUE(db.HasSchema()) << name;
+        EXPECT_TRUE(db.HasTable("KRVMA"));
+        EXPECT_FALSE(db.HasTable("NOPE"));
+        EXPECT_THROW(db.Prepare("DELETE FROM CMSMU").Run(), ESqlError);
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-wal")) << name;
+        EXPECT_FALSE(std::filesystem::exists(path.string() + "-shm")) << name;
+    }
+    EXPECT_THROW(Database(dir / "missing.db", OpenMode::Inspect), ESqlError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }

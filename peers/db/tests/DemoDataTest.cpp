@@ -39,8 +39,11 @@ TEST(Schema, EveryTableHasAuditFieldsAKeyAndARowVersionTrigger) {
     db.CreateSchema();
     const std::vector<std::string> audit = {"COMPANY",  "CREATOR",   "USR_GROUP", "CREATE_DATE",
                                             "MODIFIER", "MODI_DATE", "FLAG"};
-    const auto tables = Column(
-        db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name <> ?", "sqlite_sequence");
+    // The application server's record of applies (KRVAP) is no table of the suite.
+    const auto tables = Column(db,
+                               "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT "
+                               "IN ('sqlite_sequence', ?)",
+                               "KRVAP");
     ASSERT_GT(tables.size(), 40u);
     for (const std::string& table : tables) {
         SCOPED_TRACE(table);

@@ -138,13 +138,18 @@ TEST_F(UserDefineTest, OneKeyIsSetInItsSection) {
 TEST_F(UserDefineTest, AWholeSectionForEveryProgramYieldsToTheProgramsOwn) {
     const char* xml = "<NumberFieldsSetting Enabled=\"True\">  <QuantityFieldAutoZero>False"
                       "</QuantityFieldAutoZero></NumberFieldsSetting>";
-    Set("CLERK", "********************", ".", xml);
-    EXPECT_EQ(Get("CLERK", "VORX52", "NumberFieldsSetting"), xml);
-    Set("CLERK", "VORX52", "NumberFieldsSetting/MoneyFieldThousand", "True");
-    EXPECT_EQ(Get("CLERK", "VORX52", "NumberFieldsSetting"),
+    Set("DS", "********************", ".", xml);
+    EXPECT_EQ(Get("DS", "VORX52", "NumberFieldsSetting"), xml);
+    Set("DS", "VORX52", "NumberFieldsSetting/MoneyFieldThousand", "True");
+    EXPECT_EQ(Get("DS", "VORX52", "NumberFieldsSetting"),
               "<NumberFieldsSetting><MoneyFieldThousand>True</MoneyFieldThousand>"
               "</NumberFieldsSetting>");
-    EXPECT_EQ(Get("CLERK", "VORX53", "NumberFieldsSetting"), xml);
+    EXPECT_EQ(Get("DS", "VORX53", "NumberFieldsSetting"), xml);
+    // The demo's clerk shows numbers without trailing zeros and thousands separators.
+    const std::string clerk = Get("CLERK", "VORX52", "NumberFieldsSetting");
+    for (const char* key : {"QuantityFieldAutoZero", "QuantityFieldThousand", "MoneyFieldAutoZero",
+                            "MoneyFieldThousand"})
+        EXPECT_NE(clerk.find(std::string("<") + key + ">False<"), std::string::npos) << key;
 }
 
 TEST_F(UserDefineTest, ANameThatIsNoSectionAndKeyIsRefused) {

@@ -1,4 +1,5 @@
 #include "peers/host/tests/HostTestSupport.h"
+#include "testing/VariantArrays.h"
 
 #include <gmock/gmock.h>
 
@@ -59,6 +60,9 @@ TEST_F(LookupTest, AnswersHoldTheColumnsWhereTheCallersReadThem) {
         {"INVMB", "03", {"FG-3001"}, 76, "Y"},
         {"CMSMC", "01", {"W03"}, 1, "不良品仓"},
         {"CMSMF", "01", {"NTD"}, 3, "0"},
+        {"NUMFD", "01", {"purtj"}, 1, "TJ008"},
+        {"NUMFD", "01", {"PURTJ"}, 2, "16"},
+        {"NUMFD", "01", {"PURTJ"}, 3, "6"},
         {"CMSMU", "01", {"KG"}, 1, "千克"},
         {"KRVMA", "01", {"CLERK"}, 1, "采购文员"},
         {"DOCUS", "01", {"未审核退货单", "CLERK", "VORX52"}, 2, "1"},
@@ -124,6 +128,13 @@ TEST_F(LookupTest, ADefinitionThatWritesIsRefused) {
         .Run();
     EXPECT_THROW(Lookup("CheckValue", "CMSMU", "99", Variant()), kv::Exception);
     EXPECT_TRUE(kv::VarToBool(Lookup("CheckValue", "CMSMU", "01", Texts({"PCS"})).value));
+}
+
+TEST_F(LookupTest, ParametersMayEndAtTheLargestBound) {
+    const Answer a =
+        Lookup("CheckValue", "ADMMB", "06", kvtest::AtTheTop(Texts({"VORX52", "DEMO"})));
+    ASSERT_TRUE(kv::VarToBool(a.value));
+    EXPECT_EQ(kv::VarToStr(a.Out(4)[0]), Cp("采购退货单"));
 }
 
 } // namespace

@@ -120,3 +120,26 @@ TEST(HostModule, CreatesTheHostObjectThroughTheRegistry) {
 }
 
 } // namespace
+
+// A client that calls in a loop leaves the host no bigger: each kind of call
+// keeps only its latest records.
+TEST_F(ExecWorkTest, CallRecordsKeepOnlyTheLatest) {
+    const int calls = static_cast<int>(CallLogSize) * 3;
+    for (int i = 0; i < calls; ++i) {
+        const std::string key = std::to_string(i);
+        kv::OleCall(Host(), "CallHelp", {kv::VarArrayOf({"VOR", key.c_str()})});
+        Call(Host(), "ExecWork",
+             {Texts({"DS", "DEMO", "VORX52"}), Variant(key.c_str()), Variant(), Variant(2),
+              Variant()});
+        kv::OleCall(PickWindow(), "ShowInputDay", {kv::VarArrayOf({false, key.c_str(), "DEMO"})});
+    }
+    const std::string last = std::to_string(calls - 1);
+    ASSERT_EQ(host_->HelpCalls().size(), CallLogSize);
+    EXPECT_EQ(host_->HelpCalls().back().key, last);
+    EXPECT_EQ(host_->HelpCalls().front().key, std::to_string(calls - CallLogSize));
+    ASSERT_EQ(Context().Programs().Calls().size(), CallLogSize);
+    EXPECT_EQ(kv::VarToStr(Context().Programs().Calls().back().parameter), last);
+    const auto& windows = Context().Windows().Requests();
+    ASSERT_EQ(windows.size(), CallLogSize);
+    EXPECT_EQ(kv::VarToStr(windows.back().args.at(0)[1]), last);
+}

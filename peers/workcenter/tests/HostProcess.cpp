@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
+#include <linux/capability.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -15,8 +19,8 @@ namespace wctest {
 namespace {
 
 bool Inherited(std::string_view entry) {
-    for (const char* dropped :
-         {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KRV_", "XDG_CONFIG_HOME="})
+    for (const char* dropped : {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=", "KRV_",
+                                "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR="})
         if (entry.starts_with(dropped))
             return false;
     return true;
@@ -29,10 +33,27 @@ std::string ReadAll(const std::filesystem::path& file) {
     return text.str();
 }
 
+// Takes over stdout and stderr, changes to `dir`, drops root's overriding file
+// rights when asked and runs the program; only system calls between fork and exec.
+[[noreturn]] void ExecChild(char* const* argv, char* const* envp, const char* out, const char* err,
+                            const char* dir, bool dropRights) {
+    const int o = ::open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int e = ::open(err, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::chdir(dir) != 0)
+        ::_exit(127);
+    // Without them in the bounding set, the program runs without them.
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        if (dropRights && ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+            ::_exit(CannotDropRights);
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+}
+
 } // namespace
 
 ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, const std::filesystem::path& dir) {
+                         const std::vector<std::string>& env, const std::filesystem::path& dir,
+                         FileRights rights) {
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e)
         if (Inherited(*e))
@@ -52,21 +73,18 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
 
     const std::filesystem::path out = dir / "stdout.txt";
     const std::filesystem::path err = dir / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const bool dropRights = rights == FileRights::ByMode && ::geteuid() == 0;
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ExecChild(argp.data(), envp.data(), out.c_str(), err.c_str(), dir.c_str(), dropRights);
     ProcessResult result;
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot start " << program << ": " << rc;
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start " << program << ": " << std::strerror(errno);
         return result;
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadAll(out);
     result.err = ReadAll(err);
@@ -80,14 +98,14 @@ DemoMachine::DemoMachine() {
     EXPECT_EQ(config.exitCode, 0) << config.err;
 }
 
-ProcessResult DemoMachine::Host(std::vector<std::string> args,
-                                const std::vector<std::string>& env) {
-    args.insert(args.begin(), {"--database", (Dir() / "demo.db").string()});
+ProcessResult DemoMachine::Host(std::vector<std::string> args, const std::vector<std::string>& env,
+                                FileRights rights) {
+    args.insert(args.begin(), {"--demo-database", (Dir() / "demo.db").string()});
     std::vector<std::string> all{"KRV_REGISTRY=" + (Dir() / "registry.ini").string(),
                                  "KRV_DRIVE_ROOT=" + (Dir() / "drives").string(),
                                  "XDG_CONFIG_HOME=" + Dir().string()};
     all.insert(all.end(), env.begin(), env.end());
-    return RunProcess(kvtest::BinDir() / "nimbar-workcenter", args, all, Dir());
+    return RunProcess(kvtest::BinDir() / "nimbar-workcenter", args, all, Dir(), rights);
 }
 
 ProcessResult DemoMachine::Script(std::string_view script, const std::filesystem::path& library,

@@ -18,18 +18,32 @@ struct ProcessResult {
     std::string err;
 };
 
+// What the child may do with files.
+enum class FileRights {
+    AsTheTest,
+    // File modes hold even for root: the child runs without the capabilities that
+    // override them, so a read-only file is read-only to it. A child that cannot
+    // drop them exits with CannotDropRights.
+    ByMode,
+};
+constexpr int CannotDropRights = 125;
+
 // Runs `program` with `args` in `dir`; the environment is the test's, without the
-// display and the KRV_ settings, plus `env` ("NAME=value").
+// display, the session's runtime folder and the KRV_ settings, plus `env`
+// ("NAME=value").
 ProcessResult RunProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env, const std::filesystem::path& dir);
+                         const std::vector<std::string>& env, const std::filesystem::path& dir,
+                         FileRights rights = FileRights::AsTheTest);
 
 class DemoMachine {
 public:
     DemoMachine();
     const std::filesystem::path& Dir() const { return dir_.path(); }
 
-    // nimbar-workcenter on the demo database with `args`.
-    ProcessResult Host(std::vector<std::string> args, const std::vector<std::string>& env = {});
+    // nimbar-workcenter on the demo database with `args` (a --database among them
+    // replaces it).
+    ProcessResult Host(std::vector<std::string> args, const std::vector<std::string>& env = {},
+                       FileRights rights = FileRights::AsTheTest);
     // nimbar-workcenter --headless --script FILE, the script written to FILE (its
     // name is in the errors: "script t3.kvs:2: ..."); `library` empty: VORX52C.so.
     ProcessResult Script(std::string_view script, const std::filesystem::path& library = {},

@@ -106,6 +106,17 @@ TEST(HostScriptTest, AnUnreadableLineIsNamed) {
         {"check edCode.Font. = 1", 1, "property path ends with '.'"},
         {"check notifications = 0x100 created", 1, "not a notification code"},
         {"close now", 1, "close takes nothing"},
+        // Not UTF-8, even in a comment: a Latin-1 letter, an overlong '/', a
+        // surrogate, a code point past U+10FFFF, a sequence cut short.
+        {"close\n# caf\xE9", 2, "the line is not UTF-8 text"},
+        {"type \xC0\xAF", 1, "the line is not UTF-8 text"},
+        {"type \xED\xA0\x80", 1, "the line is not UTF-8 text"},
+        {"type \xF4\x90\x80\x80", 1, "the line is not UTF-8 text"},
+        {"close\n\ntype \xE5\x8D", 3, "the line is not UTF-8 text"},
+        // A byte-order mark counts only at the very start.
+        {"close\n\xEF\xBB\xBF"
+         "close",
+         2, "unknown command"},
     };
     for (const Case& c : cases) {
         try {
@@ -116,6 +127,24 @@ TEST(HostScriptTest, AnUnreadableLineIsNamed) {
             EXPECT_THAT(e.Message(), testing::HasSubstr(c.message)) << c.script;
         }
     }
+}
+
+TEST(HostScriptTest, AByteOrderMarkAtTheStartIsSkipped) {
+    const auto script = ParseScript("\xEF\xBB\xBF"
+                                    "type \xF0\x9F\x98\x80\nclose");
+    ASSERT_EQ(script.size(), 2u);
+    EXPECT_EQ(script[0].op, ScriptOp::Type);
+    EXPECT_EQ(script[1].line, 2);
+}
+
+TEST(HostScriptTest, LongTextsAreCutWholeCharactersAtATime) {
+    std::string sixty;
+    for (int i = 0; i < 60; ++i)
+        sixty += "汉";
+    EXPECT_EQ(Excerpt("focus edCode"), "focus edCode");
+    EXPECT_EQ(Excerpt(sixty), sixty);
+    EXPECT_EQ(Excerpt(sixty + "字字"), sixty + "...");
+    EXPECT_EQ(Excerpt(std::string(61, 'x')), std::string(60, 'x') + "...");
 }
 
 } // namespace

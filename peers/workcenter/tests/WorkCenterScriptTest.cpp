@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <iostream>
 
 namespace {
 
@@ -130,11 +131,15 @@ TEST_F(WorkCenterScriptTest, TheRunDoesNotStartWithoutWhatItNeeds) {
     };
     const Case cases[] = {
         {{"--company", "NOPE", "--headless"}, "unknown company NOPE"},
+        {{"--user", "NOBODY", "--headless"}, "unknown user NOBODY"},
+        {{"--user", "", "--headless"}, "--user needs a value"},
+        {{"--company", "", "--headless"}, "--company needs a value"},
         {{"--library", "/nonexistent/VORX52C.so", "--headless"}, "/nonexistent/VORX52C.so"},
         {{"--library", (kvtest::BinDir() / "NimbarWorkCenter.so").string(), "--headless"},
          "exports no GetController"},
         {{"--script", "x.kvs"}, "--script runs with --headless"},
-        {{"--headless", "--script", "missing.kvs"}, "cannot read the script missing.kvs"},
+        {{"--headless", "--script", "missing.kvs"},
+         "cannot read the script missing.kvs: No such file or directory"},
         {{"--rights", "all"}, "--rights needs a number"},
         {{"--codepage", "1252"}, "--codepage is 936, 950 or 437"},
         {{"--colour"}, "unknown option --colour"},
@@ -145,6 +150,46 @@ TEST_F(WorkCenterScriptTest, TheRunDoesNotStartWithoutWhatItNeeds) {
         EXPECT_THAT(r.err, HasSubstr(c.error));
         EXPECT_THAT(r.out, Not(HasSubstr("notify")));
     }
+}
+
+TEST_F(WorkCenterScriptTest, AScriptMustBeAFileOfUtf8Text) {
+    const std::filesystem::path dir = machine->Dir();
+    std::filesystem::create_directory(dir / "folder.kvs");
+    std::ofstream(dir / "latin1.kvs", std::ios::binary) << "close\n# caf\xE9\n";
+    std::ofstream(dir / "long.kvs", std::ios::binary) << "press " << std::string(5000, 'x') << "\n";
+    std::ofstream(dir / "locked.kvs") << "close\n";
+    std::filesystem::permissions(dir / "locked.kvs", std::filesystem::perms::none);
+    struct Case {
+        const char* script;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"folder.kvs", "the script folder.kvs is a folder"},
+        {"latin1.kvs", "script latin1.kvs:2: the line is not UTF-8 text"},
+        // Shown cut, not five thousand characters long.
+        {"long.kvs", "script long.kvs:1: unknown key \"" + std::string(60, 'x') + "...\"\n"},
+        {"locked.kvs", "cannot read the script locked.kvs: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r =
+            machine->Host({"--headless", "--script", c.script}, {}, wctest::FileRights::ByMode);
+        if (r.exitCode == wctest::CannotDropRights) {
+            std::cout << "not checked (file modes do not bind root here): " << c.script << "\n";
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << c.script;
+        EXPECT_THAT(r.err, HasSubstr(c.error)) << c.script;
+        EXPECT_LT(r.err.size(), 200u) << c.script;
+        EXPECT_THAT(r.out, Not(HasSubstr("notify"))) << c.script;
+    }
+}
+
+TEST_F(WorkCenterScriptTest, AByteOrderMarkBeforeTheFirstCommandIsSkipped) {
+    const ProcessResult r = machine->Script("\xEF\xBB\xBF"
+                                            "check notifications = 0x100 0x110\nclose\n",
+                                            TestLibrary());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("script 1: check notifications = 0x100 0x110\n"));
 }
 
 } // namespace

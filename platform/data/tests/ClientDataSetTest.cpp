@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace kv;
 using namespace kvtest;
 using ::testing::ElementsAre;
@@ -182,6 +184,141 @@ TEST_F(ClientDataSetTest, ApplyUpdatesWritesTheDeltaAndMergesIt) {
     EXPECT_EQ(provider.Rows().back().Values[1], Variant("Gamma"));
     EXPECT_EQ(doc.head->ApplyUpdates(0), 0); // nothing left: no call
     EXPECT_EQ(provider.Begins(), 1);
+}
+
+// Forwards to a provider. While `drop` is above zero an apply loses its answer
+// after the provider applied it, as when the connection breaks at that moment.
+class LossyLink : public IProviderLink {
+public:
+    explicit LossyLink(TDataProvider& provider) : provider_(provider) {}
+
+    TDataPacket GetRecords(int count, int& recsOut, int options, const AnsiString& commandText,
+                           Variant& params, Variant&) override {
+        return provider_.GetRecords(count, recsOut, options, commandText, params);
+    }
+    TDataPacket ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount,
+                             Variant&) override {
+        ids.push_back(VarToStr(delta.Property(PacketPropApplyId)));
+        TDataPacket answer = provider_.ApplyUpdates(delta, maxErrors, errorCount);
+        if (drop > 0) {
+            --drop;
+            throw EDatabaseError("Connection lost");
+        }
+        return answer;
+    }
+    Variant DataRequest(const Variant& data) override { return provider_.DataRequest(data); }
+
+    int drop = 0;
+    std::vector<AnsiString> ids; // the apply id of every apply, in order
+
+private:
+    TDataProvider& provider_;
+};
+
+TEST_F(ClientDataSetTest, AnApplyWhoseAnswerWasLostIsNotAppliedTwice) {
+    auto link = std::make_shared<LossyLink>(provider);
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    ds->SetProviderLink(link);
+    ds->Open();
+    auto setName = [&](const char* name) {
+        ds->Edit();
+        ds->FieldByName("NAME")->SetAsString(name);
+        ds->Post();
+    };
+    ds->Append();
+    ds->FieldByName("K")->SetAsString("C");
+    ds->Post();
+    link->drop = 1;
+    EXPECT_THROW(ds->ApplyUpdates(0), EDatabaseError);
+    EXPECT_EQ(ds->ChangeCount(), 1);
+    EXPECT_EQ(provider.Rows().size(), 3u); // applied all the same
+
+    // The same changes again: the provider answers what it did and applies nothing.
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(ds->ChangeCount(), 0);
+    EXPECT_EQ(provider.Rows().size(), 3u);
+    EXPECT_THAT(provider.Log(), ElementsAre("insert top C"));
+    ASSERT_EQ(link->ids.size(), 2u);
+    EXPECT_EQ(link->ids[0].size(), 32u);
+    EXPECT_EQ(link->ids[1], link->ids[0]);
+
+    // New changes go with a new id: after an answered apply, and after a lost
+    // answer once the changes are no longer the same.
+    setName("G2");
+    link->drop = 1;
+    EXPECT_THROW(ds->ApplyUpdates(0), EDatabaseError);
+    setName("G3");
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    ASSERT_EQ(link->ids.size(), 4u);
+    EXPECT_NE(link->ids[2], link->ids[1]);
+    EXPECT_NE(link->ids[3], link->ids[2]);
+    EXPECT_EQ(provider.Rows().back().Values[1], Variant("G3"));
+    EXPECT_EQ(ds->ChangeCount(), 0);
+}
+
+// Stores a new top row whose key is taken under the next free key ("A" -> "A+")
+// and a missing NAME as "(none)", and says so.
+class RenumberingProvider : public TMemoryProvider {
+public:
+    using TMemoryProvider::TMemoryProvider;
+
+protected:
+    void InsertRow(const TResolveRow& row) override {
+        if (row.Level.Depth() > 0) {
+            TMemoryProvider::InsertRow(row);
+            return;
+        }
+        TPacketRow stored = row.Row;
+        AnsiString key = VarToStr(stored.Values[0]);
+        while (std::any_of(Rows().begin(), Rows().end(),
+                           [&](const TPacketRow& r) { return VarToStr(r.Values[0]) == key; }))
+            key += "+";
+        stored.Values[0] = key;
+        if (VarIsNull(stored.Values[1]) || VarIsEmpty(stored.Values[1])) // Null or never set
+            stored.Values[1] = "(none)";
+        TMemoryProvider::InsertRow(TResolveRow(row.Level, stored, row.UpdateKind));
+        row.SetStoredValue(0, stored.Values[0]);
+        row.SetStoredValue(1, stored.Values[1]);
+    }
+};
+
+TEST_F(ClientDataSetTest, AnAppliedRowTakesTheValuesTheProviderStored) {
+    RenumberingProvider renumbering("pvdDoc", DocumentFields(), DocumentRows());
+    bool refuseA = true;
+    renumbering.FailRow(
+        [&](const TResolveRow& r) {
+            return refuseA && r.UpdateKind == ukModify && VarToStr(r.OldValue("K")) == "A";
+        },
+        "Record locked");
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    ds->SetProvider(&renumbering);
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("A2");
+    ds->Post();
+    ds->Append();
+    ds->FieldByName("K")->SetAsString("A");
+    ds->Post();
+
+    // Rolled back: nothing was stored, the row keeps what the user typed.
+    EXPECT_EQ(ds->ApplyUpdates(0), 1);
+    EXPECT_EQ(ds->FieldByName("K")->AsString(), "A");
+    EXPECT_EQ(ds->UpdateStatus(), usInserted);
+
+    refuseA = false;
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(ds->ChangeCount(), 0);
+    EXPECT_THAT(Column(ds, "K"), ElementsAre("A", "B", "A+"));
+    EXPECT_THAT(Column(ds, "NAME"), ElementsAre("A2", "Beta", "(none)"));
+
+    // The next change of the new row reaches the row stored for it.
+    ds->Last();
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("mine");
+    ds->Post();
+    EXPECT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(renumbering.Rows()[0].Values[1], Variant("A2"));
+    EXPECT_EQ(renumbering.Rows()[2].Values[1], Variant("mine"));
 }
 
 class TReconcile : public TComponent {
@@ -385,6 +522,80 @@ TEST_F(ClientDataSetTest, PacketsAreFetchedOnDemand) {
     ds->Open();
     EXPECT_TRUE(ds->IsEmpty());
     EXPECT_NE(ds->FindField("NAME"), nullptr);
+}
+
+// A provider that always says more rows are left: the first packet brings two
+// rows, every later one `later` rows, however many were asked for. It gives up
+// after 50 packets so that a fetch loop that trusts it ends (and fails the test).
+class EndlessLink : public IProviderLink {
+public:
+    explicit EndlessLink(int later) : later_(later) {}
+
+    TDataPacket GetRecords(int, int& recsOut, int, const AnsiString&, Variant&, Variant&) override {
+        TDataPacket packet;
+        packet.Fields = {Column("ID")};
+        const int rows = calls++ == 0 ? 2 : later_;
+        for (int i = 0; i < rows; ++i)
+            packet.Rows.emplace_back().Values = {Variant(++served_)};
+        recsOut = rows;
+        packet.Properties[PacketPropMore] = calls < 50;
+        return packet;
+    }
+    TDataPacket ApplyUpdates(const TDataPacket&, int, int&, Variant&) override { return {}; }
+    Variant DataRequest(const Variant&) override { return {}; }
+
+    int calls = 0;
+
+private:
+    static TFieldDesc Column(const char* name) {
+        TFieldDesc f;
+        f.Name = name;
+        f.DataType = ftInteger;
+        return f;
+    }
+    int later_;
+    int served_ = 0;
+};
+
+TEST_F(ClientDataSetTest, FetchingEndsWithAProviderThatAlwaysSaysMore) {
+    struct Case {
+        const char* what;
+        int later;         // rows in each packet after the first
+        int packetRecords; // -1: all at once
+        std::function<void(TClientDataSet*)> act;
+    };
+    const auto last = [](TClientDataSet* ds) { ds->Last(); };
+    const auto locate = [](TClientDataSet* ds) { EXPECT_FALSE(ds->Locate("ID", Variant(-1))); };
+    const auto lookup = [](TClientDataSet* ds) {
+        EXPECT_TRUE(VarIsNull(ds->Lookup("ID", Variant(-1), "ID")));
+    };
+    const auto nextPastTheEnd = [](TClientDataSet* ds) {
+        for (int i = 0; i < 3; ++i) {
+            ds->First();
+            while (!ds->Eof())
+                ds->Next();
+        }
+    };
+    const Case cases[] = {
+        {"Last, empty packets", 0, 2, last},
+        {"Last, rows in every packet", 1, 2, last},
+        {"Last, all asked at once", 1, -1, last},
+        {"Locate, empty packets", 0, 2, locate},
+        {"Locate, rows in every packet", 1, 2, locate},
+        {"Lookup, rows in every packet", 1, 2, lookup},
+        {"Next past the end, empty packets", 0, 2, nextPastTheEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto link = std::make_shared<EndlessLink>(c.later);
+        auto* ds = NewComponent<TClientDataSet>(*owner);
+        ds->SetProviderLink(link);
+        ds->SetPacketRecords(c.packetRecords);
+        ds->Open();
+        c.act(ds);
+        EXPECT_LE(link->calls, 2);
+        EXPECT_TRUE(ds->ProviderEOF());
+    }
 }
 
 TEST_F(ClientDataSetTest, DataRequestSetsTheConditionOfTheNextOpening) {

@@ -144,6 +144,9 @@ TEST(Fuzz, DamagedFramesAreReadOrRejected) {
             case wire::FrameKind::Release:
                 wire::ParseRelease(body);
                 break;
+            case wire::FrameKind::Hello:
+                wire::ParseHello(body);
+                break;
             }
         } catch (const ESocketError&) {
         }

@@ -1,8 +1,11 @@
 #include "platform/data/Provider.h"
 #include "testing/MemoryProvider.h"
+#include "testing/VariantArrays.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <climits>
 
 using namespace kv;
 using kvtest::TMemoryProvider;
@@ -178,6 +181,29 @@ TEST_F(ProviderTest, DataRequestSetsTheConditionOfTheNextSelection) {
     EXPECT_THAT(Keys(Get(-1)), ElementsAre("K3", "K4"));
     EXPECT_EQ(memory->LastQuery().Where, "K > 'K2'");
     EXPECT_EQ(memory->LastQuery().OrderBy, "K desc");
+}
+
+// A server whose provider names end at the largest index an array can have.
+class TopNamesServer : public TAutoObject {
+public:
+    TopNamesServer() {
+        Method(ASMember::GetProviderNames, [](AutoArgs) {
+            return kvtest::AtTheTop(VarArrayOf({"pvdA", "pvdB"}));
+        });
+    }
+};
+
+TEST_F(ProviderTest, RequestsAndNamesEndingAtTheLargestBoundAreRead) {
+    Serve(1);
+    AS_DataRequest(server, "pvdMain", kvtest::AtTheTop(VarArrayOf({"K > 'K2'"})));
+    EXPECT_EQ(memory->Where(), "K > 'K2'");
+    EXPECT_EQ(memory->OrderBy(), "");
+    AS_DataRequest(server, "pvdMain", kvtest::AtTheTop(VarArrayOf({"K < 'K2'", "K desc"})));
+    EXPECT_EQ(memory->Where(), "K < 'K2'");
+    EXPECT_EQ(memory->OrderBy(), "K desc");
+
+    EXPECT_THAT(AS_GetProviderNames(Variant(std::make_shared<TopNamesServer>())),
+                ElementsAre("pvdA", "pvdB"));
 }
 
 TEST_F(ProviderTest, CommandTextIsRefusedUnlessAllowed) {
@@ -382,4 +408,34 @@ TEST_F(ProviderTest, ResolveHookFailuresRollBackAndReachTheCaller) {
         EXPECT_EQ(e.Message(), "database is locked");
     }
     EXPECT_EQ(provider->Rollbacks(), 1); // nothing was begun, nothing to undo
+}
+
+TEST_F(ProviderTest, ARecordedApplyIdIsAnsweredWithoutApplyingAgain) {
+    Serve(1);
+    bool refuse = true;
+    memory->FailRow(
+        [&](const TResolveRow& r) { return refuse && r.UpdateKind == TUpdateKind::ukModify; },
+        "locked", 7);
+    auto delta = [](const char* id, const char* newKey) {
+        TDataPacket d =
+            DeltaOf({DeltaRow(TUpdateStatus::usInserted, 1, {newKey, 1, "new", Variant()}),
+                     Modified(2, {"K1", 0, "name K1", Variant()}, {"K1", 1, "mine", Variant()})});
+        d.Properties[PacketPropApplyId] = AnsiString(id);
+        return d;
+    };
+    const TDataPacket first = Apply(delta("one", "K2"), -1);
+    EXPECT_EQ(errorCount, 1);
+    errorCount = -1;
+    EXPECT_EQ(Apply(delta("one", "K2"), -1), first);
+    EXPECT_EQ(errorCount, 1);
+    EXPECT_THAT(memory->Log(), ElementsAre("insert top K2"));
+
+    // An apply that was rolled back is not recorded: sent again, it is applied.
+    Apply(delta("two", "K3"), 0);
+    EXPECT_TRUE(VarToBool(Apply(delta("two", "K3"), 0).Property(PacketPropRolledBack)));
+    refuse = false;
+    Apply(delta("two", "K3"), 0);
+    EXPECT_EQ(errorCount, 0);
+    EXPECT_EQ(memory->Log().back(), "modify top K1");
+    EXPECT_EQ(Keys(Get(-1, grReset)), (std::vector<AnsiString>{"K1", "K2", "K3"}));
 }

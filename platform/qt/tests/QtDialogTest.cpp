@@ -1,6 +1,7 @@
 // Modal loops through the Qt driver, the close protocol, owner-drawn painting
 // and screenshots.
 #include "platform/qt/QtModalDriver.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "platform/qt/tests/QtFixtures.h"
 #include "platform/qt/tests/QtTestForm.h"
 #include "platform/rtl/CodePage.h"
@@ -53,6 +54,37 @@ TEST_F(QtDialogTest, AMessageDialogIsAQtMessageBoxThatAnswersWithTheButtonChosen
     EXPECT_EQ(text, QStringLiteral("保存修改吗？"));
     EXPECT_EQ(title, QStringLiteral("Confirm"));
     EXPECT_THAT(buttons, ::testing::UnorderedElementsAre("&Yes", "&No"));
+}
+
+TEST_F(QtDialogTest, AMessageBoxWithoutACaptionTakesTheApplicationsTitleAndHasNoSizeButtons) {
+    struct Seen {
+        QString title;
+        Qt::WindowFlags flags;
+    };
+    auto show = [](const AnsiString& caption) {
+        Seen seen;
+        WhenMessageBoxShows([&seen](QMessageBox& box) {
+            seen = {box.windowTitle(), box.windowFlags()};
+            box.button(QMessageBox::Ok) ? box.button(QMessageBox::Ok)->click()
+                                        : box.findChild<QPushButton*>("OK")->click();
+        });
+        Application->MessageBox("Saved.", caption, MB_OK);
+        return seen;
+    };
+    auto form = New<TForm>();
+    form->SetCaption("Purchase returns");
+    form->Show();
+    Application->SetTitle("");
+    EXPECT_EQ(show("Copy").title, "Copy");
+    EXPECT_EQ(show("").title, "Purchase returns"); // the active form's
+    Application->SetTitle("Work center");
+    const Seen seen = show("");
+    Application->SetTitle("");
+    EXPECT_EQ(seen.title, "Work center");
+    EXPECT_TRUE(seen.flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(seen.flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(seen.flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(seen.flags.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 TEST_F(QtDialogTest, EscAnswersAMessageBoxWithItsCancelButton) {
@@ -156,7 +188,13 @@ TEST_F(QtDialogTest, AScreenshotIsAPngOfTheForm) {
     EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     const QImage image(QString::fromStdString(file));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size() / image.devicePixelRatio(), WidgetOf(form.get())->size());
+    // The window with its frame and title bar, the client area inside.
+    QWidget* window = WidgetOf(form.get());
+    const qt::TWindowFrame frame = qt::FrameOf(*window);
+    ASSERT_TRUE(frame.Framed());
+    EXPECT_EQ(image.size(), frame.FramedSize(window->size()));
+    EXPECT_EQ(image.copy(frame.ClientRect(window->size())),
+              window->grab().toImage().convertToFormat(image.format()));
 
     EXPECT_THROW(qt::SaveScreenshot((dir.path() / "missing" / "x.png").string(), form.get()),
                  EInOutError);

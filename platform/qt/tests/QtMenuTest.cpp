@@ -3,6 +3,7 @@
 #include "platform/qt/QtMenus.h"
 #include "platform/qt/QtModalDriver.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtWindowFrame.h"
 #include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -140,14 +141,18 @@ TEST_F(QtMenuTest, TheClientAreaStartsBelowTheMenuBar) {
     EXPECT_EQ(window->height(), form->ClientHeight() + bar->height());
     EXPECT_EQ(peer->Container()->size(), QSize(form->ClientWidth(), form->ClientHeight()));
 
-    // The edit shows whole in the screenshots, its background at its top and bottom.
+    // The edit shows whole in the screenshots, its background at its top and
+    // bottom; the window sits inside the frame drawn around it.
+    const QPoint origin = qt::FrameOf(*window).ClientRect(window->size()).topLeft();
     for (const std::string& shot : {file1, file2}) {
         QImage image(QString::fromStdString(shot));
         ASSERT_FALSE(image.isNull()) << shot;
         image = image.scaled(image.size() / image.devicePixelRatio());
-        ASSERT_GE(image.height(), barBottom + 24) << shot;
-        EXPECT_EQ(image.pixelColor(60, barBottom + 5), qt::ToQColor(clYellow)) << shot;
-        EXPECT_EQ(image.pixelColor(60, barBottom + 19), qt::ToQColor(clYellow)) << shot;
+        ASSERT_GE(image.height(), origin.y() + barBottom + 24) << shot;
+        EXPECT_EQ(image.pixelColor(origin + QPoint(60, barBottom + 5)), qt::ToQColor(clYellow))
+            << shot;
+        EXPECT_EQ(image.pixelColor(origin + QPoint(60, barBottom + 19)), qt::ToQColor(clYellow))
+            << shot;
     }
 }
 

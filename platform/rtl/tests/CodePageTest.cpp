@@ -157,7 +157,7 @@ TEST_P(DoubleByteCodePage, WholeUnicodeTextConvertsLikeItsPieces) {
     const int cp = GetParam();
     const std::vector<std::u16string> widePieces = {u"中",
                                                     u"a",
-                                                    u"\U000F00D6",
+                                                    u"\U000F00D6 ", // a lone lead byte
                                                     u"\U0001F600",
                                                     std::u16string{0xD800, u'a'},
                                                     std::u16string(1, 0xDC00),
@@ -166,7 +166,7 @@ TEST_P(DoubleByteCodePage, WholeUnicodeTextConvertsLikeItsPieces) {
                                                     u"\u0E01",
                                                     u"\U000FA3C0"};
     const std::vector<std::string> utf8Pieces = {
-        "中", "a", "\xFF", "\xE4\xB8", "\U0001F600", "\uE000", "€", "\xC0\xAF", "\U000F00D6"};
+        "中", "a", "\xFF", "\xE4\xB8", "\U0001F600", "\uE000", "€", "\xC0\xAF", "\U000F00D6 "};
     std::mt19937 rng(11);
     std::u16string wide;
     std::string utf8;
@@ -237,6 +237,78 @@ TEST(CodePage, BytesWithoutACharacterAreKept) {
     const WideString wide = MultiByteToWideChar(936, stray);
     EXPECT_EQ(wide.size(), 10000u);
     EXPECT_EQ(WideCharToMultiByte(936, wide), stray);
+}
+
+TEST(CodePage, ALoneLeadByteNeverPairsWithTheByteAfterIt) {
+    struct Case {
+        int codePage;
+        std::u16string wide;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {936, u"\U000F0081A", "?A"},
+        {950, u"\U000F00A4\U000F00A4A", "\xA4?A"},   // the second one meets the 'A'
+        {936, u"\U000F0081\u79CD", "?\xD6\xD6"},     // a double-byte character after it
+        {936, u"\U000F0081\U000FD7FA", "?\xD7\xFA"}, // an unassigned pair after it
+        {936,
+         u"\U000F0081"
+         u"0",
+         "\x81"
+         "0"}, // a byte that cannot trail
+        {936, u"\U000F00D6\U000F00FF", "\xD6\xFF"},
+        {936, u"x\U000F00D6", "x\xD6"}, // nothing after it
+        {936, u"\U000F00FFA",
+         "\xFF"
+         "A"}, // 0xFF never leads
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Hex(c.bytes));
+        EXPECT_EQ(WideCharToMultiByte(c.codePage, c.wide), c.bytes);
+        EXPECT_EQ(Utf8ToAnsi(WideCharToMultiByte(65001, c.wide), c.codePage), c.bytes);
+    }
+}
+
+// Byte strings with lone lead bytes and stray bytes next to each other come back exactly.
+TEST_P(DoubleByteCodePage, BytesWithLoneLeadBytesRoundTrip) {
+    const int cp = GetParam();
+    const std::string table[] = {
+        "\x81",
+        "\x81 ",
+        "\x81\xFF"
+        "A",
+        "\xD6\x7F\xD6",
+        "\xD6\xD6\xD6",
+        "A\x81"
+        "0\x81",
+        "\xFE\n\xFE\r\n",
+        "\xFF\xFF\x81",
+        "\xA4\xFF\xA4\x7F",
+        "\x81\x7F\xFE\xFF",
+    };
+    for (const std::string& bytes : table) {
+        EXPECT_EQ(WideCharToMultiByte(cp, MultiByteToWideChar(cp, bytes)), bytes) << Hex(bytes);
+        EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(bytes, cp), cp), bytes) << Hex(bytes);
+    }
+    // Random strings of lead-range, stray, control and ASCII bytes (none of them a duplicate
+    // BIG5 code).
+    std::mt19937 random(cp);
+    const unsigned char pool[] = {0x81, 0xA4, 0xD6, 0xFE, 0xFF, 0x7F, 0x00, '0', 'A', '\n'};
+    int failures = 0;
+    std::string all;
+    for (int round = 0; round < 20000 && failures < 10; ++round) {
+        std::string bytes(1 + random() % 8, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(pool[random() % sizeof pool]);
+        const std::string back = WideCharToMultiByte(cp, MultiByteToWideChar(cp, bytes));
+        if (back != bytes) {
+            ADD_FAILURE() << Hex(bytes) << "-> " << Hex(back);
+            ++failures;
+        }
+        all += bytes;
+    }
+    // All of them as one text, converted in chunks.
+    EXPECT_TRUE(WideCharToMultiByte(cp, MultiByteToWideChar(cp, all)) == all);
+    EXPECT_TRUE(Utf8ToAnsi(AnsiToUtf8(all, cp), cp) == all);
 }
 
 TEST(CodePage, UnrepresentableAndIllFormedText) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <utility>
 
 using namespace kv;
@@ -123,6 +124,9 @@ TEST(DateUtils, IncMonthClipsTheDayAndKeepsTheTime) {
         EXPECT_NEAR(TimeOf(moved), time, 1e-9);
     }
     EXPECT_THROW(IncMonth(EncodeDate(9999, 12, 1), 1), EConvertError);
+    // Counts at the integer limits leave the calendar without overflowing on the way.
+    for (int months : {INT_MAX, INT_MIN, INT_MAX - 1})
+        EXPECT_THROW(IncMonth(EncodeDate(2024, 3, 5), months), EConvertError) << months;
 }
 
 TEST(DateUtils, DayOfWeekRunsFromSundayToSaturday) {

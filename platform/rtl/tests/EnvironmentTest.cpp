@@ -59,22 +59,56 @@ TEST(Environment, TempFolder) {
     EXPECT_EQ(TempFolder(), "/tmp/");
 }
 
-TEST(Environment, ConfigFolderUsesAnAbsoluteXdgSettingElseTheAccountHome) {
+TEST(Environment, ConfigFolderFollowsXdgThenHomeThenTheAccount) {
     const passwd* pw = ::getpwuid(::geteuid());
     ASSERT_NE(pw, nullptr);
-    const AnsiString fromHome =
+    const AnsiString account =
         AnsiString(pw->pw_dir) + (AnsiString(pw->pw_dir).ends_with('/') ? "" : "/") + ".config/";
-    ScopedEnv home("HOME", "/not/the/home");
-    {
-        ScopedEnv xdg("XDG_CONFIG_HOME", "/etc/xdg-test");
-        EXPECT_EQ(ConfigFolder(), "/etc/xdg-test/");
+    struct Case {
+        const char* xdg; // nullptr: not set
+        const char* home;
+        AnsiString folder;
+    };
+    const Case cases[] = {
+        {"/etc/xdg-test", "/other", "/etc/xdg-test/"},
+        {"relative/cfg", "/other", "/other/.config/"}, // a relative setting does not count
+        {"", "/other/", "/other/.config/"},
+        {nullptr, "/other", "/other/.config/"},
+        {nullptr, "relative", account},
+        {nullptr, "", account},
+        {nullptr, nullptr, account},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(ConfigFolder(), c.folder)
+            << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
-    {
-        ScopedEnv xdg("XDG_CONFIG_HOME", "relative/cfg");
-        EXPECT_EQ(ConfigFolder(), fromHome);
+}
+
+TEST(Environment, StateFolderFollowsXdgThenHomeThenTheAccount) {
+    const passwd* pw = ::getpwuid(::geteuid());
+    ASSERT_NE(pw, nullptr);
+    const AnsiString account = AnsiString(pw->pw_dir) +
+                               (AnsiString(pw->pw_dir).ends_with('/') ? "" : "/") + ".local/state/";
+    struct Case {
+        const char* xdg; // nullptr: not set
+        const char* home;
+        AnsiString folder;
+    };
+    const Case cases[] = {
+        {"/var/state-test", "/other", "/var/state-test/"},
+        {"relative/state", "/other", "/other/.local/state/"}, // a relative setting does not count
+        {nullptr, "/other", "/other/.local/state/"},
+        {nullptr, "relative", account},
+        {nullptr, nullptr, account},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_STATE_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(StateFolder(), c.folder)
+            << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
-    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-    EXPECT_EQ(ConfigFolder(), fromHome);
 }
 
 TEST(Environment, VariablesAndTicks) {

@@ -120,6 +120,8 @@ TEST(Paths, FileNameParts) {
     EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/app"), "/opt/app/");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/opt/app/"), "/opt/app/");
     EXPECT_EQ(IncludeTrailingPathDelimiter("\x81\\"), "\x81\\/");
+    // A backslash would pair with the lone lead byte before it.
+    EXPECT_EQ(IncludeTrailingPathDelimiter("C:\\dir\\\xB1"), "C:\\dir\\\xB1/");
     EXPECT_EQ(ExcludeTrailingPathDelimiter("C:\\KRV\\"), "C:\\KRV");
     EXPECT_EQ(ExcludeTrailingPathDelimiter("/opt/app/"), "/opt/app");
     EXPECT_EQ(ExcludeTrailingPathDelimiter("\x81\\"), "\x81\\");

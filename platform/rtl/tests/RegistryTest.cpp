@@ -6,8 +6,8 @@
 
 #include <fstream>
 #include <optional>
-#include <pwd.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -165,19 +165,58 @@ TEST_F(RegistryTest, RefusesNamesThatWouldBreakTheFile) {
     EXPECT_EQ(Contents(), "[HKEY_CURRENT_USER\\Software]\r\n");
 }
 
-TEST(RegistryFile, NamedByTheEnvironmentElseTheAccountHome) {
+// Two processes write values into one key at the same time: each write reads the
+// file, changes it and replaces it, so without a lock one process's save drops the
+// values the other saved in between.
+TEST_F(RegistryTest, WritersInSeveralProcessesKeepEveryValue) {
+    constexpr int Writers = 2, Writes = 300;
+    std::vector<pid_t> children;
+    for (int w = 0; w < Writers; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                TRegistry reg;
+                if (!reg.OpenKey("Software\\Race", true))
+                    rc = 2;
+                for (int i = 0; i < Writes && rc == 0; ++i)
+                    reg.WriteString("w" + std::to_string(w) + "_" + std::to_string(i), "v");
+            } catch (...) {
+                rc = 3;
+            }
+            ::_exit(rc);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Race"));
+    std::vector<AnsiString> names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(names.size(), std::size_t{Writers * Writes});
+    for (int w = 0; w < Writers; ++w)
+        for (int i = 0; i < Writes; ++i)
+            ASSERT_TRUE(reg.ValueExists("w" + std::to_string(w) + "_" + std::to_string(i)))
+                << w << " " << i;
+}
+
+TEST(RegistryFile, NamedByTheEnvironmentElseInTheConfigurationFolder) {
     {
         EnvGuard reg("KRV_REGISTRY", "/srv/reg.ini");
         EXPECT_EQ(RegistryFileName(), "/srv/reg.ini");
     }
     EnvGuard reg("KRV_REGISTRY", nullptr);
+    EnvGuard home("HOME", "/other/home");
     {
         EnvGuard xdg("XDG_CONFIG_HOME", "/cfg");
         EXPECT_EQ(RegistryFileName(), "/cfg/kvregistry.ini");
     }
     EnvGuard xdg("XDG_CONFIG_HOME", nullptr);
-    EnvGuard home("HOME", "/not/the/home");
-    const passwd* pw = ::getpwuid(::getuid());
-    ASSERT_NE(pw, nullptr);
-    EXPECT_EQ(RegistryFileName(), std::string(pw->pw_dir) + "/.config/kvregistry.ini");
+    EXPECT_EQ(RegistryFileName(), "/other/home/.config/kvregistry.ini");
 }

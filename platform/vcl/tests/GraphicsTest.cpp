@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 
@@ -310,7 +311,12 @@ TEST(BitmapTest, BmpRoundTripThroughStreamAndFile) {
     TBitmap fromFile;
     fromFile.LoadFromFile(file);
     ExpectSamePixels(fromFile, *b);
-    EXPECT_THROW(fromFile.LoadFromFile((dir / "missing.bmp").string()), EInOutError);
+    try {
+        fromFile.LoadFromFile((dir / "missing.bmp").string());
+        ADD_FAILURE() << "a missing file loaded";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.ErrorCode, ENOENT);
+    }
 
     TBitmap empty;
     EXPECT_TRUE(Saved(empty).empty());

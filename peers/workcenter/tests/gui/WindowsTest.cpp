@@ -31,19 +31,55 @@ std::pair<int, int> PngSize(const std::filesystem::path& file) {
 
 TEST(WorkCenterWindowsTest, AScreenshotIsTakenOnceTheFormShowsThenItCloses) {
     DemoMachine machine;
+    // Without a runtime folder of the session: Qt gets a private one there,
+    // removed at the end, and stderr stays for failures.
+    const std::filesystem::path temp = machine.Dir() / "tmp";
+    std::filesystem::create_directory(temp);
+    std::vector<std::string> env{std::begin(QtEnvironment), std::end(QtEnvironment)};
+    env.push_back("TMPDIR=" + temp.string());
     for (const char* mode : {"--mode", "--modeless"}) {
         std::vector<std::string> args{"--screenshot", "form.png", mode};
         if (std::string(mode) == "--mode")
             args.push_back("1");
         std::filesystem::remove(machine.Dir() / "form.png");
-        const ProcessResult r =
-            machine.Host(args, {std::begin(QtEnvironment), std::end(QtEnvironment)});
+        const ProcessResult r = machine.Host(args, env);
         EXPECT_EQ(r.exitCode, 0) << mode << r.err;
+        EXPECT_EQ(r.err, "") << mode;
+        EXPECT_TRUE(std::filesystem::is_empty(temp)) << mode;
         EXPECT_THAT(r.out, HasSubstr("notify 0x110 form shown\nscreenshot form.png\n")) << mode;
         EXPECT_THAT(r.out, HasSubstr("notify 0x130 form destroyed")) << mode;
         const auto [width, height] = PngSize(machine.Dir() / "form.png");
         EXPECT_GT(width, 100) << mode;
         EXPECT_GT(height, 100) << mode;
+    }
+}
+
+// The dynamic loader lists every object it maps (LD_DEBUG=files); Qt is among
+// them only in the run that shows windows.
+TEST(WorkCenterWindowsTest, QtIsMappedOnlyWhenWindowsAreShown) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool display;
+        bool qt;
+    };
+    const Case cases[] = {
+        {"--headless with a display", {"--headless"}, true, false},
+        {"no display", {}, false, false},
+        {"windows", {"--screenshot", "form.png"}, true, true},
+    };
+    DemoMachine machine;
+    for (const Case& c : cases) {
+        std::vector<std::string> env{"LD_DEBUG=files"};
+        if (c.display)
+            env.insert(env.end(), std::begin(QtEnvironment), std::end(QtEnvironment));
+        const ProcessResult r = machine.Host(c.args, env);
+        EXPECT_EQ(r.exitCode, 0) << c.what;
+        // The loader's report is there: the program library is in it.
+        EXPECT_THAT(r.err, HasSubstr("VORX52C.so [0];  dynamically loaded")) << c.what;
+        EXPECT_EQ(r.err.find("/libkvqt.so") != std::string::npos, c.qt) << c.what;
+        EXPECT_EQ(r.err.find("/libQt6Core.so") != std::string::npos, c.qt) << c.what;
+        EXPECT_EQ(r.err.find("/libQt6Widgets.so") != std::string::npos, c.qt) << c.what;
     }
 }
 

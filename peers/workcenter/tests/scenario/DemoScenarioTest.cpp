@@ -1,5 +1,6 @@
 // The host executable against the program library on a fresh demo database,
 // configured as scripts/run configures it.
+#include "peers/db/Database.h"
 #include "peers/workcenter/tests/HostProcess.h"
 
 #include <gmock/gmock.h>
@@ -22,6 +23,30 @@ check notifications = 0x100 0x110 0x140 0x120 0x140 0x130
     EXPECT_EQ(r.err, "");
 }
 
+TEST(WorkCenterDemoTest, TheDataModuleShowsTheDemosReturnDocument) {
+    DemoMachine machine;
+    const ProcessResult r = machine.Script(R"(check cdsMain.TI001 = 3501
+check cdsMain.TI002 = 20250415001
+check cdsMain.TI012 = 来料不良退回
+check MIDAS.Connected = True
+check cdsMain.PacketRecords = 40
+close
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// The host knows the user, the application server refuses him (a locked login).
+TEST(WorkCenterDemoTest, AUserTheServerRefusesGetsNoForm) {
+    DemoMachine machine;
+    ASSERT_EQ(machine.Host({"--headless"}).exitCode, 0); // the demo database is made
+    {
+        kvpeer::Database db(machine.Dir() / "demo.db");
+        db.ExecuteScript("UPDATE KRVMA SET MA006 = 'N' WHERE MA001 = 'CLERK'");
+    }
+    const ProcessResult r = machine.Host({"--headless", "--user", "CLERK"});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+}
+
 TEST(WorkCenterDemoTest, WithoutAScriptTheHeadlessFormClosesAtOnce) {
     DemoMachine machine;
     const ProcessResult r = machine.Host({"--headless"});
@@ -41,7 +66,9 @@ TEST(WorkCenterDemoTest, AHostOfAnotherVersionGetsNoForm) {
             machine.Host({"--headless"}, {std::string("KRV_HOST_VERSION=") + version});
         EXPECT_EQ(r.exitCode, 3) << version;
         EXPECT_THAT(r.err, HasSubstr(std::string("Open failed: ") + message));
-        EXPECT_THAT(r.out, HasSubstr(std::string(message) + " -> mrOk"));
+        // The box has no caption of its own: it takes the application's title.
+        EXPECT_THAT(r.out,
+                    HasSubstr("dialog [NimbarWorkCenter] " + std::string(message) + " -> mrOk"));
         // Neither created nor shown; the form held since the version test is freed.
         EXPECT_THAT(r.out, Not(HasSubstr("notify 0x100")));
         EXPECT_THAT(r.out, Not(HasSubstr("notify 0x110")));

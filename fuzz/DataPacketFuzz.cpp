@@ -1,0 +1,59 @@
+// The data packet's byte form under arbitrary bytes.
+//
+// Oracle, for any input x:
+//   - DecodeDataPacket(x) either raises EDatabaseError or gives a packet p; no other
+//     exception, no crash; at most kBytesPerInputByte bytes of heap per input byte
+//     (FuzzSupport.h), whatever the counts in x claim;
+//   - p encodes without raising, and decoding that encoding gives a packet of the
+//     same encoding (decode-encode stable);
+//   - the variant form agrees: DataPacketToVariant(p) does not raise and
+//     DataPacketFromVariant of it encodes as p does; x, decoded as a plain variant,
+//     reads back as a packet of the same encoding (the byte form is the codec
+//     encoding of the variant form).
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/PacketSamples.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/VariantCodec.h"
+
+using namespace kv;
+
+void kvfuzz::Init() {}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view x(reinterpret_cast<const char*>(data), size);
+    TDataPacket p;
+    {
+        const kvfuzz::TMemoryMeter meter;
+        try {
+            p = DecodeDataPacket(x);
+        } catch (const EDatabaseError&) {
+            kvfuzz::CheckMemory(meter, size, "decoding a malformed packet");
+            return 0;
+        }
+        kvfuzz::CheckMemory(meter, size, "decoding a packet");
+    }
+    const std::string e = EncodeDataPacket(p);
+    kvfuzz::Check(EncodeDataPacket(DecodeDataPacket(e)) == e, "encoding not stable",
+                  kvfuzz::Escaped(e));
+
+    const Variant form = DataPacketToVariant(p);
+    kvfuzz::Check(EncodeDataPacket(DataPacketFromVariant(form)) == e,
+                  "the variant form reads back as another packet");
+    Variant plain;
+    try {
+        plain = DecodeVariant(x);
+    } catch (const EVariantError& err) {
+        kvfuzz::Fail("a packet that is no variant encoding", err.Message());
+    }
+    kvfuzz::Check(EncodeDataPacket(DataPacketFromVariant(plain)) == e,
+                  "the input as a variant reads back as another packet");
+    (void)p.ErrorCount();
+    return 0;
+}
+
+std::vector<std::string> kvfuzz::Seeds() {
+    std::vector<std::string> seeds;
+    for (const TDataPacket& p : {SampleDocument(), SampleDelta(), SampleErrors(), TDataPacket{}})
+        seeds.push_back(EncodeDataPacket(p));
+    return seeds;
+}

@@ -1,0 +1,303 @@
+#include "platform/rtl/XmlDom.h"
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+
+#include <mutex>
+#include <regex>
+
+namespace kv {
+
+struct TXmlNode::Impl {
+    explicit Impl(int cp) : codePage(cp == 0 ? SystemCodePage() : cp) {}
+    ~Impl() { Free(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void Free() {
+        if (doc)
+            xmlFreeDoc(doc);
+        doc = nullptr;
+    }
+
+    int codePage;
+    xmlDocPtr doc = nullptr;
+    AnsiString declaredVersion;
+    AnsiString declaredEncoding;
+    bool declared = false;
+    int errorCode = 0;
+    AnsiString errorReason;
+};
+
+namespace {
+
+using Impl = TXmlNode::Impl;
+
+void InitLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+const xmlChar* X(const std::string& utf8) {
+    return reinterpret_cast<const xmlChar*>(utf8.c_str());
+}
+
+std::string Utf8(const Impl& impl, const AnsiString& text) {
+    return AnsiToUtf8(text, impl.codePage);
+}
+
+AnsiString FromUtf8(const Impl& impl, const xmlChar* text) {
+    if (!text)
+        return AnsiString();
+    return Utf8ToAnsi(reinterpret_cast<const char*>(text), impl.codePage);
+}
+
+// Frees what libxml2 hands out for the guard's lifetime.
+struct XmlString {
+    xmlChar* p;
+    ~XmlString() { xmlFree(p); }
+};
+
+// The code page a declared encoding is read with (0: the document's own).
+int CodePageOfEncoding(const AnsiString& encoding) {
+    const AnsiString e = UpperCase(encoding);
+    if (e == "GB2312" || e == "GBK" || e == "GB18030" || e == "CP936")
+        return 936;
+    if (e == "BIG5" || e == "CP950")
+        return 950;
+    if (e == "UTF-8" || e == "UTF8")
+        return 65001;
+    return 0;
+}
+
+struct Declaration {
+    bool present = false;
+    AnsiString version;
+    AnsiString encoding;
+};
+
+// The XML declaration at the start of a text (its ASCII parts).
+Declaration ReadDeclaration(const AnsiString& text) {
+    static const std::regex decl(
+        R"(^\s*<\?xml\s+version\s*=\s*["']([^"']*)["'](\s+encoding\s*=\s*["']([^"']*)["'])?)");
+    Declaration d;
+    std::smatch m;
+    const std::string head = text.substr(0, 200);
+    if (std::regex_search(head, m, decl)) {
+        d.present = true;
+        d.version = m[1].str();
+        d.encoding = m[3].str();
+    }
+    return d;
+}
+
+// XPath errors are reported by the exception, not printed.
+void IgnoreXPathError(void*, xmlErrorPtr) {}
+
+void CheckName(const std::string& utf8) {
+    if (xmlValidateName(X(utf8), 0) != 0)
+        throw EXmlError("'" + utf8 + "' is not a valid XML name");
+}
+
+} // namespace
+
+// ---- Nodes ---------------------------------------------------------------------------------
+
+namespace {
+xmlNodePtr N(void* p) {
+    return static_cast<xmlNodePtr>(p);
+}
+} // namespace
+
+AnsiString TXmlNode::NodeName() const {
+    return node_ ? FromUtf8(*doc_, N(node_)->name) : AnsiString();
+}
+
+bool TXmlNode::IsElement() const {
+    return node_ && N(node_)->type == XML_ELEMENT_NODE;
+}
+
+AnsiString TXmlNode::Text() const {
+    if (!node_)
+        return AnsiString();
+    const XmlString s{xmlNodeGetContent(N(node_))};
+    return FromUtf8(*doc_, s.p);
+}
+
+void TXmlNode::SetText(const AnsiString& text) {
+    if (!node_)
+        return;
+    const std::string utf8 = Utf8(*doc_, text);
+    const XmlString escaped{xmlEncodeSpecialChars(doc_->doc, X(utf8))};
+    xmlNodeSetContent(N(node_), escaped.p);
+}
+
+AnsiString TXmlNode::Attribute(const AnsiString& name) const {
+    if (!IsElement())
+        return AnsiString();
+    const XmlString s{xmlGetProp(N(node_), X(Utf8(*doc_, name)))};
+    return FromUtf8(*doc_, s.p);
+}
+
+bool TXmlNode::HasAttribute(const AnsiString& name) const {
+    return IsElement() && xmlHasProp(N(node_), X(Utf8(*doc_, name))) != nullptr;
+}
+
+void TXmlNode::SetAttribute(const AnsiString& name, const AnsiString& value) {
+    if (!IsElement())
+        return;
+    const std::string n = Utf8(*doc_, name);
+    CheckName(n);
+    xmlSetProp(N(node_), X(n), X(Utf8(*doc_, value)));
+}
+
+std::vector<TXmlNode> TXmlNode::ChildElements() const {
+    std::vector<TXmlNode> out;
+    if (!node_)
+        return out;
+    for (xmlNodePtr c = N(node_)->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE)
+            out.push_back(TXmlNode(doc_, c));
+    return out;
+}
+
+TXmlNode TXmlNode::ChildElement(const AnsiString& name) const {
+    if (!node_)
+        return {};
+    const std::string n = Utf8(*doc_, name);
+    for (xmlNodePtr c = N(node_)->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, X(n)) == 0)
+            return TXmlNode(doc_, c);
+    return {};
+}
+
+TXmlNode TXmlNode::AppendElement(const AnsiString& name) {
+    if (!IsElement())
+        return {};
+    const std::string n = Utf8(*doc_, name);
+    CheckName(n);
+    return TXmlNode(doc_, xmlNewChild(N(node_), nullptr, X(n), nullptr));
+}
+
+std::vector<TXmlNode> TXmlNode::SelectNodes(const AnsiString& xpath) const {
+    std::vector<TXmlNode> out;
+    if (!node_)
+        return out;
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc_->doc);
+    ctx->node = N(node_);
+    ctx->error = IgnoreXPathError;
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(Utf8(*doc_, xpath)), ctx);
+    xmlXPathFreeContext(ctx);
+    if (!result)
+        throw EXmlError("Invalid XPath expression: " + xpath);
+    if (result->type == XPATH_NODESET && result->nodesetval)
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+            out.push_back(TXmlNode(doc_, result->nodesetval->nodeTab[i]));
+    xmlXPathFreeObject(result);
+    return out;
+}
+
+TXmlNode TXmlNode::SelectSingleNode(const AnsiString& xpath) const {
+    std::vector<TXmlNode> nodes = SelectNodes(xpath);
+    return nodes.empty() ? TXmlNode() : nodes.front();
+}
+
+// ---- Documents -----------------------------------------------------------------------------
+
+TXmlDocument::TXmlDocument(int codePage) : impl_(std::make_shared<Impl>(codePage)) {
+    InitLibrary();
+}
+
+TXmlDocument::~TXmlDocument() = default;
+
+int TXmlDocument::CodePage() const {
+    return impl_->codePage;
+}
+
+bool TXmlDocument::LoadXML(const AnsiString& text) {
+    Impl& d = *impl_;
+    d.Free();
+    d.errorCode = 0;
+    d.errorReason.clear();
+    const Declaration decl = ReadDeclaration(text);
+    d.declared = decl.present;
+    d.declaredVersion = decl.version;
+    d.declaredEncoding = decl.encoding;
+    const int declaredCp = CodePageOfEncoding(decl.encoding);
+    const std::string utf8 = declaredCp == 65001
+                                 ? std::string(text)
+                                 : AnsiToUtf8(text, declaredCp ? declaredCp : d.codePage);
+
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        throw EXmlError("No XML parser");
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                        XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS;
+    d.doc = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+                              options);
+    if (!d.doc || !xmlDocGetRootElement(d.doc)) {
+        const xmlError* e = xmlCtxtGetLastError(ctxt);
+        d.errorCode = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;
+        d.errorReason = e && e->message ? Trim(e->message) : AnsiString("Document is empty");
+        if (e && e->line > 0)
+            d.errorReason += " (line " + std::to_string(e->line) + ")";
+        d.Free();
+    }
+    xmlFreeParserCtxt(ctxt);
+    return d.doc != nullptr;
+}
+
+int TXmlDocument::ParseErrorCode() const {
+    return impl_->errorCode;
+}
+
+const AnsiString& TXmlDocument::ParseErrorReason() const {
+    return impl_->errorReason;
+}
+
+TXmlNode TXmlDocument::DocumentElement() const {
+    if (!impl_->doc)
+        return {};
+    xmlNodePtr root = xmlDocGetRootElement(impl_->doc);
+    return root ? TXmlNode(impl_, root) : TXmlNode();
+}
+
+TXmlNode TXmlDocument::CreateDocumentElement(const AnsiString& name) {
+    Impl& d = *impl_;
+    const std::string n = Utf8(d, name);
+    CheckName(n);
+    if (!d.doc)
+        d.doc = xmlNewDoc(X("1.0"));
+    xmlNodePtr root = xmlNewDocNode(d.doc, nullptr, X(n), nullptr);
+    if (xmlNodePtr old = xmlDocSetRootElement(d.doc, root))
+        xmlFreeNode(old);
+    return TXmlNode(impl_, root);
+}
+
+AnsiString TXmlDocument::XML() const {
+    const Impl& d = *impl_;
+    if (!d.doc)
+        return AnsiString();
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
+    xmlSaveDoc(save, d.doc);
+    xmlSaveClose(save);
+    std::string body(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                     static_cast<std::size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    AnsiString text = Utf8ToAnsi(body, d.codePage);
+    if (d.declared) {
+        AnsiString decl = "<?xml version=\"" + d.declaredVersion + "\"";
+        if (!d.declaredEncoding.empty())
+            decl += " encoding=\"" + d.declaredEncoding + "\"";
+        text = decl + "?>\r\n" + text;
+    }
+    return text;
+}
+
+} // namespace kv

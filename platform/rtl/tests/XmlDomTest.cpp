@@ -1,0 +1,84 @@
+#include "platform/rtl/XmlDom.h"
+
+#include "platform/rtl/CodePage.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+
+namespace {
+
+// 中 in GB, and a GBK-only character (U+4E02) that GB2312 lacks.
+const AnsiString kZhong = "\xD6\xD0";
+const AnsiString kGbkOnly = "\x81\x40";
+
+TEST(XmlDom, ParsesDeclaredGbTextWithGbkOnlyCharactersAsCodePage936) {
+    TXmlDocument doc(936);
+    const AnsiString text = "<?xml version=\"1.0\" encoding=\"GB2312\"?><R a=\"" + kZhong +
+                            "\"><C>" + kGbkOnly + kZhong + "</C></R>";
+    ASSERT_TRUE(doc.LoadXML(text)) << doc.ParseErrorReason();
+    EXPECT_EQ(doc.ParseErrorCode(), 0);
+    EXPECT_EQ(doc.DocumentElement().Attribute("a"), kZhong);
+    EXPECT_EQ(doc.DocumentElement().ChildElement("C").Text(), kGbkOnly + kZhong);
+    // Serialised with the declaration it came with, in the document's code page.
+    EXPECT_EQ(doc.XML(), "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<R a=\"" + kZhong +
+                             "\"><C>" + kGbkOnly + kZhong + "</C></R>\n");
+}
+
+TEST(XmlDom, MalformedTextGivesAnEmptyDocumentWithTheReason) {
+    TXmlDocument doc;
+    for (const char* bad : {"", "not xml", "<a><b></a>", "<a>&unknown;</a>"}) {
+        EXPECT_FALSE(doc.LoadXML(bad)) << bad;
+        EXPECT_NE(doc.ParseErrorCode(), 0) << bad;
+        EXPECT_FALSE(doc.ParseErrorReason().empty()) << bad;
+        EXPECT_TRUE(doc.DocumentElement().IsNull());
+        EXPECT_EQ(doc.XML(), "");
+    }
+    ASSERT_TRUE(doc.LoadXML("<ok/>"));
+    EXPECT_EQ(doc.ParseErrorCode(), 0);
+    EXPECT_EQ(doc.DocumentElement().NodeName(), "ok");
+}
+
+TEST(XmlDom, ExternalEntitiesAndDtdsAreNeverLoaded) {
+    TXmlDocument doc;
+    const char* text = "<?xml version=\"1.0\"?>"
+                       "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><r>&x;</r>";
+    if (doc.LoadXML(text)) {
+        EXPECT_EQ(doc.DocumentElement().Text(), "");
+    }
+}
+
+TEST(XmlDom, XPathSelectsElementsAttributesAndConditions) {
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadXML("<MT><Components>"
+                            "<Component ID=\"edTI001\"><Required>-1</Required></Component>"
+                            "<Component ID=\"edTI002\"><Required>0</Required></Component>"
+                            "<Component ID=\"edTI003\"><Required>-1</Required></Component>"
+                            "</Components></MT>"));
+    const TXmlNode root = doc.DocumentElement();
+    const auto required = root.SelectNodes("Components/*[Required='-1']");
+    ASSERT_EQ(required.size(), 2u);
+    EXPECT_EQ(required[0].Attribute("ID"), "edTI001");
+    EXPECT_EQ(required[1].Attribute("ID"), "edTI003");
+    EXPECT_EQ(root.SelectSingleNode("Components/Component/@ID").Text(), "edTI001");
+    EXPECT_TRUE(root.SelectSingleNode("Nothing").IsNull());
+    EXPECT_THROW(root.SelectNodes("Components[@ID='"), EXmlError);
+    EXPECT_TRUE(TXmlNode().SelectSingleNode("x").IsNull());
+}
+
+TEST(XmlDom, ElementsAreCreatedAppendedAndSerialisedWithEscapes) {
+    TXmlDocument doc(936);
+    TXmlNode root = doc.CreateDocumentElement("MT_User");
+    root.SetAttribute("CompanyID", "A&B");
+    TXmlNode c = root.AppendElement("Component");
+    c.SetAttribute("ID", "ed'\"1");
+    c.AppendElement("Caption").SetText("<" + kZhong + ">");
+    EXPECT_EQ(doc.XML(),
+              "<MT_User CompanyID=\"A&amp;B\"><Component ID=\"ed'&quot;1\"><Caption>&lt;" + kZhong +
+                  "&gt;</Caption></Component></MT_User>\n");
+    EXPECT_EQ(root.ChildElements().size(), 1u);
+    EXPECT_EQ(root.ChildElement("Component").ChildElement("Caption").Text(), "<" + kZhong + ">");
+    EXPECT_THROW(root.AppendElement("bad name"), EXmlError);
+}
+
+} // namespace

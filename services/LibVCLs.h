@@ -1,0 +1,116 @@
+#pragma once
+// Routines the forms and data modules use on components they know by name or
+// class: saving and clearing the event handlers of datasets and data sources around
+// bulk changes, the field writer through which nearly every value reaches a
+// dataset field, and a few form-layout routines.
+#include "platform/classes/TypInfo.h"
+#include "platform/data/DB.h"
+#include "platform/vcl/CheckLst.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/IdentTypes.h"
+#include "platform/widgets/WwDBGrid.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vorx {
+
+using namespace kv;
+
+// ---- Event sets ----------------------------------------------------------------------------
+
+// The dataset events a bulk change silences, in this order.
+inline constexpr std::array<const char*, 10> DataSetEventNames = {
+    "AfterEdit",    "AfterInsert", "AfterOpen",  "AfterPost",    "BeforeEdit",
+    "BeforeInsert", "BeforeOpen",  "BeforePost", "BeforeScroll", "AfterScroll"};
+// And the two of the data source, after them.
+inline constexpr std::array<const char*, 2> DataSourceEventNames = {"OnDataChange",
+                                                                    "OnStateChange"};
+
+// The ten dataset handlers, then the data source's OnDataChange and OnStateChange.
+struct TDataSourceEvents {
+    std::array<TMethod, 12> Methods;
+};
+// The ten dataset handlers.
+struct TDataSetEvents {
+    std::array<TMethod, 10> Methods;
+};
+
+struct TMyMethod {
+    AnsiString Name; // '' for a name that was no event of the component
+    TMethod Method;
+};
+using TMethodList = std::vector<TMyMethod>;
+
+// Records the twelve handlers, then clears them. A data source without a dataset
+// has only its own two saved and cleared.
+void SaveAndClearDataEvents(TDataSource* DataSource, TDataSourceEvents& Events);
+void RestoreDataEvents(TDataSource* DataSource, const TDataSourceEvents& Events);
+void SaveAndClearDataSetEvents(TDataSet* DataSet, TDataSetEvents& Events);
+void RestoreDataSetEvents(TDataSet* DataSet, const TDataSetEvents& Events);
+// One entry per name: a non-empty name that is an event of Component gets its
+// handler recorded and cleared; the other entries stay empty.
+void SaveAndClearEvents(TComponent* Component, std::span<const AnsiString> EventNames,
+                        TMethodList& Methods);
+// Puts back each entry with a name that is an event of Component.
+void RestoreEvents(TComponent* Component, const TMethodList& Methods);
+
+// The ten dataset events cleared for the guard's lifetime (nothing for nil).
+class [[nodiscard]] TDataSetEventsOff {
+public:
+    explicit TDataSetEventsOff(TDataSet* DataSet);
+    ~TDataSetEventsOff();
+    TDataSetEventsOff(const TDataSetEventsOff&) = delete;
+    TDataSetEventsOff& operator=(const TDataSetEventsOff&) = delete;
+
+private:
+    std::optional<TEventsOff> off_;
+};
+
+// ---- Datasets and fields -------------------------------------------------------------------
+
+// Assigned, open, browsing and not at the beginning and the end at once; false
+// when reading the state raises.
+bool IsBrowseNotEmpty(TDataSet* DataSet);
+
+// The field writer. Writes Text into Field even when the field is read-only (its
+// ReadOnly comes back whatever happens). With UseEditText a small-integer, integer
+// or float field reads Text as typed text; any other field takes it as its text
+// value, cut before a double-byte character that would straddle the field's size
+// (memo fields uncut). False for a nil field; a refused value raises.
+bool SetFieldValue(TField* Field, const AnsiString& Text, bool UseEditText);
+// The same with the field's OnValidate detached meanwhile.
+void SetFieldValueNoValidate(TField* Field, const AnsiString& Text, bool UseEditText);
+
+// ---- Form layout ---------------------------------------------------------------------------
+
+// Widens the grid's field columns to fill its client width, or widens the grid's
+// parent to show every column.
+void FitGridColumns(TwwDBGrid* Grid);
+// Adds to Dest each selected item of Source that Dest does not hold (exact text).
+void CopySelectedItems(TCheckListBox* Source, TCheckListBox* Dest);
+
+struct TLastControl {
+    AnsiString Name;
+    int TabOrder = 0;
+};
+// Tab sheets considered by GetPagesLastControls.
+inline constexpr int MaxLastControlPages = 16;
+// The last control in tab order of each tab sheet (the browse sheet "TbsBrowse" and
+// the user-field sheet "TbsUDF" left out) is added to List in page order; Control
+// ends as the last listed one (unchanged when none is listed).
+void GetPagesLastControls(TPageControl* PageControl, TStrings* List, TComponent*& Control);
+
+// The colour of the grid-pack combos, data-bound radio groups and data-aware
+// bitmap check boxes when they are coloured at all.
+inline constexpr TColor DataFieldHighlightColor = RGB(0, 200, 200);
+// Sets Color (Enabled) of every component of Owner whose DataField is named in
+// FieldList (names separated by Sep).
+void SetColorByDataFields(TComponent* Owner, const AnsiString& FieldList, const AnsiString& Sep,
+                          TColor Color);
+void SetEnabledByDataFields(TComponent* Owner, const AnsiString& FieldList, const AnsiString& Sep,
+                            bool Enabled);
+
+} // namespace vorx

@@ -1,0 +1,22 @@
+#pragma once
+// Small DOM routines for XML answers of server functions (user options, sign-off
+// answers).
+#include "platform/rtl/XmlDom.h"
+
+#include <memory>
+
+namespace vorx {
+
+using namespace kv;
+
+// A new empty document (no validation on parse, as every document here).
+void CreateXMLDoc(std::unique_ptr<TXmlDocument>& Doc);
+// CreateXMLDoc, then XML parsed into it; a text that does not parse leaves the
+// document empty, unreported.
+void LoadXMLDoc(const AnsiString& XML, std::unique_ptr<TXmlDocument>& Doc);
+// The text of Path + "/@" + Attr (or of Path when Attr is blank) below the
+// document element of XML; Default when there is no such node or on any failure.
+void GetXMLValue(const AnsiString& XML, const AnsiString& Path, const AnsiString& Attr,
+                 const AnsiString& Default, AnsiString& Value);
+
+} // namespace vorx
