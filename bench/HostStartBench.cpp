@@ -70,7 +70,7 @@ public:
                                  BaseEnvironment()) == 0;
         argv_ = {(BinFolder() / "nimbar-workcenter").string(),
                  "--headless",
-                 "--database",
+                 "--demo-database",
                  (dir_ / "demo.db").string(),
                  "--user",
                  "DS",
@@ -80,6 +80,8 @@ public:
         env_.push_back("KRV_REGISTRY=" + (dir_ / "registry.ini").string());
         env_.push_back("KRV_DRIVE_ROOT=" + (dir_ / "drives").string());
         env_.push_back("XDG_CONFIG_HOME=" + dir_.path().string());
+        // The first run creates the demo database; the timed ones find it there.
+        configured_ = configured_ && RunQuietly(argv_, env_) == 0;
     }
     bool Configured() const { return configured_; }
     const std::vector<std::string>& Argv() const { return argv_; }
