@@ -5,6 +5,7 @@
 //
 // The demo machine (registry, drive root, database) is written once into a
 // scratch folder by scripts/demo-config, as scripts/run does it.
+#include "bench/Paired.h"
 #include "platform/rtl/Environment.h"
 #include "testing/TestPaths.h"
 
@@ -128,6 +129,9 @@ void HostHeadlessStart(benchmark::State& state) {
     state.counters["empty_ms"] = emptyTotal / runs * 1e3;
     state.counters["ratio"] = hostTotal / emptyTotal;
 }
-BENCHMARK(HostHeadlessStart)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(HostHeadlessStart)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
 
 } // namespace
