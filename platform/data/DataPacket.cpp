@@ -257,9 +257,23 @@ private:
 };
 
 // A guess of a packet's size: its top-level rows of fixed-size values.
+// Rows of plain values, nested rows included (their fields' count as the levels
+// below say).
+std::size_t EstimatedRowsSize(const TFieldDescs& fields, const TPacketRows& rows, int depth) {
+    std::size_t size = rows.size() * (14 + 9 * fields.size());
+    if (depth >= MaxPacketNesting)
+        return size;
+    for (const TPacketRow& row : rows)
+        for (const TNestedRows& nested : row.Nested)
+            if (nested.Field >= 0 && static_cast<std::size_t>(nested.Field) < fields.size())
+                size += EstimatedRowsSize(fields[static_cast<std::size_t>(nested.Field)].Fields,
+                                          nested.Rows, depth + 1);
+    return size;
+}
+
 std::size_t EstimatedSize(const TDataPacket& packet, const TFieldDescs& rowFields) {
-    const std::size_t fields = (packet.Fields.empty() ? rowFields : packet.Fields).size();
-    return 64 + 48 * packet.Fields.size() + packet.Rows.size() * (14 + 9 * fields);
+    const TFieldDescs& fields = packet.Fields.empty() ? rowFields : packet.Fields;
+    return 64 + 48 * packet.Fields.size() + EstimatedRowsSize(fields, packet.Rows, 0);
 }
 
 void WriteFields(Writer& w, const TFieldDescs& fields, int depth);
