@@ -779,7 +779,6 @@ AnsiString VarTypeAsText(TVarType vt) {
     return prefix + BaseTypeName(vt & varTypeMask);
 }
 
-
 bool VarIsStr(const Variant& v) {
     const Kind k = KindOf(VarDeref(v).VarType());
     return k == Kind::Str || k == Kind::WStr;
@@ -813,7 +812,6 @@ Variant VarByRef(Variant& target) {
 bool VarIsByRef(const Variant& v) {
     return v.VarType() == kByRefVariant;
 }
-
 
 // --- Public hubs ---
 
