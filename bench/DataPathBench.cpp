@@ -161,6 +161,8 @@ void BM_FetchAll_InProcess(benchmark::State& state) {
     ds->SetPacketRecords(PacketRows);
     std::int64_t heldHeap = 0;
     std::int64_t heldResident = 0;
+    std::int64_t residentAfter = 0;
+    bool measured = false;
     RunPaired(
         state,
         [&] {
@@ -180,8 +182,8 @@ void BM_FetchAll_InProcess(benchmark::State& state) {
             ds->Close();
         },
         [&] {
-            // The resident size with and without the rows, outside the timing.
-            static bool measured = false;
+            // The resident size with and without the rows, once per run, outside the
+            // timing.
             if (measured)
                 return;
             measured = true;
@@ -189,13 +191,15 @@ void BM_FetchAll_InProcess(benchmark::State& state) {
             ds->Open();
             while (ds->GetNextPacket() > 0) {
             }
-            heldResident = kvbench::ResidentBytes() - before;
+            residentAfter = kvbench::ResidentBytes();
+            heldResident = residentAfter - before;
             ds->Close();
         });
     const double values = static_cast<double>(direct.Bytes());
     state.counters["values_MB"] = values / 1e6;
     state.counters["held_MB"] = static_cast<double>(heldHeap) / 1e6;
     state.counters["resident_MB"] = static_cast<double>(heldResident) / 1e6;
+    state.counters["process_MB"] = static_cast<double>(residentAfter) / 1e6;
     state.counters["db_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["held_per_value"] = values > 0 ? static_cast<double>(heldHeap) / values : 0;
 }
@@ -368,18 +372,29 @@ BENCHMARK(BM_FirstPacket_InProcess)
     ->Arg(10000)
     ->Arg(100000)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
 BENCHMARK(BM_FirstPacket_Socket)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
 BENCHMARK(BM_FetchAll_InProcess)
     ->Arg(100000)
     ->Iterations(2)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDocument_InProcess)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDocument_Socket)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
+BENCHMARK(BM_SaveDocument_InProcess)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
+BENCHMARK(BM_SaveDocument_Socket)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
 BENCHMARK(BM_PostLines)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);

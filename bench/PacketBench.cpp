@@ -164,7 +164,10 @@ void BM_NumericPacketEncode(benchmark::State& state) {
         });
     ReportNumeric(state, encoded.size());
 }
-BENCHMARK(BM_NumericPacketEncode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumericPacketEncode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
 
 void BM_NumericPacketDecode(benchmark::State& state) {
     const std::string encoded = EncodeDataPacket(NumericPacket());
@@ -176,7 +179,10 @@ void BM_NumericPacketDecode(benchmark::State& state) {
         });
     ReportNumeric(state, encoded.size());
 }
-BENCHMARK(BM_NumericPacketDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumericPacketDecode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
 
 class Adder : public TAutoObject {
 public:

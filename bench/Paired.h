@@ -54,6 +54,12 @@ void RunPaired(benchmark::State& state, Baseline&& baseline, Subject&& subject) 
     RunPaired(state, baseline, subject, [] {});
 }
 
+// The smallest of a benchmark's repetitions, beside the mean and median Google
+// Benchmark gives: register with ->ComputeStatistics("min", kvbench::Smallest).
+inline double Smallest(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
 // The share of the baseline's bandwidth: 1 / ratio, for the total, the best and the
 // median iteration.
 inline void ReportShareOfBaseline(benchmark::State& state) {

@@ -139,7 +139,10 @@ void BM_NumericGridEncode(benchmark::State& state) {
         });
     ReportNumeric(state, encoded.size());
 }
-BENCHMARK(BM_NumericGridEncode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumericGridEncode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
 
 void BM_NumericGridDecode(benchmark::State& state) {
     const std::string encoded = kv::EncodeVariant(NumericGrid());
@@ -151,6 +154,9 @@ void BM_NumericGridDecode(benchmark::State& state) {
         });
     ReportNumeric(state, encoded.size());
 }
-BENCHMARK(BM_NumericGridDecode)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NumericGridDecode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
 
 } // namespace

@@ -93,12 +93,45 @@ struct TDocumentProvider::Level {
     std::size_t linkCount = 0;             // leading keys shared with the master
     std::optional<Statement> details;      // rows under one master row
     bool hasFlag = false;
+    // Prepared INSERTs by the table columns they write (in table order); the one
+    // used last, and the buffers a row's insert is assembled in.
+    std::map<std::vector<bool>, Statement> inserts;
+    std::pair<const std::vector<bool>, Statement>* lastInsert = nullptr;
+    std::vector<bool> written;
+    std::vector<const kv::Variant*> writtenValues;
 
+    int TableColumnIndex(std::string_view name) const {
+        for (std::size_t i = 0; i < tableColumns.size(); ++i)
+            if (SameNoCase(tableColumns[i], name))
+                return static_cast<int>(i);
+        return -1;
+    }
     const std::string* TableColumn(std::string_view name) const {
-        for (const std::string& c : tableColumns)
-            if (SameNoCase(c, name))
-                return &c;
-        return nullptr;
+        const int i = TableColumnIndex(name);
+        return i < 0 ? nullptr : &tableColumns[static_cast<std::size_t>(i)];
+    }
+    // The INSERT writing the table columns marked in `written`.
+    Statement& Insert(const Database& db) {
+        if (lastInsert && lastInsert->first == written) {
+            lastInsert->second.Reset();
+            return lastInsert->second;
+        }
+        auto it = inserts.find(written);
+        if (it == inserts.end()) {
+            std::string names;
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < written.size(); ++i)
+                if (written[i]) {
+                    names += (count++ ? ", " : "") + tableColumns[i];
+                }
+            it = inserts
+                     .emplace(written, db.Prepare("INSERT INTO " + source.Table + " (" + names +
+                                                  ") VALUES (" + Placeholders(count) + ")"))
+                     .first;
+        }
+        lastInsert = &*it;
+        it->second.Reset();
+        return it->second;
     }
 };
 
@@ -108,8 +141,9 @@ struct TDocumentProvider::DeltaColumns {
         std::size_t field; // index in the delta level's fields
         std::string name;  // the table's column
         int key = -1;      // index in the level's keys, or -1
+        std::size_t table; // index in the level's table columns
     };
-    std::vector<Column> stored;
+    std::vector<Column> stored;    // in the order of the table's columns
     std::vector<std::size_t> keys; // delta field of each key
     std::optional<std::size_t> flag;
 };
@@ -286,14 +320,17 @@ TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
         const kv::TFieldDesc& f = level.Fields[i];
         if (f.DataType == TFieldType::ftDataSet)
             continue;
-        if (const std::string* column = l.TableColumn(f.Name)) {
-            DeltaColumns::Column c{i, *column, -1};
+        if (const int t = l.TableColumnIndex(f.Name); t >= 0) {
+            const auto table = static_cast<std::size_t>(t);
+            DeltaColumns::Column c{i, l.tableColumns[table], -1, table};
             for (std::size_t k = 0; k < l.source.Keys.size(); ++k)
                 if (SameNoCase(l.source.Keys[k], f.Name))
                     c.key = static_cast<int>(k);
             columns->stored.push_back(std::move(c));
         }
     }
+    std::stable_sort(columns->stored.begin(), columns->stored.end(),
+                     [](const auto& a, const auto& b) { return a.table < b.table; });
     for (const std::string& key : l.source.Keys) {
         const int i = kv::FindFieldDesc(level.Fields, key);
         if (i < 0)
@@ -325,16 +362,16 @@ std::vector<kv::Variant> TDocumentProvider::EffectiveKeys(const kv::TProviderLev
         keys.push_back(row.Values.at(field));
     if (!level.Master || !level.MasterRow)
         return keys;
-    std::vector<kv::Variant> master;
+    const std::size_t linkCount = LevelOf(level).linkCount;
     if (auto it = savedKeys_.find(level.MasterRow); it != savedKeys_.end()) {
-        master = it->second;
+        const std::vector<kv::Variant>& master = it->second;
+        for (std::size_t k = 0; k < std::min({linkCount, master.size(), keys.size()}); ++k)
+            keys[k] = master[k];
     } else {
-        for (std::size_t field : ColumnsOf(*level.Master).keys)
-            master.push_back(level.MasterRow->Values.at(field));
+        const std::vector<std::size_t>& master = ColumnsOf(*level.Master).keys;
+        for (std::size_t k = 0; k < std::min({linkCount, master.size(), keys.size()}); ++k)
+            keys[k] = level.MasterRow->Values.at(master[k]);
     }
-    const std::size_t link = std::min({LevelOf(level).linkCount, master.size(), keys.size()});
-    for (std::size_t k = 0; k < link; ++k)
-        keys[k] = master[k];
     return keys;
 }
 
@@ -391,12 +428,14 @@ void TDocumentProvider::EndResolve(bool commit) {
 
 namespace {
 
-// Runs `write`; a failing statement becomes the row's error with its SQLite code.
-template <typename Write> void AsRowError(const std::string& context, int codePage, Write write) {
+// Runs `write`; a failing statement becomes the row's error with its SQLite code and
+// the context `context()` names (made only then).
+template <typename Context, typename Write>
+void AsRowError(const Context& context, int codePage, Write write) {
     try {
         write();
     } catch (const ESqlError& e) {
-        throw kv::EUpdateError(kv::Utf8ToAnsi(e.Message(), codePage), context, e.Code());
+        throw kv::EUpdateError(kv::Utf8ToAnsi(e.Message(), codePage), context(), e.Code());
     }
 }
 
@@ -409,30 +448,33 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     std::vector<kv::Variant> keys = EffectiveKeys(row.Level, row.Row);
     if (row.Level.Depth() == 0 && Session().AutoNumbering())
         keys.back() = FreeNumber(level, keys);
-    const std::string context = Context(level, keys);
 
-    std::string names;
-    std::vector<const kv::Variant*> values;
-    values.reserve(c.stored.size());
+    // The columns the row sets (the others keep their defaults), in table order.
+    std::vector<bool>& written = level.written;
+    written.assign(level.tableColumns.size(), false);
+    std::vector<const kv::Variant*>& values = level.writtenValues;
+    values.clear();
     for (const DeltaColumns::Column& column : c.stored) {
         const kv::Variant* value = column.key >= 0 ? &keys[static_cast<std::size_t>(column.key)]
                                                    : &row.Row.Values.at(column.field);
         if (kv::VarIsEmpty(*value))
-            continue; // the column's default applies
-        names += names.empty() ? column.name : ", " + column.name;
+            continue;
+        written[column.table] = true;
         values.push_back(value);
     }
-    AsRowError(context, codePage, [&] {
-        Statement& st = Cached("INSERT INTO " + level.source.Table + " (" + names + ") VALUES (" +
-                               Placeholders(values.size()) + ")");
-        for (std::size_t i = 0; i < values.size(); ++i)
-            BindVariant(st, static_cast<int>(i + 1), *values[i], codePage);
-        st.Run();
-    });
+    AsRowError([&] { return Context(level, keys); }, codePage,
+               [&] {
+                   Statement& st = level.Insert(Session().Writer());
+                   for (std::size_t i = 0; i < values.size(); ++i)
+                       BindVariant(st, static_cast<int>(i + 1), *values[i], codePage);
+                   st.Run();
+               });
     if (row.Level.Depth() == 0)
         newDocumentNo_ = ArgText(keys.back(), codePage);
     ReportStored(row, level, keys);
-    savedKeys_[&row.Row] = std::move(keys);
+    // Rows below take their leading keys from this one as saved.
+    if (!row.Row.Nested.empty())
+        savedKeys_[&row.Row] = std::move(keys);
 }
 
 void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& level,
@@ -481,7 +523,6 @@ void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {
     std::vector<kv::Variant> keys;
     for (std::size_t field : c.keys)
         keys.push_back(row.Row.OldValue(field));
-    const std::string context = Context(level, keys);
 
     std::string sets;
     std::vector<const kv::Variant*> values;
@@ -498,6 +539,7 @@ void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {
     if (c.flag)
         sql += " AND FLAG IS ?";
     int changed = 0;
+    const auto context = [&] { return Context(level, keys); };
     AsRowError(context, codePage, [&] {
         Statement& st = Cached(sql);
         int index = 0;
@@ -510,7 +552,7 @@ void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {
         changed = st.Run();
     });
     if (changed == 0)
-        throw kv::EUpdateError("Record changed by another user", context, ErrRecordChanged);
+        throw kv::EUpdateError("Record changed by another user", context(), ErrRecordChanged);
 }
 
 void TDocumentProvider::DeleteRow(const kv::TResolveRow& row) {
@@ -520,7 +562,7 @@ void TDocumentProvider::DeleteRow(const kv::TResolveRow& row) {
     std::vector<kv::Variant> keys;
     for (std::size_t field : c.keys)
         keys.push_back(row.Row.OldValue(field));
-    const std::string context = Context(level, keys);
+    const auto context = [&] { return Context(level, keys); };
     std::string sql = "DELETE FROM " + level.source.Table + " WHERE " +
                       KeyMatch(level.source.Table, level.source.Keys, keys.size());
     if (c.flag)
@@ -538,7 +580,7 @@ void TDocumentProvider::DeleteRow(const kv::TResolveRow& row) {
             DeleteBelow(static_cast<std::size_t>(row.Level.Depth()), keys);
     });
     if (deleted == 0)
-        throw kv::EUpdateError("Record changed by another user", context, ErrRecordChanged);
+        throw kv::EUpdateError("Record changed by another user", context(), ErrRecordChanged);
 }
 
 void TDocumentProvider::DeleteBelow(std::size_t depth, const std::vector<kv::Variant>& keys) {

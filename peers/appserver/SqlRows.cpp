@@ -118,7 +118,13 @@ void ReadRow(const Statement& st, const kv::TFieldDescs& fields, int codePage,
                 continue;
             }
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(h, c));
-            values.push_back(CodePageText(std::string_view(text, size), codePage));
+            const std::string_view utf8(text, size);
+            // ASCII is the same in every database code page: copied as it is.
+            if (std::all_of(utf8.begin(), utf8.end(),
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+                kv::detail::VariantAccess::SetStr(values.emplace_back(), text, size);
+            else
+                values.push_back(CodePageText(utf8, codePage));
             continue;
         }
         if (sqlite3_column_type(h, c) == SQLITE_NULL) {
@@ -166,7 +172,16 @@ void BindVariant(Statement& st, int index, const kv::Variant& value0, int codePa
     case kv::varNull:
         st.Bind(index, nullptr);
         return;
-    case kv::varString:
+    case kv::varString: {
+        // ASCII is the same in UTF-8: bound as it is.
+        const kv::AnsiString& text = kv::detail::VariantAccess::Str(value);
+        if (std::all_of(text.begin(), text.end(),
+                        [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            st.Bind(index, std::string_view(text));
+        else
+            st.Bind(index, ArgText(value, codePage));
+        return;
+    }
     case kv::varOleStr:
         st.Bind(index, ArgText(value, codePage));
         return;

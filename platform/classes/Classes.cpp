@@ -193,6 +193,40 @@ void TComponent::DestroyComponents() {
     }
 }
 
+void TComponent::DestroyOwned(const std::vector<TComponent*>& list) {
+    // In the order of the list, each once; `sorted` answers membership.
+    std::vector<TComponent*> sorted;
+    sorted.reserve(list.size());
+    for (TComponent* c : list)
+        if (c && c->owner_ == this)
+            sorted.push_back(c);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.empty())
+        return;
+    std::vector<TComponent*> going;
+    going.reserve(sorted.size());
+    std::vector<bool> taken(sorted.size());
+    for (TComponent* c : list) {
+        const auto at = std::lower_bound(sorted.begin(), sorted.end(), c);
+        if (at == sorted.end() || *at != c || taken[static_cast<std::size_t>(at - sorted.begin())])
+            continue;
+        taken[static_cast<std::size_t>(at - sorted.begin())] = true;
+        c->Destroying();
+        going.push_back(c);
+    }
+    std::erase_if(components_, [&](TComponent* c) {
+        return std::binary_search(sorted.begin(), sorted.end(), c);
+    });
+    for (TComponent* c : going) {
+        Notification(c, opRemove);
+        c->SetReference(false);
+        c->owner_ = nullptr;
+    }
+    for (TComponent* c : going)
+        DestroyObject(c);
+}
+
 void TComponent::Destroying() {
     if (state_.Contains(csDestroying))
         return;

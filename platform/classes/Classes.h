@@ -90,6 +90,12 @@ public:
     void RemoveComponent(TComponent* AComponent);
     // Destroys every owned component, last first.
     void DestroyComponents();
+    // Destroys the listed components this one owns (others in the list are left
+    // alone), at once: they leave the owned list together, so the removal of each is
+    // told to the components that stay (and to its free-notification links), not
+    // to the others going with it. Costs in proportion to the components involved,
+    // where removing them one by one would tell every one about every other.
+    void DestroyOwned(const std::vector<TComponent*>& list);
     // Marks this component and those it owns as being destroyed.
     void Destroying();
 

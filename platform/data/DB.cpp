@@ -416,13 +416,15 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::DestroyDefaultFields() {
+    std::vector<TComponent*> own;
     std::vector<TField*> list(fields_.begin(), fields_.end());
     fields_.Clear();
     for (TField* f : list)
         if (f->Owner() == this)
-            DestroyObject(f);
+            own.push_back(f);
         else
             fields_.Add(f);
+    DestroyOwned(own);
     defaultFields_ = false;
 }
 
@@ -522,7 +524,7 @@ bool TDataSet::ReadsEditBuffer() const {
     return windowFirst_ + tempRecord_ == (insertAt_ >= 0 ? insertAt_ : cur_);
 }
 
-const Variant& TDataSet::GetFieldValue(const TField& field) const {
+Variant TDataSet::GetFieldValue(const TField& field) const {
     if (state_ == dsInactive)
         return NullValue(); // a closed dataset has no record: its fields read as empty
     if (field.Calculated()) {

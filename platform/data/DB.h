@@ -204,7 +204,7 @@ public:
             CheckInactive();
     }
     // The value a field shows in the record fields currently read.
-    const Variant& GetFieldValue(const TField& field) const;
+    Variant GetFieldValue(const TField& field) const;
     // Stores a written value (see Fields.h for the order of validation and change).
     void SetFieldValue(TField& field, const Variant& value);
     void FieldListChanged();
@@ -233,7 +233,7 @@ protected:
     virtual void InternalBindFields() = 0;
     // The stored value of a data or internal-calc field in record `recIndex` of the
     // cursor's order, or in one of the special records above.
-    virtual const Variant& InternalGetValue(const TField& field, int recIndex) const = 0;
+    virtual Variant InternalGetValue(const TField& field, int recIndex) const = 0;
     // The slot a written value goes to (edit buffer, key buffer, internal-calc value).
     virtual Variant& InternalValueRef(const TField& field) = 0;
     // Fills the edit buffer from record `recIndex` / with a new record inserted

@@ -1,10 +1,12 @@
 #include "platform/data/DBClient.h"
 
+#include "platform/data/PackedRow.h"
 #include "platform/data/Provider.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <set>
 
@@ -44,12 +46,17 @@ struct TLevel {
 
 struct TRowList;
 
+// One row. Rows fetched from a provider keep their values packed (PackedRow.h)
+// until they change; from then on, as new rows from the start, they hold them as
+// variants.
 struct TRow {
     std::int64_t id = 0;
-    std::vector<Variant> values;
-    std::vector<Variant> extra;
-    std::vector<std::unique_ptr<TRowList>> nested; // per dataset column, made on demand
     TRowList* owner = nullptr;                     // the list holding it (null: not linked)
+    std::string_view packed;                       // the values as fetched, while not held
+    std::vector<Variant> values;                   // the values, once held
+    std::vector<Variant> extra;                    // internal-calc values
+    std::vector<std::unique_ptr<TRowList>> nested; // per dataset column, made on demand
+    bool held = false;
     bool deleted = false;
 };
 
@@ -59,22 +66,63 @@ struct TRowList {
     std::uint64_t version = 1;
 };
 
-// The state of a row before a change, to undo it.
+// The state of a row before a change, to undo it. The values of a row that was
+// not linked yet (a new row) are not kept: undoing its insert only unlinks it.
 struct TUndoStep {
     TRow* row = nullptr;
     TRowList* list = nullptr;
     bool linked = false;
     std::size_t position = 0;
     bool deleted = false;
+    bool held = false;
+    std::string_view packed;
     std::vector<Variant> values;
     std::vector<Variant> extra;
     std::optional<TChangeEntry> entry;
 };
 
+// Rows by id, in blocks that never move: the first holds 16 rows, each next one
+// as many as all before it.
+class TRowsById {
+public:
+    TRow& Add() {
+        const auto [block, slot] = Place(count_);
+        if (block == blocks_.size())
+            blocks_.push_back(std::make_unique<TRow[]>(BlockSize(block)));
+        TRow& row = blocks_[block][slot];
+        row.id = static_cast<std::int64_t>(++count_);
+        return row;
+    }
+    TRow* Find(std::int64_t id) const {
+        if (id <= 0 || static_cast<std::uint64_t>(id) > count_)
+            return nullptr;
+        const auto [block, slot] = Place(static_cast<std::uint64_t>(id - 1));
+        return &blocks_[block][slot];
+    }
+
+private:
+    static constexpr std::uint64_t kFirst = 16;
+    static std::size_t BlockSize(std::size_t block) {
+        return block == 0 ? kFirst : static_cast<std::size_t>(kFirst << (block - 1));
+    }
+    // Block b > 0 starts at row kFirst << (b - 1).
+    static std::pair<std::size_t, std::size_t> Place(std::uint64_t index) {
+        if (index < kFirst)
+            return {0, static_cast<std::size_t>(index)};
+        const int block = std::bit_width(index / kFirst);
+        return {static_cast<std::size_t>(block),
+                static_cast<std::size_t>(index - (kFirst << (block - 1)))};
+    }
+
+    std::vector<std::unique_ptr<TRow[]>> blocks_;
+    std::uint64_t count_ = 0;
+};
+
 struct TRowStore {
     std::unique_ptr<TLevel> level;
     TRowList top;
-    std::vector<std::unique_ptr<TRow>> rows; // by id - 1
+    TRowsById rows;
+    TPackedRows packedRows;
     TChangeLog log;
     std::vector<TUndoStep> history;
     bool logChanges = true;
@@ -82,26 +130,69 @@ struct TRowStore {
     // The delta of the last apply whose answer did not arrive, with its apply id:
     // sending the same changes again sends the same id.
     std::optional<TDataPacket> unanswered;
+    // Where the values of the packed row read last start, once it is read twice.
+    mutable const TRow* lastRead = nullptr;
+    mutable const TRow* offsetsOf = nullptr;
+    mutable std::vector<std::uint32_t> offsets;
 
     explicit TRowStore(TFieldDescs descs) : level(std::make_unique<TLevel>(std::move(descs))) {
         top.level = level.get();
     }
 
-    // A row whose fields are all unset (Empty): a field never set stays out of the
-    // insert, so its column's default applies; one set to Null is written as Null.
-    TRow* NewRow(const TLevel& lvl) {
-        auto row = std::make_unique<TRow>();
-        row->id = static_cast<std::int64_t>(rows.size()) + 1;
-        row->values.resize(lvl.fields.size());
-        rows.push_back(std::move(row));
-        return rows.back().get();
+    // A new row; its values come from the edit buffer when it is posted.
+    TRow* NewRow() {
+        TRow& row = rows.Add();
+        row.held = true;
+        return &row;
     }
-    TRow* Find(std::int64_t id) const {
-        return id > 0 && id <= static_cast<std::int64_t>(rows.size())
-                   ? rows[static_cast<std::size_t>(id - 1)].get()
-                   : nullptr;
-    }
+    TRow* Find(std::int64_t id) const { return rows.Find(id); }
     static const TLevel& LevelOf(const TRow& row) { return *row.owner->level; }
+
+    // --- Values ---
+    // Column i of a row (Null past its columns).
+    Variant Value(const TRow& row, std::size_t i) const {
+        if (row.held)
+            return i < row.values.size() ? row.values[i] : Null();
+        if (&row != lastRead) {
+            lastRead = &row;
+            return UnpackValue(row.packed, i);
+        }
+        if (offsetsOf != &row) {
+            PackedOffsets(row.packed, offsets);
+            offsetsOf = &row;
+        }
+        return i < offsets.size() ? UnpackValueAt(row.packed, offsets[i]) : Null();
+    }
+    std::vector<Variant> Values(const TRow& row) const {
+        if (row.held)
+            return row.values;
+        std::vector<Variant> out;
+        UnpackValues(row.packed, out);
+        return out;
+    }
+    // The row's values as variants it holds from now on.
+    std::vector<Variant>& Hold(TRow& row) {
+        if (!row.held) {
+            row.values = Values(row);
+            row.held = true;
+        }
+        return row.values;
+    }
+    bool SameValues(const TRow& row, const std::vector<Variant>& values) const {
+        if (row.held)
+            return row.values == values;
+        return Values(row) == values;
+    }
+    // Keeps the values of a fetched row packed (held when they cannot be packed).
+    void SetFetched(TRow& row, const std::vector<Variant>& values) {
+        try {
+            row.packed = packedRows.Add(values);
+            row.held = false;
+        } catch (const EVariantError&) {
+            row.values = values;
+            row.held = true;
+        }
+    }
 
     TRowList& Nested(TRow& row, const TLevel& lvl, int k) {
         if (row.nested.size() < lvl.dataSetColumns.size())
@@ -120,13 +211,17 @@ struct TRowStore {
         step.row = row;
         step.list = row->owner;
         step.linked = row->owner != nullptr;
-        if (step.linked)
+        step.deleted = row->deleted;
+        if (step.linked) {
             step.position = static_cast<std::size_t>(
                 std::find(row->owner->rows.begin(), row->owner->rows.end(), row) -
                 row->owner->rows.begin());
-        step.deleted = row->deleted;
-        step.values = row->values;
-        step.extra = row->extra;
+            step.held = row->held;
+            step.packed = row->packed;
+            if (row->held)
+                step.values = row->values;
+            step.extra = row->extra;
+        }
         if (const TChangeEntry* e = log.Find(row->id))
             step.entry = *e;
         history.push_back(std::move(step));
@@ -158,8 +253,8 @@ struct TRowStore {
         if (logChanges) {
             const TChangeEntry* e = log.Find(row->id);
             if (!e) {
-                TChangeEntry entry{usModified, row->values,
-                                   std::vector<bool>(row->values.size(), false)};
+                TChangeEntry entry{usModified, Values(*row),
+                                   std::vector<bool>(values.size(), false)};
                 MarkChanged(entry, values);
                 log.Set(row->id, std::move(entry));
             } else if (e->Status == usModified) {
@@ -169,6 +264,7 @@ struct TRowStore {
             }
         }
         row->values = std::move(values);
+        row->held = true;
         if (row->owner)
             ++row->owner->version;
     }
@@ -180,13 +276,11 @@ struct TRowStore {
     }
     // Deletes a row and, first, its nested rows.
     void DeleteRow(TRow* row) {
-        const TLevel& lvl = LevelOf(*row);
         for (auto& list : row->nested)
             if (list)
                 for (TRow* child : std::vector<TRow*>(list->rows))
                     if (!child->deleted)
                         DeleteRow(child);
-        (void)lvl;
         Snapshot(row);
         row->deleted = true;
         if (logChanges) {
@@ -196,7 +290,7 @@ struct TRowStore {
             else if (e)
                 log.Set(row->id, TChangeEntry{usDeleted, e->Original, {}});
             else
-                log.Set(row->id, TChangeEntry{usDeleted, row->values, {}});
+                log.Set(row->id, TChangeEntry{usDeleted, Values(*row), {}});
         }
         if (row->owner)
             ++row->owner->version;
@@ -211,8 +305,12 @@ struct TRowStore {
             if (step.linked && !row->owner)
                 Link(*step.list, row, step.position);
             row->deleted = step.deleted;
-            row->values = std::move(step.values);
-            row->extra = std::move(step.extra);
+            if (step.linked) {
+                row->held = step.held;
+                row->packed = step.packed;
+                row->values = std::move(step.values);
+                row->extra = std::move(step.extra);
+            }
             if (step.entry)
                 log.Set(row->id, std::move(*step.entry));
             else
@@ -251,10 +349,11 @@ struct TRowStore {
         if (row->owner)
             ++row->owner->version;
     }
-    static void RestoreOriginal(TRow* row, const std::vector<Variant>& original) {
-        for (std::size_t i = 0; i < row->values.size() && i < original.size(); ++i)
-            if (!(VarIsEmpty(original[i]) && VarIsEmpty(row->values[i])))
-                row->values[i] = original[i];
+    void RestoreOriginal(TRow* row, const std::vector<Variant>& original) {
+        std::vector<Variant>& values = Hold(*row);
+        for (std::size_t i = 0; i < values.size() && i < original.size(); ++i)
+            if (!(VarIsEmpty(original[i]) && VarIsEmpty(values[i])))
+                values[i] = original[i];
     }
     // Takes the change of `row` as applied.
     void Merge(TRow* row) {
@@ -294,22 +393,31 @@ struct TRowStore {
     }
 
     // --- Packets ---
+    // The rows of a packet, packed into the store as they are (one value per column,
+    // Empty in the dataset columns) or, when they do not have that shape, so shaped.
     void LoadRows(TRowList& list, const TPacketRows& packetRows, bool withStatus) {
         const TLevel& lvl = *list.level;
         if (list.rows.empty())
             list.rows.reserve(packetRows.size());
         for (const TPacketRow& pr : packetRows) {
-            TRow* row = NewRow(lvl);
-            std::size_t n = std::min(pr.Values.size(), row->values.size());
-            for (std::size_t i = 0; i < n; ++i)
-                if (lvl.fields[i].DataType != ftDataSet)
-                    row->values[i] = pr.Values[i];
-            list.rows.push_back(row);
-            row->owner = &list;
+            TRow& row = rows.Add();
+            if (HasShape(lvl, pr.Values)) {
+                SetFetched(row, pr.Values);
+            } else {
+                std::vector<Variant> values(lvl.fields.size(), Null());
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    if (lvl.fields[i].DataType == ftDataSet)
+                        values[i] = Variant();
+                    else if (i < pr.Values.size())
+                        values[i] = pr.Values[i];
+                SetFetched(row, values);
+            }
+            list.rows.push_back(&row);
+            row.owner = &list;
             for (const TNestedRows& nested : pr.Nested) {
                 int k = lvl.NestedIndex(nested.Field);
                 if (k >= 0)
-                    LoadRows(Nested(*row, lvl, k), nested.Rows, withStatus);
+                    LoadRows(Nested(row, lvl, k), nested.Rows, withStatus);
             }
             if (withStatus && pr.Status != usUnmodified) {
                 TChangeEntry entry{pr.Status, {}, {}};
@@ -317,13 +425,21 @@ struct TRowStore {
                     entry.Original = pr.OldValues;
                     entry.Changed = pr.Changed;
                 } else if (pr.Status == usDeleted) {
-                    entry.Original = row->values;
-                    row->deleted = true;
+                    entry.Original = Values(row);
+                    row.deleted = true;
                 }
-                log.Set(row->id, std::move(entry));
+                log.Set(row.id, std::move(entry));
             }
         }
         ++list.version;
+    }
+    static bool HasShape(const TLevel& lvl, const std::vector<Variant>& values) {
+        if (values.size() != lvl.fields.size())
+            return false;
+        for (int c : lvl.dataSetColumns)
+            if (!VarIsEmpty(values[static_cast<std::size_t>(c)]))
+                return false;
+        return true;
     }
     // Rows of `list` for a packet: every row (all) or only changed ones and the
     // masters of changed nested rows (delta).
@@ -346,7 +462,7 @@ struct TRowStore {
                 continue;
             pr.Status = e ? e->Status : usUnmodified;
             pr.RowId = row->id;
-            pr.Values = e && e->Status == usDeleted ? e->Original : row->values;
+            pr.Values = e && e->Status == usDeleted ? e->Original : Values(*row);
             for (int c : lvl.dataSetColumns)
                 if (static_cast<std::size_t>(c) < pr.Values.size())
                     pr.Values[static_cast<std::size_t>(c)] = Variant();
@@ -370,11 +486,6 @@ using detail::TRowList;
 using detail::TRowStore;
 
 namespace {
-
-const Variant& NullVar() {
-    static const Variant v = Null();
-    return v;
-}
 
 std::vector<AnsiString> SplitList(std::string_view names) {
     std::vector<AnsiString> out;
@@ -920,9 +1031,16 @@ void TClientDataSet::InternalClose() {
 
 void TClientDataSet::InternalBindFields() {
     TLevel* level = const_cast<TLevel*>(level_);
+    int position = 0;
     for (TField* f : Fields()) {
         if (f->FieldKind() == fkData) {
-            int col = FindFieldDesc(level->fields, f->FieldName());
+            // Fields made from the columns come in their order: try the next one first.
+            const auto& fields = level->fields;
+            const auto next = static_cast<std::size_t>(position);
+            int col = next < fields.size() && fields[next].Name == f->FieldName()
+                          ? position
+                          : FindFieldDesc(fields, f->FieldName());
+            position = col + 1;
             f->Bind(col, col + 1);
             if (col >= 0 &&
                 f->DataType() != level->fields[static_cast<std::size_t>(col)].DataType &&
@@ -1092,14 +1210,34 @@ void TClientDataSet::RebuildView() const {
             if (!row->deleted && (!filtering || RecordPassesFilter(row)))
                 view_.push_back(row);
         if (order_ && !order_->keys.empty())
-            std::stable_sort(view_.begin(), view_.end(), [this](const TRow* a, const TRow* b) {
-                return CompareRows(a->values, b->values) < 0;
-            });
+            SortView();
     }
     if (sameList)
         RepositionTo(current);
     else
         ResetCursor();
+}
+
+// Sorts the view on the order's keys, read once per row (stable: equal keys keep
+// their natural order).
+void TClientDataSet::SortView() const {
+    const std::size_t keys = order_->keys.size();
+    std::vector<Variant> values;
+    values.reserve(view_.size() * keys);
+    for (const TRow* row : view_)
+        for (const Order::Key& key : order_->keys)
+            values.push_back(store_->Value(*row, static_cast<std::size_t>(key.column)));
+    std::vector<std::size_t> order(view_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return CompareKeys(&values[a * keys], &values[b * keys]) < 0;
+    });
+    std::vector<TRow*> sorted;
+    sorted.reserve(view_.size());
+    for (std::size_t i : order)
+        sorted.push_back(view_[i]);
+    view_ = std::move(sorted);
 }
 
 void TClientDataSet::InternalFilterChanged() {
@@ -1137,40 +1275,30 @@ int TClientDataSet::InternalIndexOfRow(std::int64_t rowId) const {
     return -1;
 }
 
-const Variant& TClientDataSet::InternalGetValue(const TField& field, int recIndex) const {
+Variant TClientDataSet::InternalGetValue(const TField& field, int recIndex) const {
     int slot = field.Slot();
     if (slot < 0)
-        return NullVar();
-    std::size_t columns = level_ ? level_->fields.size() : 0;
-    const std::vector<Variant>* values = nullptr;
-    const std::vector<Variant>* extra = nullptr;
+        return Null();
+    const std::size_t columns = level_ ? level_->fields.size() : 0;
+    const std::size_t s = static_cast<std::size_t>(slot);
+    const auto from = [](const std::vector<Variant>* values, std::size_t i) {
+        return values && i < values->size() ? (*values)[i] : Null();
+    };
+    const TRow* row = nullptr;
     switch (recIndex) {
     case BufferRecord:
-        values = &editValues_;
-        extra = &editExtra_;
-        break;
+        return s < columns ? from(&editValues_, s) : from(&editExtra_, s - columns);
     case KeyRecord:
-        values = &keyValues_;
+        return s < columns ? from(&keyValues_, s) : Null();
+    case FilterRecord:
+        row = static_cast<const TRow*>(FilterRow());
         break;
-    case FilterRecord: {
-        auto* row = static_cast<const TRow*>(FilterRow());
-        values = &row->values;
-        extra = &row->extra;
-        break;
-    }
-    default: {
-        TRow* row = RowAt(recIndex);
+    default:
+        row = RowAt(recIndex);
         if (!row)
-            return NullVar();
-        values = &row->values;
-        extra = &row->extra;
+            return Null();
     }
-    }
-    std::size_t s = static_cast<std::size_t>(slot);
-    if (s < columns)
-        return s < values->size() ? (*values)[s] : NullVar();
-    s -= columns;
-    return extra && s < extra->size() ? (*extra)[s] : NullVar();
+    return s < columns ? store_->Value(*row, s) : from(&row->extra, s - columns);
 }
 
 Variant& TClientDataSet::InternalValueRef(const TField& field) {
@@ -1183,17 +1311,17 @@ Variant& TClientDataSet::InternalValueRef(const TField& field) {
             DatabaseError("Field '" + field.DisplayName() + "' cannot be modified");
         return keyValues_[slot];
     }
-    std::vector<Variant>* values = &editValues_;
     std::vector<Variant>* extra = &editExtra_;
     if (Calculating() && !ReadsEditBuffer()) {
         TRow* row = RowAt(ReadIndex());
         if (!row)
             DatabaseError("Dataset not in edit or insert mode", this);
-        values = &row->values;
+        if (slot < columns)
+            return store_->Hold(*row)[slot];
         extra = &row->extra;
+    } else if (slot < columns) {
+        return editValues_[slot];
     }
-    if (slot < columns)
-        return (*values)[slot];
     slot -= columns;
     if (extra->size() <= slot)
         extra->resize(slot + 1, Null());
@@ -1208,7 +1336,7 @@ void TClientDataSet::InternalEdit(int recIndex) {
         DatabaseError("Cannot perform this operation on an empty dataset", this);
     editRow_ = row;
     editList_ = row->owner;
-    editValues_ = row->values;
+    editValues_ = store_->Values(*row);
     editExtra_ = row->extra;
     editSavePoint_ = store_->history.size();
 }
@@ -1217,9 +1345,11 @@ void TClientDataSet::InternalInsert(int recIndex, bool append) {
     TRowList* list = CurrentList();
     if (!list)
         DatabaseError("Cannot perform this operation on a closed dataset", this);
-    editRow_ = store_->NewRow(*level_);
+    // Every field starts unset (Empty): a field never set stays out of the insert,
+    // so its column's default applies; one set to Null is written as Null.
+    editRow_ = store_->NewRow();
     editList_ = list;
-    editValues_ = editRow_->values;
+    editValues_.assign(level_->fields.size(), Variant());
     editExtra_.assign(level_->extraNames.size(), Null());
     insertBefore_ = -1;
     if (!append) {
@@ -1235,26 +1365,84 @@ int TClientDataSet::InternalPost() {
     FollowersCheckBrowseMode();
     TRow* row = editRow_;
     CheckUnique(row, editValues_);
+    // A view that was up to date before the change takes it in place.
+    const bool viewCurrent =
+        editList_ && viewList_ == editList_ && viewVersion_ == editList_->version;
+    int index = -1;
     if (!row->owner) {
-        row->values = editValues_;
-        row->extra = editExtra_;
-        std::size_t position =
-            insertBefore_ < 0 ? editList_->rows.size() : static_cast<std::size_t>(insertBefore_);
+        row->values = std::move(editValues_);
+        row->held = true;
+        row->extra = std::move(editExtra_);
+        const bool appended =
+            insertBefore_ < 0 || static_cast<std::size_t>(insertBefore_) >= editList_->rows.size();
+        const std::size_t position =
+            appended ? editList_->rows.size() : static_cast<std::size_t>(insertBefore_);
         store_->InsertRow(*editList_, row, position);
+        if (viewCurrent)
+            index = PlaceInView(row, appended, position);
     } else {
-        if (!(editValues_ == row->values))
-            store_->ModifyRow(row, editValues_);
-        row->extra = editExtra_;
+        const bool changed = !store_->SameValues(*row, editValues_);
+        if (changed)
+            store_->ModifyRow(row, std::move(editValues_));
+        row->extra = std::move(editExtra_);
+        // In natural order without a filter the row keeps its place.
+        if (viewCurrent && !HasFilter() && (!order_ || order_->keys.empty()) &&
+            RowAt(CurrentIndex()) == row)
+            index = CurrentIndex();
     }
     if (master_ && master_->Editing())
         master_->SetModified(true);
     editRow_ = nullptr;
     editValues_.clear();
     editExtra_.clear();
+    if (index >= 0) {
+        viewVersion_ = editList_->version;
+        return index;
+    }
     viewVersion_ = 0;
     InternalSync();
-    int index = InternalIndexOfRow(row->id);
+    index = InternalIndexOfRow(row->id);
     return index >= 0 ? index : std::min(CurrentIndex(), InternalRecordCount() - 1);
+}
+
+// Puts a row just linked at `position` of the view's list into the view, where a
+// rebuild would put it; -1 when only a rebuild can tell (a filter, or a row inserted
+// between others of an ordered view).
+int TClientDataSet::PlaceInView(TRow* row, bool appended, std::size_t position) {
+    if (HasFilter())
+        return -1;
+    if (!order_ || order_->keys.empty()) {
+        if (appended) {
+            view_.push_back(row);
+            return static_cast<int>(view_.size()) - 1;
+        }
+        // Inserted before the current record, as Insert does.
+        const int at = CurrentIndex();
+        if (at < 0 || at >= static_cast<int>(view_.size()) ||
+            position + 1 >= editList_->rows.size() ||
+            view_[static_cast<std::size_t>(at)] != editList_->rows[position + 1])
+            return -1;
+        view_.insert(view_.begin() + at, row);
+        return at;
+    }
+    if (!appended)
+        return -1;
+    // Last in natural order: after every row with an equal key.
+    const std::vector<Variant> keys = RowKeys(*row);
+    const auto it = std::partition_point(view_.begin(), view_.end(), [&](const TRow* other) {
+        return CompareKeys(RowKeys(*other).data(), keys.data()) <= 0;
+    });
+    const auto at = it - view_.begin();
+    view_.insert(it, row);
+    return static_cast<int>(at);
+}
+
+std::vector<Variant> TClientDataSet::RowKeys(const TRow& row) const {
+    std::vector<Variant> keys;
+    keys.reserve(order_->keys.size());
+    for (const Order::Key& key : order_->keys)
+        keys.push_back(store_->Value(row, static_cast<std::size_t>(key.column)));
+    return keys;
 }
 
 void TClientDataSet::InternalCancel() {
@@ -1300,7 +1488,7 @@ void TClientDataSet::CheckUnique(const TRow* row, const std::vector<Variant>& va
                 continue;
             bool same = true;
             for (int c : cols)
-                if (CompareValues(other->values[static_cast<std::size_t>(c)],
+                if (CompareValues(store_->Value(*other, static_cast<std::size_t>(c)),
                                   values[static_cast<std::size_t>(c)], ci) != 0) {
                     same = false;
                     break;
@@ -1477,20 +1665,21 @@ private:
                 continue;
             if (TRow* r = store.Find(row.RowId)) {
                 if (auto it = stored_.find(row.RowId); it != stored_.end())
-                    TakeStored(*r, *it->second);
+                    TakeStored(store, *r, *it->second);
                 store.Merge(r);
             }
         }
     }
     // The values the server stored instead of those the row carried (a new
     // document number, a default) become the row's own.
-    static void TakeStored(TRow& row, const TPacketRow& report) {
+    static void TakeStored(TRowStore& store, TRow& row, const TPacketRow& report) {
         const TLevel* level = row.owner ? row.owner->level : nullptr;
+        std::vector<Variant>& values = store.Hold(row);
         const std::size_t n =
-            std::min({report.Changed.size(), report.Values.size(), row.values.size()});
+            std::min({report.Changed.size(), report.Values.size(), values.size()});
         for (std::size_t i = 0; i < n; ++i)
             if (report.Changed[i] && !(level && level->fields[i].DataType == ftDataSet))
-                row.values[i] = report.Values[i];
+                values[i] = report.Values[i];
         if (row.owner)
             ++row.owner->version;
     }
@@ -1686,11 +1875,10 @@ AnsiString TClientDataSet::IndexFieldsText() const {
     return out;
 }
 
-int TClientDataSet::CompareRows(const std::vector<Variant>& a,
-                                const std::vector<Variant>& b) const {
-    for (const Order::Key& key : order_->keys) {
-        std::size_t c = static_cast<std::size_t>(key.column);
-        int r = CompareValues(a[c], b[c], key.caseInsensitive);
+int TClientDataSet::CompareKeys(const Variant* a, const Variant* b) const {
+    for (std::size_t i = 0; i < order_->keys.size(); ++i) {
+        const Order::Key& key = order_->keys[i];
+        int r = CompareValues(a[i], b[i], key.caseInsensitive);
         if (r != 0)
             return key.descending ? -r : r;
     }
@@ -1727,7 +1915,7 @@ int TClientDataSet::SearchKey(int keyCount, bool nearest) const {
         for (std::size_t i = 0; i < n; ++i) {
             const Order::Key& key = order_->keys[i];
             std::size_t c = static_cast<std::size_t>(key.column);
-            int r = CompareValues(row->values[c], keyValues_[c], key.caseInsensitive);
+            int r = CompareValues(store_->Value(*row, c), keyValues_[c], key.caseInsensitive);
             if (r != 0)
                 return key.descending ? -r : r;
         }

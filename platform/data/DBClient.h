@@ -364,7 +364,7 @@ protected:
     void InternalClose() override;
     int InternalRecordCount() const override;
     void InternalBindFields() override;
-    const Variant& InternalGetValue(const TField& field, int recIndex) const override;
+    Variant InternalGetValue(const TField& field, int recIndex) const override;
     Variant& InternalValueRef(const TField& field) override;
     void InternalEdit(int recIndex) override;
     void InternalInsert(int recIndex, bool append) override;
@@ -397,6 +397,9 @@ private:
     detail::TRow* CurrentRow() const;
     detail::TRow* RowAt(int recIndex) const;
     void RebuildView() const;
+    void SortView() const;
+    int PlaceInView(detail::TRow* row, bool appended, std::size_t position);
+    std::vector<Variant> RowKeys(const detail::TRow& row) const;
     void BuildOrder();
     void ApplyOrder();
     void AddFollower(TClientDataSet* follower);
@@ -412,7 +415,8 @@ private:
     bool GotoKeyIndex(int index);
     void SetKeyValues(const std::vector<Variant>& keyValues);
     void CheckUnique(const detail::TRow* row, const std::vector<Variant>& values) const;
-    int CompareRows(const std::vector<Variant>& a, const std::vector<Variant>& b) const;
+    // Compares the key values of two rows (one per key of the order).
+    int CompareKeys(const Variant* a, const Variant* b) const;
     bool RowVisible(const detail::TRow* row) const;
 
     std::shared_ptr<detail::TRowStore> store_;

@@ -1,9 +1,11 @@
 #include "platform/data/DataPacket.h"
 
+#include "platform/rtl/ByteSink.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/VariantCodec.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cstring>
@@ -139,28 +141,67 @@ template <typename T> T LoadLE(const char* p) {
     return v;
 }
 
-// Appends the VariantCodec encoding of the packet's parts to a string.
+// Payload width of the fixed-size types whose payload is the low bytes of the
+// variant's eight (not Single, kept as a double); -1 for the others.
+constexpr int PlainWidth(std::uint8_t tag) {
+    switch (tag) {
+    case varEmpty:
+    case varNull:
+        return 0;
+    case varShortInt:
+    case varByte:
+    case varBoolean:
+        return 1;
+    case varSmallint:
+    case varWord:
+        return 2;
+    case varInteger:
+    case varLongWord:
+        return 4;
+    case varDouble:
+    case varDate:
+    case varCurrency:
+    case varInt64:
+        return 8;
+    default:
+        return -1;
+    }
+}
+constexpr auto kPlainWidths = [] {
+    std::array<std::int8_t, 256> widths{};
+    for (int tag = 0; tag < 256; ++tag)
+        widths[static_cast<std::size_t>(tag)] =
+            static_cast<std::int8_t>(PlainWidth(static_cast<std::uint8_t>(tag)));
+    return widths;
+}();
+
+// Appends the VariantCodec encoding of the packet's parts to a string, in one pass.
 class Writer {
 public:
-    explicit Writer(std::string& out) : out_(out) {}
+    Writer(std::string& out, std::size_t estimate) : sink_(out, estimate) {}
+    void Finish() { sink_.Finish(); }
 
-    void Tag(std::uint8_t tag) { out_.push_back(static_cast<char>(tag)); }
+    void Tag(std::uint8_t tag) {
+        char* p = sink_.Room(1);
+        *p = static_cast<char>(tag);
+        sink_.Done(p + 1);
+    }
     template <typename T> void Fixed(std::uint8_t tag, T v) {
-        char buf[1 + sizeof(T)];
-        buf[0] = static_cast<char>(tag);
-        StoreLE(buf + 1, v);
-        out_.append(buf, sizeof buf);
+        char* p = sink_.Room(1 + sizeof(T));
+        *p = static_cast<char>(tag);
+        StoreLE(p + 1, v);
+        sink_.Done(p + 1 + sizeof(T));
     }
     void ArrayHeader(std::size_t count) {
         if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
             CannotEncode("too many elements");
-        char buf[12];
-        buf[0] = static_cast<char>(kTagArray);
-        StoreLE(buf + 1, std::uint16_t{varVariant});
-        buf[3] = 1;
-        StoreLE(buf + 4, std::int32_t{0});
-        StoreLE(buf + 8, static_cast<std::int32_t>(count) - 1);
-        out_.append(buf, sizeof buf);
+        char* p = sink_.Room(12);
+        p[0] = static_cast<char>(kTagArray);
+        StoreLE(p + 1, std::uint16_t{varVariant});
+        p[3] = 1;
+        StoreLE(p + 4, std::int32_t{0});
+        StoreLE(p + 8, static_cast<std::int32_t>(count) - 1);
+        sink_.Done(p + 12);
     }
     void Byte(std::uint8_t v) { Fixed(static_cast<std::uint8_t>(varByte), v); }
     void Int32(std::int32_t v) { Fixed(static_cast<std::uint8_t>(varInteger), v); }
@@ -168,44 +209,38 @@ public:
     void String(std::string_view s) {
         if (s.size() > std::numeric_limits<std::uint32_t>::max())
             CannotEncode("text over 4 GB");
-        char buf[5];
-        buf[0] = static_cast<char>(kTagString);
-        StoreLE(buf + 1, static_cast<std::uint32_t>(s.size()));
-        out_.append(buf, sizeof buf);
-        out_.append(s);
+        char* p = sink_.Room(5 + s.size());
+        p[0] = static_cast<char>(kTagString);
+        StoreLE(p + 1, static_cast<std::uint32_t>(s.size()));
+        std::memcpy(p + 5, s.data(), s.size());
+        sink_.Done(p + 5 + s.size());
     }
     void Value(const Variant& v0) {
         const Variant& v = VarDeref(v0);
-        switch (v.VarType()) {
-        case varEmpty:
-        case varNull:
-            return Tag(static_cast<std::uint8_t>(v.VarType()));
-        case varShortInt:
-        case varByte:
-        case varBoolean:
-            return Fixed(static_cast<std::uint8_t>(v.VarType()),
-                         static_cast<std::uint8_t>(VariantAccess::Bits(v)));
-        case varSmallint:
-        case varWord:
-            return Fixed(static_cast<std::uint8_t>(v.VarType()),
-                         static_cast<std::uint16_t>(VariantAccess::Bits(v)));
-        case varInteger:
-        case varLongWord:
-            return Fixed(static_cast<std::uint8_t>(v.VarType()),
-                         static_cast<std::uint32_t>(VariantAccess::Bits(v)));
-        case varCurrency:
-        case varInt64:
-            return Fixed(static_cast<std::uint8_t>(v.VarType()), VariantAccess::Bits(v));
+        const TVarType vt = v.VarType();
+        if (vt < kPlainWidths.size() && kPlainWidths[vt] >= 0) {
+            // The payload is the low bytes of the variant's eight: store them all,
+            // keep the width.
+            char* p = sink_.Room(9);
+            *p = static_cast<char>(vt);
+            const std::uint64_t bits = VariantAccess::RawBits(v);
+            std::memcpy(p + 1, &bits, sizeof bits);
+            sink_.Done(p + 1 + kPlainWidths[vt]);
+            return;
+        }
+        switch (vt) {
         case varSingle:
             return Fixed(static_cast<std::uint8_t>(varSingle),
                          static_cast<float>(VariantAccess::Real(v)));
-        case varDouble:
-        case varDate:
-            return Fixed(static_cast<std::uint8_t>(v.VarType()), VariantAccess::Real(v));
         case varString:
             return String(VariantAccess::Str(v));
-        default:
-            EncodeVariant(v, out_); // wide texts and arrays; a dispatch reference raises
+        default: {
+            // Wide texts and arrays; a dispatch reference raises.
+            const std::string bytes = EncodeVariant(v);
+            char* p = sink_.Room(bytes.size());
+            std::memcpy(p, bytes.data(), bytes.size());
+            sink_.Done(p + bytes.size());
+        }
         }
     }
 
@@ -217,9 +252,29 @@ public:
     }
 
 private:
-    std::string& out_;
+    TByteSink sink_;
     std::size_t rows_ = 0;
 };
+
+// A guess of a packet's size: its top-level rows of fixed-size values.
+// Rows of plain values, nested rows included (their fields' count as the levels
+// below say).
+std::size_t EstimatedRowsSize(const TFieldDescs& fields, const TPacketRows& rows, int depth) {
+    std::size_t size = rows.size() * (14 + 9 * fields.size());
+    if (depth >= MaxPacketNesting)
+        return size;
+    for (const TPacketRow& row : rows)
+        for (const TNestedRows& nested : row.Nested)
+            if (nested.Field >= 0 && static_cast<std::size_t>(nested.Field) < fields.size())
+                size += EstimatedRowsSize(fields[static_cast<std::size_t>(nested.Field)].Fields,
+                                          nested.Rows, depth + 1);
+    return size;
+}
+
+std::size_t EstimatedSize(const TDataPacket& packet, const TFieldDescs& rowFields) {
+    const TFieldDescs& fields = packet.Fields.empty() ? rowFields : packet.Fields;
+    return 64 + 48 * packet.Fields.size() + EstimatedRowsSize(fields, packet.Rows, 0);
+}
 
 void WriteFields(Writer& w, const TFieldDescs& fields, int depth);
 
@@ -428,71 +483,99 @@ public:
 
     // Any value, appended to `out` (constructed in place).
     void Value(std::vector<Variant>& out) {
+        Variant& slot = out.emplace_back();
+        if (ReadPlain(slot))
+            return;
         const char* start = p_;
         const auto tag = Read<std::uint8_t>();
         switch (tag) {
-        case varEmpty:
-            out.emplace_back();
-            return;
-        case varNull:
-            out.push_back(Null());
-            return;
-        case varShortInt:
-            out.emplace_back(Read<std::int8_t>());
-            return;
-        case varByte:
-            out.emplace_back(Read<std::uint8_t>());
-            return;
-        case varBoolean: {
-            const auto b = Read<std::uint8_t>();
-            if (b > 1)
-                Malformed("bad Boolean");
-            out.emplace_back(b != 0);
-            return;
-        }
-        case varSmallint:
-            out.emplace_back(Read<std::int16_t>());
-            return;
-        case varWord:
-            out.emplace_back(Read<std::uint16_t>());
-            return;
-        case varInteger:
-            out.emplace_back(Read<std::int32_t>());
-            return;
-        case varLongWord:
-            out.emplace_back(Read<std::uint32_t>());
-            return;
-        case varInt64:
-            out.emplace_back(Read<std::int64_t>());
-            return;
-        case varCurrency:
-            out.emplace_back(Currency{Read<std::int64_t>()});
-            return;
         case varSingle:
-            out.emplace_back(Read<float>());
-            return;
-        case varDouble:
-            out.emplace_back(Read<double>());
-            return;
-        case varDate:
-            out.push_back(VarFromDateTime(Read<double>()));
+            VariantAccess::SetReal(slot, varSingle, Read<float>());
             return;
         case kTagString: {
             const auto n = Read<std::uint32_t>();
             const char* bytes = Take(n);
-            out.emplace_back(AnsiString(bytes, n));
+            VariantAccess::SetStr(slot, bytes, n);
             return;
         }
         case varOleStr:
         case kTagArray:
             p_ = start;
             SkipComposite(0);
-            out.push_back(Decode(std::string_view(start, static_cast<std::size_t>(p_ - start))));
+            slot = Decode(std::string_view(start, static_cast<std::size_t>(p_ - start)));
             return;
         default:
-            Malformed("unknown type tag");
+            // A fixed-size value too close to the end for ReadPlain, or no value.
+            if (kPlainWidths[tag] < 0)
+                Malformed("unknown type tag");
+            p_ = start;
+            ReadPlainSlowly(slot);
         }
     }
+    // A number, date, Boolean, Empty or Null with eight bytes of input to read from:
+    // its payload taken as the low bytes of one load.
+    bool ReadPlain(Variant& slot) {
+        if (Remaining() < 9)
+            return false;
+        const auto tag = static_cast<std::uint8_t>(*p_);
+        const int width = kPlainWidths[tag];
+        if (width < 0)
+            return false;
+        std::uint64_t bits = 0;
+        if (width != 0) {
+            std::memcpy(&bits, p_ + 1, sizeof bits);
+            if (width < 8) {
+                const unsigned shift = 64 - 8u * static_cast<unsigned>(width);
+                const bool isSigned = tag == varShortInt || tag == varSmallint || tag == varInteger;
+                bits = isSigned ? static_cast<std::uint64_t>(
+                                      static_cast<std::int64_t>(bits << shift) >> shift)
+                                : (bits << shift) >> shift;
+            }
+            if (tag == varBoolean && bits > 1)
+                Malformed("bad Boolean");
+        }
+        VariantAccess::SetRaw(slot, tag, bits);
+        p_ += 1 + width;
+        return true;
+    }
+    // The same within the last bytes of the input, a field at a time.
+    void ReadPlainSlowly(Variant& slot) {
+        const auto tag = Read<std::uint8_t>();
+        std::uint64_t bits = 0;
+        switch (tag) {
+        case varShortInt:
+            bits = static_cast<std::uint64_t>(std::int64_t{Read<std::int8_t>()});
+            break;
+        case varByte:
+        case varBoolean:
+            bits = Read<std::uint8_t>();
+            if (tag == varBoolean && bits > 1)
+                Malformed("bad Boolean");
+            break;
+        case varSmallint:
+            bits = static_cast<std::uint64_t>(std::int64_t{Read<std::int16_t>()});
+            break;
+        case varWord:
+            bits = Read<std::uint16_t>();
+            break;
+        case varInteger:
+            bits = static_cast<std::uint64_t>(std::int64_t{Read<std::int32_t>()});
+            break;
+        case varLongWord:
+            bits = Read<std::uint32_t>();
+            break;
+        case varDouble:
+        case varDate:
+        case varCurrency:
+        case varInt64:
+            bits = Read<std::uint64_t>();
+            break;
+        default: // Empty, Null
+            break;
+        }
+        VariantAccess::SetRaw(slot, tag, bits);
+    }
+
     // Any value, into a slot.
     void Value(Variant& slot) {
         std::vector<Variant> one;
@@ -688,9 +771,8 @@ TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
 } // namespace
 
 void EncodeDataPacket(const TDataPacket& packet, const TFieldDescs& rowFields, std::string& out) {
-    const std::size_t start = out.size();
-    try {
-        Writer w(out);
+    {
+        Writer w(out, EstimatedSize(packet, rowFields));
         w.ArrayHeader(4);
         w.Int32(PacketFormat);
         w.ArrayHeader(2 * packet.Properties.size());
@@ -705,9 +787,7 @@ void EncodeDataPacket(const TDataPacket& packet, const TFieldDescs& rowFields, s
             WriteFields(w, packet.Fields, 0);
             WriteRows(w, packet.Fields, packet.Rows, 0);
         }
-    } catch (...) {
-        out.resize(start);
-        throw;
+        w.Finish();
     }
 }
 

@@ -154,7 +154,7 @@ void TField::PropertyChanged(bool layoutAffected) {
         dataSet_->FieldPropertyChanged(this, layoutAffected);
 }
 
-const Variant& TField::GetData() const {
+Variant TField::GetData() const {
     if (!dataSet_)
         DatabaseError("Field '" + DisplayName() + "' has no dataset");
     return dataSet_->GetFieldValue(*this);

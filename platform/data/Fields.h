@@ -205,7 +205,7 @@ protected:
     // The field's own parse of typed text (default: AsString).
     virtual void SetTextValue(const AnsiString& value);
     void SetDataType(TFieldType type) { dataType_ = type; }
-    const Variant& GetData() const;
+    Variant GetData() const;
     void SetData(const Variant& value);
     [[noreturn]] void ConvertError(const AnsiString& text, const char* kind) const;
     [[noreturn]] void AccessError(const char* typeName) const;

@@ -59,6 +59,8 @@ void TResolveRow::SetStoredValue(std::size_t field, Variant value) const {
             v = std::move(value);
             return;
         }
+    if (stored_->capacity() == 0)
+        stored_->reserve(Row.Values.size());
     stored_->emplace_back(field, std::move(value));
 }
 

@@ -10,6 +10,8 @@ Exception::~Exception() = default;
 
 IDispatch::~IDispatch() = default;
 
-void Abort() { throw EAbort(); }
+void Abort() {
+    throw EAbort();
+}
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #include "platform/rtl/VariantCodec.h"
 
+#include "platform/rtl/ByteSink.h"
 #include "platform/rtl/Exceptions.h"
 
 #include <array>
@@ -84,132 +85,64 @@ constexpr int FixedWidth(TVarType vt) {
     }
 }
 
-// Encoded size (tag and payload) of the fixed-size types by type code; 0 for the others.
-constexpr auto kFixedSizes = [] {
-    std::array<std::uint8_t, varInt64 + 1> sizes{};
-    for (TVarType vt = 0; vt < sizes.size(); ++vt)
-        if (FixedWidth(vt) >= 0)
-            sizes[vt] = static_cast<std::uint8_t>(1 + FixedWidth(vt));
-    return sizes;
-}();
-
 bool IsElementType(TVarType vt) {
     return vt == varVariant || vt == varString || vt == varOleStr || vt == varDispatch ||
            (FixedWidth(vt) > 0);
 }
 
-// --- Encoding: one pass for the size, one to write ---
+// The fixed-size types whose payload is the low `width` bytes of the variant's
+// eight (Single, kept as a double, is not among them), by type code.
+struct PlainType {
+    bool plain = false;
+    std::uint8_t width = 0;
+    bool isSigned = false;
+};
+constexpr auto kPlain = [] {
+    std::array<PlainType, varInt64 + 1> table{};
+    for (TVarType vt = 0; vt < table.size(); ++vt)
+        if (FixedWidth(vt) >= 0 && vt != varSingle)
+            table[vt] = {true, static_cast<std::uint8_t>(FixedWidth(vt)),
+                         vt == varShortInt || vt == varSmallint || vt == varInteger};
+    return table;
+}();
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
-std::size_t EncodedSize(const Variant& v0, int depth) {
+// --- Encoding: one pass, straight into the output ---
+
+// A guess of the encoded size: exact for fixed-size values and texts, and for
+// arrays of fixed-size values.
+std::size_t EstimatedSize(const Variant& v0) {
     const Variant& v = VariantAccess::Deref(v0);
     const TVarType vt = v.VarType();
-    if (const int w = FixedWidth(vt); w >= 0)
-        return 1 + static_cast<std::size_t>(w);
-    switch (vt) {
-    case varString:
-        if (VariantAccess::Str(v).size() > std::numeric_limits<std::uint32_t>::max())
-            CannotEncode(vt);
+    if (vt == varString)
         return 5 + VariantAccess::Str(v).size();
-    case varOleStr:
-        if (VariantAccess::WStr(v).size() > std::numeric_limits<std::uint32_t>::max())
-            CannotEncode(vt);
+    if (vt == varOleStr)
         return 5 + 2 * VariantAccess::WStr(v).size();
-    default:
-        break;
+    if (vt & varArray) {
+        const VarArrayData& a = VariantAccess::Array(v);
+        return 4 + 8 * static_cast<std::size_t>(a.dimCount) + 9 * a.items.size();
     }
-    if (!(vt & varArray))
-        CannotEncode(vt);
+    return 9;
+}
+
+// A fixed-size value whose payload is its low `width` bytes.
+char* WritePlain(char* p, TVarType vt, const Variant& v) {
+    *p = static_cast<char>(vt);
+    const std::uint64_t bits = VariantAccess::RawBits(v);
+    if constexpr (kLittleEndian) {
+        std::memcpy(p + 1, &bits, sizeof bits);
+    } else {
+        StoreLE(p + 1, bits);
+    }
+    return p + 1 + kPlain[vt].width;
+}
+
+void WriteValue(TByteSink& sink, const Variant& v0, int depth);
+
+void WriteArray(TByteSink& sink, const VarArrayData& a, int depth) {
     if (depth >= kMaxDepth)
         throw EVariantError("Variant arrays nested too deeply to encode");
-    const VarArrayData& a = VariantAccess::Array(v);
-    std::size_t size = 4 + 8 * static_cast<std::size_t>(a.dimCount);
-    for (const Variant& item : a.items) {
-        // Inline the common cases; arrays, wide texts and references take the long way.
-        const TVarType itemType = item.VarType();
-        if (itemType < std::size(kFixedSizes) && kFixedSizes[itemType] != 0)
-            size += kFixedSizes[itemType];
-        else if (itemType == varString &&
-                 VariantAccess::Str(item).size() <= std::numeric_limits<std::uint32_t>::max())
-            size += 5 + VariantAccess::Str(item).size();
-        else
-            size += EncodedSize(item, depth + 1);
-    }
-    return size;
-}
-
-// The fixed-size types and ANSI texts; nullptr for the others (v is no reference).
-char* WriteSimple(char* p, const Variant& v) {
-    const TVarType vt = v.VarType();
-    switch (vt) {
-    case varEmpty:
-    case varNull:
-        *p = static_cast<char>(vt);
-        return p + 1;
-    case varShortInt:
-    case varByte:
-    case varBoolean:
-        *p = static_cast<char>(vt);
-        p[1] = static_cast<char>(VariantAccess::Bits(v));
-        return p + 2;
-    case varSmallint:
-    case varWord:
-        *p = static_cast<char>(vt);
-        StoreLE(p + 1, static_cast<std::uint16_t>(VariantAccess::Bits(v)));
-        return p + 3;
-    case varInteger:
-    case varLongWord:
-        *p = static_cast<char>(vt);
-        StoreLE(p + 1, static_cast<std::uint32_t>(VariantAccess::Bits(v)));
-        return p + 5;
-    case varCurrency:
-    case varInt64:
-        *p = static_cast<char>(vt);
-        StoreLE(p + 1, VariantAccess::Bits(v));
-        return p + 9;
-    case varSingle:
-        *p = static_cast<char>(vt);
-        StoreLE(p + 1, static_cast<float>(VariantAccess::Real(v)));
-        return p + 5;
-    case varDouble:
-    case varDate:
-        *p = static_cast<char>(vt);
-        StoreLE(p + 1, VariantAccess::Real(v));
-        return p + 9;
-    case varString: {
-        const AnsiString& s = VariantAccess::Str(v);
-        *p = static_cast<char>(kTagString);
-        StoreLE(p + 1, static_cast<std::uint32_t>(s.size()));
-        std::memcpy(p + 5, s.data(), s.size());
-        return p + 5 + s.size();
-    }
-    default:
-        return nullptr;
-    }
-}
-
-// Wide texts and arrays.
-char* WriteComposite(char* p, const Variant& v) {
-    switch (v.VarType()) {
-    case varOleStr: {
-        const WideString& w = VariantAccess::WStr(v);
-        *p = static_cast<char>(varOleStr);
-        StoreLE(p + 1, static_cast<std::uint32_t>(w.size()));
-        p += 5;
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(p, w.data(), 2 * w.size());
-            return p + 2 * w.size();
-        } else {
-            for (char16_t c : w) {
-                StoreLE(p, static_cast<std::uint16_t>(c));
-                p += 2;
-            }
-            return p;
-        }
-    }
-    default:
-        break;
-    }
-    const VarArrayData& a = VariantAccess::Array(v);
+    char* p = sink.Room(4 + 8 * static_cast<std::size_t>(a.dimCount));
     *p = static_cast<char>(kTagArray);
     StoreLE(p + 1, a.elemType);
     p[3] = static_cast<char>(a.dimCount);
@@ -219,19 +152,77 @@ char* WriteComposite(char* p, const Variant& v) {
         StoreLE(p + 4, static_cast<std::int32_t>(std::int64_t{a.low[d]} + a.count[d] - 1));
         p += 8;
     }
-    for (const Variant& item : a.items) {
-        const Variant& value = VariantAccess::Deref(item);
-        char* next = WriteSimple(p, value);
-        p = next ? next : WriteComposite(p, value);
+    sink.Done(p);
+    // Room for the rest as plain values (nine bytes each) is asked for once; a value
+    // of another kind takes the long way and room is asked for again after it.
+    const Variant* item = a.items.data();
+    const Variant* const end = item + a.items.size();
+    while (item < end) {
+        p = sink.Room(9 * static_cast<std::size_t>(end - item));
+        for (; item < end; ++item) {
+            const TVarType vt = item->VarType();
+            if (vt >= kPlain.size() || !kPlain[vt].plain)
+                break;
+            p = WritePlain(p, vt, *item);
+        }
+        sink.Done(p);
+        if (item < end)
+            WriteValue(sink, *item++, depth + 1);
     }
-    return p;
 }
 
-char* WriteValue(char* p, const Variant& v0) {
+void WriteValue(TByteSink& sink, const Variant& v0, int depth) {
     const Variant& v = VariantAccess::Deref(v0);
-    if (char* next = WriteSimple(p, v))
-        return next;
-    return WriteComposite(p, v);
+    const TVarType vt = v.VarType();
+    if (vt < kPlain.size() && kPlain[vt].plain) {
+        sink.Done(WritePlain(sink.Room(9), vt, v));
+        return;
+    }
+    switch (vt) {
+    case varSingle: {
+        char* p = sink.Room(5);
+        *p = static_cast<char>(vt);
+        StoreLE(p + 1, static_cast<float>(VariantAccess::Real(v)));
+        sink.Done(p + 5);
+        return;
+    }
+    case varString: {
+        const AnsiString& s = VariantAccess::Str(v);
+        if (s.size() > std::numeric_limits<std::uint32_t>::max())
+            CannotEncode(vt);
+        char* p = sink.Room(5 + s.size());
+        *p = static_cast<char>(kTagString);
+        StoreLE(p + 1, static_cast<std::uint32_t>(s.size()));
+        std::memcpy(p + 5, s.data(), s.size());
+        sink.Done(p + 5 + s.size());
+        return;
+    }
+    case varOleStr: {
+        const WideString& w = VariantAccess::WStr(v);
+        if (w.size() > std::numeric_limits<std::uint32_t>::max())
+            CannotEncode(vt);
+        char* p = sink.Room(5 + 2 * w.size());
+        *p = static_cast<char>(varOleStr);
+        StoreLE(p + 1, static_cast<std::uint32_t>(w.size()));
+        p += 5;
+        if constexpr (kLittleEndian) {
+            std::memcpy(p, w.data(), 2 * w.size());
+            p += 2 * w.size();
+        } else {
+            for (char16_t c : w) {
+                StoreLE(p, static_cast<std::uint16_t>(c));
+                p += 2;
+            }
+        }
+        sink.Done(p);
+        return;
+    }
+    default:
+        break;
+    }
+    if (!(vt & varArray))
+        CannotEncode(vt);
+    WriteArray(sink, VariantAccess::Array(v), depth);
 }
 
 // --- Decoding ---
@@ -255,12 +246,42 @@ public:
     template <typename T> T Read() { return LoadLE<T>(Take(sizeof(T))); }
 
     void ReadInto(Variant& slot, int depth) {
+        if (ReadPlain(slot))
+            return;
         const auto tag = Read<std::uint8_t>();
         if (!ReadSimple(slot, tag))
             ReadComposite(slot, tag, depth);
     }
 
 private:
+    // A number, date, Boolean, Empty or Null with eight bytes of input to read from
+    // (the bulk of most arrays): its payload taken as the low bytes of one load.
+    bool ReadPlain(Variant& slot) {
+        if constexpr (!kLittleEndian)
+            return false;
+        if (Remaining() < 9)
+            return false;
+        const auto tag = static_cast<std::uint8_t>(*p_);
+        if (tag >= kPlain.size() || !kPlain[tag].plain)
+            return false;
+        const PlainType& type = kPlain[tag];
+        std::uint64_t bits = 0;
+        if (type.width != 0) {
+            std::memcpy(&bits, p_ + 1, sizeof bits);
+            if (type.width < 8) {
+                const unsigned shift = 64 - 8u * type.width;
+                bits = type.isSigned ? static_cast<std::uint64_t>(
+                                           static_cast<std::int64_t>(bits << shift) >> shift)
+                                     : (bits << shift) >> shift;
+            }
+            if (tag == varBoolean && bits > 1)
+                Malformed("bad Boolean");
+        }
+        VariantAccess::SetRaw(slot, tag, bits);
+        p_ += 1 + type.width;
+        return true;
+    }
+
     // The fixed-size types and ANSI texts (the bulk of any array), kept small for inlining.
     bool ReadSimple(Variant& slot, std::uint8_t tag) {
         switch (tag) {
@@ -391,10 +412,9 @@ private:
 } // namespace
 
 void EncodeVariant(const Variant& v, std::string& out) {
-    const std::size_t size = EncodedSize(v, 0);
-    const std::size_t start = out.size();
-    out.resize(start + size);
-    WriteValue(out.data() + start, v);
+    TByteSink sink(out, EstimatedSize(v));
+    WriteValue(sink, v, 0);
+    sink.Finish();
 }
 
 std::string EncodeVariant(const Variant& v) {

@@ -597,15 +597,11 @@ void Variant::StealFrom(Variant& src) noexcept {
     src.vt_ = varEmpty;
 }
 
-Variant::Variant(const Variant& other) {
-    CopyFrom(other.Ref());
-}
-
-Variant::Variant(Variant&& other) noexcept {
-    StealFrom(other);
-}
-
 Variant& Variant::operator=(const Variant& other) {
+    if (IsPlain() && other.IsPlain()) {
+        CopyBits(other);
+        return *this;
+    }
     Variant value(other);
     Variant& target = Ref();
     target.Destroy();
@@ -783,16 +779,6 @@ AnsiString VarTypeAsText(TVarType vt) {
     return prefix + BaseTypeName(vt & varTypeMask);
 }
 
-bool VarIsEmpty(const Variant& v) {
-    return VarDeref(v).VarType() == varEmpty;
-}
-bool VarIsNull(const Variant& v) {
-    return VarDeref(v).VarType() == varNull;
-}
-bool VarIsEmptyOrNull(const Variant& v) {
-    return VarDeref(v).VarType() <= varNull;
-}
-
 bool VarIsStr(const Variant& v) {
     const Kind k = KindOf(VarDeref(v).VarType());
     return k == Kind::Str || k == Kind::WStr;
@@ -825,13 +811,6 @@ Variant VarByRef(Variant& target) {
 
 bool VarIsByRef(const Variant& v) {
     return v.VarType() == kByRefVariant;
-}
-
-Variant& VarDeref(Variant& v) {
-    return v.Ref();
-}
-const Variant& VarDeref(const Variant& v) {
-    return v.Ref();
 }
 
 // --- Public hubs ---

@@ -17,6 +17,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
@@ -101,8 +102,22 @@ public:
     Variant(const void*) = delete;
 
     // A copy of a by-reference variant holds the referred value; a move keeps the reference.
-    Variant(const Variant& other);
-    Variant(Variant&& other) noexcept;
+    Variant(const Variant& other) {
+        if (other.IsPlain()) {
+            CopyBits(other);
+        } else {
+            CopyFrom(other.Ref());
+        }
+    }
+    Variant(Variant&& other) noexcept {
+        if (other.IsPlain()) {
+            CopyBits(other);
+            other.i_ = 0;
+            other.vt_ = varEmpty;
+        } else {
+            StealFrom(other);
+        }
+    }
     // Assigning to a by-reference variant writes the value to the referred variable.
     Variant& operator=(const Variant& other);
     Variant& operator=(Variant&& other);
@@ -138,6 +153,12 @@ private:
     static void CheckUnsigned64(std::uint64_t v);
     bool OwnsStorage() const noexcept {
         return (vt_ & varArray) || vt_ == varString || vt_ == varOleStr || vt_ == varDispatch;
+    }
+    // A value held in the 8 bytes alone (no storage, no reference): copied bit for bit.
+    bool IsPlain() const noexcept { return !OwnsStorage() && vt_ != (varByRef | varVariant); }
+    void CopyBits(const Variant& other) noexcept {
+        std::memcpy(static_cast<void*>(&i_), &other.i_, sizeof i_);
+        vt_ = other.vt_;
     }
     void Destroy() noexcept;
     // Both fill an uninitialised *this.
@@ -177,6 +198,12 @@ struct VariantAccess {
     // Integer types, Boolean (0/1) and Currency (scaled) keep their value here.
     static std::int64_t Bits(const Variant& v) { return v.i_; }
     static double Real(const Variant& v) { return v.d_; }
+    // The eight bytes of a value without storage (integers, Boolean, Currency, reals).
+    static std::uint64_t RawBits(const Variant& v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, static_cast<const void*>(&v.i_), sizeof bits);
+        return bits;
+    }
     static const AnsiString& Str(const Variant& v) { return v.s_; }
     static const WideString& WStr(const Variant& v) { return v.w_; }
     static const DispatchPtr& Disp(const Variant& v) { return v.disp_; }
@@ -185,6 +212,11 @@ struct VariantAccess {
     // Fill a variant that is Empty (no reference) with a value of type `vt`, taken as given.
     static void SetScalar(Variant& empty, TVarType vt, std::int64_t bits) {
         empty.i_ = bits;
+        empty.vt_ = vt;
+    }
+    // Fill an Empty variant with a value without storage given as its eight bytes.
+    static void SetRaw(Variant& empty, TVarType vt, std::uint64_t bits) {
+        std::memcpy(static_cast<void*>(&empty.i_), &bits, sizeof bits);
         empty.vt_ = vt;
     }
     static void SetReal(Variant& empty, TVarType vt, double value) {
@@ -220,9 +252,9 @@ inline TVarType VarType(const Variant& v) {
 }
 // "Integer", "String", "Array Variant", "ByRef Variant", ...
 AnsiString VarTypeAsText(TVarType vt);
-bool VarIsEmpty(const Variant& v);
-bool VarIsNull(const Variant& v);
-bool VarIsEmptyOrNull(const Variant& v);
+inline bool VarIsEmpty(const Variant& v);
+inline bool VarIsNull(const Variant& v);
+inline bool VarIsEmptyOrNull(const Variant& v);
 bool VarIsStr(const Variant& v);
 // Integers, Boolean, Single, Double and Currency (not Date).
 bool VarIsNumeric(const Variant& v);
@@ -237,8 +269,21 @@ DispatchPtr VarToDispatch(const Variant& v);
 Variant VarByRef(Variant& target);
 bool VarIsByRef(const Variant& v);
 // The referred variable of a by-reference variant, else v itself.
-Variant& VarDeref(Variant& v);
-const Variant& VarDeref(const Variant& v);
+inline Variant& VarDeref(Variant& v) {
+    return v.Ref();
+}
+inline const Variant& VarDeref(const Variant& v) {
+    return v.Ref();
+}
+inline bool VarIsEmpty(const Variant& v) {
+    return VarDeref(v).VarType() == varEmpty;
+}
+inline bool VarIsNull(const Variant& v) {
+    return VarDeref(v).VarType() == varNull;
+}
+inline bool VarIsEmptyOrNull(const Variant& v) {
+    return VarDeref(v).VarType() <= varNull;
+}
 
 // --- Conversion hubs ---
 std::int64_t VarToInt64(const Variant& v); // floats round half to even

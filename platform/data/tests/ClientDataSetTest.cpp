@@ -631,6 +631,55 @@ TEST_F(ClientDataSetTest, AnApplicationServerServesThroughTheRemoteServer) {
     EXPECT_THROW(unconnected->AppServer(), EDatabaseError);
 }
 
+// Rows fetched in packets are kept packed; changes to any of many rows are found
+// by their ids and undone to exactly what was served.
+TEST(ClientDataSetRowsTest, ChangesToManyFetchedRowsAreUndoneToWhatWasServed) {
+    TFieldDesc id, name, amount;
+    id.Name = "ID";
+    id.DataType = ftInteger;
+    name.Name = "NAME";
+    name.DataType = ftString;
+    name.Size = 200;
+    amount.Name = "AMOUNT";
+    amount.DataType = ftFloat;
+    TPacketRows rows;
+    for (int i = 1; i <= 300; ++i) {
+        TPacketRow r;
+        r.Values = {i, AnsiString(static_cast<std::size_t>(i % 150), 'n') + std::to_string(i),
+                    i % 3 == 0 ? Null() : Variant(i * 0.5)};
+        rows.push_back(std::move(r));
+    }
+    TMemoryProvider provider("pvd", {id, name, amount}, rows);
+    Owned<TClientDataSet> ds = New<TClientDataSet>();
+    ds->SetProvider(&provider);
+    ds->SetPacketRecords(7);
+    ds->Open();
+    ds->Last(); // every packet
+    ASSERT_EQ(ds->RecordCount(), 300);
+    const int changed[] = {1, 16, 17, 33, 100, 256, 300};
+    for (int i : changed) {
+        ds->SetRecNo(i);
+        ds->Edit();
+        ds->FieldByName("NAME")->SetAsString("changed");
+        ds->FieldByName("AMOUNT")->Clear();
+        ds->Post();
+    }
+    ds->SetRecNo(150);
+    ds->Delete();
+    EXPECT_EQ(ds->ChangeCount(), 8);
+    ds->CancelUpdates();
+    ASSERT_EQ(ds->RecordCount(), 300);
+    ds->First();
+    for (const TPacketRow& served : rows) {
+        EXPECT_EQ(ds->FieldByName("ID")->Value(), served.Values[0]);
+        EXPECT_EQ(ds->FieldByName("NAME")->AsString(), VarToStr(served.Values[1]));
+        EXPECT_EQ(VarType(ds->FieldByName("AMOUNT")->Value()), VarType(served.Values[2]));
+        EXPECT_EQ(ds->FieldByName("AMOUNT")->AsFloat(),
+                  VarIsNull(served.Values[2]) ? 0.0 : VarToDouble(served.Values[2]));
+        ds->Next();
+    }
+}
+
 TEST_F(ClientDataSetTest, CreateDataSetAndEmptyDataSet) {
     auto* ds = NewComponent<TClientDataSet>(*owner);
     EXPECT_THROW(ds->CreateDataSet(), EDatabaseError);

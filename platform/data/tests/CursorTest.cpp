@@ -68,6 +68,65 @@ TEST_F(CursorTest, AnOrderedCursorKeepsItsRecordAndPlacesNewOnes) {
     EXPECT_THAT(Column(ds, "ID"), ElementsAre("0", "1", "2", "4", "5", "9"));
 }
 
+// Each post puts the record where a cursor built afresh on the same order and filter
+// shows it, and the cursor stays on it.
+TEST_F(CursorTest, PostedRecordsTakeThePlaceAFreshCursorGivesThem) {
+    struct Setup {
+        const char* index;
+        bool descending;
+        const char* filter;
+        double hiddenUpTo; // the filter hides amounts up to this
+    } setups[] = {{"", false, "", -1},
+                  {"AMOUNT", false, "", -1},
+                  {"AMOUNT", true, "", -1},
+                  {"", false, "AMOUNT > 10", 10},
+                  {"AMOUNT", false, "AMOUNT > 5", 5}};
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(std::string(setup.index) + (setup.descending ? " desc " : " ") + setup.filter);
+        Owned<TComponent> scope = New<TComponent>();
+        TClientDataSet* people = MakePeople(
+            *scope,
+            {{3, "cy", 20}, {1, "Ann", 20}, {4, "Bob", 10}, {2, "ann", 30}, {5, "Dee", 10}});
+        if (*setup.index)
+            people->AddIndex("I", setup.index,
+                             setup.descending ? TIndexOptions{ixDescending} : TIndexOptions{});
+        people->SetIndexName(*setup.index ? "I" : "");
+        people->SetFilter(setup.filter);
+        people->SetFiltered(*setup.filter != '\0');
+        auto* fresh = NewComponent<TClientDataSet>(*scope);
+        int id = 10;
+        const auto post = [&](const char* how, double amount) {
+            if (std::string(how) == "edit") {
+                people->Edit();
+            } else {
+                if (std::string(how) == "insert")
+                    people->SetRecNo(2);
+                if (std::string(how) == "first")
+                    people->First();
+                if (std::string(how) == "append")
+                    people->Append();
+                else
+                    people->Insert();
+                people->FieldByName("ID")->SetAsInteger(++id);
+            }
+            people->FieldByName("AMOUNT")->SetAsFloat(amount);
+            const AnsiString posted = people->FieldByName("ID")->AsString();
+            people->Post();
+            if (amount > setup.hiddenUpTo) {
+                EXPECT_EQ(people->FieldByName("ID")->AsString(), posted) << how;
+            }
+            fresh->CloneCursor(people, false);
+            EXPECT_EQ(Column(people, "ID"), Column(fresh, "ID")) << how;
+        };
+        post("append", 20);
+        post("append", 5);
+        post("insert", 20);
+        post("first", 40);
+        post("append", 10);
+        post("edit", 15);
+    }
+}
+
 TEST_F(CursorTest, UniqueIndexesRefuseRepeatedKeys) {
     ds->AddIndex("PK", "ID", {ixUnique});
     ds->Append();

@@ -140,6 +140,35 @@ TEST(Component, OwnerDestroysComponentsLastFirstAndEveryoneIsTold) {
                                                  "outside -a TTestWatcher"}));
 }
 
+TEST(Component, OwnedComponentsDestroyedTogetherAreNotToldOfEachOther) {
+    std::vector<std::string> journal;
+    TTestWatcher outside(nullptr);
+    outside.SetName("outside");
+    outside.journal = &journal;
+    Owned<TTestForm> form = New<TTestForm>();
+    std::vector<TComponent*> going;
+    for (const char* name : {"a", "b", "stays", "c"}) {
+        auto* w = NewComponent<TTestWatcher>(*form);
+        w->SetName(name);
+        w->journal = &journal;
+        w->FreeNotification(&outside);
+        if (std::string(name) != "stays")
+            going.push_back(w);
+    }
+    going.push_back(&outside); // not owned by the form: left alone
+    journal.clear();
+    form->DestroyOwned(going);
+    // Each one's removal reaches the component that stays and its outside link; the
+    // three going together hear nothing of one another.
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"stays -a TTestWatcher", "stays -b TTestWatcher",
+                                        "stays -c TTestWatcher", "outside -a TTestWatcher",
+                                        "outside -b TTestWatcher", "outside -c TTestWatcher"}));
+    ASSERT_EQ(form->ComponentCount(), 1);
+    EXPECT_EQ(form->Components(0)->Name(), "stays");
+    EXPECT_EQ(form->FindComponent("a"), nullptr);
+}
+
 TEST(Component, ReferencesAreDroppedWhenTheTargetGoes) {
     Owned<TTestForm> form1 = New<TTestForm>();
     Owned<TTestForm> form2 = New<TTestForm>();

@@ -1,0 +1,310 @@
+#include "platform/data/PackedRow.h"
+
+#include "platform/rtl/VariantCodec.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace kv {
+
+using detail::VariantAccess;
+
+namespace {
+
+enum Tag : std::uint8_t {
+    tagEmpty = 0,
+    tagNull = 1,
+    tagFalse = 2,
+    tagTrue = 3,
+    tagInteger = 4,
+    tagWholeDouble = 5,
+    tagDouble = 6,
+    tagInt64 = 7,
+    tagString = 8,
+    tagDate = 9,
+    tagCurrency = 10,
+    tagOther = 11,
+    tagShortString = 0x80, // + length
+};
+
+constexpr std::size_t kShortString = 0x80;
+// Chunks start small (a packet of a few rows needs little) and double up to this.
+constexpr std::size_t kFirstChunk = 4 * 1024;
+constexpr std::size_t kLargestChunk = 256 * 1024;
+
+std::uint64_t ZigZag(std::int64_t v) {
+    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+
+std::int64_t UnZigZag(std::uint64_t u) {
+    return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
+}
+
+std::size_t VarintSize(std::uint64_t u) {
+    std::size_t n = 1;
+    while (u >= 0x80) {
+        u >>= 7;
+        ++n;
+    }
+    return n;
+}
+
+char* PutVarint(char* p, std::uint64_t u) {
+    while (u >= 0x80) {
+        *p++ = static_cast<char>((u & 0x7F) | 0x80);
+        u >>= 7;
+    }
+    *p++ = static_cast<char>(u);
+    return p;
+}
+
+std::uint64_t GetVarint(const char*& p) {
+    std::uint64_t u = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<std::uint8_t>(*p++);
+        u |= std::uint64_t{b & 0x7Fu} << shift;
+        if (b < 0x80)
+            return u;
+    }
+}
+
+// A double that a zigzag integer gives back exactly (not -0, not NaN).
+bool IsWholeDouble(double d) {
+    return d >= std::numeric_limits<std::int32_t>::min() &&
+           d <= std::numeric_limits<std::int32_t>::max() && d == std::trunc(d) &&
+           !(d == 0 && std::signbit(d));
+}
+
+// The packed size of one value of a type with a tag of its own; 0 for the others.
+std::size_t PackedSize(const Variant& v) {
+    switch (v.VarType()) {
+    case varEmpty:
+    case varNull:
+    case varBoolean:
+        return 1;
+    case varInteger:
+    case varInt64:
+    case varCurrency:
+        return 1 + VarintSize(ZigZag(VariantAccess::Bits(v)));
+    case varDouble: {
+        const double d = VariantAccess::Real(v);
+        return IsWholeDouble(d) ? 1 + VarintSize(ZigZag(static_cast<std::int64_t>(d))) : 9;
+    }
+    case varDate:
+        return 9;
+    case varString: {
+        const std::size_t n = VariantAccess::Str(v).size();
+        return n < kShortString ? 1 + n : 1 + VarintSize(n) + n;
+    }
+    default:
+        return 0;
+    }
+}
+
+// Appends the codec form of a value without a tag of its own, after its length;
+// returns the packed size.
+std::size_t AddOther(const Variant& v, std::string& other) {
+    const std::string bytes = EncodeVariant(v);
+    char len[10];
+    const auto lenSize = static_cast<std::size_t>(PutVarint(len, bytes.size()) - len);
+    other.append(len, lenSize);
+    other += bytes;
+    return 1 + lenSize + bytes.size();
+}
+
+char* PackValue(char* p, const Variant& v, const char*& other) {
+    switch (v.VarType()) {
+    case varEmpty:
+        *p = static_cast<char>(tagEmpty);
+        return p + 1;
+    case varNull:
+        *p = static_cast<char>(tagNull);
+        return p + 1;
+    case varBoolean:
+        *p = static_cast<char>(VariantAccess::Bits(v) ? tagTrue : tagFalse);
+        return p + 1;
+    case varInteger:
+        *p = static_cast<char>(tagInteger);
+        return PutVarint(p + 1, ZigZag(VariantAccess::Bits(v)));
+    case varInt64:
+        *p = static_cast<char>(tagInt64);
+        return PutVarint(p + 1, ZigZag(VariantAccess::Bits(v)));
+    case varCurrency:
+        *p = static_cast<char>(tagCurrency);
+        return PutVarint(p + 1, ZigZag(VariantAccess::Bits(v)));
+    case varDouble:
+    case varDate: {
+        const double d = VariantAccess::Real(v);
+        if (v.VarType() == varDouble && IsWholeDouble(d)) {
+            *p = static_cast<char>(tagWholeDouble);
+            return PutVarint(p + 1, ZigZag(static_cast<std::int64_t>(d)));
+        }
+        *p = static_cast<char>(v.VarType() == varDate ? tagDate : tagDouble);
+        std::memcpy(p + 1, &d, sizeof d);
+        return p + 9;
+    }
+    case varString: {
+        const AnsiString& s = VariantAccess::Str(v);
+        if (s.size() < kShortString) {
+            *p++ = static_cast<char>(tagShortString + s.size());
+        } else {
+            *p = static_cast<char>(tagString);
+            p = PutVarint(p + 1, s.size());
+        }
+        std::memcpy(p, s.data(), s.size());
+        return p + s.size();
+    }
+    default: {
+        // The codec form PackedSize wrote; its length leads it.
+        const char* q = other;
+        const std::size_t n = static_cast<std::size_t>(GetVarint(q));
+        *p = static_cast<char>(tagOther);
+        p = PutVarint(p + 1, n);
+        std::memcpy(p, q, n);
+        other = q + n;
+        return p + n;
+    }
+    }
+}
+
+// Steps over the value at `p`.
+const char* SkipValue(const char* p) {
+    const auto tag = static_cast<std::uint8_t>(*p++);
+    if (tag >= tagShortString)
+        return p + (tag - tagShortString);
+    switch (tag) {
+    case tagInteger:
+    case tagWholeDouble:
+    case tagInt64:
+    case tagCurrency:
+        GetVarint(p);
+        return p;
+    case tagDouble:
+    case tagDate:
+        return p + 8;
+    case tagString:
+    case tagOther: {
+        const auto n = static_cast<std::size_t>(GetVarint(p));
+        return p + n;
+    }
+    default:
+        return p;
+    }
+}
+
+Variant ReadValue(const char*& p) {
+    const auto tag = static_cast<std::uint8_t>(*p++);
+    if (tag >= tagShortString) {
+        const std::size_t n = tag - tagShortString;
+        Variant v(AnsiString(p, n));
+        p += n;
+        return v;
+    }
+    switch (tag) {
+    case tagNull:
+        return Null();
+    case tagFalse:
+        return Variant(false);
+    case tagTrue:
+        return Variant(true);
+    case tagInteger:
+        return Variant(static_cast<std::int32_t>(UnZigZag(GetVarint(p))));
+    case tagWholeDouble:
+        return Variant(static_cast<double>(UnZigZag(GetVarint(p))));
+    case tagInt64:
+        return Variant(UnZigZag(GetVarint(p)));
+    case tagCurrency:
+        return Variant(Currency{UnZigZag(GetVarint(p))});
+    case tagDouble:
+    case tagDate: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        p += 8;
+        return tag == tagDate ? VarFromDateTime(d) : Variant(d);
+    }
+    case tagString: {
+        const auto n = static_cast<std::size_t>(GetVarint(p));
+        Variant v(AnsiString(p, n));
+        p += n;
+        return v;
+    }
+    case tagOther: {
+        const auto n = static_cast<std::size_t>(GetVarint(p));
+        Variant v = DecodeVariant(std::string_view(p, n));
+        p += n;
+        return v;
+    }
+    default:
+        return Variant();
+    }
+}
+
+} // namespace
+
+char* TPackedRows::Room(std::size_t size) {
+    if (size > left_) {
+        const std::size_t grown = capacity_ == 0 ? kFirstChunk : std::min(capacity_, kLargestChunk);
+        const std::size_t chunk = std::max(size, grown);
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+        next_ = chunks_.back().get();
+        left_ = chunk;
+        capacity_ += chunk;
+    }
+    char* at = next_;
+    next_ += size;
+    left_ -= size;
+    return at;
+}
+
+std::string_view TPackedRows::Add(const std::vector<Variant>& values) {
+    // Sizes first (the codec form of values without a tag of their own goes to
+    // `other`), then the bytes, straight into the arena.
+    std::string other;
+    std::size_t size = 0;
+    for (const Variant& v0 : values) {
+        const Variant& v = VarDeref(v0);
+        const std::size_t n = PackedSize(v);
+        size += n != 0 ? n : AddOther(v, other);
+    }
+    char* start = Room(size);
+    char* p = start;
+    const char* nextOther = other.data();
+    for (const Variant& v : values)
+        p = PackValue(p, VarDeref(v), nextOther);
+    return std::string_view(start, size);
+}
+
+Variant UnpackValue(std::string_view packed, std::size_t index) {
+    const char* p = packed.data();
+    for (std::size_t i = 0; i < index; ++i)
+        p = SkipValue(p);
+    return ReadValue(p);
+}
+
+void UnpackValues(std::string_view packed, std::vector<Variant>& out) {
+    const char* end = packed.data() + packed.size();
+    std::size_t count = 0;
+    for (const char* p = packed.data(); p < end; p = SkipValue(p))
+        ++count;
+    out.reserve(out.size() + count);
+    for (const char* p = packed.data(); p < end;)
+        out.push_back(ReadValue(p));
+}
+
+void PackedOffsets(std::string_view packed, std::vector<std::uint32_t>& out) {
+    out.clear();
+    const char* p = packed.data();
+    const char* end = p + packed.size();
+    while (p < end) {
+        out.push_back(static_cast<std::uint32_t>(p - packed.data()));
+        p = SkipValue(p);
+    }
+}
+
+Variant UnpackValueAt(std::string_view packed, std::uint32_t offset) {
+    const char* p = packed.data() + offset;
+    return ReadValue(p);
+}
+
+} // namespace kv
