@@ -1,5 +1,7 @@
 #include "controls/FDBGrid.h"
 
+#include "controls/CheckImages.h"
+
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
@@ -391,35 +393,8 @@ void TCurrencyStyle::Draw(TCanvas& Canvas, const TRect& R, std::string_view Fiel
 
 // ---- TFDBGrid ---------------------------------------------------------------------------
 
-namespace {
-
-constexpr int kImageSize = 13;
-
-// The check-box images: a box on a transparent ground, with a tick when checked.
-Owned<TBitmap> CheckImage(bool Checked) {
-    auto b = New<TBitmap>();
-    b->SetSize(kImageSize, kImageSize);
-    TCanvas& c = *b->Canvas();
-    c.Brush()->SetColor(clFuchsia);
-    c.FillRect(Rect(0, 0, kImageSize, kImageSize));
-    c.Brush()->SetColor(clWhite);
-    c.Pen()->SetColor(clGray);
-    c.Rectangle(0, 0, kImageSize, kImageSize);
-    if (Checked) {
-        c.Pen()->SetColor(clBlack);
-        c.Pen()->SetWidth(2);
-        const TPoint tick[] = {{3, 6}, {5, 9}, {10, 3}};
-        c.Polyline(tick);
-    }
-    b->SetTransparentColor(clFuchsia);
-    b->SetTransparent(true);
-    return b;
-}
-
-} // namespace
-
 TFDBGrid::TFDBGrid(TComponent* AOwner)
-    : TwwDBGrid(AOwner), checked_(CheckImage(true)), unchecked_(CheckImage(false)),
+    : TwwDBGrid(AOwner), checked_(CheckBoxImage(cbChecked)), unchecked_(CheckBoxImage(cbUnchecked)),
       colors_(New<TFDBGridColors>(this)), currency_(New<TCurrencyStyle>()) {
     currency_->OnChange = {this, &TFDBGrid::CurrencyChanged};
 }
