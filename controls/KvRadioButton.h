@@ -24,6 +24,8 @@ public:
 
     TCanvas* Canvas() const { return canvas_.get(); }
     TRect CaptionRect() const;
+    // Shows as a radio button's window.
+    TClass WindowClass() const override { return TRadioButton::StaticClass(); }
 
 protected:
     void ButtonClicked() override { SetChecked(true); }

@@ -232,6 +232,10 @@ public:
     // -- Widgetset --
     // The peer mirroring this control; null until its window exists.
     TControlPeer* Peer() const { return peer_.get(); }
+    // The class whose kind of window the control has: the widgetset finds its
+    // peer by this class (and its parents). A control that shows as another
+    // class's window (a button control that is a radio button) names that class.
+    virtual TClass WindowClass() const { return ClassType(); }
 
     // -- Events --
     TNotifyEvent OnClick;
