@@ -141,6 +141,18 @@ std::string RequireName(int line, std::string_view s, const char* what) {
     return std::string(s);
 }
 
+// A name, or names joined by '.' for a part owned by a component ("edItem.F2Button").
+std::string RequireNamePath(int line, std::string_view s, const char* what) {
+    for (std::string_view rest = s;;) {
+        const std::size_t dot = rest.find('.');
+        if (!IsName(rest.substr(0, dot)))
+            Fail(line, std::string("expected ") + what + ", got " + Quote(s));
+        if (dot == std::string_view::npos)
+            return std::string(s);
+        rest = rest.substr(dot + 1);
+    }
+}
+
 bool ParseInt(std::string_view s, int base, int& value) {
     const char* end = s.data() + s.size();
     const auto [ptr, ec] = std::from_chars(s.data(), end, value, base);
@@ -256,7 +268,7 @@ ScriptCommand ParseLine(int line, std::string_view text) {
             Fail(line, "unknown key " + Quote(rest));
     } else if (command == "click") {
         c.op = ScriptOp::Click;
-        c.name = RequireName(line, rest, "a menu item, tool button or button name");
+        c.name = RequireNamePath(line, rest, "a menu item, tool button or button name");
     } else if (command == "answer") {
         c.op = ScriptOp::Answer;
         ParseAnswer(c, rest);

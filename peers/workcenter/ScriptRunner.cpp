@@ -184,12 +184,39 @@ void ScriptRunner::RunOnForm(const ScriptCommand& c, TCustomForm& form) {
 }
 
 TComponent& ScriptRunner::Find(const ScriptCommand& c, TCustomForm& form) {
-    if (SameName(form.Name(), c.name))
-        return form;
-    if (TComponent* found = FindNamed(form, c.name))
+    const std::string& path = c.name;
+    std::size_t dot = path.find('.');
+    const std::string first = path.substr(0, dot);
+    TComponent* found = SameName(form.Name(), first) ? &form : FindNamed(form, first);
+    // A part owned by a component: "edItem.F2Button".
+    while (found && dot != std::string::npos) {
+        const std::size_t next = path.find('.', dot + 1);
+        found = found->FindComponent(path.substr(dot + 1, next - dot - 1));
+        dot = next;
+    }
+    if (found)
         return *found;
     throw Exception("no component " + c.name + " on " + form.Name());
 }
+
+namespace {
+
+// Steps of a property path that name a part owned by the component rather than
+// one of its properties ("F2Button.Enabled" of an edit) lead to that part.
+TComponent& PartOf(TComponent& target, std::string& property) {
+    TComponent* at = &target;
+    for (std::size_t dot; (dot = property.find('.')) != std::string::npos;) {
+        const std::string head = property.substr(0, dot);
+        TComponent* part = IsPublishedProp(at, head) ? nullptr : at->FindComponent(head);
+        if (!part)
+            break;
+        at = part;
+        property.erase(0, dot + 1);
+    }
+    return *at;
+}
+
+} // namespace
 
 void ScriptRunner::Focus(const ScriptCommand& c, TCustomForm& form) {
     auto* control = dynamic_cast<TWinControl*>(&Find(c, form));
@@ -234,16 +261,17 @@ void ScriptRunner::Click(const ScriptCommand& c, TCustomForm& form) {
 }
 
 void ScriptRunner::CheckProperty(const ScriptCommand& c, TCustomForm& form) {
-    TComponent& target = Find(c, form);
+    std::string property = c.property;
+    TComponent& target = PartOf(Find(c, form), property);
     AnsiString actual;
     bool byIdent = false;
     // A dataset's field (of the current record) comes before a property of that name.
     auto* dataSet = dynamic_cast<TDataSet*>(&target);
-    if (TField* field = dataSet ? dataSet->FindField(c.property) : nullptr) {
+    if (TField* field = dataSet ? dataSet->FindField(property) : nullptr) {
         actual = field->AsString();
     } else {
-        actual = GetPropText(&target, c.property);
-        const TTypeKind kind = PropType(&target, c.property);
+        actual = GetPropText(&target, property);
+        const TTypeKind kind = PropType(&target, property);
         byIdent = kind == tkEnumeration || kind == tkSet;
     }
     if (byIdent ? SameText(actual, c.text) : actual == c.text)

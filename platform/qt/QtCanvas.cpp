@@ -106,7 +106,7 @@ int TextFlags(unsigned flags) {
 
 // Text at an origin, on the brush unless it is clear.
 void DrawTextAt(QPainter& p, const TCanvasOp& op, QPoint origin) {
-    const QString text = ToQt(op.Text);
+    const QString text = ToQtText(op.Font, op.Text);
     p.setFont(ToQFont(op.Font));
     const QFontMetrics metrics(p.font());
     const QRect box(origin, QSize(metrics.horizontalAdvance(text), metrics.height()));
@@ -170,7 +170,7 @@ void ReplayOp(QPainter& p, const TCanvasOp& op) {
     case TCanvasOpKind::DrawText:
         p.setFont(ToQFont(op.Font));
         p.setPen(ToQColor(op.Font.Color));
-        p.drawText(ToQRect(op.Rect), TextFlags(op.Flags), ToQt(op.Text));
+        p.drawText(ToQRect(op.Rect), TextFlags(op.Flags), ToQtText(op.Font, op.Text));
         break;
     case TCanvasOpKind::FocusRect:
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));

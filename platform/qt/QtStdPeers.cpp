@@ -310,12 +310,15 @@ void TQtButtonPeer::OptionsChanged() {
             push->setDefault(button->Default());
         return;
     }
-    // A caption left of the box.
+    // A caption left of the box; a control that only shows as a check box or
+    // radio button publishes its Alignment.
     TAlignment alignment = taRightJustify;
     if (const auto* check = dynamic_cast<const TCustomCheckBox*>(&Model()))
         alignment = check->Alignment();
     else if (const auto* radio = dynamic_cast<const TRadioButton*>(&Model()))
         alignment = radio->Alignment();
+    else if (IsPublishedProp(&Model(), "Alignment"))
+        alignment = static_cast<TAlignment>(GetOrdProp(&Model(), "Alignment"));
     b->setLayoutDirection(alignment == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
     StateChanged();
 }

@@ -1,5 +1,7 @@
 #include "platform/qt/QtText.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include "platform/qt/QtWidgetset.h"
 #include "platform/rtl/CodePage.h"
 
@@ -49,10 +51,50 @@ const QString& CjkFallbackFamily() {
     return family;
 }
 
+namespace {
+
+bool IsSymbolFont(const TFontData& Font) {
+    return SameText(Font.Name, "WingDings");
+}
+
+const QString& SymbolFamily() {
+    static const QString family = QStringLiteral("DejaVu Sans");
+    return family;
+}
+
+QChar SymbolOf(unsigned char Byte) {
+    switch (Byte) {
+    case 0xFE:
+        return QChar(0x2611); // ballot box with check
+    case 0xA8:
+        return QChar(0x2610); // ballot box
+    case 0xE9:
+        return QChar(0x2191); // upwards arrow
+    case 0xEA:
+        return QChar(0x2193); // downwards arrow
+    default:
+        return QChar(Byte);
+    }
+}
+
+} // namespace
+
+QString ToQtText(const TFontData& Font, std::string_view Bytes) {
+    if (!IsSymbolFont(Font))
+        return ToQt(Bytes);
+    QString text;
+    for (char c : Bytes)
+        text += SymbolOf(static_cast<unsigned char>(c));
+    return text;
+}
+
 QFont ToQFont(const TFontData& Font) {
     QFont font;
     const QString name = ToQt(Font.Name);
-    font.setFamilies({name, CjkFallbackFamily()});
+    if (IsSymbolFont(Font))
+        font.setFamilies({SymbolFamily()});
+    else
+        font.setFamilies({name, CjkFallbackFamily()});
     const int height = Font.Height == 0 ? 11 : (Font.Height < 0 ? -Font.Height : Font.Height);
     font.setPixelSize(height);
     font.setBold(Font.Style.Contains(fsBold));

@@ -27,6 +27,10 @@ QColor ToQColor(TColor Color);
 const QString& CjkFallbackFamily();
 // The font's face (with the Chinese fallback), pixel height and style.
 QFont ToQFont(const TFontData& Font);
+// A text drawn in Font: the symbol font "WingDings" shows the box with a check
+// (0xFE), the empty box (0xA8) and the arrows up (0xE9) and down (0xEA) as the
+// same symbols of a font that has them; any other font's text is code-page bytes.
+QString ToQtText(const TFontData& Font, std::string_view Bytes);
 
 // A copy of the bitmap's pixels (an empty image for an empty bitmap). With
 // `Transparent`, the pixels of the bitmap's transparent colour become clear.

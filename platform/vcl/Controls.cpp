@@ -988,6 +988,7 @@ void TWinControl::WndProc(TMessage& Message) {
         DoExit();
         return;
     case CM_DIALOGKEY:
+    case CM_DIALOGCHAR:
     case CM_FOCUSCHANGED:
         BroadcastDialogKey(Message);
         return;
@@ -1053,9 +1054,25 @@ void TWinControl::HandleKeyDown(TMessage& Message) {
         Message.Result = 1;
         return;
     }
-    if (!DoKeyDown(key, shift))
+    if (!DoKeyDown(key, shift)) {
+        if (DialogChar(key, shift)) {
+            Message.Result = 1;
+            return;
+        }
         DefaultKeyDown(key, shift);
+    }
     Message.WParam = key;
+}
+
+bool TWinControl::DialogChar(Word Key, TShiftState Shift) {
+    if (!Shift.Contains(ssAlt) || Shift.Contains(ssCtrl))
+        return false;
+    const bool letter = Key >= 'A' && Key <= 'Z';
+    const bool digit = Key >= '0' && Key <= '9';
+    if (!letter && !digit)
+        return false;
+    TCustomForm* form = GetParentForm(this);
+    return form && form->Perform(CM_DIALOGCHAR, Key) != 0;
 }
 
 void TWinControl::HandleChar(TMessage& Message) {

@@ -47,6 +47,9 @@
 //   that has the focus, so a default button knows whether Enter is its own
 //   (the focused button's, else the default one's). A button's Click is to set
 //   the parent form's ModalResult, then run OnClick.
+// - Accelerators: Alt with a letter or digit that the key events left is offered
+//   to every control of the form as CM_DIALOGCHAR (WParam = the upper-case
+//   character; set Result to 1 when taken): a label focuses its FocusControl.
 // - Mouse: a left button down and up inside the control runs Click; a right
 //   button up opens the PopupMenu of the control or of the nearest parent.
 // - Painting: TCustomControl / TGraphicControl override Paint and draw on Canvas.
@@ -229,6 +232,10 @@ public:
     // -- Widgetset --
     // The peer mirroring this control; null until its window exists.
     TControlPeer* Peer() const { return peer_.get(); }
+    // The class whose kind of window the control has: the widgetset finds its
+    // peer by this class (and its parents). A control that shows as another
+    // class's window (a button control that is a radio button) names that class.
+    virtual TClass WindowClass() const { return ClassType(); }
 
     // -- Events --
     TNotifyEvent OnClick;
@@ -412,6 +419,9 @@ private:
     // The key path inside the control (see Forms.h for the whole pipeline).
     bool IsDialogKey(Word Key, TShiftState Shift);
     bool IsMenuKey(Word Key, TShiftState Shift);
+    // Alt with a letter or digit: offered to the form's controls as CM_DIALOGCHAR
+    // (caption accelerators); true when one took it.
+    bool DialogChar(Word Key, TShiftState Shift);
     void HandleKeyDown(TMessage& Message);
     void HandleChar(TMessage& Message);
     void HandleKeyUp(TMessage& Message);

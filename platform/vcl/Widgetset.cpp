@@ -106,7 +106,7 @@ const TPeerFactory* TWidgetset::FindFactory(TClass cls) const {
 }
 
 std::unique_ptr<TControlPeer> TWidgetset::CreatePeer(TControl& Control) const {
-    const TPeerFactory* factory = FindFactory(Control.ClassType());
+    const TPeerFactory* factory = FindFactory(Control.WindowClass());
     return factory ? (*factory)(Control) : nullptr;
 }
 

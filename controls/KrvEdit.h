@@ -1,0 +1,174 @@
+#pragma once
+// Labelled edits: an edit or combo box that owns its caption label and keeps it
+// beside itself, and (the button members) a small square lookup button on its
+// right that asks the owner form for the F2 action.
+//
+//     auto* ed = NewComponent<TKvBtnDBEdit>(*form);
+//     ed->SetParent(form);                 // the label and button follow
+//     ed->SetBounds(100, 50, 80, 21);      // label at the left, button at 182
+//     ed->SetCaption("Item");              // the label's text
+//
+// The label ("EditLabel") and button ("F2Button") are owned by the edit and take
+// its parent, enabled state and visibility; a removed one is forgotten.
+#include "controls/GSpdBtn.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/widgets/WwDBComb.h"
+
+namespace vorx {
+
+KV_ENUM(TLabelPosition, lpAbove, lpBelow, lpLeft, lpRight);
+
+// Where a label of Size goes beside Edit at Position and Spacing.
+TPoint LabelPlace(const TRect& Edit, TPoint Size, TLabelPosition Position, int Spacing);
+
+// The label and lookup button kept beside an edit.
+class TEditCompanions {
+public:
+    explicit TEditCompanions(TWinControl& Edit);
+
+    TLabel* Label() const { return label_; }
+    TGSpeedButton* Button() const { return button_; }
+    // Creates the lookup button (glyph 8, flat) running OnClick.
+    void CreateButton(TNotifyEvent OnClick);
+
+    AnsiString Caption() const;
+    void SetCaption(const AnsiString& Value);
+    TLabelPosition LabelPosition() const { return position_; }
+    void SetLabelPosition(TLabelPosition Value);
+    int LabelSpacing() const { return labelSpacing_; }
+    // A negative spacing is ignored.
+    void SetLabelSpacing(int Value);
+    int ButtonSpacing() const { return buttonSpacing_; }
+    void SetButtonSpacing(int Value);
+    int GlyphIndex() const { return glyphIndex_; }
+    void SetGlyphIndex(int Value);
+    AnsiString ButtonHint() const;
+    void SetButtonHint(const AnsiString& Value);
+
+    void PlaceLabel();
+    void PlaceButton();
+    void Place() {
+        PlaceLabel();
+        PlaceButton();
+    }
+    // The edit's parent, enabled state or visibility changed.
+    void Follow();
+    // A component is going away.
+    void Removed(const TComponent* AComponent);
+
+private:
+    TWinControl& edit_;
+    TLabel* label_ = nullptr;
+    TGSpeedButton* button_ = nullptr;
+    TLabelPosition position_ = lpLeft;
+    int labelSpacing_ = 4;
+    int buttonSpacing_ = 2;
+    int glyphIndex_ = 8;
+};
+
+// What every labelled edit adds to its base control.
+template <class Base> class TLabelledOf : public Base {
+public:
+    explicit TLabelledOf(TComponent* AOwner) : Base(AOwner), companions_(*this) {}
+
+    TLabel* EditLabel() const { return companions_.Label(); }
+    // The label's text ('' without a label).
+    AnsiString Caption() const { return companions_.Caption(); }
+    void SetCaption(const AnsiString& Value) { companions_.SetCaption(Value); }
+    TLabelPosition LabelPosition() const { return companions_.LabelPosition(); }
+    void SetLabelPosition(TLabelPosition Value) { companions_.SetLabelPosition(Value); }
+    int LabelSpacing() const { return companions_.LabelSpacing(); }
+    void SetLabelSpacing(int Value) { companions_.SetLabelSpacing(Value); }
+
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override {
+        Base::SetBounds(ALeft, ATop, AWidth, AHeight);
+        companions_.Place();
+    }
+    void SetParent(TWinControl* AParent) override {
+        Base::SetParent(AParent);
+        companions_.Follow();
+    }
+    void SetEnabled(bool Value) override {
+        Base::SetEnabled(Value);
+        companions_.Follow();
+    }
+    void SetVisible(bool Value) override {
+        Base::SetVisible(Value);
+        companions_.Follow();
+    }
+    void Loaded() override {
+        Base::Loaded();
+        companions_.Place();
+    }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+        Base::Notification(AComponent, Operation);
+        if (Operation == opRemove)
+            companions_.Removed(AComponent);
+    }
+
+    TEditCompanions companions_;
+};
+
+// What the button members add: the lookup button and its action.
+template <class Base> class TButtonEditOf : public Base {
+public:
+    explicit TButtonEditOf(TComponent* AOwner) : Base(AOwner) {
+        this->companions_.CreateButton({this, &TButtonEditOf::ButtonClick});
+    }
+
+    TGSpeedButton* F2Button() const { return this->companions_.Button(); }
+    int ButtonSpacing() const { return this->companions_.ButtonSpacing(); }
+    void SetButtonSpacing(int Value) { this->companions_.SetButtonSpacing(Value); }
+    int GlyphIndex() const { return this->companions_.GlyphIndex(); }
+    void SetGlyphIndex(int Value) { this->companions_.SetGlyphIndex(Value); }
+    AnsiString ButtonHint() const { return this->companions_.ButtonHint(); }
+    void SetButtonHint(const AnsiString& Value) { this->companions_.SetButtonHint(Value); }
+
+    // Replaces the button's default action (Sender: the edit).
+    TNotifyEvent OnDialog;
+
+    // The button's action: OnDialog, else focus the edit and ask the owner form
+    // for the F2 action.
+    void ButtonClick(TObject* Sender);
+};
+
+class TKvEdit : public TLabelledOf<TEdit> {
+    KV_CLASS(TKvEdit, TEdit)
+public:
+    explicit TKvEdit(TComponent* AOwner);
+};
+
+class TKvBtnEdit : public TButtonEditOf<TKvEdit> {
+    KV_CLASS(TKvBtnEdit, TKvEdit)
+public:
+    explicit TKvBtnEdit(TComponent* AOwner);
+};
+
+class TKvDBEdit : public TLabelledOf<TDBEdit> {
+    KV_CLASS(TKvDBEdit, TDBEdit)
+public:
+    explicit TKvDBEdit(TComponent* AOwner);
+};
+
+class TKvBtnDBEdit : public TButtonEditOf<TKvDBEdit> {
+    KV_CLASS(TKvBtnDBEdit, TKvDBEdit)
+public:
+    explicit TKvBtnDBEdit(TComponent* AOwner);
+};
+
+class TKvDBComboBox : public TLabelledOf<TwwDBComboBox> {
+    KV_CLASS(TKvDBComboBox, TwwDBComboBox)
+public:
+    explicit TKvDBComboBox(TComponent* AOwner);
+};
+
+class TKvComboBox : public TLabelledOf<TComboBox> {
+    KV_CLASS(TKvComboBox, TComboBox)
+public:
+    explicit TKvComboBox(TComponent* AOwner);
+};
+
+} // namespace vorx

@@ -1,0 +1,41 @@
+#pragma once
+// A radio button that paints its caption itself, in the control's own font.
+// Checking it unchecks the other such buttons on the same parent only, and
+// raises OnClick (unless clicks are disabled); its TabStop follows Checked. Alt
+// with the caption's accelerator focuses it; a double click raises OnDblClick.
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace vorx {
+
+using namespace kv;
+
+class TKvRadioButton : public TButtonControl {
+    KV_CLASS(TKvRadioButton, TButtonControl)
+public:
+    explicit TKvRadioButton(TComponent* AOwner);
+    ~TKvRadioButton() override;
+
+    // The caption's side of the button (default right).
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment Value);
+    bool Checked() const override { return checked_; }
+    void SetChecked(bool Value) override;
+
+    TCanvas* Canvas() const { return canvas_.get(); }
+    TRect CaptionRect() const;
+    // Shows as a radio button's window.
+    TClass WindowClass() const override { return TRadioButton::StaticClass(); }
+
+protected:
+    void ButtonClicked() override { SetChecked(true); }
+    void PaintControl() override;
+    void WndProc(TMessage& Message) override;
+
+private:
+    Owned<TCanvas> canvas_;
+    TAlignment alignment_ = taRightJustify;
+    bool checked_ = false;
+};
+
+} // namespace vorx

@@ -1,0 +1,31 @@
+#include "controls/OwnerForm.h"
+
+namespace vorx {
+
+TCustomForm* OwnerFormOf(const TComponent* Component) {
+    for (TComponent* o = Component ? Component->Owner() : nullptr; o; o = o->Owner())
+        if (auto* form = dynamic_cast<TCustomForm*>(o))
+            return form;
+    return nullptr;
+}
+
+void ShowControlError(const TComponent* /*Component*/, const AnsiString& Text) {
+    MessageDlg(Text, mtError, {mbOK}, 0);
+}
+
+void SendF2Window(TControl* Control) {
+    if (TCustomForm* form = OwnerFormOf(Control))
+        form->Perform(WM_F2WINDOW, 0, reinterpret_cast<LPARAM>(Control));
+}
+
+bool FocusAndSendF2(TWinControl* Control) {
+    if (!Control->CanFocus())
+        return false;
+    Control->SetFocus();
+    if (!Control->Focused())
+        return false;
+    SendF2Window(Control);
+    return true;
+}
+
+} // namespace vorx
