@@ -1,4 +1,5 @@
 #include "controls/KVForm.h"
+#include "controls/KrvEdit.h"
 
 #include "platform/classes/TypInfo.h"
 #include "platform/vcl/Buttons.h"
@@ -134,6 +135,9 @@ void TKVForm::AdaptOwnedComponent(TComponent* Component) {
     if (dynamic_cast<TKvBtnDBCombo*>(Component) || dynamic_cast<TSpeedButton*>(Component) ||
         dynamic_cast<TBitBtn*>(Component))
         AddDisabledGlyphToButton(Component);
+    // A button edit's lookup button is owned by the edit, not by the form.
+    if (auto* edit = dynamic_cast<TKvBtnDBEdit*>(Component))
+        AddDisabledGlyphToButton(edit->F2Button());
 }
 
 void TKVForm::FormShow(TObject*) {

@@ -1,4 +1,5 @@
 #include "controls/OwnerForm.h"
+#include "controls/KVForm.h"
 
 namespace vorx {
 
@@ -9,8 +10,11 @@ TCustomForm* OwnerFormOf(const TComponent* Component) {
     return nullptr;
 }
 
-void ShowControlError(const TComponent* /*Component*/, const AnsiString& Text) {
-    MessageDlg(Text, mtError, {mbOK}, 0);
+void ShowControlError(const TComponent* Component, const AnsiString& Text) {
+    if (auto* form = dynamic_cast<TKVForm*>(OwnerFormOf(Component)))
+        form->MessageDlg(Text, mtError, {mbOK});
+    else
+        MessageDlg(Text, mtError, {mbOK}, 0);
 }
 
 void SendF2Window(TControl* Control) {

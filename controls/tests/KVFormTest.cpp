@@ -1,4 +1,6 @@
 #include "controls/KVForm.h"
+#include "controls/KrvEdit.h"
+#include "controls/OwnerForm.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/widgets/KvBtnDBCombo.h"
@@ -138,7 +140,10 @@ public:
         combo->Glyph()->Assign(glyph.get());
         two->Glyph()->Assign(glyph.get());
         two->SetNumGlyphs(2);
+        lookup->F2Button()->SetNumGlyphs(1);
+        lookup->F2Button()->Glyph()->Assign(glyph.get());
     }
+    TKvBtnDBEdit* lookup = NewComponent<TKvBtnDBEdit>(*this);
     TSpeedButton* speed = NewComponent<TSpeedButton>(*this);
     TBitBtn* bit = NewComponent<TBitBtn>(*this);
     TKvBtnDBCombo* combo = NewComponent<TKvBtnDBCombo>(*this);
@@ -150,8 +155,9 @@ KV_IMPLEMENT_CLASS(TfrmGlyphs);
 
 TEST(DisabledGlyph, IsGivenToTheOneGlyphButtonsAndLookupCombosTheFormOwns) {
     Owned<TfrmGlyphs> f = New<TfrmGlyphs>(nullptr);
-    for (TObject* button : {static_cast<TObject*>(f->speed), static_cast<TObject*>(f->bit),
-                            static_cast<TObject*>(f->combo)}) {
+    for (TObject* button :
+         {static_cast<TObject*>(f->speed), static_cast<TObject*>(f->bit),
+          static_cast<TObject*>(f->combo), static_cast<TObject*>(f->lookup->F2Button())}) {
         EXPECT_EQ(GetOrdProp(button, "NumGlyphs"), 2) << button->ClassName();
         EXPECT_EQ(dynamic_cast<TBitmap*>(GetObjectProp(button, "Glyph"))->Width(), 8);
     }
@@ -253,6 +259,18 @@ TEST_F(KVFormTest, MessageDlgFollowsTheFormAndAnswersZeroForNoText) {
     EXPECT_EQ(script.Transcript()[0].Text, "Save?      ");
     EXPECT_EQ(script.Transcript()[0].Caption, "Returns");
     EXPECT_EQ(script.Transcript()[0].FontCharset, 134);
+}
+
+TEST_F(KVFormTest, ControlsShowTheirMessagesThroughTheirForm) {
+    SetClient("936");
+    Owned<TfrmKVTest> f = New<TfrmKVTest>(nullptr);
+    f->SetCaption("Returns");
+    kvtest::DialogScript script;
+    script.Answer(mrOk);
+    ShowControlError(f->edit, "No picture");
+    ASSERT_EQ(script.Transcript().size(), 1u);
+    EXPECT_EQ(script.Transcript()[0].Text, "No picture      ");
+    EXPECT_EQ(script.Transcript()[0].Caption, "Returns");
 }
 
 TEST_F(KVFormTest, MessageDlgAddsNoBlanksOnAnEnglishClient) {
