@@ -101,8 +101,81 @@ void TwwDBGrid::SetTitleImageList(TCustomImageList* Value) {
 
 void TwwDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
     TDBGrid::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == titleImageList_)
+    if (Operation != opRemove)
+        return;
+    if (AComponent == titleImageList_)
         titleImageList_ = nullptr;
+    if (AComponent == shownEditor_)
+        shownEditor_ = nullptr;
+}
+
+TWinControl* TwwDBGrid::ColumnEditor(const TField* Field) const {
+    const auto* ds = Field ? dynamic_cast<const TwwClientDataSet*>(Field->DataSet()) : nullptr;
+    AnsiString name;
+    if (!ds || !Owner() || !ds->CustomEditName(Field->FieldName(), name))
+        return nullptr;
+    auto* editor = dynamic_cast<TWinControl*>(Owner()->FindComponent(name));
+    return editor == this ? nullptr : editor;
+}
+
+bool TwwDBGrid::CanEditShow() const {
+    return TDBGrid::CanEditShow() && !ColumnEditor(SelectedField());
+}
+
+void TwwDBGrid::SetShownEditor(TWinControl* Editor) {
+    if (shownEditor_ == Editor)
+        return;
+    if (shownEditor_) {
+        shownEditor_->Hide();
+        shownEditor_->RemoveFreeNotification(this);
+    }
+    shownEditor_ = Editor;
+    if (shownEditor_)
+        shownEditor_->FreeNotification(this);
+}
+
+void TwwDBGrid::PlaceColumnEditor() {
+    if (ComponentState().Contains(csDestroying))
+        return;
+    TWinControl* editor = nullptr;
+    TRect cell;
+    if (Options().Contains(dgEditing) && DataLink()->Active() && !ReadOnly()) {
+        editor = ColumnEditor(SelectedField());
+        cell = CellRect(Col(), Row());
+        if (cell.IsEmpty())
+            editor = nullptr;
+    }
+    SetShownEditor(editor);
+    if (!editor)
+        return;
+    editor->SetParent(this);
+    editor->SetBoundsRect(cell);
+    editor->Show();
+}
+
+void TwwDBGrid::ColEnter() {
+    TDBGrid::ColEnter();
+    PlaceColumnEditor();
+}
+
+void TwwDBGrid::DataChanged() {
+    TDBGrid::DataChanged();
+    PlaceColumnEditor();
+}
+
+void TwwDBGrid::Scroll(int Distance) {
+    TDBGrid::Scroll(Distance);
+    PlaceColumnEditor();
+}
+
+void TwwDBGrid::LayoutChanged() {
+    TDBGrid::LayoutChanged();
+    PlaceColumnEditor();
+}
+
+void TwwDBGrid::TopLeftChanged() {
+    TDBGrid::TopLeftChanged();
+    PlaceColumnEditor();
 }
 
 void TwwDBGrid::TitleClick(TColumn* Column) {

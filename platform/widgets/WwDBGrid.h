@@ -15,6 +15,11 @@
 // names. With TitleButtons a click on a title runs OnTitleButtonClick with the
 // column's field name (after OnTitleClick).
 //
+// Column editors: a field the dataset's control-type list gives a custom edit
+// (TwwClientDataSet) is edited by that control of the grid's owner, placed over
+// the current cell while the current cell is in the field's column (and hidden
+// again when it leaves it); such a cell never shows the grid's own editor.
+//
 // KeyOptions: with dgEnterToTab Enter moves to the next cell as Tab does
 // (Shift+Enter to the one before), in the grid and in its cell editor.
 #include "platform/vcl/DBGrids.h"
@@ -54,6 +59,11 @@ public:
     TwwDBGridKeyOptions KeyOptions() const { return keyOptions_; }
     void SetKeyOptions(TwwDBGridKeyOptions Value) { keyOptions_ = Value; }
 
+    // The control that edits Field in its cell (null when none).
+    TWinControl* ColumnEditor(const TField* Field) const;
+    // The column editor shown over the current cell now (null when none).
+    TWinControl* ShownColumnEditor() const { return shownEditor_; }
+
     // The colours of a data cell; the forms' colour conditions hang here.
     TCalcCellColorsEvent OnCalcCellColors;
     TCalcTitleAttributesEvent OnCalcTitleAttributes;
@@ -68,6 +78,12 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(char& Key) override;
     TInplaceEdit* CreateEditor() override;
+    bool CanEditShow() const override;
+    void ColEnter() override;
+    void DataChanged() override;
+    void Scroll(int Distance) override;
+    void LayoutChanged() override;
+    void TopLeftChanged() override;
     void WndProc(TMessage& Message) override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Runs OnCalcCellColors for a data cell.
@@ -78,11 +94,15 @@ protected:
 
 private:
     void DrawTitleImage(TRect& Rect, TField* Field);
+    // Shows the current cell's column editor over it and hides another one.
+    void PlaceColumnEditor();
+    void SetShownEditor(TWinControl* Editor);
 
     int footerHeight_ = 0;
     bool titleButtons_ = false;
     TCustomImageList* titleImageList_ = nullptr;
     TwwDBGridKeyOptions keyOptions_;
+    TWinControl* shownEditor_ = nullptr;
 };
 
 } // namespace kv

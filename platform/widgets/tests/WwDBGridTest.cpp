@@ -1,6 +1,7 @@
 #include "platform/widgets/WwDBGrid.h"
 #include "platform/data/DBClient.h"
 #include "platform/vcl/Forms.h"
+#include "platform/widgets/WwClientDataSet.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
     void SetUp() override {
         form = New<TForm>();
         form->SetBounds(0, 0, 400, 300);
-        ds = NewComponent<TClientDataSet>(*form);
+        ds = NewComponent<TwwClientDataSet>(*form);
         ds->FieldDefs()->Add("ID", ftInteger);
         ds->FieldDefs()->Add("NAME", ftString, 10);
         ds->CreateDataSet();
@@ -86,7 +87,7 @@ protected:
     }
 
     Owned<TForm> form;
-    TClientDataSet* ds = nullptr;
+    TwwClientDataSet* ds = nullptr;
     TDataSource* source = nullptr;
     TwwDBGrid* grid = nullptr;
     TImageList* images = nullptr;
@@ -182,6 +183,39 @@ TEST_F(WwDBGridTest, EnterMovesLikeTabWithEnterToTabInTheGridAndItsEditor) {
     Input::PressKey(VK_RETURN);
     EXPECT_EQ(grid->Col(), first + 1) << "from the cell editor";
     EXPECT_EQ(ds->RecNo(), 1);
+}
+
+TEST_F(WwDBGridTest, AColumnEditorCoversTheCurrentCellOfItsField) {
+    auto* editor = NewComponent<TEdit>(*form);
+    editor->SetName("edName");
+    editor->SetParent(form.get());
+    editor->Hide();
+    ds->ControlType()->Add("NAME;CustomEdit;edName");
+    ds->ControlType()->Add("ID;CustomEdit;noSuchControl");
+    EXPECT_EQ(grid->ColumnEditor(ds->FieldByName("NAME")), editor);
+    EXPECT_EQ(grid->ColumnEditor(ds->FieldByName("ID")), nullptr);
+
+    grid->SetFocus();
+    grid->SetSelectedIndex(1);
+    ASSERT_EQ(grid->ShownColumnEditor(), editor);
+    EXPECT_EQ(editor->Parent(), grid);
+    EXPECT_TRUE(editor->Visible());
+    EXPECT_EQ(editor->BoundsRect(), grid->CellRect(grid->Col(), grid->Row()));
+    grid->SetEditorMode(true);
+    EXPECT_TRUE(grid->InplaceEditor() == nullptr || !grid->InplaceEditor()->Visible())
+        << "the grid's own editor stays away from the cell";
+
+    ds->Next();
+    EXPECT_EQ(editor->BoundsRect(), grid->CellRect(grid->Col(), grid->Row())) << "follows the row";
+    grid->SetSelectedIndex(0);
+    EXPECT_EQ(grid->ShownColumnEditor(), nullptr);
+    EXPECT_FALSE(editor->Visible());
+
+    TDBGridOptions options = grid->Options();
+    options.Exclude(dgEditing);
+    grid->SetOptions(options);
+    grid->SetSelectedIndex(1);
+    EXPECT_EQ(grid->ShownColumnEditor(), nullptr) << "nothing is edited in a grid without editing";
 }
 
 } // namespace
