@@ -409,9 +409,9 @@ void TQtComboBoxPeer::ItemsChanged() {
     {
         TApplying applying(ApplyingFlag());
         combo->clear();
-        TStrings* items = Model_().Items();
-        for (int i = 0; i < items->Count(); ++i)
-            combo->addItem(ToQt(items->Strings(i)));
+        const TCustomComboBox& model = Model_();
+        for (int i = 0; i < model.Items()->Count(); ++i)
+            combo->addItem(ToQt(model.ItemText(i)));
     }
     SelectionChanged();
 }

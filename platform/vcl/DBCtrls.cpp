@@ -720,7 +720,15 @@ bool TDBComboBox::CanEditNow() {
 AnsiString TDBComboBox::ComboText() const {
     if (HasEdit())
         return Text();
-    return ItemIndex() >= 0 ? Items()->Strings(ItemIndex()) : AnsiString();
+    return ItemIndex() >= 0 ? ItemText(ItemIndex()) : AnsiString();
+}
+
+AnsiString TDBComboBox::TextOfField(const AnsiString& FieldText) const {
+    return FieldText;
+}
+
+AnsiString TDBComboBox::FieldTextOf(const AnsiString& Shown) const {
+    return Shown;
 }
 
 void TDBComboBox::SetComboText(const AnsiString& Value) {
@@ -737,7 +745,7 @@ void TDBComboBox::SetItems(TStrings* Value) {
 void TDBComboBox::DataChange(TObject*) {
     if (Style() != csSimple && DroppedDown())
         return;
-    SetComboText(Field() ? Field()->Text() : AnsiString());
+    SetComboText(Field() ? TextOfField(Field()->Text()) : AnsiString());
 }
 
 void TDBComboBox::ActiveChange(TObject*) {
@@ -746,7 +754,7 @@ void TDBComboBox::ActiveChange(TObject*) {
 }
 
 void TDBComboBox::UpdateData(TObject*) {
-    Field()->SetText(ComboText());
+    Field()->SetText(FieldTextOf(ComboText()));
 }
 
 void TDBComboBox::FocusRequest(TObject*, TField*, bool& Done) {

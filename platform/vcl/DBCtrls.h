@@ -323,6 +323,10 @@ protected:
     void KeyPress(char& Key) override;
     void DoExit() override;
     void WndProc(TMessage& Message) override;
+    // The text shown for the field's text FieldText (here FieldText itself).
+    virtual AnsiString TextOfField(const AnsiString& FieldText) const;
+    // The field's text written for the text shown Shown (here Shown itself).
+    virtual AnsiString FieldTextOf(const AnsiString& Shown) const;
 
 private:
     bool CanEditNow();

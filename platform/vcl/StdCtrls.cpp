@@ -1387,7 +1387,7 @@ void TCustomComboBox::SetItems(TStrings* Value) {
 }
 
 void TCustomComboBox::ApplyItemText() {
-    const AnsiString text = itemIndex_ >= 0 ? items_->Strings(itemIndex_) : AnsiString();
+    const AnsiString text = itemIndex_ >= 0 ? ItemText(itemIndex_) : AnsiString();
     settingText_ = true;
     try {
         TWinControl::SetText(text);
@@ -1412,7 +1412,7 @@ void TCustomComboBox::SetItemIndex(int Value) {
         loadedItemIndex_ = Value;
     if (Value < -1 || Value >= items_->Count())
         Value = -1;
-    if (Value == itemIndex_ && (Value < 0 || Text() == items_->Strings(Value)))
+    if (Value == itemIndex_ && (Value < 0 || Text() == ItemText(Value)))
         return;
     itemIndex_ = Value;
     ApplyItemText();
@@ -1421,7 +1421,7 @@ void TCustomComboBox::SetItemIndex(int Value) {
 }
 
 void TCustomComboBox::SetText(const AnsiString& Value) {
-    const int index = items_->IndexOf(Value);
+    const int index = IndexOfItemText(Value);
     if (!HasEdit()) {
         SetItemIndex(index);
         return;
@@ -1445,7 +1445,7 @@ void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
     if (style_ == Value)
         return;
     style_ = Value;
-    if (!HasEdit() && (itemIndex_ < 0 || Text() != items_->Strings(itemIndex_)))
+    if (!HasEdit() && (itemIndex_ < 0 || Text() != ItemText(itemIndex_)))
         ApplyItemText();
     NotifyOptions();
     Invalidate();
@@ -1572,7 +1572,15 @@ void TCustomComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Sta
     }
     canvas_->FillRect(Rect);
     if (Index >= 0 && Index < items_->Count())
-        canvas_->TextOut(Rect.Left + 2, Rect.Top, items_->Strings(Index));
+        canvas_->TextOut(Rect.Left + 2, Rect.Top, ItemText(Index));
+}
+
+AnsiString TCustomComboBox::ItemText(int Index) const {
+    return items_->Strings(Index);
+}
+
+int TCustomComboBox::IndexOfItemText(std::string_view Text) const {
+    return items_->IndexOf(Text);
 }
 
 void TCustomComboBox::UserSelect(int Index) {
@@ -1589,7 +1597,7 @@ void TCustomComboBox::UserSelect(int Index) {
 void TCustomComboBox::EditText(const AnsiString& Value, int Caret) {
     anchor_ = caret_ = detail::SnapCharPos(Value, Caret);
     // What the user types selects the item of that text, or none.
-    itemIndex_ = items_->IndexOf(Value);
+    itemIndex_ = IndexOfItemText(Value);
     settingText_ = true;
     try {
         TWinControl::SetText(Value);
@@ -1624,7 +1632,7 @@ void TCustomComboBox::SearchItem(char Key) {
     const int count = items_->Count();
     for (int k = 1; k <= count; ++k) {
         const int i = (itemIndex_ + k + count) % count;
-        const AnsiString s = items_->Strings(i);
+        const AnsiString s = ItemText(i);
         if (!s.empty() && UpperAscii(s[0]) == UpperAscii(Key)) {
             UserSelect(i);
             return;
@@ -1888,7 +1896,7 @@ void TCustomComboBox::ItemsReordered(const std::vector<int>& NewIndex) {
 }
 
 void TCustomComboBox::ItemsChanged() {
-    if (!HasEdit() && itemIndex_ >= 0 && Text() != items_->Strings(itemIndex_))
+    if (!HasEdit() && itemIndex_ >= 0 && Text() != ItemText(itemIndex_))
         ApplyItemText();
     if (auto* peer = PeerOf<TListControlPeer>(*this)) {
         peer->ItemsChanged();

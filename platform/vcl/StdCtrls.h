@@ -681,6 +681,9 @@ public:
     void SetItemHeight(int Value);
     // Height of item Index: OnMeasureItem for csOwnerDrawVariable, else ItemHeight.
     int ItemHeightOf(int Index);
+    // The text the box shows for item Index: the item itself here; a box whose
+    // items carry more than their text shows only that part.
+    virtual AnsiString ItemText(int Index) const;
 
     // -- The edit part --
     int SelStart() const;
@@ -716,6 +719,8 @@ protected:
     virtual void MeasureItem(int Index, int& Height);
     // The user chose item Index: the text follows, then OnClick and OnSelect/OnChange.
     void UserSelect(int Index);
+    // The first item showing Text (as the items compare); -1 when none.
+    virtual int IndexOfItemText(std::string_view Text) const;
     bool HasEdit() const { return style_ == csDropDown || style_ == csSimple; }
     bool OwnerDraw() const { return style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable; }
 

@@ -47,6 +47,18 @@ bool TwwClientDataSet::CheckBoxValues(std::string_view FieldName, AnsiString& Ch
     return false;
 }
 
+bool TwwClientDataSet::CustomEditName(std::string_view FieldName, AnsiString& Name) const {
+    for (int i = 0; i < controlType_->Count(); ++i) {
+        const std::vector<AnsiString> parts = PartsOf(controlType_->Strings(i));
+        if (parts.size() < 3 || !SameText(parts[0], FieldName) ||
+            !SameText(parts[1], "CustomEdit") || parts[2].empty())
+            continue;
+        Name = parts[2];
+        return true;
+    }
+    return false;
+}
+
 bool FieldCheckBoxState(const TField& Field, bool& Checked) {
     if (Field.DataType() == ftBoolean) {
         Checked = !Field.IsNull() && Field.AsBoolean();

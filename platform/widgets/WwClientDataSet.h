@@ -3,10 +3,12 @@
 // tells the grid pack's controls how to show some fields. Each line is
 //
 //     FIELD;CheckBox;CHECKED;UNCHECKED
+//     FIELD;CustomEdit;NAME
 //
 // (a check box that shows checked when the field's text is CHECKED, unchecked
-// when it is UNCHECKED, compared without regard to case); other kinds are kept
-// and not interpreted.
+// when it is UNCHECKED, compared without regard to case; the control named NAME
+// on the grid's form edits the field in its cell); other kinds are kept and not
+// interpreted.
 #include "platform/data/DBClient.h"
 
 namespace kv {
@@ -24,6 +26,10 @@ public:
     // the list does not show the field so.
     bool CheckBoxValues(std::string_view FieldName, AnsiString& Checked,
                         AnsiString& Unchecked) const;
+
+    // The name of the control that edits a field in a grid; false when the list
+    // names none for the field.
+    bool CustomEditName(std::string_view FieldName, AnsiString& Name) const;
 
 private:
     Owned<TStringList> controlType_;

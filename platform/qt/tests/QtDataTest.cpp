@@ -5,6 +5,7 @@
 #include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
+#include "platform/widgets/WwDBComb.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,6 +145,26 @@ TEST_F(QtDataTest, EachDataControlHasItsWidget) {
     QWidget* navWidget = WidgetOf(nav);
     ASSERT_NE(navWidget, nullptr);
     EXPECT_FALSE(navWidget->findChildren<QWidget*>().isEmpty()); // its buttons
+}
+
+TEST_F(QtDataTest, AMappedComboListsTheDisplayTextsAndWritesTheStoredValue) {
+    auto* combo = Bound<TwwDBComboBox>(250, 20);
+    combo->SetStyle(csDropDownList);
+    combo->Items()->SetText("First\tR1\r\nSecond\tR2");
+    combo->SetMapList(true);
+    combo->SetDataField("NAME");
+    kvqt::Settle();
+    auto* w = WidgetAs<QComboBox>(combo);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->count(), 2);
+    EXPECT_EQ(w->itemText(0), QStringLiteral("First"));
+    EXPECT_EQ(w->itemText(1), QStringLiteral("Second"));
+    EXPECT_EQ(w->currentIndex(), 0);
+    combo->SetFocus();
+    ds->Edit();
+    emit w->activated(1); // the user picked the second entry in the open list
+    ds->UpdateRecord();
+    EXPECT_EQ(Name(), "R2");
 }
 
 } // namespace
