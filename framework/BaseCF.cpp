@@ -1,16 +1,22 @@
 #include "framework/BaseCF.h"
 
+#include "framework/AppServer.h"
 #include "framework/KnlBase.h"
+#include "platform/automation/ComObj.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Paths.h"
+#include "platform/rtl/Shell.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlDom.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "services/LibRTTI.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace vorx {
@@ -65,6 +71,9 @@ KV_IMPLEMENT_CLASS(TfrmBase, [](auto& c) {
 });
 
 namespace {
+
+// The window show command of a document opened for the clerk.
+constexpr int ShowNormal = 1;
 
 struct TListEntry {
     AnsiString DataSet;
@@ -485,12 +494,46 @@ bool TfrmBase::ExitForm() {
 }
 
 bool TfrmBase::ViewDocument() {
-    // The document-management server is not registered on this system: the
-    // document is looked up and nothing more happens.
     TdmBase* dm = BaseModule();
     if (!dm)
         return false;
+    const std::vector<TListEntry> entries = ParseFieldList(DocumentFields);
+    if (entries.empty())
+        return true;
+    auto* dataSet = dynamic_cast<TDataSet*>(dm->FindComponent(entries[0].DataSet));
+    TField* field = dataSet ? dataSet->FindField(entries[0].Fields[0]) : nullptr;
+    if (!field)
+        return true;
+    const AnsiString file = CheckOutDocument(VarArrayOf({field->AsString()}));
+    // Only a document file is handed to the desktop, never a program or folder.
+    std::error_code error;
+    if (!file.empty() && std::filesystem::is_regular_file(ResolvePath(file).c_str(), error))
+        ShellExecute("open", file, AnsiString(), AnsiString(), ShowNormal);
     return true;
+}
+
+AnsiString TfrmBase::CheckOutDocument(const Variant& Key) {
+    Variant found;
+    if (!Brokers->CheckValue("INVMB", "12", Key, found) || !VarIsArray(found))
+        return AnsiString();
+    const std::int64_t low = VarArrayLowBound(found, 1);
+    if (std::int64_t{VarArrayHighBound(found, 1)} - low < 1)
+        return AnsiString();
+    const AnsiString store = VarToStr(VarArrayGet(found, static_cast<int>(low)));
+    if (store.empty())
+        return AnsiString();
+    try {
+        const Variant server = CreateOleObject(DocumentServerProgID);
+        Variant args[] = {Brokers->UserID, AnsiString("R"),
+                          store,           VarArrayGet(found, static_cast<int>(low + 1)),
+                          AnsiString(),    Variant()};
+        if (VarToInt64(OleCallArgs(server, "CheckOut", args)) < 0 || !VarIsArray(args[5]))
+            return AnsiString();
+        return VarToStr(VarArrayGet(args[5], static_cast<int>(VarArrayLowBound(args[5], 1))));
+    } catch (const Exception&) {
+        // The document store is not available: nothing is shown.
+        return AnsiString();
+    }
 }
 
 void TfrmBase::Requery() {
@@ -639,6 +682,44 @@ bool TfrmBase::GetUserDefineFlag(const AnsiString& Section, const AnsiString& Ke
     } catch (const Exception&) {
         return Default;
     }
+}
+
+TMT_Doc* TfrmBase::GetUserSettingsDoc() {
+    if (UserSettingsDoc)
+        return UserSettingsDoc.get();
+    AnsiString text;
+    try {
+        if (DataModule)
+            text =
+                AppServerGetFormat(DataModule->AppServer, Brokers->CompanyID, Brokers->ProgramID);
+    } catch (const Exception&) {
+        text.clear();
+    }
+    try {
+        UserSettingsDoc = text.empty() ? New<TMT_Doc>() : New<TMT_Doc>(text);
+    } catch (const Exception&) {
+        UserSettingsDoc = New<TMT_Doc>();
+    }
+    UserSettingsDoc->Converter = [this](const AnsiString& Text) {
+        Variant shown;
+        ConvertByUIKind(Text, shown);
+        return VarToStr(shown);
+    };
+    return UserSettingsDoc.get();
+}
+
+void TfrmBase::ApplyLayout() {
+    TfrmRadical::ApplyLayout();
+    TMT_Doc* settings = GetUserSettingsDoc();
+    settings->ApplyToForm(this);
+    AnsiString required;
+    settings->SelectFieldNames("Components/*[Required='-1']", required);
+    SetRequiredFields(RequiredFields + ";cdsMain:" + required);
+}
+
+void TfrmBase::ApplyGridLayout(TCustomDBGrid* Grid) {
+    if (Grid)
+        GetUserSettingsDoc()->ApplyToGrid(Grid, Grid->Name());
 }
 
 void TfrmBase::SaveGridViews() {

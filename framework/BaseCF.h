@@ -7,6 +7,7 @@
 // user settings and the colour dataset.
 #include "framework/BaseCD.h"
 #include "framework/RadicalCF.h"
+#include "services/MTDoc.h"
 
 namespace kv {
 class TStatusBar;
@@ -15,11 +16,15 @@ class TToolButton;
 class TMainMenu;
 class TMenuItem;
 class TImageList;
+class TCustomDBGrid;
 } // namespace kv
 
 namespace vorx {
 
 using namespace kv;
+
+// The automation server that checks documents out of the document store.
+inline constexpr const char* DocumentServerProgID = "QveC.QVEClass1";
 
 // The alert log of a refused delete.
 inline constexpr const char* DeleteLogName = "BaseCF-484";
@@ -111,6 +116,8 @@ public:
     bool CloseAfterSave = false;
     AnsiString DocumentFields;
     bool SaveFailed = false;
+    // Read once, on first use (GetUserSettingsDoc).
+    Owned<TMT_Doc> UserSettingsDoc;
     bool IsFocusPageOne = true;
     bool IsKeepOnAdd = true;
     AnsiString CurrentWhere;
@@ -152,6 +159,7 @@ public:
     void ConnectData() override;
     void AfterInit() override;
     void AfterShow() override;
+    void ApplyLayout() override;
     void UpdateButtons() override;
     std::uint8_t GetEditState() const override;
     void DataSetScrolled(TDataSet* DataSet) override;
@@ -166,6 +174,10 @@ public:
     // The server's user option Section/Key: "True" gives true; Default when the
     // answer is empty, lacks the key or anything fails.
     bool GetUserDefineFlag(const AnsiString& Section, const AnsiString& Key, bool Default);
+    // The program's user settings from the application server; the default
+    // document when there are none or they do not parse.
+    TMT_Doc* GetUserSettingsDoc();
+    void ApplyGridLayout(TCustomDBGrid* Grid);
     // The header's key condition: each key field of cdsMain as table.name=value,
     // joined with " and ".
     AnsiString CurrentKeyWhere();
@@ -201,6 +213,8 @@ private:
     bool Allowed(bool Flag, std::uint16_t MaskBit) const;
     bool HasPendingChanges() const;
     void DiscardEdit();
+    // The document file the store hands out for a document key; '' when none.
+    AnsiString CheckOutDocument(const Variant& Key);
 };
 
 } // namespace vorx

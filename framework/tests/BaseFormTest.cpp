@@ -2,6 +2,7 @@
 #include "framework/tests/DocumentFixture.h"
 #include "framework/tests/FrameFixture.h"
 
+#include "platform/rtl/Shell.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
 
@@ -223,6 +224,39 @@ TEST_F(BaseFormTest, RequiredFieldsRefuseABlankValue) {
     EXPECT_FALSE(form->ValidateRequired(dm->cdsMain));
     H("TI004")->SetAsString("S1");
     EXPECT_TRUE(form->ValidateRequired(dm->cdsMain));
+}
+
+TEST_F(BaseFormTest, UserOptionsReadTrueOnlyFromTheirKeyAndFallBackOnAnythingElse) {
+    struct Case {
+        const char* answer;
+        bool fallback;
+        bool want;
+    };
+    const Case cases[] = {
+        {"<MT><IsKeepOnAdd>True</IsKeepOnAdd></MT>", false, true},
+        {"<MT><IsKeepOnAdd>False</IsKeepOnAdd></MT>", true, false},
+        {"<MT><IsKeepOnAdd>true</IsKeepOnAdd></MT>", true, false},
+        {"<MT><Other>True</Other></MT>", true, true},
+        {"<MT><Other>True</Other></MT>", false, false},
+        {"", true, true},
+        {"<MT><broken", false, false},
+    };
+    for (const Case& c : cases) {
+        standAloneHost.OnCounter("GetUserDefine", Variant(AnsiString(c.answer)));
+        EXPECT_EQ(form->GetUserDefineFlag("InputSettings002", "IsKeepOnAdd", c.fallback), c.want)
+            << c.answer << " / " << c.fallback;
+    }
+}
+
+TEST_F(BaseFormTest, TheViewerOpensOnlyAnExistingDocumentFile) {
+    form->DocumentFields = "cdsMain:TI004";
+    kv::ShellRecorder shell;
+    // Not in the document store.
+    EXPECT_TRUE(form->ViewDocument());
+    // In the store, but the store's server is not there.
+    standAloneHost.OnCheckValue("INVMB", "12", Variant(), VarArrayOf({"STORE", "DOC1"}));
+    EXPECT_TRUE(form->ViewDocument());
+    EXPECT_TRUE(shell.Calls().empty());
 }
 
 } // namespace
