@@ -144,9 +144,12 @@ AnsiString JoinEntries(const std::vector<TListEntry>& entries) {
     return out;
 }
 
-bool IsBareNumber(TFieldType type) {
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftFloat ||
-           type == ftBytes;
+bool IsIntegerType(TFieldType type) {
+    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftLargeint;
+}
+
+bool IsFloatType(TFieldType type) {
+    return type == ftFloat || type == ftCurrency;
 }
 
 void SetEnabledOf(TControl* control, bool enabled) {
@@ -182,9 +185,11 @@ AnsiString RemoveFromFieldList(const AnsiString& Required, const AnsiString& Lis
 }
 
 AnsiString SqlValueOf(const TField& Field) {
-    if (IsBareNumber(Field.DataType()))
-        return Field.AsString();
-    return QuotedStr(Field.AsString());
+    if (Field.IsNull() || !(IsIntegerType(Field.DataType()) || IsFloatType(Field.DataType())))
+        return QuotedStr(Field.AsString());
+    if (IsIntegerType(Field.DataType()))
+        return IntToStr(Field.AsLargeInt());
+    return FloatToStr(Field.AsFloat());
 }
 
 TCommandStates CommandStatesOf(const TOperationRights& Flags, std::uint16_t Mask, bool Editing,

@@ -43,9 +43,9 @@ AnsiString NormalizeFieldList(const AnsiString& List);
 // names are removed. The result is normalized.
 AnsiString RemoveFromFieldList(const AnsiString& Required, const AnsiString& List);
 
-// A field's value as an SQL operand: numbers (small integer, integer, word, float,
-// bytes) bare in the C locale, every other kind a string literal with inner quotes
-// doubled.
+// A field's value as an SQL operand: a number (integer or floating kinds) bare in
+// the C locale; every other kind (dates and bytes too) and a null number a string
+// literal with inner quotes doubled.
 AnsiString SqlValueOf(const TField& Field);
 
 // The enabled state of the common commands.

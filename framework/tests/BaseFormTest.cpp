@@ -2,6 +2,7 @@
 #include "framework/tests/DocumentFixture.h"
 #include "framework/tests/FrameFixture.h"
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Shell.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -257,6 +258,30 @@ TEST_F(BaseFormTest, TheViewerOpensOnlyAnExistingDocumentFile) {
     standAloneHost.OnCheckValue("INVMB", "12", Variant(), VarArrayOf({"STORE", "DOC1"}));
     EXPECT_TRUE(form->ViewDocument());
     EXPECT_TRUE(shell.Calls().empty());
+}
+
+TEST_F(BaseFormTest, FieldStatesMakeFieldsReadOnlyOrHideThem) {
+    form->SetFieldsState("cdsMain:TI003,NOSUCH;cdsNone:TI004", "ReadOnly");
+    form->SetFieldsState("cdsMain:TI004", "Disabled");
+    EXPECT_TRUE(H("TI003")->ReadOnly());
+    EXPECT_TRUE(H("TI004")->Visible() == false);
+    EXPECT_FALSE(H("TI002")->ReadOnly());
+    EXPECT_TRUE(H("TI002")->Visible());
+}
+
+TEST_F(BaseFormTest, SqlOperandsQuoteDatesAndNullNumbers) {
+    kvtest::TMemoryProvider kinds{
+        "pvdKinds",
+        {Desc("N", kv::ftInteger), Desc("F", kv::ftFloat), Desc("DT", kv::ftDate),
+         Desc("S", kv::ftString, 10)},
+        {Row({Variant(-42), Variant(), Variant(EncodeDate(2025, 4, 15)), Variant("a'b")})}};
+    Owned<TClientDataSet> ds = New<TClientDataSet>(nullptr);
+    ds->SetProvider(&kinds);
+    ds->Open();
+    EXPECT_EQ(SqlValueOf(*ds->FieldByName("N")), "-42");
+    EXPECT_EQ(SqlValueOf(*ds->FieldByName("F")), "''");
+    EXPECT_EQ(SqlValueOf(*ds->FieldByName("DT")), QuotedStr(ds->FieldByName("DT")->AsString()));
+    EXPECT_EQ(SqlValueOf(*ds->FieldByName("S")), "'a''b'");
 }
 
 } // namespace
