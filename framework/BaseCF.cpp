@@ -614,9 +614,47 @@ bool TfrmBase::ValidateRequired(TDataSet* DataSet) {
     if (!FindEmptyRequiredField(DataSet, RequiredFields, field) || !field)
         return true;
     Brokers->ShowMsg("E", "000003", {field->DisplayLabel()});
-    if (TWinControl* control = ControlOfField(field); control && control->CanFocus())
-        control->SetFocus();
+    FocusField(DataSet, field);
     return false;
+}
+
+void TfrmBase::FocusField(TDataSet* DataSet, TField* Field) {
+    TdmBase* dm = BaseModule();
+    auto* grid = dynamic_cast<TCustomDBGrid*>(ActiveControl());
+    if (dm && DataSet != dm->cdsMain && grid) {
+        grid->SetSelectedField(Field);
+        return;
+    }
+    TWinControl* control = ControlOfField(Field);
+    if (!control)
+        return;
+    // Each page on the way up is made active while its page control can show it.
+    for (TWinControl* p = control->Parent(); p; p = p->Parent()) {
+        auto* sheet = dynamic_cast<TTabSheet*>(p);
+        if (!sheet || !sheet->TabVisible())
+            continue;
+        TPageControl* pages = sheet->PageControl();
+        if (!pages || !pages->Visible() || !pages->Enabled())
+            break;
+        pages->SetActivePage(sheet);
+    }
+    if (Visible() && control->CanFocus())
+        control->SetFocus();
+}
+
+TWinControl* TfrmBase::ControlOfField(TField* Field) {
+    if (!Field)
+        return nullptr;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(Components(i));
+        if (!control || !control->Visible() || !GetPropInfo(control, "DataField"))
+            continue;
+        auto* source = dynamic_cast<TDataSource*>(GetObjectProp(control, "DataSource"));
+        if (source && source->DataSet() == Field->DataSet() &&
+            SameText(GetStrPropByName(control, "DataField"), Field->FieldName()))
+            return control;
+    }
+    return nullptr;
 }
 
 void TfrmBase::SetRequiredFields(const AnsiString& List) {

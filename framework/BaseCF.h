@@ -163,6 +163,9 @@ public:
     void UpdateButtons() override;
     std::uint8_t GetEditState() const override;
     void DataSetScrolled(TDataSet* DataSet) override;
+    // The first visible control bound to the field through a data source of its
+    // dataset; null when none.
+    TWinControl* ControlOfField(TField* Field) override;
 
     // ---- For descendants ----
     void SetEditState(std::uint8_t State);
@@ -212,6 +215,9 @@ private:
     // Whether the command is allowed by its own flag and the mask bit.
     bool Allowed(bool Flag, std::uint16_t MaskBit) const;
     bool HasPendingChanges() const;
+    // Shows the field: the focused grid selects it (detail datasets), else its
+    // control is brought into view and focused.
+    void FocusField(TDataSet* DataSet, TField* Field);
     void DiscardEdit();
     // The document file the store hands out for a document key; '' when none.
     AnsiString CheckOutDocument(const Variant& Key);

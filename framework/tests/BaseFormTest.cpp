@@ -5,6 +5,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Shell.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Menus.h"
 
 using namespace vorx;
@@ -218,11 +219,31 @@ TEST_F(BaseFormTest, KeyConditionsQuoteTextAndLeaveNumbersBare) {
               "PURTI.TI001='3501' and PURTI.TI010=1.5 and PURTI.TI002='O''Neil'");
 }
 
-TEST_F(BaseFormTest, RequiredFieldsRefuseABlankValue) {
+TEST_F(BaseFormTest, ABlankRequiredFieldIsRefusedAndItsPageShown) {
+    auto* pages = NewComponent<TPageControl>(*form);
+    pages->SetParent(form.get());
+    auto* first = NewComponent<TTabSheet>(*form);
+    first->SetPageControl(pages);
+    auto* second = NewComponent<TTabSheet>(*form);
+    second->SetPageControl(pages);
+    auto* edit = NewComponent<TDBEdit>(*form);
+    edit->SetParent(second);
+    edit->SetDataSource(dm->dsMain);
+    edit->SetDataField("TI004");
+    pages->SetActivePage(first);
+
     form->SetRequiredFields("cdsMain:TI004");
     ASSERT_TRUE(form->Add(true));
-    dialogs.Answer(mrOk);
+    dialogs.Answer(mrOk, "");
     EXPECT_FALSE(form->ValidateRequired(dm->cdsMain));
+    EXPECT_EQ(pages->ActivePage(), second);
+    EXPECT_EQ(form->ControlOfField(H("TI004")), edit);
+    // On a shown form the field's control takes the focus.
+    pages->SetActivePage(first);
+    form->Show();
+    dialogs.Answer(mrOk, "");
+    EXPECT_FALSE(form->ValidateRequired(dm->cdsMain));
+    EXPECT_EQ(form->ActiveControl(), edit);
     H("TI004")->SetAsString("S1");
     EXPECT_TRUE(form->ValidateRequired(dm->cdsMain));
 }
