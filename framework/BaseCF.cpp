@@ -9,6 +9,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlDom.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
@@ -67,6 +68,7 @@ KV_IMPLEMENT_CLASS(TfrmBase, [](auto& c) {
     c.Method("miToolBarClick", &TfrmBase::miToolBarClick);
     c.Method("miManagerClick", &TfrmBase::miManagerClick);
     c.Method("miExitClick", &TfrmBase::miExitClick);
+    c.Method("DateFieldDBComboDlgExit", &TfrmBase::DateFieldDBComboDlgExit);
     c.ReadOnly("EditState", [](TfrmBase& f) { return static_cast<int>(f.EditState); });
 });
 
@@ -270,10 +272,20 @@ void TfrmBase::AfterInit() {
             SetFieldsState(SmallUnitFields, "Disabled");
         if (sys024 == "1" || sys024 == "2")
             SetFieldsState(PackageFields, "Disabled");
+        PadBlankHints();
         dm->LoadNumberSettings();
     }
     IsFocusPageOne = GetUserDefineFlag("InputSettings001", "IsFocusPageOne", true);
     IsKeepOnAdd = GetUserDefineFlag("InputSettings002", "IsKeepOnAdd", true);
+}
+
+void TfrmBase::PadBlankHints() {
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* control = Controls(i);
+        const AnsiString hint = control->Hint();
+        if (!hint.empty() && Trim(hint.substr(0, hint.find('|'))).empty())
+            control->SetHint(" " + hint);
+    }
 }
 
 void TfrmBase::AfterShow() {
@@ -872,6 +884,23 @@ void TfrmBase::miManagerClick(TObject*) {
 
 void TfrmBase::miExitClick(TObject*) {
     ExitForm();
+}
+
+void TfrmBase::DateFieldDBComboDlgExit(TObject* Sender) {
+    auto* edit = dynamic_cast<TDBEdit*>(Sender);
+    TdmBase* dm = BaseModule();
+    TField* field = edit ? edit->Field() : nullptr;
+    if (!dm || !field || !field->CanModify() || field->AsString().empty())
+        return;
+    AnsiString text = edit->Text();
+    if (!DateSign.empty())
+        text = StringReplace(text, DateSign, "", {rfReplaceAll});
+    if (!Trim(text).empty())
+        return;
+    AnsiString mask;
+    dm->DateFieldEditMask(mask);
+    if (field->EditMask() == mask)
+        field->Clear();
 }
 
 } // namespace vorx

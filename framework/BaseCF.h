@@ -205,6 +205,8 @@ public:
     void miToolBarClick(TObject* Sender);
     void miManagerClick(TObject* Sender);
     void miExitClick(TObject* Sender);
+    // Leaving a date edit whose text holds no digits clears its date field.
+    void DateFieldDBComboDlgExit(TObject* Sender);
 
 private:
     // The EX_POWER list: each named component's Enabled := (value = "Y"); a
@@ -212,6 +214,8 @@ private:
     void ApplyExPower();
     void SetCommandStates(const TCommandStates& States);
     void ShowRecordCounter();
+    // Controls placed on the form with a blank short hint get a blank before it.
+    void PadBlankHints();
     // Whether the command is allowed by its own flag and the mask bit.
     bool Allowed(bool Flag, std::uint16_t MaskBit) const;
     bool HasPendingChanges() const;

@@ -305,4 +305,29 @@ TEST_F(BaseFormTest, SqlOperandsQuoteDatesAndNullNumbers) {
     EXPECT_EQ(SqlValueOf(*ds->FieldByName("S")), "'a''b'");
 }
 
+TEST_F(BaseFormTest, LeavingAnEmptyDateEditClearsOnlyAMaskedDateField) {
+    form->DateSign = "/";
+    AnsiString mask;
+    dm->DateFieldEditMask(mask);
+    auto* edit = NewComponent<TDBEdit>(*form);
+    edit->SetParent(form.get());
+    edit->SetDataSource(dm->dsMain);
+    edit->SetDataField("TI003");
+    struct Case {
+        const char* text;
+        bool masked;
+        bool cleared;
+    };
+    for (const Case c :
+         {Case{" / / ", true, true}, Case{"2025/ / ", true, false}, Case{" / / ", false, false}}) {
+        ASSERT_TRUE(form->Modify());
+        H("TI003")->SetEditMask(c.masked ? mask : AnsiString("!99"));
+        H("TI003")->SetAsString("20250415");
+        edit->SetText(c.text);
+        form->DateFieldDBComboDlgExit(edit);
+        EXPECT_EQ(H("TI003")->IsNull(), c.cleared) << c.text << " " << c.masked;
+        form->Cancel(false);
+    }
+}
+
 } // namespace
