@@ -68,6 +68,7 @@ KV_IMPLEMENT_CLASS(TfrmBase, [](auto& c) {
     c.Method("miToolBarClick", &TfrmBase::miToolBarClick);
     c.Method("miManagerClick", &TfrmBase::miManagerClick);
     c.Method("miExitClick", &TfrmBase::miExitClick);
+    c.Method("MenuItem11Click", &TfrmBase::MenuItem11Click);
     c.Method("DateFieldDBComboDlgExit", &TfrmBase::DateFieldDBComboDlgExit);
     c.ReadOnly("EditState", [](TfrmBase& f) { return static_cast<int>(f.EditState); });
 });
@@ -884,6 +885,13 @@ void TfrmBase::miManagerClick(TObject*) {
 
 void TfrmBase::miExitClick(TObject*) {
     ExitForm();
+}
+
+void TfrmBase::MenuItem11Click(TObject*) {
+    TWinControl* active = ActiveControl();
+    const bool inGrid = active && (dynamic_cast<TCustomDBGrid*>(active) ||
+                                   dynamic_cast<TCustomDBGrid*>(active->Parent()));
+    mnSearch->SetEnabled(inGrid);
 }
 
 void TfrmBase::DateFieldDBComboDlgExit(TObject* Sender) {

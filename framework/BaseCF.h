@@ -205,6 +205,8 @@ public:
     void miToolBarClick(TObject* Sender);
     void miManagerClick(TObject* Sender);
     void miExitClick(TObject* Sender);
+    // Quick locate is offered only while a grid (or a control in one) is active.
+    void MenuItem11Click(TObject* Sender);
     // Leaving a date edit whose text holds no digits clears its date field.
     void DateFieldDBComboDlgExit(TObject* Sender);
 

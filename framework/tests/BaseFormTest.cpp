@@ -6,6 +6,7 @@
 #include "platform/rtl/Shell.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Menus.h"
 
 using namespace vorx;
@@ -328,6 +329,21 @@ TEST_F(BaseFormTest, LeavingAnEmptyDateEditClearsOnlyAMaskedDateField) {
         EXPECT_EQ(H("TI003")->IsNull(), c.cleared) << c.text << " " << c.masked;
         form->Cancel(false);
     }
+}
+
+TEST_F(BaseFormTest, QuickLocateIsOfferedOnlyInAGrid) {
+    auto* grid = NewComponent<TDBGrid>(*form);
+    grid->SetParent(form.get());
+    grid->SetDataSource(dm->dsMain);
+    auto* edit = NewComponent<TDBEdit>(*form);
+    edit->SetParent(form.get());
+    form->Show();
+    edit->SetFocus();
+    form->MenuItem11Click(nullptr);
+    EXPECT_FALSE(form->mnSearch->Enabled());
+    grid->SetFocus();
+    form->MenuItem11Click(nullptr);
+    EXPECT_TRUE(form->mnSearch->Enabled());
 }
 
 } // namespace
