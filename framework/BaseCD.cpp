@@ -188,6 +188,8 @@ void TdmBase::ParseDetailSelect(const AnsiString& SelectText) {
         " " + SelectText.substr(join, where == AnsiString::npos ? AnsiString::npos : where - join);
 }
 
+void TdmBase::AfterFormInit() {}
+
 bool TdmBase::CanChangeDocument() {
     return true;
 }

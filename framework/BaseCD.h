@@ -78,6 +78,8 @@ public:
     virtual void SetKeyFields(const AnsiString& Keys);
     virtual void ParseMainSelect(const AnsiString& SelectText);
     virtual void ParseDetailSelect(const AnsiString& SelectText);
+    // Called by the form once it has bound its controls to the module.
+    virtual void AfterFormInit();
     virtual void LoadNumberFieldDefs(const AnsiString& Table);
     // Formats of the fields registered under a currency field of DataSet (the
     // given one, or every one; any dataset for none) by Currency, else by the

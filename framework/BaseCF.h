@@ -1,0 +1,232 @@
+#pragma once
+// The document layer of the business forms: the edit state (browse, modify, add)
+// with its status text, the tool bar and menu of the common commands enabled by
+// rights, the host's function mask and the state, navigation, the close protocol
+// that asks before losing changes, the per-dataset field lists (required, price,
+// guarded, small-unit, package and document fields), grid views, the server-side
+// user settings and the colour dataset.
+#include "framework/BaseCD.h"
+#include "framework/RadicalCF.h"
+#include "services/MTDoc.h"
+
+namespace kv {
+class TStatusBar;
+class TToolBar;
+class TToolButton;
+class TMainMenu;
+class TMenuItem;
+class TImageList;
+class TCustomDBGrid;
+} // namespace kv
+
+namespace vorx {
+
+using namespace kv;
+
+// The automation server that checks documents out of the document store.
+inline constexpr const char* DocumentServerProgID = "QveC.QVEClass1";
+
+// The alert log of a refused delete.
+inline constexpr const char* DeleteLogName = "BaseCF-484";
+
+// Edit states.
+inline constexpr std::uint8_t esBrowse = 0;
+inline constexpr std::uint8_t esModify = 1;
+inline constexpr std::uint8_t esAdd = 2;
+
+// A DataSetFieldList ("cds:F1,F2;cds2:F3") in its canonical form: entries trimmed,
+// entries without a dataset or fields dropped, entries of one dataset (names
+// compared without case) merged into the first, fields trimmed, blanks and
+// repeats dropped (the first kept), entries joined with ";".
+AnsiString NormalizeFieldList(const AnsiString& List);
+// Required without the fields List names for the same datasets; only whole field
+// names are removed. The result is normalized.
+AnsiString RemoveFromFieldList(const AnsiString& Required, const AnsiString& List);
+
+// A field's value as an SQL operand: a number (integer or floating kinds) bare in
+// the C locale; every other kind (dates and bytes too) and a null number a string
+// literal with inner quotes doubled.
+AnsiString SqlValueOf(const TField& Field);
+
+// The enabled state of the common commands.
+struct TCommandStates {
+    bool Add = false;
+    bool Query = false;
+    bool Modify = false;
+    bool Delete = false;
+    bool Print = false;
+    bool Navigate = false;
+    bool Exit = false;
+    bool ViewItem = false;
+
+    friend bool operator==(const TCommandStates&, const TCommandStates&) = default;
+};
+
+// What the rights (Flags), the host's mask, the editing state (Editing) and a
+// non-empty header (NotEmpty) allow; ViewItem needs document fields too.
+TCommandStates CommandStatesOf(const TOperationRights& Flags, std::uint16_t Mask, bool Editing,
+                               bool NotEmpty, bool HasDocumentFields);
+
+// The names of the commands the rights or the mask govern; EX_POWER may not
+// enable them beyond what the command enabling allowed.
+bool IsGovernedCommand(const AnsiString& ComponentName);
+
+class TfrmBase : public TfrmRadical {
+    KV_CLASS(TfrmBase, TfrmRadical)
+public:
+    explicit TfrmBase(TComponent* AOwner);
+
+    // ---- Components ----
+    TStatusBar* Status = nullptr;
+    TToolBar* ToolBar1 = nullptr;
+    TToolButton* btnAdd = nullptr;
+    TToolButton* btnQuery = nullptr;
+    TToolButton* btnEdit = nullptr;
+    TToolButton* btnDelete = nullptr;
+    TToolButton* btnPrint = nullptr;
+    TToolButton* btnFirst = nullptr;
+    TToolButton* btnPrior = nullptr;
+    TToolButton* btnNext = nullptr;
+    TToolButton* btnLast = nullptr;
+    TToolButton* btnReFresh = nullptr;
+    TMainMenu* MainMenu = nullptr;
+    TMenuItem* miAdd = nullptr;
+    TMenuItem* miQuery = nullptr;
+    TMenuItem* miEdit = nullptr;
+    TMenuItem* miDelete = nullptr;
+    TMenuItem* miViewItem = nullptr;
+    TMenuItem* miFirst = nullptr;
+    TMenuItem* miPrior = nullptr;
+    TMenuItem* miNext = nullptr;
+    TMenuItem* miLast = nullptr;
+    TMenuItem* NG = nullptr;
+    TMenuItem* miToolBar = nullptr;
+    TMenuItem* miManager = nullptr;
+    TMenuItem* mnSearch = nullptr;
+    TMenuItem* miExit = nullptr;
+    TImageList* ImageList1 = nullptr;
+
+    // ---- Fields ----
+    AnsiString RequiredFields;
+    AnsiString PriceFields;
+    AnsiString GuardedFields;
+    AnsiString SmallUnitFields;
+    AnsiString PackageFields;
+    std::uint8_t EditState = esBrowse;
+    bool CloseAfterSave = false;
+    AnsiString DocumentFields;
+    bool SaveFailed = false;
+    // Read once, on first use (GetUserSettingsDoc).
+    Owned<TMT_Doc> UserSettingsDoc;
+    bool IsFocusPageOne = true;
+    bool IsKeepOnAdd = true;
+    AnsiString CurrentWhere;
+    AnsiString CurrentOrder;
+    // The per-operation flags the command enabling reads.
+    TOperationRights OperationRights;
+    bool PrintPreview = false;
+
+    // ---- Virtual operations ----
+    virtual bool Add(bool Fresh);
+    virtual bool Modify();
+    virtual bool Delete(bool Ask);
+    virtual bool Query();
+    virtual bool PrintDocument();
+    virtual bool Save() = 0;
+    virtual bool Cancel(bool Ask);
+    virtual bool ExitForm();
+    virtual bool ViewDocument();
+    virtual void ApplyRights();
+    virtual void Requery();
+    virtual bool KeepChangesAfterFailedSave();
+    bool ValidateRequired(TDataSet* DataSet) override;
+    virtual void ShowState(int Kind);
+    virtual void AfterScroll(TDataSet* DataSet);
+    virtual void SaveGridViews();
+    virtual void LoadGridViews();
+    virtual void HighlightFields();
+    virtual void TransformCondition(const AnsiString& Where, AnsiString& Result);
+    virtual bool OpenColorData(const AnsiString& Where, const AnsiString& Order);
+    virtual bool OpenColorDataForCurrent();
+    virtual void AfterColorDataOpen();
+
+    // For cdsMain also the current condition and order and the colour data.
+    void OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Where,
+                           const AnsiString& Order);
+
+    // ---- Overrides of the root form ----
+    void LoadConfig() override;
+    void ConnectData() override;
+    void AfterInit() override;
+    void AfterShow() override;
+    void ApplyLayout() override;
+    void UpdateButtons() override;
+    std::uint8_t GetEditState() const override;
+    void DataSetScrolled(TDataSet* DataSet) override;
+    // The first visible control bound to the field through a data source of its
+    // dataset; null when none.
+    TWinControl* ControlOfField(TField* Field) override;
+
+    // ---- For descendants ----
+    void SetEditState(std::uint8_t State);
+    // Mode "ReadOnly" or "Disabled" for the fields of List and their controls.
+    void SetFieldsState(const AnsiString& List, const AnsiString& Mode);
+    void SetRequiredFields(const AnsiString& List);
+    void AddRequiredFields(const AnsiString& List);
+    void RemoveRequiredFields(const AnsiString& List);
+    // The server's user option Section/Key: "True" gives true; Default when the
+    // answer is empty, lacks the key or anything fails.
+    bool GetUserDefineFlag(const AnsiString& Section, const AnsiString& Key, bool Default);
+    // The program's user settings from the application server; the default
+    // document when there are none or they do not parse.
+    TMT_Doc* GetUserSettingsDoc();
+    void ApplyGridLayout(TCustomDBGrid* Grid);
+    // The header's key condition: each key field of cdsMain as table.name=value,
+    // joined with " and ".
+    AnsiString CurrentKeyWhere();
+
+    TdmBase* BaseModule() const;
+
+    // ---- Handlers ----
+    void FormCreate(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    void FormCloseQuery(TObject* Sender, bool& CanClose);
+    void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void miAddClick(TObject* Sender);
+    void miQueryClick(TObject* Sender);
+    void miEditClick(TObject* Sender);
+    void miDeleteClick(TObject* Sender);
+    void miFirstClick(TObject* Sender);
+    void miPriorClick(TObject* Sender);
+    void miNextClick(TObject* Sender);
+    void miLastClick(TObject* Sender);
+    void miViewItemClick(TObject* Sender);
+    void NGClick(TObject* Sender);
+    void miToolBarClick(TObject* Sender);
+    void miManagerClick(TObject* Sender);
+    void miExitClick(TObject* Sender);
+    // Quick locate is offered only while a grid (or a control in one) is active.
+    void MenuItem11Click(TObject* Sender);
+    // Leaving a date edit whose text holds no digits clears its date field.
+    void DateFieldDBComboDlgExit(TObject* Sender);
+
+private:
+    // The EX_POWER list: each named component's Enabled := (value = "Y"); a
+    // governed command is never enabled by it.
+    void ApplyExPower();
+    void SetCommandStates(const TCommandStates& States);
+    void ShowRecordCounter();
+    // Controls placed on the form with a blank short hint get a blank before it.
+    void PadBlankHints();
+    // Whether the command is allowed by its own flag and the mask bit.
+    bool Allowed(bool Flag, std::uint16_t MaskBit) const;
+    bool HasPendingChanges() const;
+    // Shows the field: the focused grid selects it (detail datasets), else its
+    // control is brought into view and focused.
+    void FocusField(TDataSet* DataSet, TField* Field);
+    void DiscardEdit();
+    // The document file the store hands out for a document key; '' when none.
+    AnsiString CheckOutDocument(const Variant& Key);
+};
+
+} // namespace vorx
