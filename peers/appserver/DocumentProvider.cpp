@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace kvpeer {
 
@@ -93,12 +94,23 @@ struct TDocumentProvider::Level {
     std::size_t linkCount = 0;             // leading keys shared with the master
     std::optional<Statement> details;      // rows under one master row
     bool hasFlag = false;
-    // Prepared INSERTs by the table columns they write (in table order); the one
-    // used last, and the buffers a row's insert is assembled in.
-    std::map<std::vector<bool>, Statement> inserts;
-    std::pair<const std::vector<bool>, Statement>* lastInsert = nullptr;
-    std::vector<bool> written;
+    // Prepared INSERTs by the table columns they write and those they return (the
+    // columns left to their defaults), both in table order; the one used last, and
+    // the buffers a row's insert is assembled in.
+    struct InsertColumns {
+        std::vector<bool> written;
+        std::vector<bool> returned;
+        bool operator<(const InsertColumns& other) const {
+            return std::tie(written, returned) < std::tie(other.written, other.returned);
+        }
+        bool operator==(const InsertColumns& other) const = default;
+    };
+    std::map<InsertColumns, Statement> inserts;
+    std::pair<const InsertColumns, Statement>* lastInsert = nullptr;
+    InsertColumns columnsOfRow;
     std::vector<const kv::Variant*> writtenValues;
+    kv::TFieldDescs returnedFields;
+    std::vector<std::size_t> returnedDeltaFields;
 
     int TableColumnIndex(std::string_view name) const {
         for (std::size_t i = 0; i < tableColumns.size(); ++i)
@@ -110,24 +122,30 @@ struct TDocumentProvider::Level {
         const int i = TableColumnIndex(name);
         return i < 0 ? nullptr : &tableColumns[static_cast<std::size_t>(i)];
     }
-    // The INSERT writing the table columns marked in `written`.
+    // "a, b" of the table columns marked in `marked`, and how many there are.
+    std::pair<std::string, std::size_t> ColumnList(const std::vector<bool>& marked) const {
+        std::string names;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < marked.size(); ++i)
+            if (marked[i])
+                names += (count++ ? ", " : "") + tableColumns[i];
+        return {std::move(names), count};
+    }
+    // The INSERT writing the table columns of `columnsOfRow`, returning those it
+    // marks as returned.
     Statement& Insert(const Database& db) {
-        if (lastInsert && lastInsert->first == written) {
+        if (lastInsert && lastInsert->first == columnsOfRow) {
             lastInsert->second.Reset();
             return lastInsert->second;
         }
-        auto it = inserts.find(written);
+        auto it = inserts.find(columnsOfRow);
         if (it == inserts.end()) {
-            std::string names;
-            std::size_t count = 0;
-            for (std::size_t i = 0; i < written.size(); ++i)
-                if (written[i]) {
-                    names += (count++ ? ", " : "") + tableColumns[i];
-                }
-            it = inserts
-                     .emplace(written, db.Prepare("INSERT INTO " + source.Table + " (" + names +
-                                                  ") VALUES (" + Placeholders(count) + ")"))
-                     .first;
+            const auto [names, count] = ColumnList(columnsOfRow.written);
+            std::string sql = "INSERT INTO " + source.Table + " (" + names + ") VALUES (" +
+                              Placeholders(count) + ")";
+            if (const auto [returned, n] = ColumnList(columnsOfRow.returned); n > 0)
+                sql += " RETURNING " + returned;
+            it = inserts.emplace(columnsOfRow, db.Prepare(sql)).first;
         }
         lastInsert = &*it;
         it->second.Reset();
@@ -449,62 +467,57 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     if (row.Level.Depth() == 0 && Session().AutoNumbering())
         keys.back() = FreeNumber(level, keys);
 
-    // The columns the row sets (the others keep their defaults), in table order.
-    std::vector<bool>& written = level.written;
-    written.assign(level.tableColumns.size(), false);
+    // The columns the row sets, in table order; the others keep their defaults and
+    // the insert returns them for the client. A row without all of its keys names
+    // no stored row, and learns no defaults.
+    const bool keyed = std::none_of(keys.begin(), keys.end(), [](const kv::Variant& key) {
+        return kv::VarIsEmptyOrNull(kv::VarDeref(key));
+    });
+    Level::InsertColumns& columns = level.columnsOfRow;
+    columns.written.assign(level.tableColumns.size(), false);
+    columns.returned.assign(level.tableColumns.size(), false);
     std::vector<const kv::Variant*>& values = level.writtenValues;
     values.clear();
+    level.returnedFields.clear();
+    level.returnedDeltaFields.clear();
     for (const DeltaColumns::Column& column : c.stored) {
         const kv::Variant* value = column.key >= 0 ? &keys[static_cast<std::size_t>(column.key)]
                                                    : &row.Row.Values.at(column.field);
-        if (kv::VarIsEmpty(*value))
-            continue;
-        written[column.table] = true;
-        values.push_back(value);
+        if (!kv::VarIsEmpty(*value)) {
+            columns.written[column.table] = true;
+            values.push_back(value);
+        } else if (column.key < 0 && keyed) {
+            columns.returned[column.table] = true;
+            level.returnedFields.push_back(row.Level.Fields[column.field]);
+            level.returnedDeltaFields.push_back(column.field);
+        }
     }
+    std::vector<kv::Variant> defaults;
     AsRowError([&] { return Context(level, keys); }, codePage,
                [&] {
                    Statement& st = level.Insert(Session().Writer());
                    for (std::size_t i = 0; i < values.size(); ++i)
                        BindVariant(st, static_cast<int>(i + 1), *values[i], codePage);
+                   if (!level.returnedFields.empty() && st.Step())
+                       ReadRow(st, level.returnedFields, codePage, defaults);
                    st.Run();
                });
     if (row.Level.Depth() == 0)
         newDocumentNo_ = ArgText(keys.back(), codePage);
-    ReportStored(row, level, keys);
+    ReportStored(row, level, keys, defaults);
     // Rows below take their leading keys from this one as saved.
     if (!row.Row.Nested.empty())
         savedKeys_[&row.Row] = std::move(keys);
 }
 
 void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& level,
-                                     const std::vector<kv::Variant>& keys) {
+                                     const std::vector<kv::Variant>& keys,
+                                     std::vector<kv::Variant>& defaults) {
     const DeltaColumns& c = ColumnsOf(row.Level);
     for (std::size_t k = 0; k < c.keys.size() && k < keys.size(); ++k)
         row.SetStoredValue(c.keys[k], keys[k]);
-    kv::TFieldDescs defaulted;
-    std::vector<std::size_t> fields;
-    std::string names;
-    for (const DeltaColumns::Column& column : c.stored)
-        if (column.key < 0 && kv::VarIsEmpty(row.Row.Values.at(column.field))) {
-            defaulted.push_back(row.Level.Fields[column.field]);
-            fields.push_back(column.field);
-            names += (names.empty() ? "" : ", ") + column.name;
-        }
-    if (fields.empty())
-        return;
-    const int codePage = Session().CodePage();
-    Statement& st = Cached("SELECT " + names + " FROM " + level.source.Table + " WHERE " +
-                           KeyMatch(level.source.Table, level.source.Keys, keys.size()));
-    for (std::size_t k = 0; k < keys.size(); ++k)
-        BindVariant(st, static_cast<int>(k + 1), keys[k], codePage);
-    if (!st.Step())
-        return;
-    std::vector<kv::Variant> values;
-    ReadRow(st, defaulted, codePage, values);
-    st.Reset();
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        row.SetStoredValue(fields[i], std::move(values[i]));
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+        row.SetStoredValue(level.returnedDeltaFields[i], std::move(defaults[i]));
 }
 
 std::optional<kv::TApplyResult> TDocumentProvider::FindApplied(const kv::AnsiString& applyId) {

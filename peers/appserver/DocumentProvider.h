@@ -88,8 +88,10 @@ private:
     kv::Variant FreeNumber(const Level& level, std::vector<kv::Variant> keys);
     std::string Context(const Level& level, const std::vector<kv::Variant>& keys) const;
     void DeleteBelow(std::size_t depth, const std::vector<kv::Variant>& keys);
+    // Tells the client the keys `row` was stored under and the values its insert
+    // returned for the columns left to their defaults.
     void ReportStored(const kv::TResolveRow& row, const Level& level,
-                      const std::vector<kv::Variant>& keys);
+                      const std::vector<kv::Variant>& keys, std::vector<kv::Variant>& defaults);
 
     std::int64_t CountRows(const std::string& where) const;
 

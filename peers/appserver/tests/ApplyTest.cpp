@@ -263,6 +263,30 @@ TEST_P(Applying, TheAnswerCarriesWhatANewDocumentWasStoredWith) {
     EXPECT_EQ(Scalar("SELECT AP003 FROM KRVAP"), "CLERK");
 }
 
+// Two deltas writing the same columns, one of them carrying a field it left unset:
+// only that one learns the stored default, whichever comes first.
+TEST_P(Applying, EachDeltaLearnsTheDefaultsOfItsOwnUnsetFields) {
+    const auto fieldsOf = [&](std::initializer_list<const char*> names) {
+        kv::TFieldDescs fields;
+        for (const char* name : names)
+            fields.push_back(Head()[FieldIndex(Head(), name)]);
+        return fields;
+    };
+    const kv::TFieldDescs keysOnly = fieldsOf({"TI001", "TI002"});
+    const kv::TFieldDescs withFlag = fieldsOf({"TI001", "TI002", "FLAG"});
+    int errors = -1;
+    Apply(server, Delta(keysOnly, {Inserted(keysOnly, {{"TI001", "3501"}, {"TI002", "D1"}})}), 0,
+          errors);
+    ASSERT_EQ(errors, 0);
+    TPacketRow unset = Inserted(withFlag, {{"TI001", "3501"}, {"TI002", "D2"}});
+    unset.Values[FieldIndex(withFlag, "FLAG")] = Variant();
+    const TDataPacket second = Apply(server, Delta(withFlag, {unset}), 0, errors);
+    ASSERT_EQ(errors, 0);
+    const TPacketRow& stored = second.Rows.at(0);
+    EXPECT_TRUE(stored.IsChanged(FieldIndex(withFlag, "FLAG")));
+    EXPECT_EQ(kv::VarToStr(Value(withFlag, stored, "FLAG")), "1");
+}
+
 TEST_P(Applying, QuotesInValuesAreOnlyData) {
     const AnsiString remark = "it's'); DROP TABLE PURTI; --";
     int errors = -1;
