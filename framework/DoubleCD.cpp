@@ -140,18 +140,6 @@ bool Passes(const TTotalFilter& f) {
     return !f.field || f.field->AsString() == f.value;
 }
 
-std::vector<AnsiString> CommaNames(const AnsiString& list) {
-    std::vector<AnsiString> names;
-    AnsiString rest = list;
-    while (!rest.empty()) {
-        AnsiString name;
-        FetchToken(rest, ",", name);
-        if (!Trim(name).empty())
-            names.push_back(Trim(name));
-    }
-    return names;
-}
-
 } // namespace
 
 std::vector<AnsiString> KeyNames(const AnsiString& List) {
@@ -451,8 +439,7 @@ void TdmDouble::dsBody1DataChange(TObject*, TField*) {
 
 void TdmDouble::cdsBody1ReconcileError(TClientDataSet*, EReconcileError& E, TUpdateKind,
                                        TReconcileAction&) {
-    Application->MessageBox(E.Message(), DoubleText("sSaveError", KV_T("保存错误")),
-                              MB_ICONERROR);
+    Application->MessageBox(E.Message(), DoubleText("sSaveError", KV_T("保存错误")), MB_ICONERROR);
     try {
         const AnsiString log = KV_T("保存失败");
         WriteAlertLog(log, "Context :" + E.Context(), "D");

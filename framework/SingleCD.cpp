@@ -47,19 +47,6 @@ namespace {
 constexpr const char* MultiSelectedName = "MultiSelected";
 constexpr int MaxExportGroup = 10;
 
-// The names of a comma list, trimmed, empty ones left out.
-std::vector<AnsiString> Names(const AnsiString& list) {
-    std::vector<AnsiString> names;
-    AnsiString rest = list;
-    while (!rest.empty()) {
-        AnsiString name;
-        FetchToken(rest, ",", name);
-        if (!Trim(name).empty())
-            names.push_back(Trim(name));
-    }
-    return names;
-}
-
 bool IsSortableField(const TField* f) {
     switch (f->DataType()) {
     case ftDataSet:
@@ -133,13 +120,13 @@ void TdmSingle::StoreCarryOver() {
 
 void TdmSingle::SetKeyFields(const AnsiString& KeyList) {
     TdmBase::SetKeyFields(KeyList);
-    KeyCount = static_cast<int>(Names(KeyList).size());
+    KeyCount = static_cast<int>(CommaNames(KeyList).size());
     if (AutoNumber && AutoNumberField.empty())
         TakeLastKeyAsAutoNumber();
 }
 
 void TdmSingle::TakeLastKeyAsAutoNumber() {
-    const std::vector<AnsiString> keys = Names(KeyFields);
+    const std::vector<AnsiString> keys = CommaNames(KeyFields);
     if (keys.empty())
         return;
     AutoNumberField = keys.back();
@@ -173,7 +160,7 @@ void TdmSingle::GetAutoNumberField(AnsiString& Name) {
 }
 
 void TdmSingle::StoreKeyValues() {
-    const std::vector<AnsiString> keys = Names(KeyFields);
+    const std::vector<AnsiString> keys = CommaNames(KeyFields);
     if (static_cast<int>(keys.size()) > MaxKeyValues)
         throw Exception("A document has at most " + IntToStr(MaxKeyValues) + " key fields");
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -186,7 +173,7 @@ void TdmSingle::SetCarryOverFields(const AnsiString& List) {
     if (List.empty())
         return;
     CarryOverValues->Clear();
-    for (const AnsiString& name : Names(List))
+    for (const AnsiString& name : CommaNames(List))
         CarryOverValues->Add(name + "= ");
 }
 
@@ -202,7 +189,7 @@ bool TdmSingle::GetKeyWhere(AnsiString& Where) {
     IDataModuleOwner* owner = OwnerForm();
     ISingleFormOwner* form = DocumentForm();
     const bool adding = owner && owner->GetEditState() == 2;
-    for (const AnsiString& name : Names(KeyFields)) {
+    for (const AnsiString& name : CommaNames(KeyFields)) {
         TField* field = cdsMain->FindField(name);
         if (!field)
             continue;
@@ -377,7 +364,7 @@ void TdmSingle::ApplyRowColors() {
         form->RestoreColors();
         if (!cdsMainColor->Active())
             return;
-        const std::vector<AnsiString> keys = Names(KeyFields);
+        const std::vector<AnsiString> keys = CommaNames(KeyFields);
         if (keys.empty())
             return;
         Variant values = VarArrayCreate({0, static_cast<int>(keys.size()) - 1});

@@ -483,6 +483,18 @@ void FetchToken(AnsiString& s, std::string_view sep, AnsiString& token) {
     token = std::move(before);
 }
 
+std::vector<AnsiString> CommaNames(const AnsiString& list) {
+    std::vector<AnsiString> names;
+    AnsiString rest = list;
+    while (!rest.empty()) {
+        AnsiString name;
+        FetchToken(rest, ",", name);
+        if (!Trim(name).empty())
+            names.push_back(Trim(name));
+    }
+    return names;
+}
+
 AnsiString ReplaceAll(std::string_view s, std::string_view oldText, std::string_view newText,
                       bool doTrim) {
     AnsiString r;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 namespace vorx {
 
@@ -35,6 +36,8 @@ int TokenCount(std::string_view s, std::string_view sep);
 // token := the text before the first `sep`, s := the text after it; without `sep`
 // token := s and s := ''.
 void FetchToken(AnsiString& s, std::string_view sep, AnsiString& token);
+// The names of a comma list, trimmed, empty ones left out.
+std::vector<AnsiString> CommaNames(const AnsiString& list);
 
 // `s` with every `oldText` replaced by `newText` (case-sensitive), then trimmed when `doTrim`.
 // Nothing is replaced when `oldText` is empty or equals `newText` without regard to case. When
