@@ -50,9 +50,6 @@ public:
 
     TCheckEvent OnCheck;
 
-    // Shows as a painted window: its items as it draws them, marks included.
-    TClass WindowClass() const override { return TWinControl::StaticClass(); }
-
 protected:
     void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;

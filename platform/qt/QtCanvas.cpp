@@ -224,7 +224,13 @@ TCanvasMirror::~TCanvasMirror() = default;
 void TCanvasMirror::Harvest() {
     if (!recorder_ || recorder_->Ops().empty())
         return;
-    frame_ = recorder_->Ops();
+    // Without a paint since the last frame the control drew over part of it.
+    const std::vector<TCanvasOp>& ops = recorder_->Ops();
+    if (control_.PaintCount() != paints_)
+        frame_ = ops;
+    else
+        frame_.insert(frame_.end(), ops.begin(), ops.end());
+    paints_ = control_.PaintCount();
     recorder_->Clear();
 }
 

@@ -37,6 +37,9 @@ public:
 
     // The model asked for a repaint: what it drew before is the frame so far.
     void Invalidated();
+    // Whether the control drew since its frame was last taken (a paint of the
+    // model's own, or drawing outside painting such as one item redrawn).
+    bool Drawn() const { return recorder_ && !recorder_->Ops().empty(); }
     // Draws the control: paints the model first when a repaint is pending.
     void Paint(QPainter& Painter);
     const std::vector<TCanvasOp>& Frame() const { return frame_; }
@@ -47,6 +50,7 @@ private:
     TCanvas* canvas_;
     std::optional<TCanvasRecorder> recorder_;
     std::vector<TCanvasOp> frame_;
+    int paints_ = -1; // the control's paint count when the frame was taken
     bool shown_ = false;
 };
 

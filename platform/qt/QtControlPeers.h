@@ -21,7 +21,12 @@ public:
         mirror_.Invalidated();
         TQtPeer<Base>::Invalidate();
     }
-    const TCanvasMirror& Mirror() const { return mirror_; }
+    // Drawing outside painting shows too.
+    void Refresh() override {
+        if (QWidget* w = this->Widget(); w && mirror_.Drawn())
+            w->update();
+    }
+    const TCanvasMirror* CanvasMirror() const override { return &mirror_; }
 
 private:
     TCanvasMirror mirror_;

@@ -31,6 +31,7 @@
 namespace kv::qt {
 
 class TQtWidgetset;
+class TCanvasMirror;
 
 // What every Qt peer offers, whatever its model class.
 class IQtPeer {
@@ -51,8 +52,11 @@ public:
     virtual void ChildGeometryChanged() {}
     // Mirrors the control's bounds, visibility and state again.
     virtual void Resync() = 0;
-    // Catches up with what the model does not announce (menus), each pump turn.
+    // Catches up with what the model does not announce (menus, drawing outside
+    // painting), each pump turn.
     virtual void Refresh() {}
+    // What the control last drew on its canvas, for peers that replay it.
+    virtual const TCanvasMirror* CanvasMirror() const { return nullptr; }
 
     // Input. Each returns whether the event was taken (the widget does not see it).
     virtual bool MouseEvent(QWidget* Receiver, QMouseEvent& Event) = 0;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -471,9 +472,19 @@ void TQtComboBoxPeer::PopupChanged(bool Shown) {
 
 // ---- List boxes ---------------------------------------------------------------------
 
+void TQtListWidget::paintEvent(QPaintEvent* Event) {
+    {
+        QPainter painter(viewport());
+        if (painter_ && painter_(painter))
+            return;
+    }
+    QListWidget::paintEvent(Event);
+}
+
 TQtListBoxPeer::TQtListBoxPeer(TControl& Control, TQtWidgetset& Widgetset)
-    : TQtPeer(Control, Widgetset, new QListWidget) {
-    QListWidget* list = List();
+    : TQtPeer(Control, Widgetset, new TQtListWidget), mirror_(Control) {
+    TQtListWidget* list = List();
+    list->SetItemPainter([this](QPainter& p) { return PaintItems(p); });
     list->setContextMenuPolicy(Qt::NoContextMenu);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     list->viewport()->setMouseTracking(true);
@@ -481,8 +492,26 @@ TQtListBoxPeer::TQtListBoxPeer(TControl& Control, TQtWidgetset& Widgetset)
                      [this](int value) { UserScrolled(value); });
 }
 
-QListWidget* TQtListBoxPeer::List() const {
-    return static_cast<QListWidget*>(Widget());
+TQtListWidget* TQtListBoxPeer::List() const {
+    return static_cast<TQtListWidget*>(Widget());
+}
+
+bool TQtListBoxPeer::OwnerDrawn() const {
+    return ListBox().Style() != lbStandard;
+}
+
+// The model's drawing of the items shown (from its top index, as the widget
+// scrolls), in place of the widget's own.
+bool TQtListBoxPeer::PaintItems(QPainter& Painter) {
+    if (!OwnerDrawn())
+        return false;
+    mirror_.Paint(Painter);
+    return true;
+}
+
+void TQtListBoxPeer::Refresh() {
+    if (QListWidget* list = List(); list && OwnerDrawn() && mirror_.Drawn())
+        list->viewport()->update();
 }
 
 void TQtListBoxPeer::OptionsChanged() {
@@ -493,6 +522,7 @@ void TQtListBoxPeer::OptionsChanged() {
     list->setSelectionMode(ListBox().MultiSelect() ? QAbstractItemView::MultiSelection
                                                    : QAbstractItemView::SingleSelection);
     list->setFrameShape(ListBox().BorderStyle() == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+    list->viewport()->update(); // the style may have changed
 }
 
 void TQtListBoxPeer::ItemsChanged() {
@@ -513,11 +543,14 @@ void TQtListBoxPeer::ItemsChanged() {
 }
 
 void TQtListBoxPeer::Invalidate() {
+    mirror_.Invalidated();
     {
         TApplying applying(ApplyingFlag());
         ApplyChecks();
     }
     TQtPeer::Invalidate();
+    if (QListWidget* list = List())
+        list->viewport()->update();
 }
 
 void TQtListBoxPeer::ApplyChecks() {
@@ -565,8 +598,13 @@ bool TQtListBoxPeer::MouseEvent(QWidget* Receiver, QMouseEvent& Event) {
         return true;
     const TShiftState shift = ShiftOf(Event.modifiers());
     TCustomListBox* box = &ListBox();
-    // The model's item at the same row, at the pointer's x (a check list's box).
-    const int x = list->viewport()->mapTo(list, Event.position().toPoint()).x();
+    // The model's item at the same row, at the pointer's x (a check list's box);
+    // an owner-drawn list shows the model's client area in the viewport, so
+    // the pointer keeps its place in the item there.
+    const QPoint at = Event.position().toPoint();
+    const bool ownerDrawn = OwnerDrawn();
+    const int x = ownerDrawn ? at.x() : list->viewport()->mapTo(list, at).x();
+    const int dy = ownerDrawn ? at.y() - list->visualItemRect(list->item(row)).top() : 1;
     const WPARAM keys =
         (shift.Contains(ssShift) ? MK_SHIFT : 0) | (shift.Contains(ssCtrl) ? MK_CONTROL : 0);
     if (Event.type() == QEvent::MouseButtonPress) {
@@ -578,8 +616,9 @@ bool TQtListBoxPeer::MouseEvent(QWidget* Receiver, QMouseEvent& Event) {
                 box->SetTopIndex(list->verticalScrollBar()->value());
                 shown = box->ItemRect(row);
             }
-            box->Perform(WM_LBUTTONDOWN, keys | MK_LBUTTON, MakeLParam(x, shown.Top + 1));
-            box->Perform(WM_LBUTTONUP, keys, MakeLParam(x, shown.Top + 1));
+            const int y = shown.Top + std::clamp(dy, 0, std::max(0, shown.Height() - 1));
+            box->Perform(WM_LBUTTONDOWN, keys | MK_LBUTTON, MakeLParam(x, y));
+            box->Perform(WM_LBUTTONUP, keys, MakeLParam(x, y));
         });
     } else if (Event.type() == QEvent::MouseButtonDblClick) {
         peer::AsMessage([&] {

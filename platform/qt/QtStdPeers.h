@@ -6,10 +6,12 @@
 // the widget shows the text and selection it ends with. Where the user points
 // (the caret placed with the mouse, an item chosen in a list) the widget's
 // choice is fed back through the peer's Feed functions.
+#include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtPeer.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <QComboBox>
+#include <QListWidget>
 
 #include <functional>
 #include <string_view>
@@ -20,7 +22,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QAbstractButton;
 class QGroupBox;
-class QListWidget;
 class QScrollBar;
 
 namespace kv::qt {
@@ -148,6 +149,23 @@ private:
     void PopupChanged(bool Shown);
 };
 
+// A list widget whose items a callback may paint instead (owner-drawn lists).
+class TQtListWidget : public QListWidget {
+public:
+    using TPainter = std::function<bool(QPainter&)>;
+    void SetItemPainter(TPainter Painter) { painter_ = std::move(Painter); }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
+private:
+    TPainter painter_;
+};
+
+// List boxes: the items, selection and scrolling of a list widget. An
+// owner-drawn list shows what the model drew for its items instead of their
+// texts; its rows stay in the list widget, so clicks, the wheel and the scroll
+// bar reach the model as they do for a plain list.
 class TQtListBoxPeer : public TQtPeer<TListControlPeer> {
 public:
     TQtListBoxPeer(TControl& Control, TQtWidgetset& Widgetset);
@@ -156,13 +174,19 @@ public:
     void OptionsChanged() override;
     // Check lists announce check states with a repaint request.
     void Invalidate() override;
+    // An owner-drawn list may draw an item outside painting.
+    void Refresh() override;
     bool MouseEvent(QWidget* Receiver, QMouseEvent& Event) override;
+    const TCanvasMirror* CanvasMirror() const override { return &mirror_; }
 
 protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
 
 private:
-    QListWidget* List() const;
+    TQtListWidget* List() const;
+    bool OwnerDrawn() const;
+    bool PaintItems(QPainter& Painter);
+    TCanvasMirror mirror_;
     TCustomListBox& ListBox() const { return static_cast<TCustomListBox&>(Model()); }
     void UserScrolled(int Top);
     void ApplyChecks();

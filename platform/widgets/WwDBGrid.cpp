@@ -1,5 +1,6 @@
 #include "platform/widgets/WwDBGrid.h"
 
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/widgets/WwClientDataSet.h"
 
@@ -231,6 +232,16 @@ void TwwDBGrid::DrawTitleImage(TRect& Rect, TField* Field) {
         Rect.Right = x;
 }
 
+// A title that is a button looks raised: light above and left, shadow below
+// and right.
+void TwwDBGrid::DrawRaisedEdge(const TRect& Rect) {
+    TCanvas& canvas = *Canvas();
+    const TPenData pen = canvas.Pen()->Data();
+    TRect edge = Rect;
+    Frame3D(&canvas, edge, clBtnHighlight, clBtnShadow, 1);
+    canvas.Pen()->SetData(pen);
+}
+
 void TwwDBGrid::DrawTitleCell(int DataCol, const TRect& Rect, TColumn* Column,
                               TGridDrawState State) {
     if (!Column) {
@@ -244,6 +255,8 @@ void TwwDBGrid::DrawTitleCell(int DataCol, const TRect& Rect, TColumn* Column,
     CallEvent(OnCalcTitleAttributes, this, Column->FieldName(), canvas.Font(), canvas.Brush(),
               alignment);
     canvas.FillRect(Rect);
+    if (titleButtons_)
+        DrawRaisedEdge(Rect);
     TRect text = Rect;
     DrawTitleImage(text, Column->Field());
     const int width = canvas.TextWidth(Column->Title()->Caption());

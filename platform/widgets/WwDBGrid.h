@@ -12,8 +12,9 @@
 // Title cells take the title's font, colour and alignment, then
 // OnCalcTitleAttributes may change them; the caption follows, and the image
 // OnCalcTitleImage chooses from TitleImageList (none by default) at the side it
-// names. With TitleButtons a click on a title runs OnTitleButtonClick with the
-// column's field name (after OnTitleClick).
+// names. With TitleButtons the titles are drawn raised, as buttons, and a click
+// on one runs OnTitleButtonClick with the column's field name (after
+// OnTitleClick).
 //
 // Column editors: a field the dataset's control-type list gives a custom edit
 // (TwwClientDataSet) is edited by that control of the grid's owner, placed over
@@ -94,6 +95,7 @@ protected:
 
 private:
     void DrawTitleImage(TRect& Rect, TField* Field);
+    void DrawRaisedEdge(const TRect& Rect);
     // Shows the current cell's column editor over it and hides another one.
     void PlaceColumnEditor();
     void SetShownEditor(TWinControl* Editor);

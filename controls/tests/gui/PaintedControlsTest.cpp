@@ -11,6 +11,9 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/widgets/WwClientDataSet.h"
 
+#include <QListWidget>
+#include <QtTest/QTest>
+
 #include <set>
 
 namespace {
@@ -242,9 +245,60 @@ TEST_F(PaintedControlsTest, CheckListsShowTheirSymbolsInTheirColours) {
         EXPECT_EQ(marks[0], CheckSymbolOf(list->CheckStyle(), true).Color);
         EXPECT_EQ(marks[2], CheckSymbolOf(list->CheckStyle(), false).Color);
         const TRect selected = list->ItemRect(1);
-        EXPECT_EQ(PixelAt(shown, selected.Right - 2, selected.Top + 1),
-                  ColorToRGB(list->BarColor()));
+        const int right = std::min<int>(selected.Right, shown.Picture.width());
+        EXPECT_EQ(PixelAt(shown, right - 3, selected.Top + 1), ColorToRGB(list->BarColor()));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The symbol of the first item's box as last drawn in the frame.
+const TCanvasOp* FirstItemSymbol(const vorxgui::TShownFrame& shown, const TRect& box) {
+    const TCanvasOp* last = nullptr;
+    for (const TCanvasOp& op : shown.Ops)
+        if (op.Kind == TCanvasOpKind::TextRect && op.Font.Name == "WingDings" &&
+            op.Rect.Top == box.Top)
+            last = &op;
+    return last;
+}
+
+// A click on an item's box or Space on the selected item toggles it, and the
+// new symbol shows, also when the item is drawn again outside painting.
+TEST_F(PaintedControlsTest, AToggledCheckListItemShowsItsNewSymbol) {
+    auto* list = Put<TFCheckListBox>(Bounds(8, 8, 160, 90));
+    for (const char* item : {"first", "second"})
+        list->Items()->Add(item);
+    list->SetItemIndex(0);
+    form->Show();
+    list->SetFocus();
+    ShownFrame(*list);
+    auto* widget = kvqt::WidgetAs<QListWidget>(list);
+    ASSERT_NE(widget, nullptr);
+    const TRect box = list->BoxRect(0);
+
+    QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(box.Left + box.Width() / 2, box.Top + box.Height() / 2));
+    ASSERT_TRUE(list->Checked(0));
+    vorxgui::TShownFrame shown = ShownFrame(*list);
+    ExpectAsRecorded(shown);
+    ASSERT_NE(FirstItemSymbol(shown, box), nullptr);
+    EXPECT_EQ(FirstItemSymbol(shown, box)->Font.Color, CheckSymbolOf(1, true).Color);
+
+    const int paints = list->PaintCount();
+    QTest::keyClick(widget, Qt::Key_Space);
+    ASSERT_FALSE(list->Checked(0));
+    shown = ShownFrame(*list);
+    EXPECT_EQ(list->PaintCount(), paints) << "the item was drawn outside painting";
+    ExpectAsRecorded(shown);
+    ASSERT_NE(FirstItemSymbol(shown, box), nullptr);
+    EXPECT_EQ(FirstItemSymbol(shown, box)->Font.Color, clHighlightText)
+        << "the empty box, selected";
+    bool rest = false;
+    for (const TCanvasOp& op : shown.Ops)
+        rest |= op.Text == "second";
+    EXPECT_TRUE(rest) << "the rest of the list shows as before";
 }
 
 } // namespace

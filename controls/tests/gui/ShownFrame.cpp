@@ -1,9 +1,10 @@
 #include "controls/tests/gui/ShownFrame.h"
 
-#include "platform/qt/QtControlPeers.h"
+#include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/QtFixtures.h"
 
+#include <QAbstractScrollArea>
 #include <QFontMetrics>
 #include <QWidget>
 
@@ -190,14 +191,15 @@ TShownFrame ShownFrame(TControl& Control) {
     QWidget* widget = kvqt::WidgetOf(&Control);
     if (!widget)
         return shown;
-    // The widget alone: child controls cover parts of it with windows of their own.
+    // The widget alone (child controls cover parts of it with windows of their
+    // own); of a scrolling widget, the viewport the control's client area is.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        widget = area->viewport();
     shown.Picture = QImage(widget->size(), QImage::Format_RGB32);
     shown.Picture.fill(Qt::magenta);
     widget->render(&shown.Picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    if (const auto* peer = dynamic_cast<const qt::TQtWinControlPeer*>(qt::QtPeerOf(&Control)))
-        shown.Ops = peer->Mirror().Frame();
-    else if (const auto* graphic = dynamic_cast<const qt::TQtGraphicPeer*>(qt::QtPeerOf(&Control)))
-        shown.Ops = graphic->Mirror().Frame();
+    if (const qt::TCanvasMirror* mirror = qt::QtPeerOf(&Control)->CanvasMirror())
+        shown.Ops = mirror->Frame();
     else
         ADD_FAILURE() << "the control is not replayed from its canvas";
     return shown;

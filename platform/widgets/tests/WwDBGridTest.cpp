@@ -106,6 +106,24 @@ TEST_F(WwDBGridTest, ATitleClickIsATitleButtonClickOnlyWithTitleButtons) {
     EXPECT_EQ(hooks.log, (std::vector<std::string>{"title NAME", "title NAME", "button NAME"}));
 }
 
+TEST_F(WwDBGridTest, TitleButtonsAreDrawnRaised) {
+    // The edges drawn in each title cell: light ones and shadows.
+    auto edges = [this] {
+        int light = 0, shadow = 0;
+        const int bottom = grid->CellRect(1, 0).Bottom;
+        for (const TCanvasOp& op : PaintOps()) {
+            if (op.Kind != TCanvasOpKind::Polyline || op.Points[0].Y >= bottom)
+                continue;
+            light += op.Pen.Color == clBtnHighlight;
+            shadow += op.Pen.Color == clBtnShadow;
+        }
+        return std::pair{light, shadow};
+    };
+    EXPECT_EQ(edges(), std::pair(0, 0));
+    grid->SetTitleButtons(true);
+    EXPECT_EQ(edges(), std::pair(2, 2)) << "ID and NAME";
+}
+
 TEST_F(WwDBGridTest, TitleAttributesChangeTheTitlesFontBrushAndAlignment) {
     grid->OnCalcTitleAttributes = {&hooks, &TGridHooks::TitleAttributes};
     const TRect title = grid->CellRect(2, 0);
