@@ -5,19 +5,8 @@ namespace kv {
 KV_IMPLEMENT_CLASS(TKvBaseClassParam);
 KV_IMPLEMENT_CLASS(TKvReturnValue);
 
-KV_IMPLEMENT_CLASS(TKvBtnDBCombo, [](auto& c) {
-    c.Property("Glyph", &TKvBtnDBCombo::Glyph, &TKvBtnDBCombo::SetGlyph);
-    c.Property("NumGlyphs", &TKvBtnDBCombo::NumGlyphs, &TKvBtnDBCombo::SetNumGlyphs);
-    c.Property("OnGetBaseClassParam", &TKvBtnDBCombo::OnGetBaseClassParam);
-    c.Property("OnSetReturn", &TKvBtnDBCombo::OnSetReturn);
-});
-
-KV_IMPLEMENT_CLASS(TKvDBComboDlg, [](auto& c) {
-    c.Property("Glyph", &TKvDBComboDlg::Glyph, &TKvDBComboDlg::SetGlyph);
-    c.Property("NumGlyphs", &TKvDBComboDlg::NumGlyphs, &TKvDBComboDlg::SetNumGlyphs);
-    c.Property("OnGetBaseClassParam", &TKvDBComboDlg::OnGetBaseClassParam);
-    c.Property("OnSetReturn", &TKvDBComboDlg::OnSetReturn);
-});
+KV_IMPLEMENT_CLASS(TKvBtnDBCombo, [](auto& c) { detail::PublishKvComboLookup(c); });
+KV_IMPLEMENT_CLASS(TKvDBComboDlg, [](auto& c) { detail::PublishKvComboLookup(c); });
 
 void TKvBaseClassParam::SetFF2OpenParam(const Variant& Value) {
     ff2OpenParam_ = Value;
@@ -44,20 +33,12 @@ bool RunKvComboLookup(TObject* Combo, const TKvGetBaseClassParamEvent& OnGetPara
     return true;
 }
 
-TKvBtnDBCombo::TKvBtnDBCombo(TComponent* AOwner) : TDBComboBox(AOwner), glyph_(New<TBitmap>()) {}
+TKvComboLookup::TKvComboLookup() : glyph_(New<TBitmap>()) {}
 
-TKvBtnDBCombo::~TKvBtnDBCombo() = default;
+TKvComboLookup::~TKvComboLookup() = default;
 
-bool TKvBtnDBCombo::Lookup() {
-    return RunKvComboLookup(this, OnGetBaseClassParam, LookupHook, OnSetReturn);
-}
-
-TKvDBComboDlg::TKvDBComboDlg(TComponent* AOwner) : TwwDBComboDlg(AOwner), glyph_(New<TBitmap>()) {}
-
-TKvDBComboDlg::~TKvDBComboDlg() = default;
-
-bool TKvDBComboDlg::Lookup() {
-    return RunKvComboLookup(this, OnGetBaseClassParam, LookupHook, OnSetReturn);
+bool TKvComboLookup::RunLookup(TObject* Combo) {
+    return RunKvComboLookup(Combo, OnGetBaseClassParam, LookupHook, OnSetReturn);
 }
 
 } // namespace kv

@@ -57,13 +57,10 @@ using TKvComboLookupHook =
 bool RunKvComboLookup(TObject* Combo, const TKvGetBaseClassParamEvent& OnGetParam,
                       const TKvComboLookupHook& Hook, const TKvSetReturnEvent& OnSetReturn);
 
-class TKvBtnDBCombo : public TDBComboBox {
-    KV_CLASS(TKvBtnDBCombo, TDBComboBox)
+// What both combos have for their lookup, published alike: the button's glyph
+// and how many images it holds side by side, the owner's events and the hook.
+class TKvComboLookup {
 public:
-    explicit TKvBtnDBCombo(TComponent* AOwner);
-    ~TKvBtnDBCombo() override;
-
-    // The button's glyph and how many images it holds side by side.
     TBitmap* Glyph() const { return glyph_.get(); }
     void SetGlyph(TBitmap* Value) { glyph_->Assign(Value); }
     int NumGlyphs() const { return numGlyphs_; }
@@ -73,34 +70,43 @@ public:
     TKvSetReturnEvent OnSetReturn;
     TKvComboLookupHook LookupHook;
 
-    // What the button does.
-    bool Lookup();
+protected:
+    TKvComboLookup();
+    ~TKvComboLookup();
+    TKvComboLookup(const TKvComboLookup&) = delete;
+    TKvComboLookup& operator=(const TKvComboLookup&) = delete;
+    // RunKvComboLookup with this combo's events and hook.
+    bool RunLookup(TObject* Combo);
 
 private:
     Owned<TBitmap> glyph_;
     int numGlyphs_ = 1;
 };
 
-class TKvDBComboDlg : public TwwDBComboDlg {
+namespace detail {
+template <class C> void PublishKvComboLookup(TClassBuilder<C>& c) {
+    c.Property("Glyph", &C::Glyph, &C::SetGlyph);
+    c.Property("NumGlyphs", &C::NumGlyphs, &C::SetNumGlyphs);
+    c.Property("OnGetBaseClassParam", &C::OnGetBaseClassParam);
+    c.Property("OnSetReturn", &C::OnSetReturn);
+}
+} // namespace detail
+
+class TKvBtnDBCombo : public TDBComboBox, public TKvComboLookup {
+    KV_CLASS(TKvBtnDBCombo, TDBComboBox)
+public:
+    using TDBComboBox::TDBComboBox;
+
+    // What the button does.
+    bool Lookup() { return RunLookup(this); }
+};
+
+class TKvDBComboDlg : public TwwDBComboDlg, public TKvComboLookup {
     KV_CLASS(TKvDBComboDlg, TwwDBComboDlg)
 public:
-    explicit TKvDBComboDlg(TComponent* AOwner);
-    ~TKvDBComboDlg() override;
+    using TwwDBComboDlg::TwwDBComboDlg;
 
-    TBitmap* Glyph() const { return glyph_.get(); }
-    void SetGlyph(TBitmap* Value) { glyph_->Assign(Value); }
-    int NumGlyphs() const { return numGlyphs_; }
-    void SetNumGlyphs(int Value) { numGlyphs_ = Value; }
-
-    TKvGetBaseClassParamEvent OnGetBaseClassParam;
-    TKvSetReturnEvent OnSetReturn;
-    TKvComboLookupHook LookupHook;
-
-    bool Lookup();
-
-private:
-    Owned<TBitmap> glyph_;
-    int numGlyphs_ = 1;
+    bool Lookup() { return RunLookup(this); }
 };
 
 } // namespace kv
