@@ -578,6 +578,223 @@ void VarAnsiToWide(const Variant& v, int codePage, Variant& result) {
     ConvertVariantTexts(v, codePage, result, AnsiToWideCells, "LINE[115] ");
 }
 
+// --- Amounts and taxes ---------------------------------------------------------------------
+
+namespace {
+
+// The elements of a tax split, read and converted.
+struct TaxInputs {
+    AnsiString currency, localCurrency, taxType;
+    double rate = 0, exchangeRate = 0, amount = 0, quantity = 0, price = 0;
+    int decimals = 0, localDecimals = 0;
+};
+
+struct TaxSplit {
+    double untaxed = 0, tax = 0, localUntaxed = 0, localTax = 0;
+};
+
+constexpr std::int64_t kTaxArgsNeeded = 8;
+constexpr std::int64_t kTaxArgsWithPrice = 10;
+
+// The elements of a one-dimensional array; 0 for anything else.
+std::int64_t ElementCount(const Variant& a) {
+    if (!VarIsArray(a) || VarArrayDimCount(a) != 1)
+        return 0;
+    return std::int64_t{VarArrayHighBound(a, 1)} - VarArrayLowBound(a, 1) + 1;
+}
+
+// Element `k` counted from the low bound, converted by `convert`; a value that does not
+// convert raises EConvertError naming the element.
+template <typename Convert> auto TaxElement(const Variant& a, int k, Convert convert) {
+    try {
+        return convert(VarArrayGet(a, VarArrayLowBound(a, 1) + k));
+    } catch (const Exception& e) {
+        throw EConvertError(Format("Tax split element %d: %s", {k, e.Message()}));
+    }
+}
+
+double TaxNumber(const Variant& a, int k) {
+    const double v = TaxElement(a, k, [](const Variant& e) { return VarToDouble(e); });
+    if (!std::isfinite(v))
+        throw EConvertError(Format("Tax split element %d is not a finite number", {k}));
+    return v;
+}
+
+int TaxDecimals(const Variant& a, int k) {
+    return TaxElement(a, k, [](const Variant& e) { return VarToInt(e); });
+}
+
+AnsiString TaxText(const Variant& a, int k) {
+    return TaxElement(a, k, [](const Variant& e) { return VarToStr(e); });
+}
+
+TaxInputs ReadTaxInputs(const Variant& a, std::int64_t count) {
+    TaxInputs in;
+    in.currency = TaxText(a, 0);
+    in.localCurrency = TaxText(a, 1);
+    in.rate = TaxNumber(a, 2);
+    in.taxType = TaxText(a, 3);
+    in.exchangeRate = TaxNumber(a, 4);
+    in.decimals = TaxDecimals(a, 5);
+    in.localDecimals = TaxDecimals(a, 6);
+    in.amount = TaxNumber(a, 7);
+    if (count >= kTaxArgsWithPrice) {
+        in.quantity = TaxNumber(a, 8);
+        in.price = TaxNumber(a, 9);
+    }
+    return in;
+}
+
+double Divisor(double rate) {
+    return CompareFloat(1 + rate, 0) == 0 ? 1 : 1 + rate;
+}
+
+// The amount, or the rounded product of quantity and price when the amount equals it.
+double MatchedAmount(const TaxInputs& in) {
+    const double product = RoundFloat(in.decimals, in.quantity * in.price);
+    return CompareFloat(in.amount, product) == 0 ? product : in.amount;
+}
+
+bool TaxIncluded(const TaxInputs& in) {
+    return in.taxType == "1";
+}
+bool TaxAdded(const TaxInputs& in) {
+    return in.taxType == "2";
+}
+
+// Untaxed amount and tax in the document currency by tax type.
+void SplitDocumentAmount(const TaxInputs& in, double amount, TaxSplit& r) {
+    const int d = in.decimals;
+    if (TaxIncluded(in)) {
+        r.tax = RoundFloat(d, amount / Divisor(in.rate) * in.rate);
+        r.untaxed = RoundFloat(d, amount - r.tax);
+    } else if (TaxAdded(in)) {
+        r.tax = RoundFloat(d, amount * in.rate);
+        r.untaxed = RoundFloat(d, amount);
+    } else {
+        r.tax = 0;
+        r.untaxed = RoundFloat(d, amount);
+    }
+}
+
+bool SameCurrency(const TaxInputs& in) {
+    return in.currency == in.localCurrency;
+}
+
+// The amount in local currency, before any adjustment to quantity times price.
+double LocalAmount(const TaxInputs& in, double amount) {
+    return RoundFloat(in.localDecimals, amount * in.exchangeRate);
+}
+
+TaxSplit SplitNet(const TaxInputs& in) {
+    TaxSplit r;
+    if (SameCurrency(in)) {
+        SplitDocumentAmount(in, MatchedAmount(in), r);
+        r.localUntaxed = r.untaxed;
+        r.localTax = r.tax;
+        return r;
+    }
+    const int ld = in.localDecimals;
+    const double local0 = LocalAmount(in, in.amount);
+    const double amount = TaxIncluded(in) || TaxAdded(in) ? MatchedAmount(in) : in.amount;
+    const double local = LocalAmount(in, amount);
+    SplitDocumentAmount(in, amount, r);
+    r.localUntaxed = local0;
+    if (TaxIncluded(in)) {
+        r.localTax = RoundFloat(ld, local / Divisor(in.rate) * in.rate);
+        r.localUntaxed = RoundFloat(ld, local0 - r.localTax);
+    } else if (TaxAdded(in)) {
+        r.localTax = RoundFloat(ld, local * in.rate);
+    }
+    return r;
+}
+
+TaxSplit SplitGross(const TaxInputs& in) {
+    TaxSplit r;
+    if (!TaxIncluded(in))
+        return r;
+    const int d = in.decimals, ld = in.localDecimals;
+    const double local0 = LocalAmount(in, in.amount);
+    const double amount = MatchedAmount(in);
+    r.tax = RoundFloat(d, amount * in.rate);
+    r.untaxed = RoundFloat(d, amount - r.tax);
+    if (SameCurrency(in)) {
+        r.localUntaxed = r.untaxed;
+        r.localTax = r.tax;
+        return r;
+    }
+    r.localTax = RoundFloat(ld, LocalAmount(in, amount) * in.rate);
+    r.localUntaxed = RoundFloat(ld, local0 - r.localTax);
+    return r;
+}
+
+Variant TaxResult(const TaxSplit& r) {
+    return VarArrayOf({r.untaxed, r.tax, r.localUntaxed, r.localTax});
+}
+
+Variant RunTaxSplit(const Variant& args, AnsiString& failure, TaxSplit (*split)(const TaxInputs&)) {
+    failure.clear();
+    const Variant& a = VarDeref(args);
+    const std::int64_t count = ElementCount(a);
+    if (count < kTaxArgsNeeded)
+        return TaxResult({});
+    try {
+        return TaxResult(split(ReadTaxInputs(a, count)));
+    } catch (const Exception& e) {
+        failure = e.Message();
+        return Variant();
+    }
+}
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsCapital(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+} // namespace
+
+Variant CalcTaxAmounts(const Variant& args, AnsiString& failure) {
+    return RunTaxSplit(args, failure, SplitNet);
+}
+
+Variant CalcTaxAmounts(const Variant& args) {
+    AnsiString failure;
+    return CalcTaxAmounts(args, failure);
+}
+
+Variant CalcTaxAmountsOnGross(const Variant& args, AnsiString& failure) {
+    return RunTaxSplit(args, failure, SplitGross);
+}
+
+Variant CalcTaxAmountsOnGross(const Variant& args) {
+    AnsiString failure;
+    return CalcTaxAmountsOnGross(args, failure);
+}
+
+bool CheckTaxIDNo(std::string_view s) {
+    if (s.size() != 8 || !std::all_of(s.begin(), s.end(), IsAsciiDigit))
+        return false;
+    constexpr int weights[8] = {1, 2, 1, 2, 1, 2, 4, 1};
+    int sum = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const int product = (s[i] - '0') * weights[i];
+        sum += product / 10 + product % 10;
+    }
+    return sum % 10 == 0 || (s[6] == '7' && (sum + 1) % 10 == 0);
+}
+
+AnsiString CheckInvoiceNo(std::string_view s) {
+    const AnsiString t = TrimRight(s);
+    if (t.size() != 10)
+        return "E";
+    const bool letters = IsCapital(t[0]) && IsCapital(t[1]);
+    const bool digits = std::all_of(t.begin() + 2, t.end(), IsAsciiDigit);
+    return letters && digits ? "Y" : "N";
+}
+
 // --- Dates and times ----------------------------------------------------------------------
 
 AnsiString DateToStrByType(int dateType, std::string_view sep, TDateTime date) {

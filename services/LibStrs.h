@@ -75,6 +75,33 @@ WideString AnsiToWide(std::string_view s, int codePage);
 void VarWideToAnsi(const Variant& v, int codePage, Variant& result);
 void VarAnsiToWide(const Variant& v, int codePage, Variant& result);
 
+// --- Amounts and taxes ---------------------------------------------------------------------
+
+// The tax split of an amount (TaxCalcArgs, a variant array of at least eight elements):
+// [document currency, local currency, tax rate (0.05 for 5 %), tax type, exchange rate,
+//  amount decimals, local-amount decimals, amount, quantity, unit price]. Tax type "1" holds
+// the tax inside the amount, "2" adds it on top, any other carries none; quantity and price
+// count only when all ten are given, and an amount equal to their rounded product takes that
+// product. Numbers may come as texts.
+// The result (TaxCalcResult) is [untaxed, tax, local untaxed, local tax], each rounded to the
+// decimals of its currency; four zeros for an empty or short array. When an element does not
+// convert (a text that is no number, Null, a non-finite value) the result is empty
+// (unassigned) and `failure` says why: the caller keeps the values it had.
+Variant CalcTaxAmounts(const Variant& args, AnsiString& failure);
+Variant CalcTaxAmounts(const Variant& args);
+// The split for invoices whose tax is taken on the gross amount: tax type "1" gives
+// tax = amount x rate and untaxed = amount - tax; every other type gives four zeros.
+Variant CalcTaxAmountsOnGross(const Variant& args, AnsiString& failure);
+Variant CalcTaxAmountsOnGross(const Variant& args);
+
+// True for an eight-digit business tax number whose weighted digit sum (weights 1 2 1 2 1 2 4
+// 1, each product counted by its two digits) is a multiple of ten; when the seventh digit is
+// 7, one more than the sum may be instead.
+bool CheckTaxIDNo(std::string_view s);
+// The form of an invoice number, trailing blanks aside: "E" unless it has ten characters, "Y"
+// for two capitals A to Z followed by exactly eight ASCII digits, else "N".
+AnsiString CheckInvoiceNo(std::string_view s);
+
 // --- Dates and times ----------------------------------------------------------------------
 
 // The date format kind of the company (system setting SYS001). The ROC kinds write the year

@@ -369,3 +369,22 @@ INSERT INTO PSMTA (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, TA001, TA002, TA003
     ('DEMO', 'CLERK', 'PUR', '20250310', 'FG-3001-2503-0003', 1, 'A', 'R', 'FG-3001', '3401', '20250310001', '0003', '20250310', 'W01', 'A-01-02'),
     ('DEMO', 'CLERK', 'PUR', '20250310', 'FG-3001-2503-0004', 1, 'A', 'R', 'FG-3001', '3401', '20250310001', '0003', '20250310', 'W01', 'A-01-02'),
     ('DEMO', 'CLERK', 'PUR', '20250310', 'FG-3001-2503-0005', 1, 'A', 'R', 'FG-3001', '3401', '20250310001', '0003', '20250310', 'W01', 'A-01-02');
+
+-- ==========================================================================
+-- Reference rows of the return's header and line rules
+-- ==========================================================================
+
+-- the engineering item's warehouse, and a supplier price for it
+UPDATE BOMMI SET MI005 = 'W01' WHERE MI001 = 'ENG-001';
+
+INSERT INTO PURMB (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MB001, MB002, MB003, MB004, MB005, MB006, MB007, MB008, MB009, MB010) VALUES
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'ENG-001', 'S001', 'RMB', 'PCS', '20250101', 35, 'N', 'N', '', 'HN-PROTO-01');
+
+-- purchase flows of multi-party trade: one of this database, one of another
+INSERT INTO MTPMA (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, MA001, MA002, MA003, MA004, MA005, MA006) VALUES
+    ('DEMO', 'DS', 'ADMIN', '20250101', '01', '台信精密三角采购', '2', 'S003', '04', 'DEMO'),
+    ('DEMO', 'DS', 'ADMIN', '20250101', '02', '苏州厂转单采购', '2', 'S004', '02', 'DEMO2');
+
+-- a customs handbook
+INSERT INTO CUSTA (COMPANY, CREATOR, USR_GROUP, CREATE_DATE, TA001, TA002, TA003, TA004) VALUES
+    ('DEMO', 'DS', 'ADMIN', '20250101', 'C52072500018', '进料加工手册', '20250101', '20261231');

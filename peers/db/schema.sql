@@ -723,6 +723,7 @@ CREATE TABLE BOMMI (
     MI002       VARCHAR(60) DEFAULT '',     -- name
     MI003       VARCHAR(60) DEFAULT '',     -- item spec (size, model)
     MI004       VARCHAR(4) DEFAULT '',      -- unit
+    MI005       VARCHAR(10) DEFAULT '',     -- warehouse (CMSMC)
     PRIMARY KEY (MI001)
 );
 

@@ -136,3 +136,139 @@ INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('KRVMA', '01', 'P',
      'SELECT MA001, MA002 FROM KRVMA ORDER BY MA001',
      '0 user, 1 name');
+
+-- ==========================================================================
+-- Purchase-return header and line rules
+-- ==========================================================================
+
+-- factories; 02: the default factory of new documents on a day
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSMB', '01', 'V',
+     'SELECT MB002, MB003, MB004 FROM CMSMB WHERE MB001 = ?1',
+     '[factory]: 0 name, 1 address, 2 default factory');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSMB', '02', 'V',
+     'SELECT MB001, MB002 FROM CMSMB WHERE MB004 = ''Y'' ORDER BY MB001',
+     '[date]: 0 the default factory, 1 its name');
+
+-- sign-off settings of a program for a document type, or for every type ('****')
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('ADMMQ', '02', 'V',
+     'SELECT MQ002, MQ003, MQ004, '''', '''', '''' FROM ADMMQ WHERE MQ001 = UPPER(?1) AND MQ002 IN (?2, ''****'') ORDER BY MQ002 DESC',
+     '[program, document type]: 0 type, 1 sign-off setting, 2 sign-off kind, 3 field, 4 table, 5 caption (no field items here)');
+
+-- host check group: the line type of a document type
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('C', '17', 'V',
+     'SELECT MQC02 FROM CMSMQ WHERE MQ001 = ?1',
+     '[document type]: 0 line type editable');
+
+-- host check group: the warehouse of an engineering item
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('C', '04', 'V',
+     'SELECT MI002, MI005, MI005 FROM BOMMI WHERE MI001 = ?1',
+     '[engineering item]: 0 name, 1 warehouse, 2 default warehouse');
+
+-- host check group: the latest price of a supplier for an item
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('C', '14', 'V',
+     'SELECT MB005, MB006, MB008 FROM PURMB WHERE MB002 = ?1 AND MB001 = ?2 AND MB004 = ?3 AND MB003 = ?4 ORDER BY MB005 DESC LIMIT 1',
+     '[supplier, item, unit, currency, tax type]: 0 effective from, 1 unit price, 2 price includes tax');
+
+-- purchase returns: a number in use
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTI', '02', 'V',
+     'SELECT TI002, TI003 FROM PURTI WHERE TI001 = ?1 AND TI002 = ?2',
+     '[type, number, unused]: 0 number, 1 date');
+
+-- payment terms, customs handbooks, departments, projects
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSNA', '01', 'V',
+     'SELECT NA003, NA004 FROM CMSNA WHERE NA001 = ?1 AND NA002 = ?2',
+     '[kind, terms]: 0 name, 1 days to pay');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CUSTA', '01', 'V',
+     'SELECT TA002, TA003, TA004 FROM CUSTA WHERE TA001 = ?1',
+     '[handbook, handbook]: 0 name, 1 valid from, 2 valid until');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSME', '01', 'V',
+     'SELECT ME002, ME003 FROM CMSME WHERE ME001 = ?1',
+     '[department]: 0 name, 1 factory');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSNO', '01', 'V',
+     'SELECT NO002, NO003, NO004, NO005 FROM CMSNO WHERE NO001 = ?1',
+     '[project]: 0 name, 1 start, 2 end, 3 closed');
+
+-- multi-party-trade flows of a side
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('MTPMA', '04', 'V',
+     'SELECT MTPMA.MA002, MTPMA.MA003, MTPMA.MA004, COALESCE(PURMA.MA002, ''''), COALESCE(CMSNA.NA003, ''''), '''', '''', MTPMA.MA005, '''', MTPMA.MA006 FROM MTPMA LEFT JOIN PURMA ON PURMA.MA001 = MTPMA.MA004 LEFT JOIN CMSNA ON CMSNA.NA001 = ''1'' AND CMSNA.NA002 = MTPMA.MA005 WHERE MTPMA.MA001 = ?1 AND MTPMA.MA003 = ?2',
+     '[flow, side]: 0 name, 1 side, 2 supplier, 3 supplier name, 4 terms name, 7 payment terms, 9 database');
+
+-- engineering items
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('BOMMI', '01', 'V',
+     'SELECT MI002, MI003, MI004, MI005 FROM BOMMI WHERE MI001 = ?1',
+     '[engineering item]: 0 name, 1 spec, 2 unit, 3 warehouse');
+
+-- order lines of confirmed orders; 18 by currency and tax type, 19 also by supplier
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTD', '18', 'V',
+     'SELECT PURTD.TD004, PURTD.TD005, PURTD.TD006, PURTD.TD007, PURTD.TD015 - PURTD.TD017, PURTD.TD008, PURTD.TD009, PURTD.TD010, PURTD.TD011, PURTD.TD012, PURTD.TD016, '''', '''', PURTD.TD022, '''', '''', '''', '''', '''', '''', '''', PURTD.TD013, COALESCE(INVMB.MB001, ''''), '''', '''', '''', PURTD.TD023, '''', '''', '''', PURTD.TD029, PURTD.TD030, PURTD.TD027, '''', '''', PURTD.TD028, PURTD.TD019, PURTD.TD020, PURTD.TD021, PURTD.TD026 FROM PURTD JOIN PURTC ON PURTC.TC001 = PURTD.TD001 AND PURTC.TC002 = PURTD.TD002 LEFT JOIN INVMB ON INVMB.MB001 = PURTD.TD004 WHERE PURTD.TD001 = ?1 AND PURTD.TD002 = ?2 AND PURTD.TD003 = ?3 AND PURTC.TC014 = ''Y'' AND PURTC.TC005 = ?4 AND PURTC.TC008 = ?5 AND (?6 = '''' OR PURTD.TD013 = ?6)',
+     '[type, number, line, currency, tax type, project]: 0 item, 1 name, 2 spec, 3 warehouse, 4 received less returned, 5 ordered, 6 unit, 7 price, 8 amount, 9 delivery date, 10 closed, 13 small unit, 21 project, 22 stock item, 26 packing unit, 30 units per piece, 31 pieces, 32 tax rate, 35 stock unit, 36 line type, 37 pricing unit, 38 pricing quantity, 39 gift and spare');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTD', '19', 'V',
+     'SELECT PURTD.TD004, PURTD.TD005, PURTD.TD006, PURTD.TD007, PURTD.TD015 - PURTD.TD017, PURTD.TD008, PURTD.TD009, PURTD.TD010, PURTD.TD011, PURTD.TD012, PURTD.TD016, '''', '''', PURTD.TD022, '''', '''', '''', '''', '''', '''', '''', PURTD.TD013, COALESCE(INVMB.MB001, ''''), '''', '''', '''', PURTD.TD023, '''', '''', '''', PURTD.TD029, PURTD.TD030, PURTD.TD027, '''', '''', PURTD.TD028, PURTD.TD019, PURTD.TD020, PURTD.TD021, PURTD.TD026 FROM PURTD JOIN PURTC ON PURTC.TC001 = PURTD.TD001 AND PURTC.TC002 = PURTD.TD002 LEFT JOIN INVMB ON INVMB.MB001 = PURTD.TD004 WHERE PURTD.TD001 = ?1 AND PURTD.TD002 = ?2 AND PURTD.TD003 = ?3 AND PURTC.TC014 = ''Y'' AND PURTC.TC004 = ?4 AND PURTC.TC005 = ?5 AND PURTC.TC008 = ?6 AND (?7 = '''' OR PURTD.TD013 = ?7)',
+     '[type, number, line, supplier, currency, tax type, project]: 0 item, 1 name, 2 spec, 3 warehouse, 4 received less returned, 5 ordered, 6 unit, 7 price, 8 amount, 9 delivery date, 10 closed, 13 small unit, 21 project, 22 stock item, 26 packing unit, 30 units per piece, 31 pieces, 32 tax rate, 35 stock unit, 36 line type, 37 pricing unit, 38 pricing quantity, 39 gift and spare');
+
+-- receipt lines of confirmed receipts of the return's supplier, currency, invoice kind and tax type
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTH', '18', 'V',
+     'SELECT PURTH.TH004, PURTH.TH005, PURTH.TH006, '''', PURTH.TH009, PURTH.TH023, PURTH.TH018, PURTH.TH019, PURTH.TH007, PURTH.TH010, PURTH.TH011, PURTH.TH012, PURTH.TH013, PURTH.TH008 - PURTH.TH017, PURTH.TH014, '''', COALESCE(INVMB.MB022, ''''), '''', '''', COALESCE(CMSMC.MC002, ''''), COALESCE(INVMB.MB001, ''''), COALESCE(INVMB.MB066, ''''), PURTH.TH032, PURTH.TH025, COALESCE(INVMB.MB091, ''''), PURTH.TH026 - PURTH.TH027, PURTH.TH033, PURTH.TH034, PURTH.TH035, '''', PURTH.TH041, PURTH.TH042, PURTH.TH036, PURTH.TH020, PURTH.TH021, PURTH.TH022, PURTH.TH028, PURTH.TH029, PURTH.TH031, PURTH.TH024 FROM PURTH JOIN PURTG ON PURTG.TG001 = PURTH.TH001 AND PURTG.TG002 = PURTH.TH002 LEFT JOIN INVMB ON INVMB.MB001 = PURTH.TH004 LEFT JOIN CMSMC ON CMSMC.MC001 = PURTH.TH007 WHERE PURTG.TG005 = ?1 AND PURTG.TG007 = ?2 AND PURTG.TG009 = ?4 AND PURTG.TG010 = ?5 AND PURTH.TH001 = ?6 AND PURTH.TH002 = ?7 AND PURTH.TH003 = ?8 AND PURTG.TG013 = ''Y'' AND (?9 = '''' OR PURTH.TH032 = ?9)',
+     '[supplier, currency, return date (not used), invoice kind, tax type, type, number, line, project]: 0 item, 1 name, 2 spec, 4 unit, 5 small unit, 6 price, 7 amount, 8 warehouse, 9 lot, 10-12 order line, 13 quantity left, 14 receipt date, 16 lot management, 19 warehouse name, 20 stock item, 21 name/spec changeable, 22 project, 23 packing unit, 24 fixed-weight coupling, 25 packing quantity left, 26 production date, 27 expiry date, 28 re-inspection date, 30 units per piece, 31 pieces, 32 tax rate, 38 line type, 39 gift and spare, 33 location, 34 pricing unit, 35 pricing quantity, 36 stock unit, 37 quantity in the stock unit');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTH', '19', 'V',
+     'SELECT PURTH.TH004, PURTH.TH005, PURTH.TH006, '''', PURTH.TH009, PURTH.TH023, PURTH.TH018, PURTH.TH019, PURTH.TH007, PURTH.TH010, PURTH.TH011, PURTH.TH012, PURTH.TH013, PURTH.TH008 - PURTH.TH017, PURTH.TH014, '''', COALESCE(INVMB.MB022, ''''), '''', '''', COALESCE(CMSMC.MC002, ''''), COALESCE(INVMB.MB001, ''''), COALESCE(INVMB.MB066, ''''), PURTH.TH032, PURTH.TH025, COALESCE(INVMB.MB091, ''''), PURTH.TH026 - PURTH.TH027, PURTH.TH033, PURTH.TH034, PURTH.TH035, '''', PURTH.TH041, PURTH.TH042, PURTH.TH036, PURTH.TH022, '''', PURTH.TH028, PURTH.TH029, PURTH.TH021, PURTH.TH031, PURTH.TH024 FROM PURTH JOIN PURTG ON PURTG.TG001 = PURTH.TH001 AND PURTG.TG002 = PURTH.TH002 LEFT JOIN INVMB ON INVMB.MB001 = PURTH.TH004 LEFT JOIN CMSMC ON CMSMC.MC001 = PURTH.TH007 WHERE PURTG.TG005 = ?1 AND PURTG.TG007 = ?2 AND PURTG.TG009 = ?4 AND PURTG.TG010 = ?5 AND PURTH.TH001 = ?6 AND PURTH.TH002 = ?7 AND PURTH.TH003 = ?8 AND PURTG.TG013 = ''Y'' AND (?9 = '''' OR PURTH.TH032 = ?9)',
+     '[supplier, currency, return date (not used), invoice kind, tax type, type, number, line, project]: 0 item, 1 name, 2 spec, 4 unit, 5 small unit, 6 price, 7 amount, 8 warehouse, 9 lot, 10-12 order line, 13 quantity left, 14 receipt date, 16 lot management, 19 warehouse name, 20 stock item, 21 name/spec changeable, 22 project, 23 packing unit, 24 fixed-weight coupling, 25 packing quantity left, 26 production date, 27 expiry date, 28 re-inspection date, 30 units per piece, 31 pieces, 32 tax rate, 38 line type, 39 gift and spare, 33 pricing quantity, 35 stock unit, 36 quantity in the stock unit, 37 pricing unit');
+
+-- a receipt line of a confirmed receipt that belongs to an order line
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTH', '20', 'V',
+     'SELECT PURTH.TH004, PURTH.TH008 - PURTH.TH017 FROM PURTH JOIN PURTG ON PURTG.TG001 = PURTH.TH001 AND PURTG.TG002 = PURTH.TH002 WHERE PURTH.TH001 = ?1 AND PURTH.TH002 = ?2 AND PURTH.TH003 = ?3 AND PURTH.TH011 = ?4 AND PURTH.TH012 = ?5 AND PURTH.TH013 = ?6 AND PURTG.TG013 = ''Y'' AND (?7 = '''' OR PURTH.TH032 = ?7)',
+     '[receipt type, number, line, order type, number, line, project]: 0 item, 1 quantity left');
+
+-- an item in a warehouse, storage locations, lots, serial numbers
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVMC', '01', 'V',
+     'SELECT MC005, MC006, MC004, MC007, MC008, '''', '''', '''', '''', '''', '''', '''', MC003 FROM INVMC WHERE MC001 = ?1 AND MC002 = ?2',
+     '[item, warehouse]: 0 stock, 1 packing stock, 2 safety stock, 3 last receipt, 4 last issue, 12 default location');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSNI', '02', 'V',
+     'SELECT NI003 FROM CMSNI WHERE NI001 = ?1 AND NI002 = ?2',
+     '[warehouse, location]: 0 name');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVME', '01', 'V',
+     'SELECT ME004, ME005, ME006, ME007, ME008, ME009, ME003 FROM INVME WHERE ME001 = ?1 AND ME002 = ?2',
+     '[item, lot]: 0 production date, 1 expiry date, 2 re-inspection date, 3 supplier, 4 first receipt, 5 closed, 6 description');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PSMMA', '05', 'V',
+     'SELECT MA003, MA004, MA005, MA006 FROM PSMMA WHERE MA001 = ?1 AND MA002 = ?2 AND MA003 NOT IN ('''', ''********************'')',
+     '[serial number, item]: a row when the serial is held under a lot: 0 lot, 1 warehouse, 2 location, 3 status');
+
+-- pick windows of typed codes: suppliers by code (61) or by code and name (62), items by code and name (64), items by code (INVMH 01)
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURMA', '61', 'P',
+     'SELECT MA001, MA002, MA005, MA003 FROM PURMA WHERE MA001 LIKE ?1 || ''%'' ORDER BY MA001',
+     '[typed text]: 0 supplier, 1 short name, 2 currency, 3 full name');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURMA', '62', 'P',
+     'SELECT MA001, MA002, MA005, MA003 FROM PURMA WHERE MA001 LIKE ''%'' || ?1 || ''%'' OR MA002 LIKE ''%'' || ?1 || ''%'' OR MA003 LIKE ''%'' || ?1 || ''%'' ORDER BY MA001',
+     '[typed text]: 0 supplier, 1 short name, 2 currency, 3 full name');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVMB', '64', 'P',
+     'SELECT MB001, MB002, MB003, MB004 FROM INVMB WHERE MB001 LIKE ?1 || ''%'' OR MB002 LIKE ''%'' || ?1 || ''%'' ORDER BY MB001',
+     '[typed text]: 0 item, 1 name, 2 spec, 3 stock unit');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVMH', '01', 'P',
+     'SELECT MB001, MB002, MB003, MB004 FROM INVMB WHERE MB001 LIKE ?1 || ''%'' ORDER BY MB001',
+     '[typed text]: 0 item, 1 name, 2 spec, 3 stock unit');

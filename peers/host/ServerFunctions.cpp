@@ -41,6 +41,7 @@ ServerFunctions DefaultServerFunctions() {
     ServerFunctions functions;
     RegisterSimpleSql(functions);
     RegisterUserDefine(functions);
+    RegisterPurchaseFunctions(functions);
     return functions;
 }
 

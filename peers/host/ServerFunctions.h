@@ -52,6 +52,17 @@ void RegisterSimpleSql(ServerFunctions& functions);
 // XML's root element. -> '' (failures raise).
 void RegisterUserDefine(ServerFunctions& functions);
 
+// ExchangeRate [currency, "O"/"I", date] -> the selling/buying rate in force on the
+// day (CMSMG), 1 for the local currency (SYS003) and an empty one, 0 when none.
+// PurUnitPrice [supplier, item, pricing unit, currency, tax type, date, quantity, tax
+// rate] -> the supplier's price in force on the day (PURMB), with or without tax as
+// the tax type wants, in the currency's price decimals; 0 when none.
+// QtyAdd [item, quantity, quantity(, comma list)] -> the plain sum.
+// UnitConvert [item, quantity, from unit(, to unit)] -> [converted quantity] through the
+// item's stock unit (INVMD); the stock unit when no target is given; [] for an
+// unknown item or unit.
+void RegisterPurchaseFunctions(ServerFunctions& functions);
+
 // Every named server function of the host.
 ServerFunctions DefaultServerFunctions();
 

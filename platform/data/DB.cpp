@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace kv {
 
@@ -528,6 +529,8 @@ Variant TDataSet::GetFieldValue(const TField& field) const {
     if (state_ == dsInactive)
         return NullValue(); // a closed dataset has no record: its fields read as empty
     if (field.Calculated()) {
+        if (const Variant* scratch = ScratchValue(field))
+            return *scratch;
         int slot = field.Slot();
         return slot >= 0 && slot < static_cast<int>(calcValues_.size())
                    ? calcValues_[static_cast<std::size_t>(slot)]
@@ -550,8 +553,10 @@ Variant TDataSet::GetFieldValue(const TField& field) const {
 
 void TDataSet::SetFieldValue(TField& field, const Variant& value) {
     if (field.Calculated()) {
-        if (!calculating_)
-            DatabaseError("Field '" + field.DisplayName() + "' cannot be modified");
+        if (!calculating_) {
+            WriteScratchValue(field, value);
+            return;
+        }
         int slot = field.Slot();
         if (slot >= 0 && slot < static_cast<int>(calcValues_.size()))
             calcValues_[static_cast<std::size_t>(slot)] = value;
@@ -731,6 +736,7 @@ void TDataSet::PlaceInsertedRecord(bool append) {
 void TDataSet::EndEditBuffer() {
     editingBuffer_ = false;
     insertAt_ = -1;
+    scratchValues_.clear();
 }
 
 int TDataSet::SetTempActiveRecord(int index) {
@@ -820,6 +826,34 @@ void TDataSet::CalculateFields() {
         if (f->Lookup())
             CalcLookupField(*f);
     CallEvent(OnCalcFields, this);
+}
+
+void TDataSet::WriteScratchValue(TField& field, const Variant& value) {
+    const bool editing = state_ == dsEdit || state_ == dsInsert;
+    const int slot = field.Slot();
+    if (field.Lookup() || field.ReadOnly() || !editing || !ReadsEditBuffer() || slot < 0 ||
+        slot >= calcCount_)
+        DatabaseError("Field '" + field.DisplayName() + "' cannot be modified");
+    scratchValues_.resize(static_cast<std::size_t>(calcCount_));
+    std::optional<Variant>& scratch = scratchValues_[static_cast<std::size_t>(slot)];
+    std::optional<Variant> old = std::exchange(scratch, value);
+    try {
+        field.Validate();
+    } catch (...) {
+        // The handler may have ended the edit; only a kept scratch value goes back.
+        if (static_cast<std::size_t>(slot) < scratchValues_.size())
+            scratchValues_[static_cast<std::size_t>(slot)] = std::move(old);
+        throw;
+    }
+    DataEvent(deFieldChange, &field);
+}
+
+const Variant* TDataSet::ScratchValue(const TField& field) const {
+    const int slot = field.Slot();
+    if (slot < 0 || static_cast<std::size_t>(slot) >= scratchValues_.size() || !ReadsEditBuffer())
+        return nullptr;
+    const std::optional<Variant>& scratch = scratchValues_[static_cast<std::size_t>(slot)];
+    return scratch ? &*scratch : nullptr;
 }
 
 void TDataSet::CalcLookupField(TField& field) {
@@ -1002,6 +1036,8 @@ void TDataSet::Delete() {
 void TDataSet::SetState(TDataSetState value) {
     if (state_ == value)
         return;
+    if (value != dsEdit && value != dsInsert)
+        scratchValues_.clear(); // whichever way the edit ended
     state_ = value;
     modified_ = false;
     DataEvent(deUpdateState);

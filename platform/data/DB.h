@@ -17,6 +17,13 @@
 //   Cancel    BeforeCancel, InternalCancel, AfterCancel
 //   Delete    BeforeDelete, BeforeScroll, InternalDelete, AfterDelete, AfterScroll
 //   scrolling BeforeScroll, the move, AfterScroll (when the cursor moved)
+//
+// Calculated fields are computed by OnCalcFields whenever the record fields read
+// changes. Besides, while a record is edited or inserted its calculated fields may
+// be written as scratch values (with their OnValidate and OnChange, as data
+// fields): the record reads such a value instead of the computed one until it is
+// posted, cancelled or left. Scratch values are no data: they never mark the record
+// modified and never reach a delta or a packet.
 // Failures of InternalPost, InternalEdit and InternalDelete that are
 // EDatabaseErrors go through OnPostError, OnEditError and OnDeleteError, whose
 // action decides: daFail raises the error, daAbort raises EAbort, daRetry tries again.
@@ -29,6 +36,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -336,6 +344,11 @@ private:
     void PlaceInsertedRecord(bool append);
     void EndEditBuffer();
     void ComputeCalcValues();
+    // A write to a calculated field outside OnCalcFields: a scratch value of the record
+    // being edited or inserted.
+    void WriteScratchValue(TField& field, const Variant& value);
+    // The scratch value a calculated field reads, nullptr when it has none.
+    const Variant* ScratchValue(const TField& field) const;
     void CalcLookupField(TField& field);
 
     TFields fields_;
@@ -364,6 +377,7 @@ private:
     std::shared_ptr<const FilterNode> filterExpr_;
     const void* filterRow_ = nullptr;
     std::vector<Variant> calcValues_;
+    std::vector<std::optional<Variant>> scratchValues_; // by calculated slot, while editing
     int calcCount_ = 0;
     bool calculating_ = false;
 };

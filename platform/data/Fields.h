@@ -21,6 +21,9 @@
 //      back and the exception reaches the writer: writes the handler made to other
 //      fields keep their values, and a handler may write its own field;
 //   4. calculated fields are refreshed (AutoCalcFields) and OnChange runs.
+// A calculated field takes writes in OnCalcFields, and, while its dataset edits or
+// inserts, scratch values through the same steps (see DB.h); otherwise it raises
+// "Field 'X' cannot be modified", as a lookup field always does.
 #include "platform/classes/Classes.h"
 #include "platform/data/FieldTypes.h"
 #include "platform/rtl/Variants.h"

@@ -420,6 +420,156 @@ TEST_F(DataSetTest, CalculatedAndLookupFieldsFollowTheRecord) {
     EXPECT_TRUE(ds->DefaultFields() == false);
 }
 
+// --- Scratch values of calculated fields ---
+
+// NOTE takes scratch values (refusing "bad"); SHOUT is computed from NAME.
+class TScratchRules : public TComponent {
+public:
+    using TComponent::TComponent;
+    std::vector<std::string> seen;
+    void Validate(TField* f) {
+        seen.push_back("validate " + f->AsString());
+        if (f->AsString() == "bad")
+            Abort();
+    }
+    void Change(TField* f) { seen.push_back("change " + f->AsString()); }
+    void Calc(TDataSet* ds) {
+        ds->FieldByName("SHOUT")->SetAsString(ds->FieldByName("NAME")->AsString() + "!");
+    }
+};
+
+class ScratchTest : public DataSetTest {
+protected:
+    TClientDataSet* ds = NewComponent<TClientDataSet>(*owner);
+    TScratchRules* rules = NewComponent<TScratchRules>(*owner);
+    TStringField* note = CalculatedField("NOTE");
+    TStringField* shout = CalculatedField("SHOUT");
+    TStringField* who = NewComponent<TStringField>(*owner); // a lookup without its dataset
+
+    void SetUp() override {
+        ds->FieldDefs()->Add("ID", ftInteger);
+        ds->FieldDefs()->Add("NAME", ftString, 10);
+        ds->FieldDefs()->Add("AMOUNT", ftFloat);
+        for (int i = 0; i < 3; ++i)
+            ds->FieldDefs()->Items(i)->CreateField(owner.get(), ds);
+        note->SetDataSet(ds);
+        shout->SetDataSet(ds);
+        who->SetFieldName("WHO");
+        who->SetFieldKind(fkLookup);
+        who->SetDataSet(ds);
+        note->OnValidate = {rules, &TScratchRules::Validate};
+        note->OnChange = {rules, &TScratchRules::Change};
+        ds->OnCalcFields = {rules, &TScratchRules::Calc};
+        ds->CreateDataSet();
+        for (auto [id, name] : {std::pair{1, "Ann"}, std::pair{2, "Bob"}}) {
+            ds->Append();
+            ds->FieldByName("ID")->SetAsInteger(id);
+            ds->FieldByName("NAME")->SetAsString(name);
+            ds->Post();
+        }
+        ds->MergeChangeLog();
+        ds->First();
+    }
+
+    TStringField* CalculatedField(const char* name) {
+        auto* f = NewComponent<TStringField>(*owner);
+        f->SetFieldName(name);
+        f->SetFieldKind(fkCalculated);
+        return f;
+    }
+};
+
+TEST_F(ScratchTest, ACalculatedFieldKeepsAWrittenValueWhileItsRecordIsEdited) {
+    EXPECT_THROW(note->SetAsString("a"), EDatabaseError); // browsing
+
+    ds->Edit();
+    note->SetAsString("a");
+    EXPECT_EQ(note->AsString(), "a");
+    EXPECT_THAT(rules->seen, ElementsAre("validate a", "change a"));
+    EXPECT_FALSE(ds->Modified()); // no data changed
+
+    ds->FieldByName("NAME")->SetAsString("Amy"); // recalculates the record
+    EXPECT_EQ(shout->AsString(), "Amy!");
+    EXPECT_EQ(note->AsString(), "a");
+
+    rules->seen.clear();
+    EXPECT_THROW(note->SetAsString("bad"), EAbort);
+    EXPECT_THAT(rules->seen, ElementsAre("validate bad")); // no change event
+    EXPECT_EQ(note->AsString(), "a");
+
+    ds->Post();
+    EXPECT_TRUE(note->IsNull());
+    EXPECT_EQ(shout->AsString(), "Amy!");
+
+    const TDataPacket delta = ds->Delta();
+    ASSERT_FALSE(delta.Rows.empty());
+    for (const TDataPacket& packet : {delta, ds->DataPacket()}) {
+        EXPECT_EQ(packet.Fields.size(), 3u);
+        for (const TFieldDesc& d : packet.Fields)
+            EXPECT_NE(d.Name, "NOTE");
+        for (const TPacketRow& row : packet.Rows)
+            EXPECT_EQ(row.Values.size(), 3u);
+    }
+}
+
+TEST_F(ScratchTest, AScratchValueEndsWithTheEditOfItsRecord) {
+    struct Case {
+        const char* what;
+        bool insert;
+        void (*end)(TDataSet*);
+    };
+    const Case cases[] = {
+        {"post", false, [](TDataSet* d) { d->Post(); }},
+        {"cancel", false, [](TDataSet* d) { d->Cancel(); }},
+        {"scroll", false, [](TDataSet* d) { d->Next(); }},
+        {"insert, post", true, [](TDataSet* d) { d->Post(); }},
+        {"insert, cancel", true, [](TDataSet* d) { d->Cancel(); }},
+        {"insert, scroll", true, [](TDataSet* d) { d->First(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ds->First();
+        c.insert ? ds->Append() : ds->Edit();
+        note->SetAsString("x");
+        c.end(ds);
+        EXPECT_TRUE(note->IsNull());
+        ds->First();
+        ds->Edit();
+        EXPECT_TRUE(note->IsNull()); // the next edit starts without it
+        ds->Cancel();
+    }
+}
+
+TEST_F(ScratchTest, OnlyTheEditedRecordReadsItsScratchValue) {
+    TDataSource* source = NewComponent<TDataSource>(*owner);
+    TDataLink link;
+    source->SetDataSet(ds);
+    link.SetDataSource(source);
+    link.SetBufferCount(2);
+    ds->FieldByName("NAME")->SetRequired(true);
+    ds->Edit();
+    note->SetAsString("x");
+    link.SetActiveRecord(1); // a grid reading the other record
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Bob");
+    EXPECT_TRUE(note->IsNull());
+    EXPECT_THROW(note->SetAsString("y"), EDatabaseError);
+    link.SetActiveRecord(0);
+    EXPECT_EQ(note->AsString(), "x");
+
+    // A refused post keeps the edit and its scratch values.
+    ds->FieldByName("NAME")->Clear();
+    EXPECT_THROW(ds->Post(), EDatabaseError);
+    EXPECT_EQ(ds->State(), dsEdit);
+    EXPECT_EQ(note->AsString(), "x");
+    ds->Cancel();
+    link.SetDataSource(nullptr);
+}
+
+TEST_F(ScratchTest, ALookupFieldTakesNoWrites) {
+    ds->Edit();
+    EXPECT_THROW(who->SetAsString("x"), EDatabaseError);
+}
+
 // --- Errors of operations ---
 
 class TErrorHandler : public TComponent {
