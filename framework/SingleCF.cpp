@@ -568,16 +568,13 @@ bool TfrmSingle::KeepChangesAfterFailedSave() {
 bool TfrmSingle::ValidateRequired(TDataSet* DataSet) {
     TdmSingle* dm = SingleModule();
     if (dm && DataSet == dm->cdsMain && IsEditing(DataSet)) {
-        const AnsiString required = std::exchange(RequiredFields, "cdsMain:" + dm->KeyFields);
-        bool keysGiven = false;
-        try {
-            keysGiven = TfrmBase::ValidateRequired(DataSet);
-        } catch (...) {
-            RequiredFields = required;
-            throw;
-        }
-        RequiredFields = required;
-        if (!keysGiven)
+        // The key fields are checked alone first, as the required list.
+        struct KeysOnly {
+            AnsiString& list;
+            const AnsiString kept;
+            ~KeysOnly() { list = kept; }
+        } keysOnly{RequiredFields, std::exchange(RequiredFields, "cdsMain:" + dm->KeyFields)};
+        if (!TfrmBase::ValidateRequired(DataSet))
             return false;
     }
     return TfrmBase::ValidateRequired(DataSet);

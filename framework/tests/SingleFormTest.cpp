@@ -504,8 +504,13 @@ TEST_F(SingleFormTest, TheQueryDialogReturnsItsTextsAndKeepsItsRowLimit) {
     EXPECT_EQ(qbe->GetTopRowLimit(), 300);
     qbe->cbTopRow->SetText("abc");
     EXPECT_EQ(qbe->GetTopRowLimit(), DefaultTopRowLimit);
-    // Without an order the keys order the list.
-    AnswerQuery("TI003 > '2025'");
+    // Typed as the clerk types it; without an order the keys order the list.
+    dialogs.OnForm("TQBEForm", [](TCustomForm& f) {
+        auto& dialog = dynamic_cast<TQBEForm&>(f);
+        dialog.edCondition->SetFocus();
+        Input::TypeText("TI003 > '2025'");
+        dialog.btnOK->Click();
+    });
     AnsiString where, order;
     EXPECT_TRUE(qbe->Execute(where, order));
     EXPECT_EQ(where, "TI003 > '2025'");
