@@ -455,6 +455,33 @@ TEST_F(SingleFormTest, KeysAreRequiredBeforeTheOtherFields) {
     EXPECT_FALSE(form->ValidateRequired(dm->cdsMain));
 }
 
+TEST_F(SingleFormTest, TitleClicksSortTheBrowseGridAndItsTitlesShowKeysAndOrder) {
+    TField* supplier = H("TI004");
+    const auto image = [&] {
+        TwwTitleImageAttributes attributes;
+        form->gdHeadCalcTitleImage(form->gdHead, supplier, attributes);
+        return attributes.ImageIndex;
+    };
+    EXPECT_EQ(image(), -1);
+    for (const int expected : {0, 1, 0}) {
+        form->gdHeadTitleButtonClick(form->gdHead, "TI004");
+        EXPECT_EQ(dm->SortField, supplier);
+        EXPECT_EQ(image(), expected);
+    }
+    form->TitleSortAllowed = false;
+    form->gdHeadTitleButtonClick(form->gdHead, "TI003");
+    EXPECT_EQ(dm->SortField, supplier);
+
+    Owned<TFont> font = New<TFont>();
+    Owned<TBrush> brush = New<TBrush>();
+    TAlignment alignment = taLeftJustify;
+    for (const char* name : {"TI002", "TI00", "TI004"}) {
+        brush->SetColor(clWhite);
+        form->gdHeadCalcTitleAttributes(form->gdHead, name, font.get(), brush.get(), alignment);
+        EXPECT_EQ(brush->Color() == KeyFieldColor, AnsiString(name) == "TI002") << name;
+    }
+}
+
 TEST(DocNoDate, FollowsTheFieldKindAndTheDateType) {
     kvtest::TMemoryProvider dates{
         "pvdDates",
