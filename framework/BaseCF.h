@@ -23,6 +23,8 @@ namespace vorx {
 
 using namespace kv;
 
+class TQBEForm;
+
 // The automation server that checks documents out of the document store.
 inline constexpr const char* DocumentServerProgID = "QveC.QVEClass1";
 
@@ -122,6 +124,8 @@ public:
     bool IsKeepOnAdd = true;
     AnsiString CurrentWhere;
     AnsiString CurrentOrder;
+    // The query dialog; owned by the form, created by the header-document layer.
+    TQBEForm* QueryDialog = nullptr;
     // The per-operation flags the command enabling reads.
     TOperationRights OperationRights;
     bool PrintPreview = false;
@@ -151,8 +155,8 @@ public:
     virtual void AfterColorDataOpen();
 
     // For cdsMain also the current condition and order and the colour data.
-    void OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Where,
-                           const AnsiString& Order);
+    virtual void OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Where,
+                                   const AnsiString& Order);
 
     // ---- Overrides of the root form ----
     void LoadConfig() override;

@@ -21,7 +21,7 @@ using namespace kv;
 // What the head/body module reads on its form beyond ISingleFormOwner. Without
 // such an owner: body title sorting allowed, no carried line fields, no status bar
 // and no pages.
-class IDoubleFormOwner : public ISingleFormOwner {
+class IDoubleFormOwner : public virtual ISingleFormOwner {
 public:
     virtual bool AllowBodyTitleSort() const;
     // The line fields a new line takes from the previous one (comma list).

@@ -30,7 +30,9 @@ AnsiString ISingleFormOwner::GetLocateText() const {
 bool ISingleFormOwner::IsColorManage() const {
     return false;
 }
-void ISingleFormOwner::OpenColorDataForCurrent() {}
+bool ISingleFormOwner::OpenColorDataForCurrent() {
+    return false;
+}
 void ISingleFormOwner::OpenColorData() {}
 void ISingleFormOwner::RestoreColors() {}
 void ISingleFormOwner::ApplyRecordColors(TDataSet*) {}

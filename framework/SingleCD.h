@@ -26,7 +26,8 @@ public:
     virtual AnsiString GetLocateText() const;
     // The user's colour management (InputSettings003/IsColorManage).
     virtual bool IsColorManage() const;
-    virtual void OpenColorDataForCurrent();
+    // Whether the colour data could be opened.
+    virtual bool OpenColorDataForCurrent();
     virtual void OpenColorData();
     // The colour components: back to the controls' saved colours, then the colours
     // of the located colour row.

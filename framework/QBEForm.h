@@ -1,0 +1,81 @@
+#pragma once
+// The query dialog of the document forms: the clerk types a condition and an
+// order on the header's fields and the dialog hands them back. It keeps the header
+// (and the lines) it was bound to, the row limit of the next query and the texts
+// of its last build; a saved plan loads its texts into the dialog.
+#include "controls/KVForm.h"
+
+namespace kv {
+class TEdit;
+class TButton;
+class TLabel;
+class TComboBox;
+class TDataSet;
+} // namespace kv
+
+namespace vorx {
+
+using namespace kv;
+
+// The row limit when the typed one is not a number.
+inline constexpr int DefaultTopRowLimit = 500;
+
+class TQBEForm : public TKVForm {
+    KV_CLASS(TQBEForm, TKVForm)
+public:
+    explicit TQBEForm(TComponent* AOwner);
+
+    // ---- Components ----
+    TLabel* lblTopRow = nullptr;
+    TComboBox* cbTopRow = nullptr;
+    TLabel* lblCondition = nullptr;
+    TEdit* edCondition = nullptr;
+    TLabel* lblOrder = nullptr;
+    TEdit* edOrder = nullptr;
+    TButton* btnOK = nullptr;
+    TButton* btnCancel = nullptr;
+
+    // ---- State ----
+    TDataSet* HeadDataSet = nullptr;
+    AnsiString HeadTable;
+    AnsiString HeadKeyFields;
+    AnsiString HeadAliases;
+    AnsiString HeadWhere;
+    AnsiString OrderBy;
+    TDataSet* BodyDataSet = nullptr;
+    AnsiString BodyTable;
+    AnsiString BodyKeyFields;
+    AnsiString BodyAliases;
+    AnsiString BodyJoin;
+    bool BodyBound = false;
+    bool ConvertedOnce = false;
+
+    // Binds the header; the row limit is hidden when HideTopRow.
+    void Init(TDataSet* DataSet, const AnsiString& Table, const AnsiString& KeyFields,
+              const AnsiString& Aliases, bool HideTopRow);
+    void InitBody(TDataSet* DataSet, const AnsiString& Table, const AnsiString& KeyFields,
+                  const AnsiString& Aliases, const AnsiString& Join);
+    // Selects N in the row-limit list, putting it first when the list lacks it.
+    void SetTopRowLimit(int N);
+    // The typed row limit; DefaultTopRowLimit when it is not a number.
+    int GetTopRowLimit() const;
+    // Modal; OK gives the condition and the order (the header keys when none was
+    // typed), both back in the program's text form.
+    bool Execute(AnsiString& Where, AnsiString& Order);
+    void GetWhere(AnsiString& Where) const;
+    // The texts of the dialog's current contents, without showing it.
+    void GetCondition(AnsiString& Where, AnsiString& Order);
+    // A saved plan's texts into the dialog: Content holds the condition, then a
+    // line with the order.
+    void LoadPlan(const AnsiString& Page, const AnsiString& Content);
+    // Builds HeadWhere and OrderBy from the edits.
+    void DoCondition();
+
+    // ---- Handlers ----
+    void btnOKClick(TObject* Sender);
+
+private:
+    AnsiString FromScreen(const AnsiString& Text);
+};
+
+} // namespace vorx
