@@ -54,6 +54,8 @@ struct WorkCenterSession::Started {
     AnsiString databaseName;
     // SetMode's Extra: the --param names and values as a two-row array, else Empty.
     Variant extra;
+    // SetParam's [0, locate text] for --locate, else Empty.
+    Variant locate;
     // Loaded for the whole run; the controller goes first.
     TLibrary library;
     TGetControllerProc* getController = nullptr;
@@ -283,6 +285,8 @@ void WorkCenterSession::Start(Started& s) {
     RequireUser(options_.user);
     s.databaseName = DatabaseNameOf(options_.company);
     s.extra = ParamArray(options_.params);
+    if (options_.locate)
+        s.locate = VarArrayOf({Variant(0), Variant(FromCommandLine(*options_.locate))});
     const std::filesystem::path library = LibraryPath();
     log_ << "library " << library.string() << std::endl;
     s.library = TLibrary(library.string());
@@ -311,9 +315,8 @@ bool WorkCenterSession::Open(Started& s) {
 
 void WorkCenterSession::Show(Started& s) {
     try {
-        if (options_.locate) {
-            const int result = s.controller->SetParam(
-                VarArrayOf({Variant(0), Variant(FromCommandLine(*options_.locate))}));
+        if (!VarIsEmpty(s.locate)) {
+            const int result = s.controller->SetParam(s.locate);
             if (result != 0) {
                 err_ << "SetParam returned " << result << std::endl;
                 s.errorReachedHost = true;
