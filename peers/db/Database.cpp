@@ -517,8 +517,12 @@ void Database::AddMissingAppliedTables() {
 }
 
 bool Database::HasSchema() const {
+    return StoredSchemaVersion() > 0;
+}
+
+int Database::StoredSchemaVersion() const {
     Statement version = Prepare("PRAGMA user_version");
-    return version.Step() && version.Int64(0) > 0;
+    return version.Step() ? static_cast<int>(version.Int64(0)) : 0;
 }
 
 bool Database::HasTable(std::string_view name) const {

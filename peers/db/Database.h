@@ -134,6 +134,10 @@ public:
     void LoadDemo();
     // True when the tables exist.
     bool HasSchema() const;
+    // The layout the file's tables were written with (0 when there are none). Each change
+    // of the tables' columns raises SchemaVersion, in schema.sql as well.
+    int StoredSchemaVersion() const;
+    static constexpr int SchemaVersion = 2;
     bool HasTable(std::string_view name) const;
 
     // Runs a trusted script of statements without parameters (schema, fixtures).

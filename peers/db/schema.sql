@@ -1298,4 +1298,4 @@ CREATE TABLE PSMTA (
 );
 
 
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;

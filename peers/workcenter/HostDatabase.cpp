@@ -106,21 +106,37 @@ bool HasSqliteHeader(const fs::path& file) {
     return true;
 }
 
-// Whether the file holds the peers' tables, read without a trace beside it
-// (unless SQLite's journal files are there already).
-bool HoldsPeerTables(const fs::path& file) {
+// What the file holds, read without a trace beside it (unless SQLite's journal
+// files are there already).
+enum class PeerTables { Missing, Older, Newer, Current };
+
+PeerTables ReadPeerTables(const fs::path& file) {
     std::error_code ec;
     const bool journal = fs::exists(file.string() + "-wal", ec);
     try {
         const Database db(file, journal ? OpenMode::ReadOnly : OpenMode::Inspect);
-        if (!db.HasSchema())
-            return false;
+        const int version = db.StoredSchemaVersion();
+        if (version <= 0)
+            return PeerTables::Missing;
         for (const std::string_view table : HostTablesRead)
             if (!db.HasTable(table))
-                return false;
-        return true;
+                return PeerTables::Missing;
+        if (version < Database::SchemaVersion)
+            return PeerTables::Older;
+        return version > Database::SchemaVersion ? PeerTables::Newer : PeerTables::Current;
     } catch (const ESqlError& e) {
         Refuse(file, "is damaged or not a SQLite database: " + std::string(e.Message()));
+    }
+}
+
+std::string WhyNotServing(PeerTables tables) {
+    switch (tables) {
+    case PeerTables::Older:
+        return "holds the peers' tables in an older layout";
+    case PeerTables::Newer:
+        return "holds the peers' tables in a newer layout than this build knows";
+    default:
+        return "does not hold the peers' tables";
     }
 }
 
@@ -129,12 +145,12 @@ void CheckExisting(const fs::path& file, HostDatabaseKind kind) {
     if (const int e = AccessError(file, R_OK | W_OK))
         Refuse(file, "cannot be written: " + SystemError(e));
     RequireWritableFolder(file);
-    if (header && HoldsPeerTables(file))
+    const PeerTables tables = header ? ReadPeerTables(file) : PeerTables::Missing;
+    if (tables == PeerTables::Current)
         return;
     Refuse(file, kind == HostDatabaseKind::Demo
-                     ? "does not hold the peers' tables; delete it to have the demo data "
-                       "written afresh"
-                     : "does not hold the peers' tables");
+                     ? WhyNotServing(tables) + "; delete it to have the demo data written afresh"
+                     : WhyNotServing(tables));
 }
 
 void CreateDemo(const fs::path& file) {

@@ -53,6 +53,12 @@ void MakeForeign(const fs::path& file) {
                      "INSERT INTO NOTES VALUES (1, 'keep me')");
 }
 
+// Marks the file's tables as written with another layout.
+void StampLayout(const fs::path& file, int version) {
+    kvpeer::Database db(file);
+    db.ExecuteScript("PRAGMA user_version = " + std::to_string(version));
+}
+
 // Whether file modes bind the host even when the tests run as root.
 bool ModesHold(const fs::path& dir) {
     return wctest::RunProcess("/bin/true", {}, {}, dir, FileRights::ByMode).exitCode == 0;
@@ -108,6 +114,18 @@ TEST_F(HostDatabaseTest, AFileThatCannotServeIsRefusedAndLeftAsItWas) {
         {"foreign", MakeForeign, "does not hold the peers' tables"},
         {"foreign demo", MakeForeign, "does not hold the peers' tables; delete it",
          "--demo-database"},
+        {"older demo",
+         [&](const fs::path& f) {
+             copyOfDemo(f);
+             StampLayout(f, 1);
+         },
+         "holds the peers' tables in an older layout; delete it", "--demo-database"},
+        {"newer",
+         [&](const fs::path& f) {
+             copyOfDemo(f);
+             StampLayout(f, 99);
+         },
+         "holds the peers' tables in a newer layout than this build knows"},
         {"read-only file",
          [&](const fs::path& f) {
              copyOfDemo(f);
