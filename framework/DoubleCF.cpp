@@ -664,8 +664,9 @@ void TfrmDouble::gdBody1KeyDown(TObject*, Word& Key, TShiftState Shift) {
     TClientDataSet* body = dm->cdsBody1;
     if (EditState == esBrowse || body->ReadOnly() || gdBody1->ReadOnly() || body->IsEmpty())
         return;
+    // The current line with the rows nested in it (not every line of the set).
     if (Brokers->ShowMsg("C", "000005", {}, 936, false, mbCancel) == mrOk)
-        DeleteRecordCascade(body, true, false);
+        DeleteRecordCascade(body, false, false);
 }
 
 void TfrmDouble::gdBody1ColEnter(TObject*) {}
@@ -707,8 +708,8 @@ bool TfrmDouble::Add(bool Fresh) {
     pgHeadChange(pgHead);
     if (!dm)
         return result;
-    if (!dm->cdsBody1->Active() && dm->cdsMain->Active())
-        dm->cdsBody1->Open();
+    if (dm->cdsMain->Active())
+        dm->OpenLines();
     if (result) {
         ShowStamp(TStamp::None);
         AfterBodyEditStarts();
@@ -769,7 +770,7 @@ void TfrmDouble::ReloadBody() {
     if (!dm || !dm->cdsMain->Active())
         return;
     dm->cdsBody1->Close();
-    dm->cdsBody1->Open();
+    dm->OpenLines();
     dm->cdsMain->First();
     dm->cdsMain->Next();
     dm->cdsMain->Prior();
@@ -1116,8 +1117,7 @@ void TfrmDouble::OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Wh
     TdmDouble* dm = DoubleModule();
     if (!dm || DataSet != dm->cdsMain || !DataSet->Active())
         return;
-    if (!dm->cdsBody1->Active())
-        dm->cdsBody1->Open();
+    dm->OpenLines();
     ApplyBodyIndex();
 }
 
