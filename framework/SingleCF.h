@@ -255,9 +255,14 @@ private:
     void PrepareQueryDialog();
     // The condition of cdsMain refused by the server: its message, then W/000001.
     void ShowConditionFailure(const AnsiString& Message);
-    // The open modes' keep of the locate text for the data import.
-    AnsiString keptLocateText_;
-    bool saveSucceeded_ = false;
+    // Program text as the screen shows it.
+    AnsiString ConvertedText(const AnsiString& Text);
+    // LinkFields from the program's link definitions.
+    void LoadLinkFields();
+    // Raises when the dataset did not open (a condition the server refused).
+    void RequireOpen(TClientDataSet* DataSet);
+    // A save in a parameter open mode succeeded.
+    bool savedInParamMode_ = false;
 };
 
 } // namespace vorx
