@@ -64,6 +64,7 @@ protected:
         dm->MainTable = "PURTI";
         dm->SetKeyFields("TI001,TI002");
         dm->cdsMain->SetProvider(&provider);
+        dm->cdsSaveCondition->SetProvider(&plans);
         ASSERT_TRUE(dm->OpenData());
         form->gdBody1->SetDataSource(dm->dsBody1);
         form->SetConfirmField("TI013");
@@ -114,6 +115,12 @@ protected:
     kvtest::DialogScript dialogs;
     std::shared_ptr<FakeServer> server = FakeServer::Create();
     kvtest::TMemoryProvider provider{"pvdMain", DoubleFields(), DoubleRows()};
+    // No saved query plans.
+    kvtest::TMemoryProvider plans{
+        "pvdConSave",
+        {Desc("NCONDITION", kv::ftString, 20, true), Desc("CREATOR", kv::ftString, 10, true),
+         Desc("PROGRAMME", kv::ftString, 10, true), Desc("VCONDITION", kv::ftMemo),
+         Desc("ActivePage", kv::ftInteger)}};
     Owned<TfrmDouble> form;
     TdmDouble* dm = nullptr;
 };
