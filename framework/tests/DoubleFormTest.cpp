@@ -9,6 +9,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 
@@ -544,6 +545,25 @@ TEST_F(DoubleFormTest, TheSlotsGiveTheirDefaults) {
     EXPECT_TRUE(form->ValidateConfirmDate("20250415"));
     EXPECT_TRUE(form->CanChangeState(saConfirm));
     EXPECT_FALSE(form->NeedSendDialog());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DoubleFormTest, ASaveInAParameterModeClosesWithResultCodeOne) {
+    form->OpenMode = 8;
+    form->ModifyWithParam(Variant());
+    ASSERT_EQ(form->EditState, esModify);
+    H("TI004")->SetAsString("S8");
+    ASSERT_TRUE(form->Save());
+    EXPECT_EQ(form->ResultCode, 1);
+    EXPECT_EQ(form->EditState, esBrowse);
+    // The closed form frees itself.
+    const HWND handle = form->Handle();
+    form.release();
+    Application->ProcessMessages();
+    EXPECT_FALSE(IsWindow(handle));
 }
 
 } // namespace
