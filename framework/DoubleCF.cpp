@@ -341,8 +341,24 @@ void TfrmDouble::AfterInit() {
     LoadAttachmentKeys();
     if (btnAttach)
         btnAttach->SetImageIndex(HasAttachment() ? AttachmentImage : NoAttachmentImage);
+    ShowSignOffButton();
     LoadSignOffFlow();
     EmptyBodyCheck = Brokers ? Brokers->EmptyBodyCheck : 0;
+}
+
+void TfrmDouble::ShowSignOffButton() {
+    if (!btnQuenmar || !Brokers)
+        return;
+    AnsiString signOff;
+    AnsiString external;
+    Brokers->GetSysParam("SYS060", signOff);
+    Brokers->GetSysParam("SYS174", external);
+    // The form map of the external workflow product comes with sending for sign-off;
+    // until then only the external workflow shows the button.
+    const bool visible = signOff == "Y" && external == "Y" && !SignOffStatusField.empty();
+    btnQuenmar->SetVisible(visible);
+    if (btnSepQuenmar)
+        btnSepQuenmar->SetVisible(visible);
 }
 
 void TfrmDouble::SetupQueryDialog() {
@@ -371,6 +387,8 @@ void TfrmDouble::LoadBodyKeyDisplay() {
 }
 
 void TfrmDouble::ShowKeyText() {
+    // The lines make their default fields anew when they open: the slots follow.
+    LoadBodyKeyDisplay();
     AnsiString text;
     for (TComponent* slot : BodyKeyControls) {
         if (auto* edit = dynamic_cast<TCustomEdit*>(slot))
@@ -411,16 +429,13 @@ void TfrmDouble::RequireComboFields() {
     if (!dm || !gdBody1 || (GetUICodePage() == "936" && GetDBCodePage() == "936"))
         return;
     AnsiString list;
-    for (int i = 0; i < ComponentCount(); ++i) {
-        auto* combo = dynamic_cast<TwwDBComboBox*>(Components(i));
-        if (!combo || combo->Parent() != gdBody1 || !combo->Enabled() || !combo->Visible())
+    for (TField* field : dm->cdsBody1->Fields()) {
+        auto* combo = dynamic_cast<TwwDBComboBox*>(gdBody1->ColumnEditor(field));
+        if (!combo || !combo->Enabled() || !combo->Visible() || !combo->DataSource() ||
+            !combo->DataSource()->DataSet() ||
+            !SameText(combo->DataSource()->DataSet()->Name(), dm->cdsBody1->Name()))
             continue;
-        TDataSource* source = combo->DataSource();
-        if (!source || !source->DataSet() ||
-            !SameText(source->DataSet()->Name(), dm->cdsBody1->Name()))
-            continue;
-        TField* field = dm->cdsBody1->FindField(combo->DataField());
-        if (!field || field->ReadOnly() || !field->Visible() ||
+        if (field->ReadOnly() || !field->Visible() ||
             ListNamesField(RequiredFields, "cdsBody1", field->FieldName()))
             continue;
         list += (list.empty() ? "" : ",") + field->FieldName();
@@ -444,13 +459,9 @@ void TfrmDouble::HookDateComboExits() {
         return;
     AnsiString mask;
     dm->DateFieldEditMask(mask);
-    for (int i = 0; i < ComponentCount(); ++i) {
-        auto* combo = dynamic_cast<TwwDBComboDlg*>(Components(i));
-        if (!combo || combo->Parent() != gdBody1 || !combo->DataSource())
-            continue;
-        TDataSet* ds = combo->DataSource()->DataSet();
-        TField* field = ds ? ds->FindField(combo->DataField()) : nullptr;
-        if (field && field->EditMask() == mask)
+    for (TField* field : dm->cdsBody1->Fields()) {
+        auto* combo = dynamic_cast<TwwDBComboDlg*>(gdBody1->ColumnEditor(field));
+        if (combo && field->EditMask() == mask)
             combo->OnExit = TNotifyEvent(this, &TfrmBase::DateFieldDBComboDlgExit);
     }
 }

@@ -298,6 +298,9 @@ public:
 
 private:
     void LoadStamps();
+    // btnQuenmar shows when sign-off runs through the external workflow and the
+    // document has a sign-off status field.
+    void ShowSignOffButton();
     void ShowStamp(TStamp Stamp);
     // Whether the operation's flag and the mask bit allow it.
     bool StateAllowed(bool Flag, std::uint16_t MaskBit) const;

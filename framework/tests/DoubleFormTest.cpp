@@ -393,6 +393,8 @@ TEST_F(DoubleFormTest, RefreshReadsTheSavedDocumentThenTheListFromItOn) {
     ASSERT_TRUE(form->Modify());
     H("TI004")->SetAsString("O'Neil");
     ASSERT_TRUE(form->Save());
+    EXPECT_EQ(H("TI004")->AsString(), "O'Neil");
+    EXPECT_EQ(dm->cdsMain->ChangeCount(), 0);
     EXPECT_FALSE(form->RequeryFromCurrent);
 
     form->btnReFreshClick(nullptr);
@@ -564,6 +566,30 @@ TEST_F(DoubleFormTest, ASaveInAParameterModeClosesWithResultCodeOne) {
     form.release();
     Application->ProcessMessages();
     EXPECT_FALSE(IsWindow(handle));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DoubleFormTest, TheStatusBarShowsTheLineKeysAndTheCountsOfThePageShown) {
+    const auto panel = [&](int i) { return form->Status->Panels()->Items(i)->Text(); };
+    form->BodyKeyDisplayFields = "TJ003,TJ011";
+    dm->cdsBody1->Last();
+    EXPECT_EQ(panel(1), "0002 L");
+
+    form->pgHead->SetActivePage(form->tbsHead1);
+    form->pgHeadChange(form->pgHead);
+    EXPECT_TRUE(form->pgBody->Visible());
+    EXPECT_EQ(form->pgHead->Height(), form->HeadHeight);
+    EXPECT_EQ(panel(2), KV_T("单身笔数"));
+    EXPECT_EQ(panel(3), "2/2");
+
+    form->pgHead->SetActivePage(form->tbsBrowse);
+    form->pgHeadChange(form->pgHead);
+    EXPECT_FALSE(form->pgBody->Visible());
+    EXPECT_FALSE(form->sprBody->Visible());
+    EXPECT_EQ(panel(2), KV_T("单头笔数"));
 }
 
 } // namespace
