@@ -182,15 +182,7 @@ bool TdmDouble::OpenData() {
     if (!TdmSingle::OpenData())
         return false;
     SetBodyKeyFields(Broker->ServerData->Values("D11_KEY"));
-    if (!cdsBody1->DataSetField()) {
-        // Default fields: the lines are the header's first nested dataset.
-        for (TField* f : cdsMain->Fields())
-            if (auto* lines = dynamic_cast<TDataSetField*>(f)) {
-                cdsBody1->SetDataSetField(lines);
-                break;
-            }
-    }
-    cdsBody1->Open();
+    OpenLines();
     try {
         if (auto* colors = dynamic_cast<TDataSetField*>(cdsMainColor->FindField("qryBodyColor"))) {
             cdsBodyColor->SetDataSetField(colors);
@@ -206,6 +198,19 @@ bool TdmDouble::OpenData() {
 void TdmDouble::ShowAuditFields(bool Show) {
     TdmSingle::ShowAuditFields(Show);
     SetAuditFieldsVisible(cdsBody1, Show);
+}
+
+void TdmDouble::OpenLines() {
+    if (!cdsBody1->DataSetField()) {
+        // Default fields: the lines are the header's first nested dataset.
+        for (TField* f : cdsMain->Fields())
+            if (auto* lines = dynamic_cast<TDataSetField*>(f)) {
+                cdsBody1->SetDataSetField(lines);
+                break;
+            }
+    }
+    if (!cdsBody1->Active())
+        cdsBody1->Open();
 }
 
 bool TdmDouble::CloneBody() {

@@ -117,6 +117,9 @@ public:
                        const std::vector<AnsiString>& BodyFieldNames,
                        const std::vector<int>& Decimals, const std::vector<AnsiString>& Filters);
     bool CloneBody();
+    // Opens the lines, bound to the header's first nested dataset when the header's
+    // default fields were made anew.
+    void OpenLines();
     void SortBodyByField(const AnsiString& FieldName);
 
     // ---- Handlers ----

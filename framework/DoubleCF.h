@@ -1,0 +1,350 @@
+#pragma once
+// The document form of a header with lines: the body page with the line grid
+// below the header pages, the moves between header and lines, saving a header
+// with its lines, the document state (confirm field, stamp picture and state
+// commands), re-reading the document after a save and the slots through which a
+// document program configures and extends it (state actions, sign-off, copying).
+// Its data module is a TdmDouble or a descendant.
+#include "framework/DoubleCD.h"
+#include "framework/SingleCF.h"
+
+#include <array>
+
+namespace kv {
+class TBitmap;
+class TImage;
+class TSplitter;
+} // namespace kv
+
+namespace vorx {
+
+using namespace kv;
+
+// The alert log of the save sequence and its tag.
+inline constexpr const char* SaveLogName = "Radical";
+inline constexpr const char* SaveLogTag = "DoubleCF-876 :";
+// The language package texts of this layer.
+inline constexpr const char* DoubleFormLangClass = "TfrmDouble";
+// The transaction manager of the state actions.
+inline constexpr const char* TransactionManagerProgID = "Didave.TxnManager";
+// The exception of a body clone that cannot be made.
+inline constexpr const char* BodyCloneError = "Copy Body Clone Error!!";
+// Values of the confirm field.
+inline constexpr const char* ConfirmOpen = "N";
+inline constexpr const char* ConfirmDone = "Y";
+inline constexpr const char* ConfirmProcessed = "U";
+inline constexpr const char* ConfirmVoid = "V";
+// Kinds of SetStateCommand.
+inline constexpr int scConfirm = 0;
+inline constexpr int scUnconfirm = 1;
+inline constexpr int scVoidOff = 2;
+inline constexpr int scVoidOpen = 3;
+inline constexpr int scVoidClosed = 4;
+// State actions.
+inline constexpr std::uint8_t saUnvoid = 0;
+inline constexpr std::uint8_t saVoid = 1;
+inline constexpr std::uint8_t saUnconfirm = 2;
+inline constexpr std::uint8_t saConfirm = 3;
+// The stamps by confirm value.
+enum class TStamp { None, Confirmed, Void, Processed };
+// The number of body key display slots.
+inline constexpr int BodyKeySlots = 5;
+
+// The state commands a confirm value gives (kinds 0 and 1 enabled or not, the void
+// kind), the stamp, and whether the value is one of the listed ones.
+struct TStateCommands {
+    TStamp Stamp = TStamp::None;
+    bool Confirm = false;
+    bool Unconfirm = false;
+    int VoidKind = scVoidOff;
+    bool Known = false;
+};
+TStateCommands StateCommandsOf(const AnsiString& ConfirmValue);
+
+// The condition of a document's key fields, each "table.name=value" followed by
+// " and " (the last four characters cut): numeric fields bare, everything else an
+// SQL string literal.
+AnsiString KeyCondition(const std::vector<TField*>& Keys, const AnsiString& Table);
+
+// The condition that reads the list from a document on: "=" for every key but the
+// last, ">=" for the last, and, when no key is numeric, the combined key texts
+// (each padded to its field size minus one) compared ">=" with the combined
+// columns ("+" joined for DBKind 0, RPAD(...) and "||" for DBKind 1). Extra (the
+// query's condition) is appended; without one the trailing " and " goes.
+AnsiString FromCurrentCondition(const std::vector<TField*>& Keys, const AnsiString& Table,
+                                std::uint8_t DBKind, const AnsiString& Extra);
+
+class TfrmDouble : public TfrmSingle, public IDoubleFormOwner {
+    KV_CLASS(TfrmDouble, TfrmSingle)
+public:
+    explicit TfrmDouble(TComponent* AOwner);
+    ~TfrmDouble() override;
+
+    // ---- Components ----
+    TSplitter* sprBody = nullptr;
+    TPanel* pnlFoot = nullptr;
+    TPageControl* pgBody = nullptr;
+    TTabSheet* tbsBody1 = nullptr;
+    TFDBGrid* gdBody1 = nullptr;
+    TImage* ImgConfirm = nullptr;
+    TToolButton* btnConfirm = nullptr;
+    TToolButton* btnUnConfirm = nullptr;
+    TToolButton* btnInvalid = nullptr;
+    TToolButton* btnFlow = nullptr;
+    TToolButton* btnAttach = nullptr;
+    TToolButton* btnSepQuenmar = nullptr;
+    TToolButton* btnQuenmar = nullptr;
+    TMenuItem* miConfirm = nullptr;
+    TMenuItem* miUnConfirm = nullptr;
+    TMenuItem* miInvalid = nullptr;
+    TMenuItem* miBodyToExcel = nullptr;
+    TMenuItem* miBodyToExcel2 = nullptr;
+    TMenuItem* miBBConfirm = nullptr;
+    TMenuItem* miBBCancelConfirm = nullptr;
+    TPopupMenu* DropDownPopupMenu = nullptr;
+    TMenuItem* KVPager = nullptr;
+    TMenuItem* Attach = nullptr;
+    TMenuItem* mnuCopy = nullptr;
+    TPopupMenu* popQuenmar = nullptr;
+    TMenuItem* miGoConfirm = nullptr;
+    TMenuItem* miGoUnConfirm = nullptr;
+    TMenuItem* miGoInvalid = nullptr;
+    TMenuItem* miViewQuenmar = nullptr;
+    TMenuItem* mConfirmErp = nullptr;
+    TMenuItem* mUpdateConfirm = nullptr;
+
+    // ---- Fields, in declared order ----
+    std::uint8_t ConfirmAfterAdd = 0;
+    Owned<TBitmap> ConfirmStamp;
+    Owned<TBitmap> VoidStamp;
+    Owned<TBitmap> ProcessedStamp;
+    AnsiString ConfirmField;
+    TField* ConfirmFieldRef = nullptr;
+    AnsiString ConfirmDateField;
+    AnsiString BodyCarryOverFields;
+    std::uint8_t PrintAfterAdd = 0;
+    AnsiString BodyConfirmField;
+    AnsiString BodyKeyDisplayFields;
+    AnsiString SignOffStatusField;
+    TField* SignOffStatusFieldRef = nullptr;
+    std::uint8_t CurrentAction = 0;
+    Owned<TStringList> FlowRules;
+    Owned<TStringList> FlowDocTypes;
+    std::uint8_t EmptyBodyCheck = 0;
+    bool BatchRunning = false;
+    Owned<TColorComponents> BodyColorComponents;
+    std::array<TComponent*, BodyKeySlots> BodyKeyControls{};
+    int HeadHeight = 0;
+    TCustomForm* ConfirmDateDialog = nullptr;
+    AnsiString SignOffFlag;
+    bool RequeryFromCurrent = false;
+    Variant CopySourceHeadKeys;
+    Variant CopySourceLineKeys;
+    // Title clicks sort the lines (AllowBodyTitleSort of the owner interface).
+    bool BodyTitleSortAllowed = false;
+    Owned<TUDFFields> BodyUDFFields;
+    bool UDFDirty = false;
+    AnsiString UDFChangedNames;
+    AnsiString CopyUDFGroup;
+
+    // ---- Setters for the document program ----
+    void SetConfirmField(const AnsiString& Name);
+    void SetSignOffStatusField(const AnsiString& Name);
+    void SetConfirmDateField(const AnsiString& Name);
+    void SetBodyConfirmField(const AnsiString& Name);
+
+    // ---- Overrides, in slot order ----
+    void DoF2Key(Word& Key, TObject* Control) override;
+    void SpareHook() override;
+    void AfterInit() override;
+    void ConnectData() override;
+    void LoadConfig() override;
+    void ApplyLayout() override;
+    void SetupUserFields() override;
+    void UpdateButtons() override;
+    bool Add(bool Fresh) override;
+    bool Modify() override;
+    bool Delete(bool Ask) override;
+    bool Query() override;
+    bool PrintDocument() override;
+    bool Save() override;
+    bool Cancel(bool Ask) override;
+    void ApplyRights() override;
+    void Requery() override;
+    bool ValidateRequired(TDataSet* DataSet) override;
+    void ShowState(int Kind) override;
+    void AfterColorDataOpen() override;
+    void pgHeadChange(TObject* Sender) override;
+    TField* FindTableField(const AnsiString& Table, const AnsiString& FieldName) override;
+    void RequireComboFields() override;
+    void UpdateBatchMenu() override;
+    void UDFFieldChange(TField* Field) override;
+    TField* FindQualifiedField(const AnsiString& Name) override;
+    void ApplyColorFilter() override;
+    void SetupQueryDialog() override;
+    void RunSavedCondition(TObject* Sender) override;
+
+    // ---- New virtual operations, in slot order ----
+    virtual void LoadSignOffFlow();
+    virtual void LoadWorkflowFormMap();
+    virtual void ShowApproveOpinion();
+    virtual void CopyFromSource();
+    virtual bool ChangeDocState(std::uint8_t Action, bool AskDate);
+    virtual void BeforeCopySourceLines();
+    virtual void AfterCopyHead();
+    virtual void AfterCopyLine();
+    virtual void StateChangeSucceeded(std::uint8_t Action, const Variant& Params,
+                                      const Variant& Result);
+    virtual void StateChangeFailed(std::uint8_t Action, const Variant& Params,
+                                   const Variant& Result);
+    virtual bool RunStateTransaction(Variant& Params, Variant& Result, bool AskDate);
+    virtual bool DoStateTransaction(Variant& Params, Variant& Result, bool AskDate);
+    virtual void GetTransactionIdentity(Variant& Identity);
+    virtual bool ValidateConfirmDate(const AnsiString& DateText);
+    virtual bool BuildTransactionParams(std::uint8_t Action, bool AskDate, Variant& Params,
+                                        Variant& Identity);
+    virtual bool NeedSendDialog();
+    virtual bool BuildPrintParams(Variant& Identity, Variant& Options);
+    virtual bool CanChangeState(std::uint8_t Action);
+    virtual void SpareStateHook();
+    virtual void HeadCopyValue(TField* Field, Variant& Value);
+    virtual void BodyCopyValue(TField* Field, Variant& Value);
+    virtual void TransactionClassName(AnsiString& Name);
+    virtual void TransactionProgram(AnsiString& ID);
+    virtual void EnableWorkflowMenu();
+    // Called by Save right after a successful apply.
+    virtual void AfterSave();
+
+    // ---- Dynamic operations ----
+    // For cdsMain also the lines opened and their order.
+    void OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Where,
+                           const AnsiString& Order) override;
+    void CreateColorComponents(const AnsiString& Xml) override;
+    virtual void OpenCopyWizard();
+    // The texts of the body key display slots in status panel 1.
+    void ShowKeyText() override;
+    // The stamp onto pnlHead, 5 pixels from its top and right edges, when it shows.
+    virtual void PlaceConfirmStamp();
+    virtual void CopyThirdLevel(Variant& Data);
+    virtual void GetCopyLineExtra(Variant& Value);
+
+    // ---- Operations of this layer ----
+    // The slots of BodyKeyDisplayFields: a field of the lines, or the form's
+    // control the lines' control-type list names for it.
+    void LoadBodyKeyDisplay();
+    // The stamp and the state commands by the confirm value and sign-off status.
+    void UpdateStateCommands();
+    void SetStateCommand(int Kind, bool Enable);
+    // The confirm field holds "Y", "U" or "V".
+    bool IsDocumentFinal();
+    // The stamp shown now.
+    TStamp ShownStamp() const { return shownStamp_; }
+    // Whether the body grid lets the clerk insert and delete lines now.
+    bool BodyLinesEditable() const { return bodyLinesEditable_; }
+    TdmDouble* DoubleModule() const;
+
+    // ---- IDoubleFormOwner ----
+    bool AllowBodyTitleSort() const override;
+    AnsiString GetBodyCarryOverFields() const override;
+    void SetStatusText(int Panel, const AnsiString& Text) override;
+    bool IsBrowsePageShown() const override;
+    bool IsBodyPageVisible() const override;
+    void RecomputeBodyUDFs() override;
+    TCustomDBGrid* GetBodyGrid() override;
+
+    // ---- Published handlers ----
+    void FormCreate(TObject* Sender);
+    void FormDestroy(TObject* Sender);
+    // In the parameter open modes a save of this form that succeeded gives
+    // ResultCode 1 (this form's save replaces the header form's).
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormShow(TObject* Sender);
+    void FormKeyPress(TObject* Sender, char& Key);
+    void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void pnlHeadResize(TObject* Sender);
+    void pgHeadResize(TObject* Sender);
+    void pgBodyEnter(TObject* Sender);
+    void gdHeadDblClick(TObject* Sender);
+    void btnReFreshClick(TObject* Sender);
+    void BodyCustomDlg(TObject* Sender);
+    void miOpenF2WindowClick(TObject* Sender);
+    void miOpenF3WindowClick(TObject* Sender);
+    void miOpenF4WindowClick(TObject* Sender);
+    void gdBody1Enter(TObject* Sender);
+    void gdBody1Exit(TObject* Sender);
+    void gdBody1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void gdBody1ColEnter(TObject* Sender);
+    void gdBody1DblClick(TObject* Sender);
+    void miConfirmClick(TObject* Sender);
+    void miUnConfirmClick(TObject* Sender);
+    void miInvalidClick(TObject* Sender);
+    void miBBConfirmClick(TObject* Sender);
+    void miBBCancelConfirmClick(TObject* Sender);
+    void miBBSelectAllClick(TObject* Sender);
+    void btnAttachClick(TObject* Sender);
+    void AttachClick(TObject* Sender);
+    void mnuCopyClick(TObject* Sender);
+    void miBodyToExcelClick(TObject* Sender);
+    void miBodyToExcel2Click(TObject* Sender);
+    void KVPagerClick(TObject* Sender);
+    void QuenmarClick(TObject* Sender);
+    void btnQuenmarClick(TObject* Sender);
+    void miGoConfirmClick(TObject* Sender);
+    void miGoUnConfirmClick(TObject* Sender);
+    void miGoInvalidClick(TObject* Sender);
+    void miViewQuenmarClick(TObject* Sender);
+    void mConfirmErpClick(TObject* Sender);
+    void mUpdateConfirmClick(TObject* Sender);
+
+private:
+    void LoadStamps();
+    // btnQuenmar shows when sign-off runs through the external workflow and the
+    // document has a sign-off status field.
+    void ShowSignOffButton();
+    void ShowStamp(TStamp Stamp);
+    // Whether the operation's flag and the mask bit allow it.
+    bool StateAllowed(bool Flag, std::uint16_t MaskBit) const;
+    void SetSignOffCommands(const AnsiString& ConfirmValue);
+    void SetOkCommands(bool Enabled);
+    void SetBodyLinesEditable(bool Editable);
+    void AfterBodyEditStarts();
+    // Moves from the header to the first body page; SelectFirst selects the first
+    // field of the lines.
+    void EnterBody(bool SelectFirst);
+    bool IsLastHeadControl(TWinControl* Control) const;
+    void ShowBodyCounts();
+    void ShowHeadCounts();
+    // Refuses a save of a document without lines as EmptyBodyCheck says.
+    bool CheckEmptyBody();
+    // The head-to-body copy list into every line.
+    void CopyHeadToAllLines();
+    // The steps after a successful apply; a failure there is logged and shown.
+    void AfterApply(bool Adding);
+    // How the form goes on after a successful save.
+    void FinishSave(bool Adding);
+    void ReportFailure(const Exception& E);
+    // The head key fields of cdsMain, in key order.
+    std::vector<TField*> HeadKeyFields() const;
+    AnsiString MainTableSetting() const;
+    // The head set reopened on the current document's key condition.
+    void LocateSavedDocument();
+    // The head set reopened on the server's number of a document just added.
+    void LocateServerNumber();
+    AnsiString AutoNumberFieldName() const;
+    void LoadLinkColumns();
+    void HookDateComboExits();
+    void ApplyBodyIndex();
+    // The lines read again after the head set reopened, the attachment keys too.
+    void ReloadBody();
+    // The confirm and sign-off status fields of the head set as it is now.
+    TField* CurrentConfirmField();
+    TField* CurrentSignOffStatusField();
+    void SendFunctionWindow(unsigned Message);
+    AnsiString DoubleText(const AnsiString& ID, const AnsiString& Default);
+
+    TStamp shownStamp_ = TStamp::None;
+    bool savedToClose_ = false;
+    bool bodyLinesEditable_ = false;
+};
+
+} // namespace vorx
