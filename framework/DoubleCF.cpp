@@ -60,7 +60,6 @@ KV_IMPLEMENT_CLASS(TfrmDouble, [](auto& c) {
     c.Field("mUpdateConfirm", &TfrmDouble::mUpdateConfirm);
     c.Method("FormCreate", &TfrmDouble::FormCreate);
     c.Method("FormDestroy", &TfrmDouble::FormDestroy);
-    c.Method("FormClose", &TfrmDouble::FormClose);
     c.Method("FormShow", &TfrmDouble::FormShow);
     c.Method("FormKeyPress", &TfrmDouble::FormKeyPress);
     c.Method("FormKeyDown", &TfrmDouble::FormKeyDown);
@@ -305,12 +304,6 @@ void TfrmDouble::FormDestroy(TObject* Sender) {
     FlowRules.reset();
     FlowDocTypes.reset();
     BodyColorComponents.reset();
-}
-
-void TfrmDouble::FormClose(TObject* Sender, TCloseAction& Action) {
-    TfrmSingle::FormClose(Sender, Action);
-    if ((OpenMode == 7 || OpenMode == 8) && savedToClose_)
-        ResultCode = 1;
 }
 
 void TfrmDouble::LoadConfig() {
@@ -1044,7 +1037,7 @@ void TfrmDouble::ReportFailure(const Exception& E) {
 
 void TfrmDouble::FinishSave(bool Adding) {
     if (CloseAfterSave) {
-        savedToClose_ = true;
+        MarkSavedToClose();
         SetEditState(esBrowse);
         Close();
         return;

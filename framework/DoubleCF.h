@@ -255,9 +255,6 @@ public:
     // ---- Published handlers ----
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
-    // In the parameter open modes a save of this form that succeeded gives
-    // ResultCode 1 (this form's save replaces the header form's).
-    void FormClose(TObject* Sender, TCloseAction& Action);
     void FormShow(TObject* Sender);
     void FormKeyPress(TObject* Sender, char& Key);
     void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
@@ -343,7 +340,6 @@ private:
     AnsiString DoubleText(const AnsiString& ID, const AnsiString& Default);
 
     TStamp shownStamp_ = TStamp::None;
-    bool savedToClose_ = false;
     bool bodyLinesEditable_ = false;
 };
 

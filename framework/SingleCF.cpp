@@ -541,7 +541,7 @@ bool TfrmSingle::Save() {
     }
     result = true;
     if (CloseAfterSave) {
-        savedInParamMode_ = true;
+        MarkSavedToClose();
         SetEditState(esBrowse);
         Close();
     } else if (IsKeepOnAdd && EditState == esAdd) {

@@ -236,6 +236,11 @@ public:
     void miCaclClick(TObject* Sender);
     void ColorButtonClick(TObject* Sender);
 
+protected:
+    // A save in a parameter open mode succeeded: the form closes with ResultCode 1.
+    // A descendant whose Save replaces this one's marks it too.
+    void MarkSavedToClose() { savedInParamMode_ = true; }
+
 private:
     // The images the second image list and the sort list hold.
     void DrawImages();
