@@ -7,6 +7,8 @@
 // body levels and the status-bar counters.
 #include "framework/KnlDouble.h"
 #include "framework/SingleCD.h"
+#include "platform/widgets/WwClientDataSet.h"
+#include "platform/widgets/WwDataSource.h"
 
 #include <vector>
 
@@ -50,8 +52,10 @@ class TdmDouble : public TdmSingle {
 public:
     explicit TdmDouble(TComponent* AOwner);
 
-    TClientDataSet* cdsBody1 = nullptr;
-    TDataSource* dsBody1 = nullptr;
+    // The grid pack's dataset and data source, so the body grid reads cdsBody1's
+    // control-type list.
+    TwwClientDataSet* cdsBody1 = nullptr;
+    TwwDataSource* dsBody1 = nullptr;
     TClientDataSet* cdsBodyColor = nullptr;
     TDataSource* dsBodyColor = nullptr;
 

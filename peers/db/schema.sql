@@ -157,6 +157,30 @@ CREATE TABLE ADMMQ (
     PRIMARY KEY (MQ001, MQ002)
 );
 
+-- ADMMR: links of a program's fields to other programs (a click with Ctrl on a
+-- field opens the target program on the linked values), also read by sign-off flows.
+CREATE TABLE ADMMR (
+    COMPANY     VARCHAR(10) DEFAULT '',     -- audit fields and row version
+    CREATOR     VARCHAR(10) DEFAULT '',
+    USR_GROUP   VARCHAR(10) DEFAULT '',
+    CREATE_DATE VARCHAR(17) DEFAULT '',
+    MODIFIER    VARCHAR(10) DEFAULT '',
+    MODI_DATE   VARCHAR(17) DEFAULT '',
+    FLAG        INTEGER NOT NULL DEFAULT 1,
+    MR001       VARCHAR(10) NOT NULL,       -- program id
+    MR002       VARCHAR(4) NOT NULL,        -- document type, or '****' for every type
+    MR003       VARCHAR(10) DEFAULT '',     -- field whose text chooses among the rows ('' the first row)
+    MR004       VARCHAR(10) DEFAULT '',     -- source field A
+    MR005       VARCHAR(10) DEFAULT '',     -- source field B (for a sign-off flow: the table of MR007)
+    MR006       VARCHAR(10) DEFAULT '',     -- target program
+    MR007       VARCHAR(10) DEFAULT '',     -- target field X (condition on A)
+    MR008       VARCHAR(10) DEFAULT '',     -- target field Y (condition on B)
+    MR009       VARCHAR(4) DEFAULT '',      -- separator joining A and B into one value
+    MR010       VARCHAR(20) DEFAULT '',     -- text of the MR003 field that chooses this row
+    MR011       VARCHAR(4) NOT NULL,        -- order among the program's links
+    PRIMARY KEY (MR001, MR002, MR011)
+);
+
 -- ADMNH: colour rules per program (colour-manager XML).
 CREATE TABLE ADMNH (
     COMPANY     VARCHAR(10) DEFAULT '',     -- audit fields and row version

@@ -4,6 +4,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -159,6 +160,20 @@ bool ParseInt(std::string_view s, int base, int& value) {
     return ec == std::errc() && ptr == end;
 }
 
+bool IsDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A step of a property path: a name, or a name and an index in brackets ("Panels[3]").
+void RequirePropertyStep(int line, std::string_view step) {
+    const std::size_t open = step.find('[');
+    if (open != std::string_view::npos &&
+        !(step.back() == ']' && IsDigits(step.substr(open + 1, step.size() - open - 2))))
+        Fail(line, "expected a property name or NAME[INDEX], got " + Quote(step));
+    RequireName(line, step.substr(0, open), "a property name");
+}
+
 // "0x140" or "320".
 bool ParseCode(std::string_view s, int& value) {
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
@@ -240,7 +255,7 @@ void ParseCheck(ScriptCommand& c, std::string_view rest) {
     const std::string_view path = what.substr(dot + 1);
     for (std::string_view step = path; !step.empty();) {
         const std::size_t next = step.find('.');
-        RequireName(c.line, step.substr(0, next), "a property name");
+        RequirePropertyStep(c.line, step.substr(0, next));
         step = next == std::string_view::npos ? std::string_view() : step.substr(next + 1);
         if (next != std::string_view::npos && step.empty())
             Fail(c.line, "property path ends with '.'");
@@ -256,7 +271,7 @@ ScriptCommand ParseLine(int line, std::string_view text) {
     c.source = std::string(text);
     if (command == "focus") {
         c.op = ScriptOp::Focus;
-        c.name = RequireName(line, rest, "a control name");
+        c.name = RequireNamePath(line, rest, "a control name or GRID.FIELD");
     } else if (command == "type") {
         c.op = ScriptOp::Type;
         c.text = ParseValue(line, rest);
@@ -277,6 +292,11 @@ ScriptCommand ParseLine(int line, std::string_view text) {
         ParsePick(c, rest);
     } else if (command == "check") {
         ParseCheck(c, rest);
+    } else if (command == "sql") {
+        c.op = ScriptOp::Sql;
+        if (rest.empty())
+            Fail(line, "sql needs a statement");
+        c.statement = std::string(rest);
     } else if (command == "close") {
         c.op = ScriptOp::Close;
         if (!rest.empty())
@@ -381,6 +401,8 @@ const char* ScriptOpName(ScriptOp op) {
         return "check";
     case ScriptOp::Close:
         return "close";
+    case ScriptOp::Sql:
+        return "sql";
     }
     return "?";
 }

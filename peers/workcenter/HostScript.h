@@ -27,16 +27,17 @@ private:
 };
 
 enum class ScriptOp {
-    Focus,              // focus NAME
+    Focus,              // focus NAME | focus GRID.FIELD
     Type,               // type TEXT
     Press,              // press [Ctrl+][Shift+][Alt+]KEY
     Click,              // click NAME
     Answer,             // answer BUTTON ["TEXT PART"]
     Pick,               // pick ROW... | pick cancel
-    CheckProperty,      // check NAME.PROPERTY[.PROPERTY...] = VALUE
+    CheckProperty,      // check NAME.PROPERTY[[INDEX]][.PROPERTY...] = VALUE
     CheckMessage,       // check message = KIND/CODE | none
     CheckNotifications, // check notifications = CODE...
     Close,              // close
+    Sql,                // sql STATEMENT
 };
 
 struct ScriptCommand {
@@ -44,10 +45,14 @@ struct ScriptCommand {
     // The line as written (UTF-8), for the log.
     std::string source;
     ScriptOp op = ScriptOp::Close;
-    // Focus, Click: the component's name. CheckProperty: the component's name.
+    // Focus, Click: the component's name (Focus: or a grid's name and a field's,
+    // "gdBody1.TJ004"). CheckProperty: the component's name.
     std::string name;
-    // CheckProperty: the property path below the component ("Text", "Font.Name").
+    // CheckProperty: the property path below the component ("Text", "Font.Name",
+    // "Panels[3].Text": an item of a collection property, from 0).
     std::string property;
+    // Sql: the statement as written (UTF-8).
+    std::string statement;
     // Type: the text; Answer: the part the box's text must contain; checks: the
     // expected value. Program code-page bytes (the script is UTF-8).
     kv::AnsiString text;

@@ -3,10 +3,12 @@
 #include "platform/data/DB.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -145,6 +147,9 @@ void ScriptRunner::Run(const ScriptCommand& c, TCustomForm* form) {
         case ScriptOp::CheckNotifications:
             CheckNotifications(c);
             return;
+        case ScriptOp::Sql:
+            host_.ExecuteSql(c.statement);
+            return;
         default:
             break;
         }
@@ -218,15 +223,85 @@ TComponent& PartOf(TComponent& target, std::string& property) {
 
 } // namespace
 
+namespace {
+
+void FocusControl(TWinControl& control, const std::string& name) {
+    control.SetFocus();
+    if (!control.Focused()) {
+        const TWinControl* now = Screen->ActiveControl();
+        throw Exception(name + " did not get the focus; it stayed on " +
+                        (now ? now->Name() : AnsiString("nothing")));
+    }
+}
+
+// The index of the visible column of `grid` that shows the field `fieldName`; -1 when none.
+int ColumnOfField(const TCustomDBGrid& grid, std::string_view fieldName) {
+    TDBGridColumns* columns = grid.Columns();
+    for (int i = 0; i < columns->Count(); ++i)
+        if (columns->Items(i)->Visible() && SameText(columns->Items(i)->FieldName(), fieldName))
+            return i;
+    return -1;
+}
+
+// A step "NAME[N]" of a property path leads to item N of the collection that the
+// property NAME holds ("Panels[3].Text" of a status bar: the fourth panel's text).
+// The path before such a step reads as usual; `property` keeps what follows the
+// last one.
+TObject& CollectionItemOf(TObject& target, std::string& property) {
+    TObject* at = &target;
+    for (std::size_t open; (open = property.find('[')) != std::string::npos;) {
+        const std::size_t close = property.find(']', open);
+        const std::string path = property.substr(0, open);
+        const std::string digits = property.substr(open + 1, close - open - 1);
+        int index = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        auto* items = dynamic_cast<TCollection*>(GetObjectProp(at, path));
+        if (!items)
+            throw Exception(path + " holds no collection");
+        if (ec != std::errc() || index >= items->Count())
+            throw Exception(path + " has " + std::to_string(items->Count()) + " items, no [" +
+                            std::to_string(index) + "]");
+        at = items->Items(index);
+        if (close + 1 >= property.size())
+            throw Exception("the path ends at an item of " + path + "; name its property");
+        property.erase(0, close + 2);
+    }
+    return *at;
+}
+
+} // namespace
+
 void ScriptRunner::Focus(const ScriptCommand& c, TCustomForm& form) {
+    const std::size_t dot = c.name.find('.');
+    if (dot != std::string::npos) {
+        auto* grid = dynamic_cast<TCustomDBGrid*>(FindNamed(form, c.name.substr(0, dot)));
+        if (grid && c.name.find('.', dot + 1) == std::string::npos) {
+            FocusGridField(c, form);
+            return;
+        }
+    }
     auto* control = dynamic_cast<TWinControl*>(&Find(c, form));
     if (!control)
         throw Exception(c.name + " cannot take the focus");
-    control->SetFocus();
-    if (!control->Focused()) {
-        const TWinControl* now = Screen->ActiveControl();
-        throw Exception(c.name + " did not get the focus; it stayed on " +
-                        (now ? now->Name() : AnsiString("nothing")));
+    FocusControl(*control, c.name);
+}
+
+// "gdBody1.TJ004": the grid takes the focus, then its current cell moves to the
+// field's column.
+void ScriptRunner::FocusGridField(const ScriptCommand& c, TCustomForm& form) {
+    const std::size_t dot = c.name.find('.');
+    const std::string gridName = c.name.substr(0, dot);
+    const std::string fieldName = c.name.substr(dot + 1);
+    auto& grid = dynamic_cast<TCustomDBGrid&>(*FindNamed(form, gridName));
+    const int column = ColumnOfField(grid, fieldName);
+    if (column < 0)
+        throw Exception(gridName + " shows no column of " + fieldName);
+    FocusControl(grid, gridName);
+    grid.SetSelectedIndex(column);
+    if (grid.SelectedIndex() != column) {
+        TField* now = grid.SelectedField();
+        throw Exception(gridName + " did not move to " + fieldName + "; it stayed on " +
+                        (now ? now->FieldName() : AnsiString("no field")));
     }
 }
 
@@ -262,7 +337,8 @@ void ScriptRunner::Click(const ScriptCommand& c, TCustomForm& form) {
 
 void ScriptRunner::CheckProperty(const ScriptCommand& c, TCustomForm& form) {
     std::string property = c.property;
-    TComponent& target = PartOf(Find(c, form), property);
+    TComponent& part = PartOf(Find(c, form), property);
+    TObject& target = CollectionItemOf(part, property);
     AnsiString actual;
     bool byIdent = false;
     // A dataset's field (of the current record) comes before a property of that name.

@@ -39,6 +39,10 @@ public:
     virtual void QueuePick(const std::vector<int>& rows) = 0;
     // How many pick windows were opened so far.
     virtual int PickWindowsOpened() const = 0;
+    // Runs one statement (UTF-8) on a connection of its own to the peers'
+    // database, committed at once, as another workstation would; raises with
+    // SQLite's message when it fails.
+    virtual void ExecuteSql(const std::string& statement) = 0;
 };
 
 class ScriptRunner : public kv::TModalDriver {
@@ -78,6 +82,7 @@ private:
     void Run(const ScriptCommand& c, kv::TCustomForm* form);
     void RunOnForm(const ScriptCommand& c, kv::TCustomForm& form);
     void Focus(const ScriptCommand& c, kv::TCustomForm& form);
+    void FocusGridField(const ScriptCommand& c, kv::TCustomForm& form);
     void Type(const ScriptCommand& c);
     void Click(const ScriptCommand& c, kv::TCustomForm& form);
     void CheckProperty(const ScriptCommand& c, kv::TCustomForm& form);

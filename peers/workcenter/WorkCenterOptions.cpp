@@ -1,8 +1,11 @@
 #include "peers/workcenter/WorkCenterOptions.h"
 
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace kvpeer {
 
@@ -29,6 +32,56 @@ const std::string& NonEmpty(const std::string& option, const std::string& text) 
     return text;
 }
 
+bool IsParamName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+               c == '_';
+    });
+}
+
+// "NAME=VALUE;NAME=VALUE": names of letters, digits and '_', each once; a value
+// runs to the next ';' and may be empty; one ';' may end the list.
+std::vector<std::pair<std::string, std::string>> ParseParams(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> params;
+    std::string_view rest = text;
+    if (rest.ends_with(';'))
+        rest.remove_suffix(1);
+    auto bad = [&](const std::string& why) {
+        return kv::EConvertError("--param needs NAME=VALUE;..., got \"" + text + "\": " + why);
+    };
+    if (rest.empty())
+        throw bad("no names");
+    while (true) {
+        const std::size_t end = rest.find(';');
+        const std::string_view entry = rest.substr(0, end);
+        const std::size_t eq = entry.find('=');
+        if (eq == std::string_view::npos)
+            throw bad("\"" + std::string(entry) + "\" has no '='");
+        const std::string name(entry.substr(0, eq));
+        if (!IsParamName(name))
+            throw bad("\"" + name + "\" is no field name");
+        for (const auto& p : params)
+            if (p.first == name)
+                throw bad(name + " is given twice");
+        params.emplace_back(name, std::string(entry.substr(eq + 1)));
+        if (end == std::string_view::npos)
+            return params;
+        rest.remove_prefix(end + 1);
+    }
+}
+
+// "YYYYMMDD": eight digits naming a day of the calendar.
+kv::TDateTime ParseDay(const std::string& text) {
+    const bool digits = text.size() == 8 && std::all_of(text.begin(), text.end(), [](char c) {
+                            return c >= '0' && c <= '9';
+                        });
+    kv::TDateTime day = 0;
+    if (!digits || !kv::TryEncodeDate(std::stoi(text.substr(0, 4)), std::stoi(text.substr(4, 2)),
+                                      std::stoi(text.substr(6, 2)), day))
+        throw kv::EConvertError("--today needs a day as YYYYMMDD, got \"" + text + "\"");
+    return day;
+}
+
 } // namespace
 
 const char* WorkCenterUsage() {
@@ -43,6 +96,10 @@ const char* WorkCenterUsage() {
            "  --codepage CP      user-interface code page: 936, 950 or 437\n"
            "  --mode N           open mode handed to SetMode (default 0)\n"
            "  --rights N         rights handed to SetMode (default 0xFF: all)\n"
+           "  --locate TEXT      handed to the form before it shows (SetParam [0, TEXT])\n"
+           "  --param \"NAME=VALUE;...\"\n"
+           "                     names and values for SetMode's Extra (open modes 7 and 8)\n"
+           "  --today YYYYMMDD   the day the clock of host, program and server shows\n"
            "  --library PATH     the program library (default VORX52C.so beside this program)\n"
            "  --modeless         show the form with SetVisible instead of ShowModal\n"
            "  --headless         no windows, even with a display\n"
@@ -75,6 +132,12 @@ WorkCenterOptions ParseWorkCenterOptions(const std::vector<std::string>& args) {
             o.mode = ParseNumber(a, value());
         else if (a == "--rights")
             o.rights = ParseNumber(a, value());
+        else if (a == "--locate")
+            o.locate = value();
+        else if (a == "--param")
+            o.params = ParseParams(value());
+        else if (a == "--today")
+            o.today = ParseDay(value());
         else if (a == "--library")
             o.library = value();
         else if (a == "--modeless")

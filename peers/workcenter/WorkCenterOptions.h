@@ -1,8 +1,11 @@
 #pragma once
 // The command line of nimbar-workcenter.
+#include "platform/rtl/Types.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvpeer {
@@ -20,6 +23,13 @@ struct WorkCenterOptions {
     // The host's open mode and rights (SetMode).
     int mode = 0;
     int rights = 0xFF;
+    // Handed to the controller's SetParam as [0, locate] before the form shows.
+    std::optional<std::string> locate;
+    // The Extra of SetMode: names and values, in the order given (UTF-8).
+    std::vector<std::pair<std::string, std::string>> params;
+    // The day the clock of host, program and in-process server shows (its time
+    // of day runs on); none: the real day.
+    std::optional<kv::TDateTime> today;
     // The program library; empty: VORX52C.so beside the executable.
     std::filesystem::path library;
     bool headless = false;

@@ -2,15 +2,18 @@
 
 #include "framework/DLLBaseCtrller.h"
 #include "framework/DLLFunc.h"
+#include "peers/db/Database.h"
 #include "peers/host/HostManager.h"
 #include "peers/workcenter/HostDatabase.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Library.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -49,6 +52,10 @@ private:
 struct WorkCenterSession::Started {
     std::vector<ScriptCommand> script;
     AnsiString databaseName;
+    // SetMode's Extra: the --param names and values as a two-row array, else Empty.
+    Variant extra;
+    // SetParam's [0, locate text] for --locate, else Empty.
+    Variant locate;
     // Loaded for the whole run; the controller goes first.
     TLibrary library;
     TGetControllerProc* getController = nullptr;
@@ -147,6 +154,30 @@ AnsiString FromCommandLine(const std::string& text) {
     return Utf8ToAnsi(text);
 }
 
+// Row 0 the names, row 1 the values, a column per pair; Empty when there are none.
+Variant ParamArray(const std::vector<std::pair<std::string, std::string>>& params) {
+    if (params.empty())
+        return Variant();
+    const int last = static_cast<int>(params.size()) - 1;
+    Variant array = VarArrayCreate({0, 1, 0, last}, varVariant);
+    for (int j = 0; j <= last; ++j) {
+        const auto& [name, value] = params[static_cast<std::size_t>(j)];
+        VarArrayPut(array, Variant(FromCommandLine(name)), 0, j);
+        VarArrayPut(array, Variant(FromCommandLine(value)), 1, j);
+    }
+    return array;
+}
+
+// A clock on `day` whose time of day runs on from the wall clock's at the start.
+ClockSource FixedDayClock(TDateTime day) {
+    const TDateTime startTime = TimeOf(Now());
+    const auto start = std::chrono::steady_clock::now();
+    return [day, startTime, start] {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return day + TimeOf(startTime + elapsed.count() / SecsPerDay);
+    };
+}
+
 } // namespace
 
 WorkCenterScreen::~WorkCenterScreen() = default;
@@ -171,6 +202,11 @@ int WorkCenterSession::PickWindowsOpened() const {
     for (const WindowRequest& r : manager_->Context().Windows().Requests())
         n += r.window == HostWindow::Pick ? 1 : 0;
     return n;
+}
+
+void WorkCenterSession::ExecuteSql(const std::string& statement) {
+    Database other(databasePath_, OpenMode::ReadWrite);
+    other.Prepare(statement).Run();
 }
 
 void WorkCenterSession::Notify(int Code, TObject*) {
@@ -243,10 +279,14 @@ void WorkCenterSession::Start(Started& s) {
     s.script = ReadScript();
     const HostOptions hostOptions = HostOptions::FromEnvironment();
     PrepareDatabase(hostOptions.databasePath);
+    databasePath_ = hostOptions.databasePath;
     manager_ = std::make_shared<HostManager>(hostOptions);
     host_ = std::make_shared<RecordingHost>(manager_);
     RequireUser(options_.user);
     s.databaseName = DatabaseNameOf(options_.company);
+    s.extra = ParamArray(options_.params);
+    if (options_.locate)
+        s.locate = VarArrayOf({Variant(0), Variant(FromCommandLine(*options_.locate))});
     const std::filesystem::path library = LibraryPath();
     log_ << "library " << library.string() << std::endl;
     s.library = TLibrary(library.string());
@@ -275,7 +315,15 @@ bool WorkCenterSession::Open(Started& s) {
 
 void WorkCenterSession::Show(Started& s) {
     try {
-        s.controller->SetMode(options_.mode, options_.rights, Variant());
+        if (!VarIsEmpty(s.locate)) {
+            const int result = s.controller->SetParam(s.locate);
+            if (result != 0) {
+                err_ << "SetParam returned " << result << std::endl;
+                s.errorReachedHost = true;
+                return;
+            }
+        }
+        s.controller->SetMode(options_.mode, options_.rights, s.extra);
         if (options_.modeless) {
             ShowModeless(s);
         } else {
@@ -336,6 +384,9 @@ void WorkCenterSession::End(Started& s) {
 
 int WorkCenterSession::Run() {
     const ApplicationTitleScope title(WorkCenterTitle);
+    std::optional<ClockOverride> clock;
+    if (options_.today)
+        clock.emplace(FixedDayClock(*options_.today));
     Started s;
     try {
         Start(s);

@@ -62,6 +62,7 @@ public:
     std::string LastMessage() const override;
     void QueuePick(const std::vector<int>& rows) override;
     int PickWindowsOpened() const override;
+    void ExecuteSql(const std::string& statement) override;
 
     // The controller's callback.
     void Notify(int Code, kv::TObject* Sender);
@@ -97,6 +98,8 @@ private:
     std::shared_ptr<HostManager> manager_;
     std::shared_ptr<RecordingHost> host_;
     std::vector<int> notifications_;
+    // The peers' database the run serves from.
+    std::filesystem::path databasePath_;
 };
 
 } // namespace kvpeer

@@ -1607,35 +1607,77 @@ public:
         Variant rolled = errors.Property(PacketPropRolledBack);
         if (!VarIsEmptyOrNull(rolled) && VarToBool(rolled))
             rolledBack_ = true;
-        CollectErrors(errors.Rows);
-        for (const auto& [id, error] : errors_)
+        std::vector<Step> path;
+        CollectErrors(errors.Rows, path);
+        for (const Refused& refused : errors_)
             if (!aborted_)
-                Reconcile(id, *error);
+                Reconcile(refused);
         if (!aborted_ && !rolledBack_)
             MergeApplied(delta.Rows);
     }
 
 private:
-    void CollectErrors(const TPacketRows& rows) {
+    // A level above a nested row: the master's row and the dataset column holding the rows below.
+    struct Step {
+        std::int64_t masterRow;
+        int column;
+    };
+    struct Refused {
+        std::int64_t id;
+        std::shared_ptr<const TUpdateError> error;
+        std::vector<Step> path; // from the top down; empty for a row of the top dataset
+    };
+
+    void CollectErrors(const TPacketRows& rows, std::vector<Step>& path) {
         for (const TPacketRow& row : rows) {
             if (row.Error) {
-                errors_.emplace_back(row.RowId, row.Error);
+                errors_.push_back({row.RowId, row.Error, path});
                 keep_.insert(row.RowId);
             } else if (!row.Changed.empty()) {
                 stored_.emplace(row.RowId, &row);
             }
-            for (const TNestedRows& nested : row.Nested)
-                CollectErrors(nested.Rows);
+            for (const TNestedRows& nested : row.Nested) {
+                path.push_back({row.RowId, nested.Field});
+                CollectErrors(nested.Rows, path);
+                path.pop_back();
+            }
         }
     }
-    void Reconcile(std::int64_t id, const TUpdateError& error) {
-        TReconcileAction action = raSkip;
-        if (ds_.OnReconcileError) {
-            ds_.PositionOnRow(id);
-            EReconcileError e(error.Message, error.ErrorCode, error.PreviousError, error.Context,
-                              id);
-            ds_.OnReconcileError(&ds_, e, error.UpdateKind, action);
+    // The datasets from the top down to the one showing the refused row, as far
+    // as nested datasets show its levels.
+    std::vector<TClientDataSet*> ChainTo(const Refused& refused) {
+        std::vector<TClientDataSet*> chain{&ds_};
+        for (const Step& step : refused.path) {
+            TClientDataSet* nested = chain.back()->NestedDataSetOn(step.column);
+            if (!nested)
+                break;
+            chain.push_back(nested);
         }
+        return chain;
+    }
+    // Each master on the row above, and the refused row's own dataset on it.
+    static void PositionChain(const std::vector<TClientDataSet*>& chain, const Refused& refused) {
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+            chain[i]->PositionOnRow(refused.path[i].masterRow);
+        if (chain.size() == refused.path.size() + 1)
+            chain.back()->PositionOnRow(refused.id);
+    }
+    // The error goes to the handler of the refused row's own dataset, else to the
+    // nearest one above it; the datasets are positioned on the row first.
+    void Reconcile(const Refused& refused) {
+        const TUpdateError& error = *refused.error;
+        TReconcileAction action = raSkip;
+        const std::vector<TClientDataSet*> chain = ChainTo(refused);
+        auto answering = std::find_if(chain.rbegin(), chain.rend(),
+                                      [](TClientDataSet* d) { return bool(d->OnReconcileError); });
+        if (answering != chain.rend()) {
+            TClientDataSet& handler = **answering;
+            PositionChain(chain, refused);
+            EReconcileError e(error.Message, error.ErrorCode, error.PreviousError, error.Context,
+                              refused.id);
+            handler.OnReconcileError(&handler, e, error.UpdateKind, action);
+        }
+        const std::int64_t id = refused.id;
         TRowStore& store = *ds_.store_;
         switch (action) {
         case raAbort:
@@ -1687,10 +1729,17 @@ private:
     TClientDataSet& ds_;
     bool rolledBack_ = false;
     bool aborted_ = false;
-    std::vector<std::pair<std::int64_t, std::shared_ptr<const TUpdateError>>> errors_;
+    std::vector<Refused> errors_;
     std::set<std::int64_t> keep_;
     std::map<std::int64_t, const TPacketRow*> stored_; // applied rows stored with other values
 };
+
+TClientDataSet* TClientDataSet::NestedDataSetOn(int column) const {
+    for (TClientDataSet* f : followers_)
+        if (f->dataSetField_ && f->masterColumn_ == column && f->Active())
+            return f;
+    return nullptr;
+}
 
 void TClientDataSet::PositionOnRow(std::int64_t rowId) {
     InternalSync();

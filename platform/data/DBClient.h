@@ -17,7 +17,10 @@
 // cancelling the master undoes every nested change made since its edit began.
 //
 // ApplyUpdates(MaxErrors) sends the log as a delta packet (DataPacket.h); rows the
-// resolver refused come back with their error and go through OnReconcileError.
+// resolver refused come back with their error and go through OnReconcileError: a
+// nested row's through the handler of the nested dataset showing it when that has
+// one (each master positioned on the row above it, the nested dataset on the row),
+// else through the nearest handler above it, up to the top dataset's.
 // When the resolver rolled back (more errors than MaxErrors) no change is taken
 // as applied: every change stays pending. Otherwise the rows that were applied
 // leave the log and the refused ones stay (or follow the handler's action).
@@ -409,6 +412,8 @@ private:
     void FollowersCancel();
     void AfterLogRewrite();
     void PositionOnRow(std::int64_t rowId);
+    // The open nested dataset showing the rows of the dataset column `column`; null when none.
+    TClientDataSet* NestedDataSetOn(int column) const;
     std::vector<TField*> OrderFields() const;
     int SearchKey(int keyCount, bool nearest) const;
     int KeyCountOfBuffer() const;

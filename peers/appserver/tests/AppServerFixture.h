@@ -177,6 +177,10 @@ protected:
     // A direct connection for checking what was stored.
     Database Db() const { return Database(demo.path()); }
     std::string Scalar(std::string_view sql) const { return test::Scalar(Db(), sql); }
+    // The rows of a table.
+    int Count(const std::string& table) const {
+        return std::stoi(Scalar("SELECT COUNT(*) FROM " + table));
+    }
 
     DemoFile demo;
 

@@ -121,6 +121,7 @@ TEST_P(AppServerMembers, BaseLimitedRecsListsKeysPaddedToTheirSize) {
     EXPECT_EQ(kv::VarToInt(all[0]), 5);
     EXPECT_EQ(kv::VarArrayHighBound(all[1], 1), -1);
 
+    const int demoLines = Count("PURTJ");
     Db().ExecuteScript(
         "UPDATE ADMNS SET NS003 = 'Y' WHERE NS001 = 'VORX52' AND NS002 = 'BaseLimited';"
         "INSERT INTO PURTI (TI001, TI002) VALUES ('3502', 'X1');");
@@ -137,7 +138,7 @@ TEST_P(AppServerMembers, BaseLimitedRecsListsKeysPaddedToTheirSize) {
 
     EXPECT_THROW(OleCall(limited, "GetBaseLimitedRecs", {"D11_", "1=1; DELETE FROM PURTJ", 2}),
                  kv::Exception);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
+    EXPECT_EQ(Count("PURTJ"), demoLines);
 }
 
 TEST_P(AppServerMembers, PlansAreServedAfterLoadTable) {

@@ -21,7 +21,9 @@ protected:
     void SetUp() override {
         AppServerTest::SetUp();
         server = Connected();
-        served = Fetch(server, HeaderProviderName);
+        demoReturns = Count("PURTI");
+        demoLines = Count("PURTJ");
+        served = Fetch(server, HeaderProviderName, "PURTI.TI002 = '20250415001'");
         ASSERT_EQ(served.Rows.size(), 1u);
     }
 
@@ -64,6 +66,10 @@ protected:
     }
 
     Variant server;
+    // The demo's return documents and their lines, before the test changes them.
+    int demoReturns = 0;
+    int demoLines = 0;
+    // The demo's unconfirmed return.
     TDataPacket served;
 };
 
@@ -90,9 +96,10 @@ TEST_P(Applying, ChangesOfOneDocumentLandTogether) {
     const TDataPacket result = Save({doc}, 0, errors);
     EXPECT_EQ(errors, 0);
     EXPECT_TRUE(result.Rows.empty());
-    EXPECT_EQ(Scalar("SELECT TI012 || '/' || FLAG FROM PURTI"), "changed remark/2");
+    EXPECT_EQ(Scalar("SELECT TI012 || '/' || FLAG FROM PURTI WHERE TI002 = '20250415001'"),
+              "changed remark/2");
     EXPECT_EQ(Scalar("SELECT group_concat(TJ003 || ':' || TJ009, ' ') FROM "
-                     "(SELECT * FROM PURTJ ORDER BY TJ003)"),
+                     "(SELECT * FROM PURTJ WHERE TJ002 = '20250415001' ORDER BY TJ003)"),
               "0001:90.0 0003:5.0");
     EXPECT_EQ(Scalar("SELECT MB004 FROM PSMMB WHERE MB001 = '3501'"), "FG-3001-2503-0001");
     // Columns of other tables (joined names) are not written.
@@ -112,7 +119,7 @@ TEST_P(Applying, DeletingADocumentRemovesItsLinesAndSerials) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI WHERE TI002 = '20250416001'"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ WHERE TJ002 = '20250416001'"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PSMMB WHERE MB002 = '20250416001'"), "0");
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
+    EXPECT_EQ(Count("PURTJ"), demoLines);
 }
 
 TEST_P(Applying, AnErrorRollsEverythingBackUnlessErrorsAreAllowed) {
@@ -127,7 +134,7 @@ TEST_P(Applying, AnErrorRollsEverythingBackUnlessErrorsAreAllowed) {
     EXPECT_THAT(error.Message, HasSubstr("UNIQUE constraint failed"));
     EXPECT_EQ(error.ErrorCode, 1555); // SQLITE_CONSTRAINT_PRIMARYKEY
     EXPECT_EQ(error.Context, "PURTI: TI001=3501 TI002=20250415001");
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "1");
+    EXPECT_EQ(Count("PURTI"), demoReturns);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PSMMB WHERE MB001 = '3501'"), "0");
 
     // Allowed errors: the duplicate fails, and with it its lines and serials.
@@ -135,7 +142,7 @@ TEST_P(Applying, AnErrorRollsEverythingBackUnlessErrorsAreAllowed) {
     EXPECT_EQ(errors, 5);
     EXPECT_EQ(result.ErrorCount(), 5u);
     EXPECT_FALSE(kv::VarToBool(result.Property(kv::PacketPropRolledBack)));
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "2");
+    EXPECT_EQ(Count("PURTI"), demoReturns + 1);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PSMMB WHERE MB002 = '20250416001'"), "2");
 }
 
@@ -300,7 +307,7 @@ TEST_P(Applying, QuotesInValuesAreOnlyData) {
     Save({Modified(Head(), found.Rows[0], {{"TI012", "O'Brien"}})}, 0, errors);
     EXPECT_EQ(errors, 0);
     EXPECT_EQ(Scalar("SELECT TI012 FROM PURTI WHERE TI002 = 'Q''1'"), "O'Brien");
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "2");
+    EXPECT_EQ(Count("PURTI"), demoReturns + 1);
 }
 
 TEST_P(Applying, AFailedCommitLeavesNoTransactionOpen) {
@@ -313,7 +320,7 @@ TEST_P(Applying, AFailedCommitLeavesNoTransactionOpen) {
             Inserted(Lines(), {{"TJ001", "3501"}, {"TJ002", "NOSUCHDOC"}, {"TJ003", "0001"}}));
     int errors = -1;
     EXPECT_THROW(Save({ghost}, 0, errors), kv::Exception);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
+    EXPECT_EQ(Count("PURTJ"), demoLines);
 
     // Another connection writes at once, and so does this one.
     Variant other = Connected();

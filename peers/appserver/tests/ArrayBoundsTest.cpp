@@ -38,7 +38,7 @@ TEST_P(ArrayBounds, ConnectReadsArgumentsEndingAtTheLargestBound) {
 
 TEST_P(ArrayBounds, DataRequestsAndPlanCallsReadArraysEndingAtTheLargestBound) {
     Variant server = Connected();
-    EXPECT_EQ(RowsAfterRequest(server, AtTheTop(kv::VarArrayOf({Wide("PURTI.TI013 = 'Y'")}))), 0u);
+    EXPECT_EQ(RowsAfterRequest(server, AtTheTop(kv::VarArrayOf({Wide("PURTI.TI013 = 'U'")}))), 0u);
     EXPECT_EQ(RowsAfterRequest(server, AtTheTop(kv::VarArrayOf(
                                            {Wide("PURTI.TI013 = 'N'"), Wide("PURTI.TI002 DESC")}))),
               1u);

@@ -136,6 +136,8 @@ TEST_P(ClientApply, ARenumberedDocumentIsTheOneItsNextSaveChanges) {
 }
 
 TEST_P(ClientApply, AnApplyWhoseAnswerWasLostIsNotStoredTwice) {
+    const int demoReturns = Count("PURTI");
+    const int demoLines = Count("PURTJ");
     Clerk clerk = Open();
     // The first number is taken, so the answer also carries new numbers.
     AddDocument(clerk, "20250415001", "first");
@@ -144,14 +146,14 @@ TEST_P(ClientApply, AnApplyWhoseAnswerWasLostIsNotStoredTwice) {
     clerk.link->drop = 1;
     EXPECT_THROW(clerk.head->ApplyUpdates(0), kv::EDatabaseError);
     EXPECT_EQ(clerk.head->ChangeCount(), 8);
-    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "5");
+    ASSERT_EQ(Count("PURTI"), demoReturns + 4);
 
     // The clerk saves again over a new connection: the server answers what it did.
     clerk.link->server = Connected();
     EXPECT_EQ(clerk.head->ApplyUpdates(0), 0);
     EXPECT_EQ(clerk.head->ChangeCount(), 0);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "5");
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "6");
+    EXPECT_EQ(Count("PURTI"), demoReturns + 4);
+    EXPECT_EQ(Count("PURTJ"), demoLines + 4);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM KRVAP"), "1");
     clerk.head->Locate("TI012", Variant("first"));
     EXPECT_EQ(clerk.head->FieldByName("TI002")->AsString(), "20250415002");

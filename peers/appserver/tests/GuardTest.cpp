@@ -42,6 +42,8 @@ TEST_P(Guard, RefusedTextsAnswerAnErrorAndRunNothing) {
         {"NOSUCH = 1", "", "no such column"},
     };
     Db().ExecuteScript("INSERT INTO PURTI (TI001, TI002, TI013) VALUES ('3502', 'X1', 'Y')");
+    const int returns = Count("PURTI");
+    const int lines = Count("PURTJ");
     Variant server = Connected();
     // A condition in force before the refusals stays in force.
     ASSERT_EQ(Fetch(server, HeaderProviderName, "PURTI.TI013 = 'N'").Rows.size(), 1u);
@@ -54,8 +56,8 @@ TEST_P(Guard, RefusedTextsAnswerAnErrorAndRunNothing) {
             EXPECT_THAT(e.Message(), HasSubstr(r.why)) << r.where << " | " << r.order;
         }
     }
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI"), "2");
+    EXPECT_EQ(Count("PURTJ"), lines);
+    EXPECT_EQ(Count("PURTI"), returns);
     EXPECT_FALSE(std::filesystem::exists(attached));
     Variant params, ownerData;
     int recsOut = 0;
@@ -64,20 +66,22 @@ TEST_P(Guard, RefusedTextsAnswerAnErrorAndRunNothing) {
 }
 
 TEST_P(Guard, ColourDataAndLimitChecksTakeTheSameGuard) {
+    const int lines = Count("PURTJ");
     Variant server = Connected();
     EXPECT_THROW(Fetch(server, ColorProviderName, "1=1; DELETE FROM PURTJ"), kv::Exception);
     EXPECT_THROW(Fetch(server, ColorProviderName, "zeroblob(10) IS NULL"), kv::Exception);
     EXPECT_THROW(Fetch(server, PlanProviderName, "", "1 LIMIT 0"), kv::Exception);
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTJ"), "2");
+    EXPECT_EQ(Count("PURTJ"), lines);
 }
 
 // The query dialogs read the business and reference tables; the users, their
 // rights, their settings, their saved plans and the schema stay out of reach.
 TEST_P(Guard, TextsReadBusinessTablesButNotUsersRightsPlansOrSchema) {
+    const std::size_t all = static_cast<std::size_t>(Count("PURTI"));
     const struct {
         const char* where;
         const char* order;
-        std::size_t rows; // rows of the demo header; npos: refused
+        std::size_t rows; // the demo's returns it selects; npos: refused
     } cases[] = {
         {"EXISTS (SELECT 1 FROM KRVMA WHERE MA001 = 'DS')", "", npos},
         {"(SELECT COUNT(*) FROM KRVMA) > 0", "", npos},
@@ -94,12 +98,13 @@ TEST_P(Guard, TextsReadBusinessTablesButNotUsersRightsPlansOrSchema) {
         {"ADMMF.MF004 = 'PUR'", "", npos},
         {"EXISTS (SELECT * FROM ADMMF)", "", npos},
         // Business and reference tables, and who a user is by id and name.
-        {"PURTI.TI004 IN (SELECT MA001 FROM PURMA WHERE MA007 = '1')", "", 1},
-        {"EXISTS (SELECT 1 FROM INVMB WHERE INVMB.MB001 = 'RM-1001')", "PURMA.MA002", 1},
-        {"PURTI.TI005 IN (SELECT MB001 FROM CMSMB) AND CMSMQ.MQ002 <> ''", "", 1},
-        {"EXISTS (SELECT 1 FROM PURTJ, CMSMC WHERE PURTJ.TJ011 = CMSMC.MC001)", "", 1},
+        {"PURTI.TI004 IN (SELECT MA001 FROM PURMA WHERE MA007 = '1')", "", all},
+        {"EXISTS (SELECT 1 FROM INVMB WHERE INVMB.MB001 = 'RM-1001')", "PURMA.MA002", all},
+        {"PURTI.TI005 IN (SELECT MB001 FROM CMSMB) AND CMSMQ.MQ002 <> ''", "", all},
+        {"EXISTS (SELECT 1 FROM PURTJ, CMSMC WHERE PURTJ.TJ011 = CMSMC.MC001)", "", all},
+        // Only the unconfirmed return has no confirming user.
         {"PURTI.TI026 NOT IN (SELECT MF001 FROM ADMMF WHERE MF002 <> '')", "ADMMF.MF002", 1},
-        {"PURTI.TI002 <> 'none'", "TI026C, TI004C", 1},
+        {"PURTI.TI002 <> 'none'", "TI026C, TI004C", all},
     };
     Db().ExecuteScript("UPDATE ADMNS SET NS003 = 'Y' WHERE NS002 = 'BaseLimited'");
     Variant server = Connected();
@@ -127,7 +132,7 @@ TEST_P(Guard, TextsReadBusinessTablesButNotUsersRightsPlansOrSchema) {
 TEST_P(Guard, ValuesStopAtTheLengthLimit) {
     const struct {
         const char* where;
-        bool selects; // the demo header comes back
+        bool selects; // the demo's returns come back
     } cases[] = {
         {"length(printf('%.*c', 50000000, 'x')) >= 50000000", false},
         {"length(RPAD('x', 50000000)) >= 50000000", false},
@@ -135,10 +140,11 @@ TEST_P(Guard, ValuesStopAtTheLengthLimit) {
         {"length(printf('%.*c', 1000, 'x')) = 1000", true},
         {"length(RPAD(PURTI.TI002, 40, '*')) = 40", true},
     };
+    const std::size_t all = static_cast<std::size_t>(Count("PURTI"));
     Variant server = Connected();
     for (const auto& c : cases) {
         try {
-            EXPECT_EQ(Fetch(server, HeaderProviderName, c.where).Rows.size(), c.selects ? 1u : 0u)
+            EXPECT_EQ(Fetch(server, HeaderProviderName, c.where).Rows.size(), c.selects ? all : 0u)
                 << c.where;
         } catch (const kv::Exception& e) {
             EXPECT_FALSE(c.selects) << c.where << ": " << e.Message();

@@ -50,7 +50,7 @@ TEST_F(Modules, ClassesComeFromTheirRegisteredModules) {
 
     Variant app = kv::CreateOleObject(AppServerProgId);
     ASSERT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
-    EXPECT_EQ(Fetch(app, HeaderProviderName).Rows.size(), 1u);
+    EXPECT_EQ(Fetch(app, HeaderProviderName, "PURTI.TI013 = 'N'").Rows.size(), 1u);
     Variant lookup = kv::CreateOleObject(LookupServerProgId);
     EXPECT_EQ(kv::VarToInt(OleCall(lookup, "Connect", {ConnectArgs("CLERK")})), crAccepted);
     // Each module serves its own class only.

@@ -37,7 +37,7 @@ TEST_P(Packets, HeaderRowsCarryJoinedColumnsLinesAndSerials) {
     Db().ExecuteScript("INSERT INTO PSMMB (MB001, MB002, MB003, MB004, MB005) VALUES "
                        "('3501', '20250415001', '0002', 'SN-B', 'B'),"
                        "('3501', '20250415001', '0002', 'SN-A', 'B')");
-    const TDataPacket packet = Fetch(Connected(), HeaderProviderName);
+    const TDataPacket packet = Fetch(Connected(), HeaderProviderName, "PURTI.TI013 = 'N'");
     const kv::TFieldDescs& head = packet.Fields;
     const kv::TFieldDescs& lines = Nested(head, LinesField);
     const kv::TFieldDescs& serials = Nested(lines, SerialsField);
@@ -99,7 +99,8 @@ TEST_P(Packets, PacketsFollowConditionAndOrderOnDemand) {
     EXPECT_EQ(Rows(first.Fields, last.Rows[4], LinesField).size(), 1u);
 
     // Without an order the keys order the rows; "$$" stands for the database.
-    const TDataPacket keyed = Fetch(server, HeaderProviderName, "$$PURTI.TI013 = 'Y'");
+    const TDataPacket keyed =
+        Fetch(server, HeaderProviderName, "$$PURTI.TI013 = 'Y' AND PURTI.TI001 = '3502'");
     ASSERT_EQ(keyed.Rows.size(), 45u);
     EXPECT_EQ(Text(keyed.Fields, keyed.Rows[0], "TI002"), "20250501001");
 }
@@ -112,12 +113,12 @@ TEST_P(Packets, RecCountCountsWhatTheConditionSelectsWhateverItReads) {
         const char* where;
         int count;
     } cases[] = {
-        {"", 46},
+        {"", 48},
         {"PURTI.TI001 = '3502'", 45},
-        {"TI001 = '3501'", 1},
+        {"TI001 = '3501'", 3},
         {"PURMA.MA001 = 'S002'", 45},                    // a joined table
-        {"TI004C IS NULL OR PURTI.TI002 LIKE '%01'", 2}, // an alias of a joined column
-        {"PURTI.TI004 IN (SELECT MA001 FROM PURMA WHERE MA001 = 'S001')", 1},
+        {"TI004C IS NULL OR PURTI.TI002 LIKE '%01'", 4}, // an alias of a joined column
+        {"PURTI.TI004 IN (SELECT MA001 FROM PURMA WHERE MA001 = 'S001')", 2},
     };
     for (const auto& c : cases) {
         Fetch(server, HeaderProviderName, c.where, {}, 1);
@@ -172,7 +173,7 @@ TEST_P(Packets, TopRowLimitsOnlyTheNextSelection) {
 TEST_P(Packets, TextsTravelInTheDatabaseCodePage) {
     // Traditional characters, which code page 950 holds too (under other bytes).
     Db().ExecuteScript("UPDATE KRVMB SET MB005 = '950' WHERE MB001 = 'DEMO';"
-                       "UPDATE PURTI SET TI012 = '來料不良';"
+                       "UPDATE PURTI SET TI012 = '來料不良' WHERE TI013 = 'N';"
                        "UPDATE PURMA SET MA002 = '華南電子' WHERE MA001 = 'S001';");
     Variant server = Connected();
     const AnsiString remark = Cp("來料不良", 950);
@@ -190,7 +191,7 @@ TEST_P(Packets, TextsTravelInTheDatabaseCodePage) {
 
 TEST_P(Packets, ColourDataGiveStylesPerRowAndLine) {
     Variant server = Connected();
-    const TDataPacket colours = Fetch(Connected(), ColorProviderName);
+    const TDataPacket colours = Fetch(Connected(), ColorProviderName, "PURTI.TI013 = 'N'");
     const kv::TFieldDescs& head = colours.Fields;
     ASSERT_EQ(colours.Rows.size(), 1u);
     const TPacketRow& row = colours.Rows[0];
@@ -207,7 +208,7 @@ TEST_P(Packets, ColourDataGiveStylesPerRowAndLine) {
     EXPECT_EQ(Text(body, lines[1], "TJ009"), "");
 
     // The client's condition selects the colour rows as it selects the headers.
-    EXPECT_TRUE(Fetch(server, ColorProviderName, "PURTI.TI013 = 'Y'").Rows.empty());
+    EXPECT_TRUE(Fetch(server, ColorProviderName, "PURTI.TI013 = 'U'").Rows.empty());
 }
 
 TEST(ColorRules, ReadsEnabledComponentsAndRequiredAttributes) {

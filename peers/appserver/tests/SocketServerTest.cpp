@@ -145,8 +145,8 @@ TEST(SocketServer, TheProgramServesSeveralWorkstations) {
     Variant first = Open(process.Port(), AppServerProgId, "CLERK");
     Variant second = Open(process.Port(), AppServerProgId, "DS");
     Variant lookup = Open(process.Port(), LookupServerProgId, "CLERK");
-    const TDataPacket a = Fetch(first, HeaderProviderName);
-    const TDataPacket b = Fetch(second, HeaderProviderName);
+    const TDataPacket a = Fetch(first, HeaderProviderName, "PURTI.TI013 = 'N'");
+    const TDataPacket b = Fetch(second, HeaderProviderName, "PURTI.TI013 = 'N'");
     ASSERT_EQ(a.Rows.size(), 1u);
 
     // A client that sends junk loses its own connection only.

@@ -124,6 +124,31 @@ TEST(DemoData, HoldsWhatAClerkNeeds) {
          "0.005 "
          "OR TI022 <> (SELECT sum(TJ009) FROM PURTJ WHERE TJ001 = TI001 AND TJ002 = TI002)",
          "0"},
+        {"the returns by confirm status: unconfirmed, confirmed, void",
+         "SELECT group_concat(TI002 || ':' || TI013, ' ') FROM (SELECT TI002, TI013 FROM PURTI "
+         "ORDER BY TI001, TI002)",
+         "20250415001:N 20250422001:Y 20250428001:V"},
+        {"what receipt lines took back is what confirmed returns hold of them",
+         "SELECT count(*) FROM PURTH WHERE TH017 <> (SELECT coalesce(sum(TJ009), 0) FROM PURTJ "
+         "JOIN PURTI ON TI001 = TJ001 AND TI002 = TJ002 WHERE TI013 = 'Y' AND TJ013 = TH001 "
+         "AND TJ014 = TH002 AND TJ015 = TH003)",
+         "0"},
+        {"every return line names a receipt line of its supplier, item and lot, dated before it",
+         "SELECT count(*) FROM PURTJ JOIN PURTI ON TI001 = TJ001 AND TI002 = TJ002 "
+         "LEFT JOIN PURTH ON TH001 = TJ013 AND TH002 = TJ014 AND TH003 = TJ015 AND TH004 = TJ004 "
+         "AND TH010 = TJ012 LEFT JOIN PURTG ON TG001 = TH001 AND TG002 = TH002 AND TG005 = TI004 "
+         "AND TG003 <= TI003 WHERE TG001 IS NULL",
+         "0"},
+        {"the lines of confirmed and void returns carry their header's status",
+         "SELECT count(*) FROM PURTJ JOIN PURTI ON TI001 = TJ001 AND TI002 = TJ002 "
+         "WHERE TI013 IN ('Y', 'V') AND TJ020 <> TI013",
+         "0"},
+        {"no program links for the purchase return",
+         "SELECT count(*) FROM ADMMR WHERE MR001 = 'VORX52'", "0"},
+        {"a user who does not keep a saved document's values for the next",
+         "SELECT NV002 FROM ADMNV WHERE NV003 = 'VORX52' AND NV004 = 'InputSettings002' AND "
+         "NV005 LIKE '%<IsKeepOnAdd>False</IsKeepOnAdd>%'",
+         "CLERK"},
         {"USD selling rate on 12 March 2025",
          "SELECT MG004 FROM CMSMG WHERE MG001 = 'USD' AND MG002 <= '20250312' "
          "ORDER BY MG002 DESC LIMIT 1",

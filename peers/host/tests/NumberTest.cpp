@@ -54,6 +54,12 @@ TEST_F(NumberTest, TheDateIsReadInTheCompanysDateFormat) {
 }
 
 TEST_F(NumberTest, UnknownNamesAndBadDatesGiveNoNumber) {
+    const auto returns = [this] {
+        Statement stored = Db().Prepare("SELECT COUNT(*) FROM PURTI");
+        stored.Step();
+        return stored.Int64(0);
+    };
+    const std::int64_t before = returns();
     const char* fields[] = {"TI001,NOPE", "TI001,TI002) ; DROP TABLE PURTI; --", ""};
     for (const char* list : fields)
         EXPECT_FALSE(kv::VarToBool(Next(Validator(), "3501", "20250415", list).value)) << list;
@@ -63,9 +69,7 @@ TEST_F(NumberTest, UnknownNamesAndBadDatesGiveNoNumber) {
                            {Variant("PURTI x"), Variant("TI001,TI002"), Texts({"3501", ""}),
                             Variant("20250415"), Variant("VORX52"), Variant("DEMO"), Variant()})
                           .value));
-    Statement stored = Db().Prepare("SELECT COUNT(*) FROM PURTI");
-    ASSERT_TRUE(stored.Step());
-    EXPECT_EQ(stored.Int64(0), 1);
+    EXPECT_EQ(returns(), before);
 }
 
 TEST_F(NumberTest, TwoWorkstationsAskingAtOnceGetDifferentNumbers) {

@@ -85,6 +85,20 @@ TEST(HostScriptTest, ReadsEveryCommandWithItsLine) {
     EXPECT_EQ(script[11].line, 14);
 }
 
+TEST(HostScriptTest, StatementsGridFieldsAndIndexedPathsAreReadAsWritten) {
+    const auto script =
+        ParseScript("sql UPDATE PURMA SET MA002 = '华南 \"新\"' WHERE MA001 = 'S001'\n"
+                    "focus gdBody1.TJ004\n"
+                    "check Status.Panels[3].Text = 1/2\n");
+    ASSERT_EQ(script.size(), 3u);
+    EXPECT_EQ(script[0].op, ScriptOp::Sql);
+    EXPECT_EQ(script[0].statement, "UPDATE PURMA SET MA002 = '华南 \"新\"' WHERE MA001 = 'S001'");
+    EXPECT_EQ(script[1].name, "gdBody1.TJ004");
+    EXPECT_EQ(script[2].name, "Status");
+    EXPECT_EQ(script[2].property, "Panels[3].Text");
+    EXPECT_EQ(script[2].text, "1/2");
+}
+
 TEST(HostScriptTest, AnUnreadableLineIsNamed) {
     struct Case {
         const char* script;
@@ -106,6 +120,11 @@ TEST(HostScriptTest, AnUnreadableLineIsNamed) {
         {"check edCode.Font. = 1", 1, "property path ends with '.'"},
         {"check notifications = 0x100 created", 1, "not a notification code"},
         {"close now", 1, "close takes nothing"},
+        {"sql", 1, "sql needs a statement"},
+        {"focus gdBody1.", 1, "expected a control name or GRID.FIELD"},
+        {"check Status.Panels[x].Text = 1", 1, "expected a property name or NAME[INDEX]"},
+        {"check Status.Panels[1.Text = 1", 1, "expected a property name or NAME[INDEX]"},
+        {"check Status.[1].Text = 1", 1, "expected a property name"},
         // Not UTF-8, even in a comment: a Latin-1 letter, an overlong '/', a
         // surrogate, a code point past U+10FFFF, a sequence cut short.
         {"close\n# caf\xE9", 2, "the line is not UTF-8 text"},

@@ -99,6 +99,15 @@ TEST_F(WorkCenterScriptTest, TheFirstFailureEndsTheRunWithItsLine) {
          "the last message is E/000038, expected E/000039"},
         {"check message = E/000038", 1, "the last message is none"},
         {"close\nfocus edCode", 2, "focus needs the form, which is closed"},
+        {"sql UPDATE NOPE SET X = 1", 1,
+         "Cannot prepare \"UPDATE NOPE SET X = 1\": no such table: NOPE"},
+        {"sql SELECT 1; SELECT 2", 1, "Only one SQL statement is allowed: \"SELECT 1; SELECT 2\""},
+        {"sql UPDATE PURMA SET MA001 = NULL", 1,
+         "Cannot run \"UPDATE PURMA SET MA001 = NULL\": NOT NULL constraint failed: PURMA.MA001"},
+        {"check stbMain.Panels[2].Text = x", 1, "Panels has 2 items, no [2]"},
+        {"check stbMain.Font[0].Name = x", 1, "Font holds no collection"},
+        {"check stbMain.Panels[0] = x", 1, "the path ends at an item of Panels"},
+        {"focus gdHead.TI003", 1, "gdHead shows no column of TI003"},
         {"close\ncheck notifications = 0x100 0x110 0x130", 2,
          "the notifications are 0x100 0x110 0x140 0x120 0x140 0x130"},
     };
@@ -113,6 +122,30 @@ TEST_F(WorkCenterScriptTest, TheFirstFailureEndsTheRunWithItsLine) {
         EXPECT_THAT(r.out, HasSubstr("notify 0x130")) << c.script;
         EXPECT_THAT(r.out, Not(HasSubstr("unreached"))) << c.script;
     }
+}
+
+TEST_F(WorkCenterScriptTest, AnotherWorkstationsChangeStatusPanelsAndGridColumnsAreReached) {
+    const ProcessResult r = machine->Script(R"(check stbMain.Panels[0].Text = ready
+click tbCopy
+check stbMain.Panels[1].Text = copied
+check gdHead.Columns[1].FieldName = NAME
+focus gdHead.NAME
+check frmHostTest.GridField = NAME
+focus gdHead.code
+check frmHostTest.GridField = CODE
+sql UPDATE PURMA SET MA002 = '华南新名' WHERE MA001 = 'S001'
+focus edSupplier
+pick 1
+press F2
+check edName.Text = 华南新名
+sql UPDATE PURMA SET MA002 = '华南电子' WHERE MA001 = 'S001'
+pick 1
+press F2
+check edName.Text = 华南电子
+close
+)",
+                                            TestLibrary());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST_F(WorkCenterScriptTest, AModelessFormRunsTheScriptInTheApplicationsLoop) {
@@ -143,6 +176,16 @@ TEST_F(WorkCenterScriptTest, TheRunDoesNotStartWithoutWhatItNeeds) {
         {{"--rights", "all"}, "--rights needs a number"},
         {{"--codepage", "1252"}, "--codepage is 936, 950 or 437"},
         {{"--colour"}, "unknown option --colour"},
+        {{"--param", "TI004"}, "--param needs NAME=VALUE;..., got \"TI004\": \"TI004\" has no '='"},
+        {{"--param", "TI004=S001;;TI005=F01"}, "\"\" has no '='"},
+        {{"--param", "=S001"}, "\"\" is no field name"},
+        {{"--param", "TI 004=S001"}, "\"TI 004\" is no field name"},
+        {{"--param", "TI004=S001;TI004=S002"}, "TI004 is given twice"},
+        {{"--param", ";"}, "no names"},
+        {{"--today", "20250230"}, "--today needs a day as YYYYMMDD, got \"20250230\""},
+        {{"--today", "2025-4-1"}, "--today needs a day as YYYYMMDD"},
+        {{"--today", "+2025041"}, "--today needs a day as YYYYMMDD"},
+        {{"--locate"}, "--locate needs a value"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = machine->Host(c.args);
@@ -150,6 +193,21 @@ TEST_F(WorkCenterScriptTest, TheRunDoesNotStartWithoutWhatItNeeds) {
         EXPECT_THAT(r.err, HasSubstr(c.error));
         EXPECT_THAT(r.out, Not(HasSubstr("notify")));
     }
+}
+
+TEST_F(WorkCenterScriptTest, TheFormGetsTheLocateTextTheOpenParametersAndTheFixedDay) {
+    std::ofstream(machine->Dir() / "p.kvs")
+        << "check frmHostTest.LocateText = PURTI.TI004 = 'S001'\n"
+           "check frmHostTest.OpenMode = 7\n"
+           "check frmHostTest.OpenParamText = [0..1,0..2] TI004=S001;TI012=来料不良;TI046=\n"
+           "check frmHostTest.ClientToday = 20240229\n"
+           "check frmHostTest.ServerToday = 20240229\n"
+           "close\n";
+    const ProcessResult r =
+        machine->Host({"--headless", "--library", TestLibrary().string(), "--script", "p.kvs",
+                       "--mode", "7", "--param", "TI004=S001;TI012=来料不良;TI046=;", "--locate",
+                       "PURTI.TI004 = 'S001'", "--today", "20240229"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST_F(WorkCenterScriptTest, AScriptMustBeAFileOfUtf8Text) {

@@ -400,6 +400,90 @@ TEST_F(ClientDataSetTest, ReconcileActionsDecideWhatHappensToARefusedRow) {
     }
 }
 
+// Records which dataset answered a refused row and where the three levels stood.
+class TPositionedReconcile : public TComponent {
+public:
+    using TComponent::TComponent;
+    TDocument doc;
+    std::vector<std::string> seen;
+    void OnError(TClientDataSet* ds, EReconcileError& e, TUpdateKind, TReconcileAction& a) {
+        auto at = [](TClientDataSet* level, const char* field) {
+            return level->IsEmpty() ? std::string("-") : level->FieldByName(field)->AsString();
+        };
+        seen.push_back(ds->Name() + " at " + at(doc.head, "K") + "/" + at(doc.body, "LINE") + "/" +
+                       at(doc.foot, "SERIAL") + ": " + e.Message());
+        a = raCancel;
+    }
+};
+
+// A refused nested row goes to the handler of the dataset showing it, else to the
+// nearest one above; every level stands on the refused row and its masters.
+TEST_F(ClientDataSetTest, ARefusedNestedRowReachesTheNearestHandlerPositionedOnIt) {
+    struct Case {
+        bool head, body, foot; // which datasets have a handler
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {true,
+         true,
+         false,
+         {"cdsBody at A/1/S2x: serial refused", "cdsBody at B/1/S3: line refused"}},
+        {true,
+         false,
+         false,
+         {"cdsHead at A/1/S2x: serial refused", "cdsHead at B/1/S3: line refused"}},
+        {true,
+         false,
+         true,
+         {"cdsFoot at A/1/S2x: serial refused", "cdsHead at B/1/S3: line refused"}},
+        {false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.seen));
+        Owned<TComponent> local = New<TComponent>();
+        TMemoryProvider p("pvdDoc", DocumentFields(), DocumentRows());
+        TDocument d = OpenDocument(*local, p);
+        d.head->SetName("cdsHead");
+        d.body->SetName("cdsBody");
+        d.foot->SetName("cdsFoot");
+        auto* handler = NewComponent<TPositionedReconcile>(*local);
+        handler->doc = d;
+        for (auto [has, ds] : {std::pair{c.head, d.head}, {c.body, d.body}, {c.foot, d.foot}})
+            if (has)
+                ds->OnReconcileError = {handler, &TPositionedReconcile::OnError};
+        // Serial rows hold K, LINE, SERIAL; lines K, LINE, QTY, FOOT.
+        p.FailRow(
+            [](const TResolveRow& r) {
+                return r.Row.Values.size() == 3 && VarToStr(r.Value("SERIAL")) == "S2x";
+            },
+            "serial refused");
+        p.FailRow(
+            [](const TResolveRow& r) {
+                return r.Row.Values.size() == 4 && VarToStr(r.Value("K")) == "B";
+            },
+            "line refused");
+        d.foot->Last(); // A/1/S2
+        d.foot->Edit();
+        d.foot->FieldByName("SERIAL")->SetAsString("S2x");
+        d.head->Post();
+        d.head->Next(); // B/1
+        d.body->Edit();
+        d.body->FieldByName("QTY")->SetAsFloat(9);
+        d.head->Post();
+        d.head->First();
+        d.body->Last(); // away from both: A/2
+
+        EXPECT_EQ(d.head->ApplyUpdates(-1), 2);
+        EXPECT_EQ(handler->seen, c.seen);
+        // The handler's action reached the nested rows: cancelled, they are as served.
+        EXPECT_EQ(d.head->ChangeCount(), c.seen.empty() ? 2 : 0);
+        if (!c.seen.empty()) {
+            d.head->Locate("K", Variant("B"));
+            EXPECT_THAT(Column(d.body, "QTY"), ElementsAre("1"));
+        }
+    }
+}
+
 TEST_F(ClientDataSetTest, CancelUpdatesAndRevertRecordRestoreWhatWasServed) {
     doc.head->Edit();
     doc.head->FieldByName("NAME")->SetAsString("x");

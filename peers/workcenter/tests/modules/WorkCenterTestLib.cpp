@@ -2,15 +2,21 @@
 // product's controller, which opens this form: an edit for a code, a supplier
 // pair filled from the pick window, a save button that asks before it saves, a
 // disabled button, a menu with a print command (Ctrl+P) and a disabled one, a
-// tool bar with a copy button and a disabled one, and
-// a data module that connects to the application server as the configuration
-// says (UserGroup shows the server's answer) and holds a dataset, cdsHead, whose
-// CODE the save button fills.
+// tool bar with a copy button and a disabled one, a grid on cdsHead, a status
+// bar whose second panel tells what the last command did, and a data module
+// that connects to the application server as the configuration says (UserGroup
+// shows the server's answer) and holds a dataset, cdsHead, whose CODE the save
+// button fills. Read-only properties show what the host handed over and the day
+// by the program's clock and by the server's.
+#include "framework/AppServer.h"
 #include "framework/DLLFunc.h"
 #include "framework/DLLMTCtrller.h"
 #include "framework/RadicalCF.h"
 #include "platform/data/DBClient.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -56,8 +62,21 @@ public:
         cdsHead = NewComponent<TClientDataSet>(*DataModule);
         cdsHead->SetName("cdsHead");
         cdsHead->FieldDefs()->Add("CODE", ftString, 10);
+        cdsHead->FieldDefs()->Add("NAME", ftString, 20);
         cdsHead->CreateDataSet();
         cdsHead->Append();
+
+        dsHead = NewComponent<TDataSource>(*DataModule);
+        dsHead->SetDataSet(cdsHead);
+        gdHead = Place<TDBGrid>("gdHead", 5);
+        gdHead->SetHeight(80);
+        gdHead->SetDataSource(dsHead);
+
+        stbMain = NewComponent<TStatusBar>(*this);
+        stbMain->SetName("stbMain");
+        stbMain->SetParent(this);
+        stbMain->Panels()->Add()->SetText("ready");
+        stbMain->Panels()->Add();
     }
 
     TEdit* edCode;
@@ -72,8 +91,29 @@ public:
     TToolButton* tbCopy;
     TToolButton* tbVoid;
     TClientDataSet* cdsHead;
+    TDataSource* dsHead;
+    TDBGrid* gdHead;
+    // Panel 1 shows what the last command did.
+    TStatusBar* stbMain;
     // What the last command did.
     AnsiString Status;
+
+    // A two-row array of names and values as "[0..1,0..n] NAME=VALUE;...", else
+    // its debug text.
+    AnsiString OpenParamText() const {
+        const Variant& p = OpenParam;
+        if (!VarIsArray(p) || VarArrayDimCount(p) != 2)
+            return VarToDebugString(p);
+        const auto bounds = [&p](int dim) {
+            return IntToStr(VarArrayLowBound(p, dim)) + ".." + IntToStr(VarArrayHighBound(p, dim));
+        };
+        AnsiString text = "[" + bounds(1) + "," + bounds(2) + "]";
+        const int names = VarArrayLowBound(p, 1);
+        for (int j = VarArrayLowBound(p, 2); j <= VarArrayHighBound(p, 2); ++j)
+            text += (j == VarArrayLowBound(p, 2) ? " " : ";") + VarToStr(VarArrayGet(p, names, j)) +
+                    "=" + VarToStr(VarArrayGet(p, names + 1, j));
+        return text;
+    }
 
     // Letters typed into the code become capitals; "BAD" does not let the focus go.
     void edCodeKeyPress(TObject*, char& Key) {
@@ -102,17 +142,17 @@ public:
     }
     void btnSaveClick(TObject*) {
         if (kv::MessageDlg("Save the document?", mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
-            Status = "not saved";
+            Did("not saved");
             return;
         }
-        Status = "saved";
+        Did("saved");
         cdsHead->FieldByName("CODE")->SetAsString(edCode->Text());
         cdsHead->Post();
         ResultCode = 7;
         ResultValue = edCode->Text();
     }
-    void miPrintClick(TObject*) { Status = "printed"; }
-    void tbCopyClick(TObject*) { Status = "copied"; }
+    void miPrintClick(TObject*) { Did("printed"); }
+    void tbCopyClick(TObject*) { Did("copied"); }
 
 protected:
     void DoCreate() override {
@@ -121,6 +161,10 @@ protected:
     }
 
 private:
+    void Did(const char* what) {
+        Status = what;
+        stbMain->Panels()->Items(1)->SetText(what);
+    }
     template <class T> T* Place(const char* name, int row) {
         T* control = NewComponent<T>(*this);
         control->SetName(name);
@@ -147,6 +191,18 @@ private:
 KV_IMPLEMENT_CLASS(TfrmHostTest, [](auto& c) {
     c.Property("Status", &TfrmHostTest::Status);
     c.ReadOnly("UserGroup", [](TfrmHostTest& f) { return f.Brokers->UserGroup; });
+    c.ReadOnly("GridField", [](TfrmHostTest& f) {
+        TField* field = f.gdHead->SelectedField();
+        return field ? field->FieldName() : AnsiString();
+    });
+    // What the host handed over: the locate text, the open mode and its parameters.
+    c.ReadOnly("LocateText", [](TfrmHostTest& f) { return f.LocateText; });
+    c.ReadOnly("OpenMode", [](TfrmHostTest& f) { return static_cast<int>(f.OpenMode); });
+    c.ReadOnly("OpenParamText", [](TfrmHostTest& f) { return f.OpenParamText(); });
+    // The day by the program's clock, and by the application server's.
+    c.ReadOnly("ClientToday", [](TfrmHostTest&) { return FormatDateTime("yyyymmdd", Date()); });
+    c.ReadOnly("ServerToday",
+               [](TfrmHostTest& f) { return vorx::AppServerToday(f.DataModule->AppServer); });
 });
 
 } // namespace wctest
