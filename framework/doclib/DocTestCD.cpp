@@ -1,6 +1,7 @@
 #include "framework/doclib/DocTestCD.h"
 
 #include "framework/SingleCF.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "services/LibVCLs.h"
@@ -12,6 +13,7 @@ namespace doclib {
 KV_IMPLEMENT_CLASS(TdmDocTest, [](auto& c) {
     c.Method("DataModuleCreate", &TdmDocTest::DataModuleCreate);
     c.Method("cdsMainOpened", &TdmDocTest::cdsMainOpened);
+    c.Method("cdsBody1Opened", &TdmDocTest::cdsBody1Opened);
 });
 
 namespace {
@@ -19,6 +21,24 @@ namespace {
 constexpr const char* TypeField = "TI001";
 constexpr const char* DateField = "TI003";
 constexpr const char* ConfirmField = "TI013";
+
+struct TLabel {
+    const char* Field;
+    const char* Caption; // UTF-8
+};
+constexpr TLabel HeadLabels[] = {{"TI001", "单别"},
+                                 {"TI002", "单号"},
+                                 {"TI003", "退货日期"},
+                                 {"TI004", "供应商"},
+                                 {"TI012", "备注"}};
+constexpr TLabel LineLabels[] = {
+    {"TJ003", "序号"}, {"TJ004", "品号"}, {"TJ008", "单价"}, {"TJ009", "数量"}, {"TJ010", "金额"}};
+
+template <std::size_t N> void SetLabels(TDataSet* DataSet, const TLabel (&Labels)[N]) {
+    for (const TLabel& label : Labels)
+        if (TField* field = DataSet->FindField(label.Field))
+            field->SetDisplayLabel(Utf8ToAnsi(label.Caption));
+}
 
 // Writes the field only while it holds nothing.
 void DefaultTo(TDataSet* DataSet, const char* Name, const AnsiString& Value) {
@@ -52,18 +72,25 @@ void TdmDocTest::DataModuleCreate(TObject* Sender) {
 
 void TdmDocTest::cdsMainOpened(TDataSet* DataSet) {
     TdmBase::cdsMainAfterOpen(DataSet);
+    SetLabels(DataSet, HeadLabels);
     if (TField* type = DataSet->FindField(TypeField))
         type->OnChange = TFieldNotifyEvent(this, &TdmDocTest::TypeChange);
 }
 
+void TdmDocTest::cdsBody1Opened(TDataSet* DataSet) {
+    TdmDouble::cdsBody1AfterOpen(DataSet);
+    SetLabels(DataSet, LineLabels);
+}
+
 void TdmDocTest::InitNewRecord() {
     {
+        // The carried or default type numbers the header once, below.
         const TFlagScope filling(initializing_);
         TdmDouble::InitNewRecord();
+        DefaultTo(cdsMain, DateField, FormatDateTime("yyyymmdd", Date()));
+        DefaultTo(cdsMain, TypeField, NumberedDocType);
+        DefaultTo(cdsMain, ConfirmField, "N");
     }
-    DefaultTo(cdsMain, TypeField, NumberedDocType);
-    DefaultTo(cdsMain, DateField, FormatDateTime("yyyymmdd", Date()));
-    DefaultTo(cdsMain, ConfirmField, "N");
     NumberNewHeader();
 }
 

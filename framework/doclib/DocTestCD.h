@@ -22,9 +22,10 @@ public:
 
     // ---- Handlers ----
     void DataModuleCreate(TObject* Sender);
-    // The header fields are made anew at every opening: the type's change
-    // handler is hooked each time.
+    // The fields are made anew at every opening: their labels and the type's
+    // change handler are set each time.
     void cdsMainOpened(TDataSet* DataSet);
+    void cdsBody1Opened(TDataSet* DataSet);
     // A new header of the numbered type takes its number; another type is typed.
     void TypeChange(TField* Sender);
 
