@@ -22,16 +22,38 @@ inline std::filesystem::path DocLibrary() {
     return kvtest::BinDir() / "DocTestLib.so";
 }
 
+// Runs the script on the machine with the host's further arguments (--user,
+// --mode, ...); `name` is the script's file name.
+inline ProcessResult RunScript(DemoMachine& machine, const std::string& name,
+                               std::string_view script, std::vector<std::string> args = {}) {
+    std::ofstream(machine.Dir() / name, std::ios::binary) << script;
+    args.insert(args.begin(), {"--headless", "--script", name, "--library", DocLibrary().string(),
+                               "--today", "20250501"});
+    return machine.Host(args);
+}
+
+// The rows the query reads from the machine's database, each its columns joined by "|".
+inline std::vector<std::string> RowsOf(const DemoMachine& machine, std::string_view sql) {
+    const kvpeer::Database db(machine.Dir() / "demo.db");
+    kvpeer::Statement st = db.Prepare(sql);
+    std::vector<std::string> rows;
+    while (st.Step()) {
+        std::string row;
+        for (int i = 0; i < st.ColumnCount(); ++i)
+            row += (i ? "|" : "") + st.Text(i);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 class DocScenario : public ::testing::Test {
 protected:
-    // Runs the script with the host's further arguments (--user, --mode, ...).
     ProcessResult Run(std::string_view script, std::vector<std::string> args = {}) {
-        const std::string name = "doc" + std::to_string(++scripts_) + ".kvs";
-        std::ofstream(machine.Dir() / name, std::ios::binary) << script;
-        args.insert(args.begin(), {"--headless", "--script", name, "--library",
-                                   DocLibrary().string(), "--today", "20250501"});
-        return machine.Host(args);
+        return RunScript(machine, "doc" + std::to_string(++scripts_) + ".kvs", script,
+                         std::move(args));
     }
+    std::vector<std::string> Rows(std::string_view sql) const { return RowsOf(machine, sql); }
+
     // The text of every alert log whose name holds `tag`, one after another.
     std::string AlertLogs(const std::string& tag) const {
         const std::filesystem::path folder = machine.Dir() / "drives" / "c" / "Calvero" / "Log";
@@ -44,20 +66,6 @@ protected:
                 text.append(std::istreambuf_iterator<char>(in), {});
             }
         return text;
-    }
-
-    // The rows the query reads from the demo database, each its columns joined by "|".
-    std::vector<std::string> Rows(std::string_view sql) const {
-        const kvpeer::Database db(machine.Dir() / "demo.db");
-        kvpeer::Statement st = db.Prepare(sql);
-        std::vector<std::string> rows;
-        while (st.Step()) {
-            std::string row;
-            for (int i = 0; i < st.ColumnCount(); ++i)
-                row += (i ? "|" : "") + st.Text(i);
-            rows.push_back(row);
-        }
-        return rows;
     }
 
     DemoMachine machine;
