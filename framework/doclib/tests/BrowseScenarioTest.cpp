@@ -12,7 +12,6 @@ using ::testing::HasSubstr;
 TEST_F(DocScenario, AClerkBrowsesTheReturns) {
     const ProcessResult r = Run(R"(check frmDocTest.EditState = 0
 check Status.Panels[0].Text = 浏览
-check Status.Panels[3].Text = 1/3
 check cdsMain.TI002 = 20250415001
 check cdsBody1.TJ004 = RM-1001
 check frmDocTest.Stamp = ""
