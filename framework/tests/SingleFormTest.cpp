@@ -277,6 +277,19 @@ TEST_F(SingleFormTest, TheParameterModesCloseAfterASaveWithResultCodeOne) {
     }
 }
 
+TEST_F(SingleFormTest, ClosedThroughTheControllerTheFormFreesItselfWithResultCodeTwo) {
+    FormClassScope formClass{TfrmSingleTest::StaticClass()};
+    Controller c = NewController();
+    ASSERT_EQ(c->Open(Params()), 0);
+    ASSERT_EQ(c->SetMode(7, 0xFF, Variant()), 0);
+    dialogs.CloseForm("TfrmSingleTest", mrCancel);
+    Variant result;
+    c->ShowModal(result);
+    Application->ProcessMessages();
+    EXPECT_TRUE(c->IsEmpty());
+    EXPECT_EQ(Mt(c).ResultCode, 2);
+}
+
 TEST_F(SingleFormTest, TheOpenModesStartTheirCommandOnceShown) {
     struct Case {
         std::uint8_t mode;

@@ -44,7 +44,14 @@ TEST(WorkCenterWindowsTest, AScreenshotIsTakenOnceTheFormShowsThenItCloses) {
         std::filesystem::remove(machine.Dir() / "form.png");
         const ProcessResult r = machine.Host(args, env);
         EXPECT_EQ(r.exitCode, 0) << mode << r.err;
-        EXPECT_EQ(r.err, "") << mode;
+        // The offscreen platform of the tests cannot hand a fixed-size window's size
+        // hints on (the document form's query dialog is one) and says so each time;
+        // nothing else may be written.
+        std::string err = r.err;
+        const std::string hints = "This plugin does not support propagateSizeHints()\n";
+        for (auto at = err.find(hints); at != std::string::npos; at = err.find(hints))
+            err.erase(at, hints.size());
+        EXPECT_EQ(err, "") << mode;
         EXPECT_TRUE(std::filesystem::is_empty(temp)) << mode;
         EXPECT_THAT(r.out, HasSubstr("notify 0x110 form shown\nscreenshot form.png\n")) << mode;
         EXPECT_THAT(r.out, HasSubstr("notify 0x130 form destroyed")) << mode;

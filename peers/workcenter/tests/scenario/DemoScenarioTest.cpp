@@ -57,7 +57,8 @@ TEST(WorkCenterDemoTest, WithoutAScriptTheHeadlessFormClosesAtOnce) {
     const ProcessResult r = machine.Host({"--headless"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("notify 0x100 form created\nnotify 0x110 form shown\n"));
-    EXPECT_THAT(r.out, HasSubstr("notify 0x130 form destroyed\nResultCode 0\n"));
+    // The document form closes with ResultCode 2 outside the parameter open modes.
+    EXPECT_THAT(r.out, HasSubstr("notify 0x130 form destroyed\nResultCode 2\n"));
 }
 
 TEST(WorkCenterDemoTest, AHostOfAnotherVersionGetsNoForm) {
