@@ -73,11 +73,12 @@ close
 
 // Without keep-on-add the list shows the saved return. Its number was taken by
 // another workstation meanwhile: I/000006 names the server's number, and the
-// list and the lines are reopened on it.
+// list and the lines are reopened on it. A refresh then re-reads only that
+// return, a second one the list from it on.
 TEST_F(DocScenario, ANumberTakenMeanwhileGivesTheServersNumber) {
     const ProcessResult r = Run(R"(click btnAdd
 check frmDocTest.KeepOnAdd = False
-check cdsMain.TI002 = 20250501001
+check cdsMain.TI002 = 20250420001
 focus edTI004
 type S001
 focus edTI012
@@ -86,24 +87,32 @@ focus gdBody1.TJ004
 type RM-1001
 press Enter
 type 3
-sql INSERT INTO PURTI (TI001, TI002, TI003, TI004, TI013) VALUES ('3501', '20250501001', '20250501', 'S004', 'N')
-answer ok "单号 已经更改为 20250501002"
+sql INSERT INTO PURTI (TI001, TI002, TI003, TI004, TI013) VALUES ('3501', '20250420001', '20250420', 'S004', 'N')
+answer ok "单号 已经更改为 20250420002"
 click btnOK
 check message = I/000006
 check frmDocTest.EditState = 0
-check cdsMain.TI002 = 20250501002
+check cdsMain.TI002 = 20250420002
 check cdsMain.TI004 = S001
-check Status.Panels[3].Text = 1/1
-check cdsBody1.TJ002 = 20250501002
+check cdsBody1.TJ002 = 20250420002
 check cdsBody1.TJ004 = RM-1001
+press Ctrl+PgDn
+check Status.Panels[3].Text = 1/1
+click btnReFresh
+check cdsMain.TI002 = 20250420002
+check Status.Panels[3].Text = 1/1
+click btnReFresh
+check Status.Panels[3].Text = 1/3
+click btnLast
+check cdsMain.TI002 = 20250428001
 close
 )",
-                                {"--user", "CLERK"});
+                                {"--user", "CLERK", "--today", "20250420"});
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-    EXPECT_THAT(Rows("SELECT TI002, TI004 FROM PURTI WHERE TI003 = '20250501' ORDER BY TI002"),
-                ElementsAre("20250501001|S004", "20250501002|S001"));
-    EXPECT_THAT(Rows("SELECT TJ002, TJ003 FROM PURTJ WHERE TJ002 LIKE '20250501%'"),
-                ElementsAre("20250501002|0001"));
+    EXPECT_THAT(Rows("SELECT TI002, TI004 FROM PURTI WHERE TI003 = '20250420' ORDER BY TI002"),
+                ElementsAre("20250420001|S004", "20250420002|S001"));
+    EXPECT_THAT(Rows("SELECT TJ002, TJ003 FROM PURTJ WHERE TJ002 LIKE '20250420%'"),
+                ElementsAre("20250420002|0001"));
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 #pragma once
 // The host in script mode with the document test program on a fresh demo
-// database, on a fixed day (1 May 2025), as user DS unless the arguments say
+// database, on a fixed day (1 May 2025) and as user DS unless the arguments say
 // otherwise.
 #include "peers/db/Database.h"
 #include "peers/workcenter/tests/HostProcess.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,8 +28,9 @@ inline std::filesystem::path DocLibrary() {
 inline ProcessResult RunScript(DemoMachine& machine, const std::string& name,
                                std::string_view script, std::vector<std::string> args = {}) {
     std::ofstream(machine.Dir() / name, std::ios::binary) << script;
-    args.insert(args.begin(), {"--headless", "--script", name, "--library", DocLibrary().string(),
-                               "--today", "20250501"});
+    if (std::find(args.begin(), args.end(), "--today") == args.end())
+        args.insert(args.begin(), {"--today", "20250501"});
+    args.insert(args.begin(), {"--headless", "--script", name, "--library", DocLibrary().string()});
     return machine.Host(args);
 }
 
