@@ -959,7 +959,9 @@ bool WriteAlertLog(const AnsiString& logName, const AnsiString& text, const Ansi
         const AnsiString folder = LogFolder();
         if (!ForceDirectories(folder))
             return false;
-        AnsiString name = "Alert_" + SafeLogName(logName) + "_" + DateStamp(period, now);
+        // The name is a program text in the code page; the file system's names are UTF-8.
+        AnsiString name =
+            "Alert_" + AnsiToUtf8(SafeLogName(logName)) + "_" + DateStamp(period, now);
         if (logName.find('.') == npos)
             name += ".log";
         const AnsiString line =

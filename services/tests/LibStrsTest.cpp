@@ -661,7 +661,10 @@ TEST_F(LibStrsLog, NamesNeverLeaveTheLogFolder) {
     EXPECT_EQ(Files(scratch_ / "drives/c/KRV/Client"), std::vector<AnsiString>{"Log"});
     // A double-byte character whose trail byte is '\' is kept whole.
     ASSERT_TRUE(WriteAlertLog(kTrailBackslash, "x", "D"));
-    EXPECT_TRUE(fs::exists(LogDir() / ("Alert_" + kTrailBackslash + "_20240305.log")));
+    EXPECT_TRUE(fs::exists(LogDir() / ("Alert_" + AnsiToUtf8(kTrailBackslash) + "_20240305.log")));
+    // A Chinese name becomes a UTF-8 file name.
+    ASSERT_TRUE(WriteAlertLog(Utf8ToAnsi("保存失败", 936), "x", "D"));
+    EXPECT_TRUE(fs::exists(LogDir() / "Alert_保存失败_20240305.log"));
 }
 
 TEST_F(LibStrsLog, AFailedWriteGivesFalse) {
