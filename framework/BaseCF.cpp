@@ -2,6 +2,7 @@
 
 #include "framework/AppServer.h"
 #include "framework/KnlBase.h"
+#include "framework/ToolImages.h"
 #include "platform/automation/ComObj.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Paths.h"
@@ -225,6 +226,12 @@ TdmBase* TfrmBase::BaseModule() const {
 }
 
 // ---- Creation and start -------------------------------------------------------------
+
+void TfrmBase::Loaded() {
+    TfrmRadical::Loaded();
+    if (ImageList1 && ImageList1->Count() == 0)
+        AddToolImages(ImageList1);
+}
 
 void TfrmBase::FormCreate(TObject* Sender) {
     TfrmRadical::FormCreate(Sender);

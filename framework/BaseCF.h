@@ -214,6 +214,11 @@ public:
     // Leaving a date edit whose text holds no digits clears its date field.
     void DateFieldDBComboDlgExit(TObject* Sender);
 
+protected:
+    // The tool bar's pictures go into ImageList1 once the description is read, before
+    // the descendants' creation adds theirs.
+    void Loaded() override;
+
 private:
     // The EX_POWER list: each named component's Enabled := (value = "Y"); a
     // governed command is never enabled by it.

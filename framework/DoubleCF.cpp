@@ -582,7 +582,7 @@ void TfrmDouble::EnterBody(bool SelectFirst) {
     if (pgBody && tbsBody1)
         pgBody->SetActivePage(tbsBody1);
     pgHeadChange(pgHead);
-    if (gdBody1 && gdBody1->CanFocus())
+    if (Visible() && gdBody1 && gdBody1->CanFocus())
         gdBody1->SetFocus();
     TdmDouble* dm = DoubleModule();
     if (SelectFirst && gdBody1 && dm && dm->cdsBody1->Fields().Count() > 0)
@@ -810,7 +810,7 @@ bool TfrmDouble::ValidateRequired(TDataSet* DataSet) {
     TdmDouble* dm = DoubleModule();
     if (!dm || DataSet != dm->cdsBody1 || EditState == esBrowse)
         return TfrmSingle::ValidateRequired(DataSet);
-    if (gdBody1 && gdBody1->CanFocus())
+    if (Visible() && gdBody1 && gdBody1->CanFocus())
         gdBody1->SetFocus();
     const std::vector<AnsiString> bodyKeys = KeyNames(dm->BodyKeyFields);
     const std::size_t headKeys = KeyNames(dm->KeyFields).size();

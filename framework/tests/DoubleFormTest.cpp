@@ -152,6 +152,15 @@ TEST_F(DoubleFormTest, CreationPlacesTheBodyAndLoadsTheStamps) {
     EXPECT_NE(form->FindComponent("miBodyToExcel2"), nullptr);
     EXPECT_EQ(form->miConfirm->Parent(), form->FindComponent("miFunction"));
 
+    // Every tool button has its picture.
+    for (int i = 0; i < form->ToolBar1->ButtonCount(); ++i) {
+        const TToolButton* button = form->ToolBar1->Buttons(i);
+        if (button->Style() != tbsSeparator) {
+            EXPECT_GE(button->ImageIndex(), 0) << button->Name();
+            EXPECT_LT(button->ImageIndex(), form->ImageList1->Count()) << button->Name();
+        }
+    }
+
     // A shown panel above the pages takes the stamp to its right edge.
     form->pnlHead->SetVisible(true);
     form->PlaceConfirmStamp();

@@ -231,7 +231,7 @@ TEST_F(DoubleModuleTest, ARefusedLineIsShownUnderItsCaptionAndLogged) {
     ASSERT_FALSE(dialogs.Transcript().empty());
     EXPECT_EQ(dialogs.Transcript().back().Caption, KV_T("保存错误"));
     EXPECT_EQ(action, kv::raSkip);
-    const std::string log = AlertLog(KV_T("保存失败"));
+    const std::string log = AlertLog("保存失败"); // the file name is UTF-8
     EXPECT_THAT(log, HasSubstr("Context :PURTJ row"));
     EXPECT_THAT(log, HasSubstr("PreviousError :7"));
 }
