@@ -66,6 +66,30 @@ close
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// A new return starts on the document type with the supplier open; changing the
+// demo return (which has lines) starts on its lines with the supplier locked.
+TEST(WorkCenterDemoTest, AddAndModifyStartWhereTheReturnNeedsThem) {
+    DemoMachine machine;
+    const ProcessResult r = machine.Script(R"(click btnAdd
+check frmVorx52.EditState = 2
+check frmVorx52.ActiveControl = edTI001
+check edTI004.Enabled = True
+answer no "保存"
+close
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const ProcessResult m = machine.Script(R"(click btnEdit
+check frmVorx52.EditState = 1
+check frmVorx52.ActiveControl = gdBody1
+check edTI004.Enabled = False
+check pnlHead.Enabled = True
+check tbsHead2.Enabled = True
+answer no "保存"
+close
+)");
+    EXPECT_EQ(m.exitCode, 0) << m.err;
+}
+
 // The host knows the user, the application server refuses him (a locked login).
 TEST(WorkCenterDemoTest, AUserTheServerRefusesGetsNoForm) {
     DemoMachine machine;

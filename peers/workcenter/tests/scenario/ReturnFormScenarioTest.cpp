@@ -37,7 +37,8 @@ TEST(ReturnFormScenarioTest, TheCompanysSettingsShowAndHideFields) {
     const std::string packing = Setting("SYS024", "3") + Setting("SYS048", "Y");
     const std::string transfer =
         Setting("SYS041", "Y") + Setting("SYS060", "Y") + Setting("SYS078", "Y");
-    const std::string projects = Setting("SYS180", "Y");
+    const std::string projects =
+        Setting("SYS180", "Y") + "UPDATE PURTI SET TI046 = 'P2025001' WHERE TI002 = '20250415001';";
     const std::string noLineTypes = Setting("SYS175", "N");
     const FormCase cases[] = {
         {"pricing unit with two units", pricingDual.c_str(),
