@@ -84,6 +84,7 @@ TEST(ReturnFormScenarioTest, TheFormsOwnButtonsFollowTheDocumentsState) {
     const std::string confirmedLine = ReturnState("Y", "N", "35", "Y");
     const std::string openLine = ReturnState("Y", "N", "35", "N");
     const std::string open = ReturnState("N", "N", "29", "N");
+    const std::string openTransferred = ReturnState("N", "Y", "35", "N");
     const FormCase cases[] = {
         {"confirmed, transfer failed", failedTransfer.c_str(),
          "check btnGOYQ29.Enabled = True\ncheck btnGOYQ38.Enabled = False\n"
@@ -96,6 +97,10 @@ TEST(ReturnFormScenarioTest, TheFormsOwnButtonsFollowTheDocumentsState) {
          "check btnMoney.Enabled = True\ncheck btnInvEdit.Enabled = True\n"
          "check btnGOYQ29.Enabled = False\ncheck btnGOYQ38.Enabled = False\n"},
         {"unconfirmed line", openLine.c_str(), "check btnMoney.Enabled = False\n"},
+        // Only the transfer state locks this one: the confirm state leaves it open.
+        {"open return marked transferred", openTransferred.c_str(),
+         "check btnEdit.Enabled = False\ncheck btnDelete.Enabled = False\n"
+         "check miEdit.Enabled = False\ncheck miDelete.Enabled = False\n"},
         {"open multi-party return", open.c_str(),
          "check btnGOYQ29.Enabled = False\ncheck btnInvEdit.Enabled = False\n"
          "check btnEdit.Enabled = True\n"},
