@@ -95,6 +95,14 @@ TEST(IncludeDirection, ProductIncludesNoPeerHeader) {
                 << inc.file << " includes " << inc.target;
 }
 
+// The program builds on the framework, its controls and services, never the reverse.
+TEST(IncludeDirection, TheFrameworkKnowsNotTheProgram) {
+    for (const std::string folder : {"services", "controls", "framework"})
+        for (const auto& inc : IncludesUnder(folder))
+            EXPECT_NE(inc.target.rfind("purchase_return/", 0), 0u)
+                << inc.file << " includes " << inc.target;
+}
+
 TEST(IncludeDirection, OnlyTheHostUsesTheQtWidgetset) {
     std::vector<std::string> folders = kProduct;
     folders.insert(folders.end(), {"platform/rtl", "platform/automation", "platform/classes",

@@ -82,13 +82,20 @@ private:
 };
 
 // On screen with --screenshot: the first turn of the program form's modal loop
-// saves its picture and closes it; everything else goes to the screen's driver.
+// saves its picture and closes it; a box the closing asks (to save a new or
+// changed document) is answered No, else with its default, as nobody is there to
+// answer it; everything else goes to the screen's driver.
 class ScreenshotDriver : public TModalDriver {
 public:
     ScreenshotDriver(TModalDriver& screen, std::function<void(TCustomForm&)> take)
         : screen_(screen), take_(std::move(take)) {}
     TModalResult MessageBox(const TMessageBoxRequest& Box) override {
-        return screen_.MessageBox(Box);
+        if (!taken_)
+            return screen_.MessageBox(Box);
+        for (const TMessageBoxButton& b : Box.Buttons)
+            if (b.ModalResult == mrNo)
+                return mrNo;
+        return Box.DefaultResult != mrNone ? Box.DefaultResult : screen_.MessageBox(Box);
     }
     bool ModalTurn(TCustomForm& Form) override {
         if (taken_)

@@ -15,7 +15,7 @@ using wctest::ProcessResult;
 TEST(WorkCenterDemoTest, TheFormOpensForTheDemoLoginAndClosesCleanly) {
     DemoMachine machine;
     const ProcessResult r = machine.Script(R"(check notifications = 0x100 0x110
-check frmDouble.Caption = 采购退货单[演示公司]
+check frmVorx52.Caption = 采购退货单[演示公司]
 close
 check notifications = 0x100 0x110 0x140 0x120 0x140 0x130
 )");
@@ -23,25 +23,75 @@ check notifications = 0x100 0x110 0x140 0x120 0x140 0x130
     EXPECT_EQ(r.err, "");
 }
 
-// Until the program's own form and data module exist the library opens the
-// header-and-lines form without a data module: its pages stay empty and its
-// commands do nothing.
-TEST(WorkCenterDemoTest, TheDocumentFormOpensEmptyAndIdle) {
+// The purchase-return form opens on the demo's first return: its header, its two
+// lines and the totals, the fields the demo company's settings show or hide, and
+// the form's own buttons by the document's state (open, not transferred).
+TEST(WorkCenterDemoTest, TheReturnFormShowsTheDemoReturn) {
     DemoMachine machine;
-    const ProcessResult r = machine.Script(R"(check frmDouble.EditState = 0
+    const ProcessResult r = machine.Script(R"(check frmVorx52.EditState = 0
+check cdsMain.TI001 = 3501
+check cdsMain.TI002 = 20250415001
+check cdsMain.TI004 = S001
+check cdsMain.TI013 = N
+check cdsBody1.TJ003 = 0001
+check cdsBody1.TJ004 = RM-1001
+check Status.Panels[1].Text = RM-1001 贴片电阻
+check cdsMain.TI011 = 252
+check cdsMain.TI015 = 32.76
+check cdsMain.TI011C = 284.76
+check edTI011.Visible = True
+check pnlFoot.Visible = True
 check gdBody1.Visible = True
-press F5
-check frmDouble.EditState = 0
+check tbsHead1.Caption = 交易信息
+check tbsHead2.Caption = 发票信息
+check cdsBody1TJ046.Visible = True
+check cdsBody1TJC01.Visible = True
+check cdsBody1MB454C.Visible = True
+check cdsBody1TJ047.Visible = False
+check cdsBody1TJ024.Visible = False
+check cdsBody1TJ039.Visible = False
+check edTI035.Visible = False
+check cboTI036.Visible = False
+check cboTI032.Visible = False
+check btnGOYQ29.Visible = False
+check edTI046.ReadOnly = True
+check Memo1.Visible = False
+check MemoHint.Visible = False
+check btnInvEdit.Enabled = False
+check btnMoney.Enabled = False
+check btnEdit.Enabled = True
 check btnOK.Enabled = False
 close
 )");
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
+// A new return starts on the document type with the supplier open; changing the
+// demo return (which has lines) starts on its lines with the supplier locked.
+TEST(WorkCenterDemoTest, AddAndModifyStartWhereTheReturnNeedsThem) {
+    DemoMachine machine;
+    const ProcessResult r = machine.Script(R"(click btnAdd
+check frmVorx52.EditState = 2
+check frmVorx52.ActiveControl = edTI001
+check edTI004.Enabled = True
+answer no "保存"
+close
+)");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const ProcessResult m = machine.Script(R"(click btnEdit
+check frmVorx52.EditState = 1
+check frmVorx52.ActiveControl = gdBody1
+check edTI004.Enabled = False
+check pnlHead.Enabled = True
+check tbsHead2.Enabled = True
+answer no "保存"
+close
+)");
+    EXPECT_EQ(m.exitCode, 0) << m.err;
+}
+
 // The host knows the user, the application server refuses him (a locked login).
 TEST(WorkCenterDemoTest, AUserTheServerRefusesGetsNoForm) {
-    GTEST_SKIP() << "the form connects through the program's data module, which the "
-                    "library opens again with the program's own form";
     DemoMachine machine;
     ASSERT_EQ(machine.Host({"--headless"}).exitCode, 0); // the demo database is made
     {
@@ -86,11 +136,11 @@ TEST(WorkCenterDemoTest, AFailingCheckGivesItsLineAndANonZeroExit) {
     DemoMachine machine;
     const ProcessResult r = machine.Script("check notifications = 0x100 0x110\n"
                                            "\n"
-                                           "check frmDouble.Caption = Purchase Return\n"
+                                           "check frmVorx52.Caption = Purchase Return\n"
                                            "close\n");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_THAT(r.err, HasSubstr("script " + machine.ScriptName() +
-                                 ":3: frmDouble.Caption is \"采购退货单[演示公司]\", "
+                                 ":3: frmVorx52.Caption is \"采购退货单[演示公司]\", "
                                  "expected \"Purchase Return\""));
     EXPECT_THAT(r.out, HasSubstr("notify 0x130"));
 }

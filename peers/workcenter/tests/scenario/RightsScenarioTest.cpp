@@ -31,24 +31,22 @@ ProcessResult RunAs(DemoMachine& machine, const std::string& user, const std::st
 // delete, confirm and print, the group's modify and print and the others' print.
 // STOCK's group WH has no row: he is told so and gets no right.
 TEST(RightsScenarioTest, TheFormHoldsTheRightsOfEachDemoUser) {
-    GTEST_SKIP() << "the rights come from the server the program's data module connects "
-                    "to, which the library opens again with the program's own form";
     DemoMachine machine;
-    ProcessResult r = RunAs(machine, "DS", R"(check frmDouble.Rights = 1143843880773386239
+    ProcessResult r = RunAs(machine, "DS", R"(check frmVorx52.Rights = 1143843880773386239
 check message = none
-check frmDouble.FunctionMask = 511
+check frmVorx52.FunctionMask = 511
 close
 )");
     EXPECT_EQ(r.exitCode, 0) << r.err;
 
-    r = RunAs(machine, "CLERK", R"(check frmDouble.Rights = 290629456836460543
+    r = RunAs(machine, "CLERK", R"(check frmVorx52.Rights = 290629456836460543
 close
 )");
     EXPECT_EQ(r.exitCode, 0) << r.err;
 
     r = RunAs(machine, "STOCK", R"(answer ok "权限"
 check message = E/000004
-check frmDouble.Rights = 1073709056
+check frmVorx52.Rights = 1073709056
 close
 )");
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -58,7 +56,7 @@ close
 // Add and query kept; modify, delete, print, confirm, unconfirm and void taken away.
 TEST(RightsScenarioTest, TheHostsRightsNarrowTheFunctionMask) {
     DemoMachine machine;
-    const ProcessResult r = RunAs(machine, "DS", R"(check frmDouble.FunctionMask = 261
+    const ProcessResult r = RunAs(machine, "DS", R"(check frmVorx52.FunctionMask = 261
 close
 )",
                                   {"--rights", "0x05"});

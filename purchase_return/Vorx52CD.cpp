@@ -1,0 +1,852 @@
+#include "purchase_return/Vorx52CD.h"
+
+#include "framework/DoubleCF.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/NumConv.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Graphics.h"
+#include "services/LibRTTI.h"
+#include "services/LibStrs.h"
+#include "services/LibVCLs.h"
+
+namespace vorx {
+
+namespace {
+
+// The invoice regimes of SYS026 and their invoice kinds.
+constexpr const char* DigitInvoiceKinds = "123456";
+constexpr const char* LetterInvoiceKinds = "AGNSTWZB";
+// The document nature of a multi-party-trade return.
+constexpr const char* FlowNature = "29";
+// The colours of the flow editor: locked, and open for entry.
+constexpr TColor FlowOpenColor = RGB(255, 255, 175);
+
+// Whether a lookup answered a row with columns.
+bool HasColumns(const TLookupRow& Row) {
+    return VarIsArray(Row) && VarArrayHighBound(Row, 1) >= 1;
+}
+
+// Column n of a lookup row ('' beyond its last column).
+AnsiString Column(const TLookupRow& Row, int n) {
+    if (!VarIsArray(Row) || n > VarArrayHighBound(Row, 1))
+        return {};
+    return VarToStr(Row[n]);
+}
+
+// A number read from a setting or an answer: empty or unreadable texts count as 0.
+double NumberOf(const AnsiString& Text) {
+    double value = 0;
+    return TryStrToFloat(Trim(Text), value) ? value : 0;
+}
+
+AnsiString NumberText(double Value) {
+    return FloatToStr(Value);
+}
+
+bool OneOf(const AnsiString& Value, const char* Set) {
+    return Value.size() == 1 && std::string_view(Set).find(Value[0]) != std::string_view::npos;
+}
+
+// The number drawn for a new document, unless the draw failed ("unknown" after its
+// message, or "unKnow" from a host that has none).
+bool IsDrawnNumber(const AnsiString& No) {
+    const AnsiString lower = LowerCase(Trim(No));
+    return !lower.empty() && lower != "unknown" && lower != "unknow";
+}
+
+} // namespace
+
+KV_IMPLEMENT_CLASS(TdmVorx52, [](auto& c) {
+    c.Field("cdsFoot", &TdmVorx52::cdsFoot);
+    c.Field("dsFoot", &TdmVorx52::dsFoot);
+    c.Field("cdsMainTI001", &TdmVorx52::cdsMainTI001);
+    c.Field("cdsMainTI001C", &TdmVorx52::cdsMainTI001C);
+    c.Field("cdsMainTI002", &TdmVorx52::cdsMainTI002);
+    c.Field("cdsMainTI014", &TdmVorx52::cdsMainTI014);
+    c.Field("cdsMainTI004", &TdmVorx52::cdsMainTI004);
+    c.Field("cdsMainTI004C", &TdmVorx52::cdsMainTI004C);
+    c.Field("cdsMainTI024", &TdmVorx52::cdsMainTI024);
+    c.Field("cdsMainTI005", &TdmVorx52::cdsMainTI005);
+    c.Field("cdsMainTI005C", &TdmVorx52::cdsMainTI005C);
+    c.Field("cdsMainTI039", &TdmVorx52::cdsMainTI039);
+    c.Field("cdsMainTI039C", &TdmVorx52::cdsMainTI039C);
+    c.Field("cdsMainTI006", &TdmVorx52::cdsMainTI006);
+    c.Field("cdsMainTI007", &TdmVorx52::cdsMainTI007);
+    c.Field("cdsMainTI021", &TdmVorx52::cdsMainTI021);
+    c.Field("cdsMainTI030", &TdmVorx52::cdsMainTI030);
+    c.Field("cdsMainTI030C", &TdmVorx52::cdsMainTI030C);
+    c.Field("cdsMainTI012", &TdmVorx52::cdsMainTI012);
+    c.Field("cdsMainTI010", &TdmVorx52::cdsMainTI010);
+    c.Field("cdsMainTI003", &TdmVorx52::cdsMainTI003);
+    c.Field("cdsMainTI026", &TdmVorx52::cdsMainTI026);
+    c.Field("cdsMainTI026C", &TdmVorx52::cdsMainTI026C);
+    c.Field("cdsMainTI017", &TdmVorx52::cdsMainTI017);
+    c.Field("cdsMainTI008", &TdmVorx52::cdsMainTI008);
+    c.Field("cdsMainTI023", &TdmVorx52::cdsMainTI023);
+    c.Field("cdsMainTI018", &TdmVorx52::cdsMainTI018);
+    c.Field("cdsMainTI009", &TdmVorx52::cdsMainTI009);
+    c.Field("cdsMainTI027", &TdmVorx52::cdsMainTI027);
+    c.Field("cdsMainTI046", &TdmVorx52::cdsMainTI046);
+    c.Field("cdsMainTI046C", &TdmVorx52::cdsMainTI046C);
+    c.Field("cdsMainTI011", &TdmVorx52::cdsMainTI011);
+    c.Field("cdsMainTI015", &TdmVorx52::cdsMainTI015);
+    c.Field("cdsMainTI011C", &TdmVorx52::cdsMainTI011C);
+    c.Field("cdsMainTI028", &TdmVorx52::cdsMainTI028);
+    c.Field("cdsMainTI029", &TdmVorx52::cdsMainTI029);
+    c.Field("cdsMainTI029C", &TdmVorx52::cdsMainTI029C);
+    c.Field("cdsMainTI022", &TdmVorx52::cdsMainTI022);
+    c.Field("cdsMainTI013", &TdmVorx52::cdsMainTI013);
+    c.Field("cdsMainTI032", &TdmVorx52::cdsMainTI032);
+    c.Field("cdsMainTI033", &TdmVorx52::cdsMainTI033);
+    c.Field("cdsMainTI031", &TdmVorx52::cdsMainTI031);
+    c.Field("cdsMainTI034", &TdmVorx52::cdsMainTI034);
+    c.Field("cdsMainTI035", &TdmVorx52::cdsMainTI035);
+    c.Field("cdsMainTI035C", &TdmVorx52::cdsMainTI035C);
+    c.Field("cdsMainTI036", &TdmVorx52::cdsMainTI036);
+    c.Field("cdsMainTI037", &TdmVorx52::cdsMainTI037);
+    c.Field("cdsMainTI040", &TdmVorx52::cdsMainTI040);
+    c.Field("cdsMainTI038", &TdmVorx52::cdsMainTI038);
+    c.Field("cdsMainTI019", &TdmVorx52::cdsMainTI019);
+    c.Field("cdsMainTI025", &TdmVorx52::cdsMainTI025);
+    c.Field("cdsMainTI020", &TdmVorx52::cdsMainTI020);
+    c.Field("cdsMainCOMPANY", &TdmVorx52::cdsMainCOMPANY);
+    c.Field("cdsMainCREATOR", &TdmVorx52::cdsMainCREATOR);
+    c.Field("cdsMainUSR_GROUP", &TdmVorx52::cdsMainUSR_GROUP);
+    c.Field("cdsMainCREATE_DATE", &TdmVorx52::cdsMainCREATE_DATE);
+    c.Field("cdsMainMODIFIER", &TdmVorx52::cdsMainMODIFIER);
+    c.Field("cdsMainMODI_DATE", &TdmVorx52::cdsMainMODI_DATE);
+    c.Field("cdsMainFLAG", &TdmVorx52::cdsMainFLAG);
+    c.Field("cdsMainqryBody", &TdmVorx52::cdsMainqryBody);
+    c.Field("cdsMainMQ024C", &TdmVorx52::cdsMainMQ024C);
+    c.Field("cdsMainTI016", &TdmVorx52::cdsMainTI016);
+    c.Field("cdsMainTI006C", &TdmVorx52::cdsMainTI006C);
+    c.Field("cdsMainTI001E", &TdmVorx52::cdsMainTI001E);
+    c.Field("cdsMainTI001D", &TdmVorx52::cdsMainTI001D);
+    c.Field("cdsMainTI001C1", &TdmVorx52::cdsMainTI001C1);
+    c.Field("cdsMainTI001C2", &TdmVorx52::cdsMainTI001C2);
+    c.Field("cdsMainMA053C", &TdmVorx52::cdsMainMA053C);
+    c.Field("cdsMainUDF01", &TdmVorx52::cdsMainUDF01);
+    c.Field("cdsMainUDF02", &TdmVorx52::cdsMainUDF02);
+    c.Field("cdsMainUDF03", &TdmVorx52::cdsMainUDF03);
+    c.Field("cdsMainUDF04", &TdmVorx52::cdsMainUDF04);
+    c.Field("cdsMainUDF05", &TdmVorx52::cdsMainUDF05);
+    c.Field("cdsMainUDF06", &TdmVorx52::cdsMainUDF06);
+    c.Field("cdsMainUDF07", &TdmVorx52::cdsMainUDF07);
+    c.Field("cdsMainUDF08", &TdmVorx52::cdsMainUDF08);
+    c.Field("cdsMainUDF09", &TdmVorx52::cdsMainUDF09);
+    c.Field("cdsMainUDF10", &TdmVorx52::cdsMainUDF10);
+    c.Field("cdsMainUDF11", &TdmVorx52::cdsMainUDF11);
+    c.Field("cdsMainUDF12", &TdmVorx52::cdsMainUDF12);
+    c.Field("cdsMainUDF51", &TdmVorx52::cdsMainUDF51);
+    c.Field("cdsMainUDF52", &TdmVorx52::cdsMainUDF52);
+    c.Field("cdsMainUDF53", &TdmVorx52::cdsMainUDF53);
+    c.Field("cdsMainUDF54", &TdmVorx52::cdsMainUDF54);
+    c.Field("cdsMainUDF55", &TdmVorx52::cdsMainUDF55);
+    c.Field("cdsMainUDF56", &TdmVorx52::cdsMainUDF56);
+    c.Field("cdsMainUDF57", &TdmVorx52::cdsMainUDF57);
+    c.Field("cdsMainUDF58", &TdmVorx52::cdsMainUDF58);
+    c.Field("cdsMainUDF59", &TdmVorx52::cdsMainUDF59);
+    c.Field("cdsMainUDF60", &TdmVorx52::cdsMainUDF60);
+    c.Field("cdsMainUDF61", &TdmVorx52::cdsMainUDF61);
+    c.Field("cdsMainUDF62", &TdmVorx52::cdsMainUDF62);
+    c.Field("cdsMainMQC02C", &TdmVorx52::cdsMainMQC02C);
+    c.Field("cdsBody1TJ003", &TdmVorx52::cdsBody1TJ003);
+    c.Field("cdsBody1TJC01", &TdmVorx52::cdsBody1TJC01);
+    c.Field("cdsBody1TJ004", &TdmVorx52::cdsBody1TJ004);
+    c.Field("cdsBody1TJ005", &TdmVorx52::cdsBody1TJ005);
+    c.Field("cdsBody1TJ006", &TdmVorx52::cdsBody1TJ006);
+    c.Field("cdsBody1TJ035", &TdmVorx52::cdsBody1TJ035);
+    c.Field("cdsBody1TJ009", &TdmVorx52::cdsBody1TJ009);
+    c.Field("cdsBody1TJ007", &TdmVorx52::cdsBody1TJ007);
+    c.Field("cdsBody1TJ024", &TdmVorx52::cdsBody1TJ024);
+    c.Field("cdsBody1TJ034", &TdmVorx52::cdsBody1TJ034);
+    c.Field("cdsBody1TJ023", &TdmVorx52::cdsBody1TJ023);
+    c.Field("cdsBody1TJ048", &TdmVorx52::cdsBody1TJ048);
+    c.Field("cdsBody1TJ047", &TdmVorx52::cdsBody1TJ047);
+    c.Field("cdsBody1TJ008", &TdmVorx52::cdsBody1TJ008);
+    c.Field("cdsBody1TJ010", &TdmVorx52::cdsBody1TJ010);
+    c.Field("cdsBody1TJ030", &TdmVorx52::cdsBody1TJ030);
+    c.Field("cdsBody1TJ031", &TdmVorx52::cdsBody1TJ031);
+    c.Field("cdsBody1TJ033", &TdmVorx52::cdsBody1TJ033);
+    c.Field("cdsBody1TJ032", &TdmVorx52::cdsBody1TJ032);
+    c.Field("cdsBody1TJ011", &TdmVorx52::cdsBody1TJ011);
+    c.Field("cdsBody1TJ011C1", &TdmVorx52::cdsBody1TJ011C1);
+    c.Field("cdsBody1TJ046", &TdmVorx52::cdsBody1TJ046);
+    c.Field("cdsBody1TJ012", &TdmVorx52::cdsBody1TJ012);
+    c.Field("cdsBody1TJ044", &TdmVorx52::cdsBody1TJ044);
+    c.Field("cdsBody1TJ038", &TdmVorx52::cdsBody1TJ038);
+    c.Field("cdsBody1TJ042", &TdmVorx52::cdsBody1TJ042);
+    c.Field("cdsBody1TJ043", &TdmVorx52::cdsBody1TJ043);
+    c.Field("cdsBody1TJ013", &TdmVorx52::cdsBody1TJ013);
+    c.Field("cdsBody1TJ014", &TdmVorx52::cdsBody1TJ014);
+    c.Field("cdsBody1TJ015", &TdmVorx52::cdsBody1TJ015);
+    c.Field("cdsBody1TJ016", &TdmVorx52::cdsBody1TJ016);
+    c.Field("cdsBody1TJ017", &TdmVorx52::cdsBody1TJ017);
+    c.Field("cdsBody1TJ018", &TdmVorx52::cdsBody1TJ018);
+    c.Field("cdsBody1TJ029", &TdmVorx52::cdsBody1TJ029);
+    c.Field("cdsBody1TJ019", &TdmVorx52::cdsBody1TJ019);
+    c.Field("cdsBody1TJ021", &TdmVorx52::cdsBody1TJ021);
+    c.Field("cdsBody1TJ056", &TdmVorx52::cdsBody1TJ056);
+    c.Field("cdsBody1TJ036", &TdmVorx52::cdsBody1TJ036);
+    c.Field("cdsBody1TJ004C2", &TdmVorx52::cdsBody1TJ004C2);
+    c.Field("cdsBody1TJ004C3", &TdmVorx52::cdsBody1TJ004C3);
+    c.Field("cdsBody1TJ039", &TdmVorx52::cdsBody1TJ039);
+    c.Field("cdsBody1TJ040", &TdmVorx52::cdsBody1TJ040);
+    c.Field("cdsBody1MB454C", &TdmVorx52::cdsBody1MB454C);
+    c.Field("cdsBody1TJC02", &TdmVorx52::cdsBody1TJC02);
+    c.Field("cdsBody1TJ022", &TdmVorx52::cdsBody1TJ022);
+    c.Field("cdsBody1TJ049", &TdmVorx52::cdsBody1TJ049);
+    c.Field("cdsBody1TJ004C", &TdmVorx52::cdsBody1TJ004C);
+    c.Field("cdsBody1TJ005C", &TdmVorx52::cdsBody1TJ005C);
+    c.Field("cdsBody1TJ006C", &TdmVorx52::cdsBody1TJ006C);
+    c.Field("cdsBody1COMPANY", &TdmVorx52::cdsBody1COMPANY);
+    c.Field("cdsBody1CREATOR", &TdmVorx52::cdsBody1CREATOR);
+    c.Field("cdsBody1USR_GROUP", &TdmVorx52::cdsBody1USR_GROUP);
+    c.Field("cdsBody1CREATE_DATE", &TdmVorx52::cdsBody1CREATE_DATE);
+    c.Field("cdsBody1MODIFIER", &TdmVorx52::cdsBody1MODIFIER);
+    c.Field("cdsBody1MODI_DATE", &TdmVorx52::cdsBody1MODI_DATE);
+    c.Field("cdsBody1FLAG", &TdmVorx52::cdsBody1FLAG);
+    c.Field("cdsBody1TJ004C1", &TdmVorx52::cdsBody1TJ004C1);
+    c.Field("cdsBody1MB066C", &TdmVorx52::cdsBody1MB066C);
+    c.Field("cdsBody1MB022C", &TdmVorx52::cdsBody1MB022C);
+    c.Field("cdsBody1TD016C", &TdmVorx52::cdsBody1TD016C);
+    c.Field("cdsBody1TC004C", &TdmVorx52::cdsBody1TC004C);
+    c.Field("cdsBody1TH014C", &TdmVorx52::cdsBody1TH014C);
+    c.Field("cdsBody1TD015C", &TdmVorx52::cdsBody1TD015C);
+    c.Field("cdsBody1TJ009C", &TdmVorx52::cdsBody1TJ009C);
+    c.Field("cdsBody1TJ011C", &TdmVorx52::cdsBody1TJ011C);
+    c.Field("cdsBody1TJ007C", &TdmVorx52::cdsBody1TJ007C);
+    c.Field("cdsBody1TJ020", &TdmVorx52::cdsBody1TJ020);
+    c.Field("cdsBody1TJ002", &TdmVorx52::cdsBody1TJ002);
+    c.Field("cdsBody1TJ001", &TdmVorx52::cdsBody1TJ001);
+    c.Field("cdsBody1TJ028", &TdmVorx52::cdsBody1TJ028);
+    c.Field("cdsBody1MB090C", &TdmVorx52::cdsBody1MB090C);
+    c.Field("cdsBody1MB091C", &TdmVorx52::cdsBody1MB091C);
+    c.Field("cdsBody1TJ027", &TdmVorx52::cdsBody1TJ027);
+    c.Field("cdsBody1TJ026", &TdmVorx52::cdsBody1TJ026);
+    c.Field("cdsBody1TJ025", &TdmVorx52::cdsBody1TJ025);
+    c.Field("cdsBody1TJ041", &TdmVorx52::cdsBody1TJ041);
+    c.Field("cdsBody1TJ004C4", &TdmVorx52::cdsBody1TJ004C4);
+    c.Field("cdsBody1TJ004C5", &TdmVorx52::cdsBody1TJ004C5);
+    c.Field("cdsBody1TJ037", &TdmVorx52::cdsBody1TJ037);
+    c.Field("cdsBody1TJ042C", &TdmVorx52::cdsBody1TJ042C);
+    c.Field("cdsBody1TJ043C", &TdmVorx52::cdsBody1TJ043C);
+    c.Field("cdsBody1TJ045", &TdmVorx52::cdsBody1TJ045);
+    c.Field("cdsBody1UDF01", &TdmVorx52::cdsBody1UDF01);
+    c.Field("cdsBody1UDF02", &TdmVorx52::cdsBody1UDF02);
+    c.Field("cdsBody1UDF03", &TdmVorx52::cdsBody1UDF03);
+    c.Field("cdsBody1UDF04", &TdmVorx52::cdsBody1UDF04);
+    c.Field("cdsBody1UDF05", &TdmVorx52::cdsBody1UDF05);
+    c.Field("cdsBody1UDF06", &TdmVorx52::cdsBody1UDF06);
+    c.Field("cdsBody1UDF51", &TdmVorx52::cdsBody1UDF51);
+    c.Field("cdsBody1UDF52", &TdmVorx52::cdsBody1UDF52);
+    c.Field("cdsBody1UDF53", &TdmVorx52::cdsBody1UDF53);
+    c.Field("cdsBody1UDF54", &TdmVorx52::cdsBody1UDF54);
+    c.Field("cdsBody1UDF55", &TdmVorx52::cdsBody1UDF55);
+    c.Field("cdsBody1UDF56", &TdmVorx52::cdsBody1UDF56);
+    c.Field("cdsBody1qryFoot", &TdmVorx52::cdsBody1qryFoot);
+    c.Field("cdsBody1OLDTJ012", &TdmVorx52::cdsBody1OLDTJ012);
+    c.Field("cdsBody1TJ004CC", &TdmVorx52::cdsBody1TJ004CC);
+    c.Field("cdsFootCHECKED", &TdmVorx52::cdsFootCHECKED);
+    c.Field("cdsFootMB004", &TdmVorx52::cdsFootMB004);
+    c.Field("cdsFootCOMPANY", &TdmVorx52::cdsFootCOMPANY);
+    c.Field("cdsFootCREATOR", &TdmVorx52::cdsFootCREATOR);
+    c.Field("cdsFootUSR_GROUP", &TdmVorx52::cdsFootUSR_GROUP);
+    c.Field("cdsFootCREATE_DATE", &TdmVorx52::cdsFootCREATE_DATE);
+    c.Field("cdsFootMODIFIER", &TdmVorx52::cdsFootMODIFIER);
+    c.Field("cdsFootMODI_DATE", &TdmVorx52::cdsFootMODI_DATE);
+    c.Field("cdsFootFLAG", &TdmVorx52::cdsFootFLAG);
+    c.Field("cdsFootUDF01", &TdmVorx52::cdsFootUDF01);
+    c.Field("cdsFootUDF02", &TdmVorx52::cdsFootUDF02);
+    c.Field("cdsFootUDF03", &TdmVorx52::cdsFootUDF03);
+    c.Field("cdsFootUDF04", &TdmVorx52::cdsFootUDF04);
+    c.Field("cdsFootUDF05", &TdmVorx52::cdsFootUDF05);
+    c.Field("cdsFootUDF06", &TdmVorx52::cdsFootUDF06);
+    c.Field("cdsFootUDF07", &TdmVorx52::cdsFootUDF07);
+    c.Field("cdsFootUDF08", &TdmVorx52::cdsFootUDF08);
+    c.Field("cdsFootUDF09", &TdmVorx52::cdsFootUDF09);
+    c.Field("cdsFootUDF10", &TdmVorx52::cdsFootUDF10);
+    c.Field("cdsFootUDF11", &TdmVorx52::cdsFootUDF11);
+    c.Field("cdsFootUDF12", &TdmVorx52::cdsFootUDF12);
+    c.Field("cdsFootUDF51", &TdmVorx52::cdsFootUDF51);
+    c.Field("cdsFootUDF52", &TdmVorx52::cdsFootUDF52);
+    c.Field("cdsFootUDF53", &TdmVorx52::cdsFootUDF53);
+    c.Field("cdsFootUDF54", &TdmVorx52::cdsFootUDF54);
+    c.Field("cdsFootUDF55", &TdmVorx52::cdsFootUDF55);
+    c.Field("cdsFootUDF56", &TdmVorx52::cdsFootUDF56);
+    c.Field("cdsFootUDF57", &TdmVorx52::cdsFootUDF57);
+    c.Field("cdsFootUDF58", &TdmVorx52::cdsFootUDF58);
+    c.Field("cdsFootUDF59", &TdmVorx52::cdsFootUDF59);
+    c.Field("cdsFootUDF60", &TdmVorx52::cdsFootUDF60);
+    c.Field("cdsFootUDF61", &TdmVorx52::cdsFootUDF61);
+    c.Field("cdsFootUDF62", &TdmVorx52::cdsFootUDF62);
+    c.Field("cdsFootMB001", &TdmVorx52::cdsFootMB001);
+    c.Field("cdsFootMB002", &TdmVorx52::cdsFootMB002);
+    c.Field("cdsFootMB003", &TdmVorx52::cdsFootMB003);
+    c.Field("cdsFootMB005", &TdmVorx52::cdsFootMB005);
+    c.Field("cdsFootMB006", &TdmVorx52::cdsFootMB006);
+    c.Method("cdsMainAfterScroll", &TdmVorx52::cdsMainAfterScroll);
+    c.Method("cdsBody1AfterScroll", &TdmVorx52::cdsBody1AfterScroll);
+    c.Method("cdsBody1BeforeScroll", &TdmVorx52::cdsBody1BeforeScroll);
+    c.Method("cdsBody1BeforePost", &TdmVorx52::cdsBody1BeforePost);
+    c.Method("cdsMainTI001Validate", &TdmVorx52::cdsMainTI001Validate);
+    c.Method("cdsMainTI002Validate", &TdmVorx52::cdsMainTI002Validate);
+    c.Method("cdsMainTI014Validate", &TdmVorx52::cdsMainTI014Validate);
+    c.Method("cdsMainTI004SetText", &TdmVorx52::cdsMainTI004SetText);
+    c.Method("cdsMainTI004Validate", &TdmVorx52::cdsMainTI004Validate);
+    c.Method("cdsMainTI005Validate", &TdmVorx52::cdsMainTI005Validate);
+    c.Method("cdsMainTI039Validate", &TdmVorx52::cdsMainTI039Validate);
+    c.Method("cdsMainTI006Validate", &TdmVorx52::cdsMainTI006Validate);
+    c.Method("cdsMainTI007Validate", &TdmVorx52::cdsMainTI007Validate);
+    c.Method("cdsMainTI021Validate", &TdmVorx52::cdsMainTI021Validate);
+    c.Method("cdsMainTI030Validate", &TdmVorx52::cdsMainTI030Validate);
+    c.Method("cdsMainTI017Validate", &TdmVorx52::cdsMainTI017Validate);
+    c.Method("cdsMainTI008Validate", &TdmVorx52::cdsMainTI008Validate);
+    c.Method("cdsMainTI023Validate", &TdmVorx52::cdsMainTI023Validate);
+    c.Method("cdsMainTI018Validate", &TdmVorx52::cdsMainTI018Validate);
+    c.Method("cdsMainTI009Validate", &TdmVorx52::cdsMainTI009Validate);
+    c.Method("cdsMainTI027Validate", &TdmVorx52::cdsMainTI027Validate);
+    c.Method("cdsMainTI046Validate", &TdmVorx52::cdsMainTI046Validate);
+    c.Method("cdsMainTI033Validate", &TdmVorx52::cdsMainTI033Validate);
+    c.Method("cdsMainTI035Validate", &TdmVorx52::cdsMainTI035Validate);
+    c.Method("cdsBody1TJC01Validate", &TdmVorx52::cdsBody1TJC01Validate);
+    c.Method("cdsBody1TJ004SetText", &TdmVorx52::cdsBody1TJ004SetText);
+    c.Method("cdsBody1TJ004Validate", &TdmVorx52::cdsBody1TJ004Validate);
+    c.Method("cdsBody1TJ035Validate", &TdmVorx52::cdsBody1TJ035Validate);
+    c.Method("cdsBody1TJ009Validate", &TdmVorx52::cdsBody1TJ009Validate);
+    c.Method("cdsBody1TJ007Validate", &TdmVorx52::cdsBody1TJ007Validate);
+    c.Method("cdsBody1TJ024Validate", &TdmVorx52::cdsBody1TJ024Validate);
+    c.Method("cdsBody1TJ034Validate", &TdmVorx52::cdsBody1TJ034Validate);
+    c.Method("cdsBody1TJ048Validate", &TdmVorx52::cdsBody1TJ048Validate);
+    c.Method("cdsBody1TJ047Validate", &TdmVorx52::cdsBody1TJ047Validate);
+    c.Method("cdsBody1TJ008Validate", &TdmVorx52::cdsBody1TJ008Validate);
+    c.Method("cdsBody1TJ010Validate", &TdmVorx52::cdsBody1TJ010Validate);
+    c.Method("cdsBody1TJ031Validate", &TdmVorx52::cdsBody1TJ031Validate);
+    c.Method("cdsBody1TJ033Validate", &TdmVorx52::cdsBody1TJ033Validate);
+    c.Method("cdsBody1TJ011Validate", &TdmVorx52::cdsBody1TJ011Validate);
+    c.Method("cdsBody1TJ046Validate", &TdmVorx52::cdsBody1TJ046Validate);
+    c.Method("cdsBody1TJ012Validate", &TdmVorx52::cdsBody1TJ012Validate);
+    c.Method("cdsBody1TJ038Validate", &TdmVorx52::cdsBody1TJ038Validate);
+    c.Method("cdsBody1TJ013Validate", &TdmVorx52::cdsBody1TJ013Validate);
+    c.Method("cdsBody1TJ014Validate", &TdmVorx52::cdsBody1TJ014Validate);
+    c.Method("cdsBody1TJ015Validate", &TdmVorx52::cdsBody1TJ015Validate);
+    c.Method("cdsBody1TJ016Validate", &TdmVorx52::cdsBody1TJ016Validate);
+    c.Method("cdsBody1TJ017Validate", &TdmVorx52::cdsBody1TJ017Validate);
+    c.Method("cdsBody1TJ018Validate", &TdmVorx52::cdsBody1TJ018Validate);
+    c.Method("cdsBody1TJ039Validate", &TdmVorx52::cdsBody1TJ039Validate);
+    c.Method("cdsBody1TJ040Validate", &TdmVorx52::cdsBody1TJ040Validate);
+    c.Method("cdsBody1TJC02Validate", &TdmVorx52::cdsBody1TJC02Validate);
+    c.Method("cdsBody1TJ022Validate", &TdmVorx52::cdsBody1TJ022Validate);
+    c.Method("cdsBody1MB022CValidate", &TdmVorx52::cdsBody1MB022CValidate);
+    c.Method("cdsBody1TJ011CValidate", &TdmVorx52::cdsBody1TJ011CValidate);
+});
+
+TVorx52FormFlags::~TVorx52FormFlags() = default;
+
+// ============================================================================
+// Module and datasets
+// ============================================================================
+
+TdmVorx52::TdmVorx52(TComponent* AOwner) : TdmDouble(AOwner) {}
+
+TVorx52FormFlags& TdmVorx52::Flags() {
+    auto* owned = dynamic_cast<TVorx52FormFlags*>(Owner());
+    return owned ? *owned : OwnFlags;
+}
+
+TfrmDouble* TdmVorx52::DocForm() const {
+    return dynamic_cast<TfrmDouble*>(Owner());
+}
+
+void TdmVorx52::InitNewRecord() {
+    TdmDouble::InitNewRecord();
+    AnsiString closing, regime, local, projects;
+    Broker->GetSysParam("SYS011", closing);
+    Broker->GetSysParam("SYS026", regime);
+    Broker->GetSysParam("SYS003", local);
+    Broker->GetSysParam("SYS180", projects);
+    if (cdsMainTI014->AsString().empty()) {
+        RefreshToday();
+        const AnsiString today = Today.empty() ? FormatDateTime("yyyymmdd", Date()) : Today;
+        if (!(today < Trim(closing)))
+            SetFieldValue(cdsMainTI014, today, false);
+    }
+    SetFieldValue(cdsMainTI008, regime == "1" ? "2" : "S", false);
+    if (cdsMainTI005->AsString().empty()) {
+        if (cdsMainTI014->AsString().empty()) {
+            SetFieldValue(cdsMainTI005, "", false);
+            SetFieldValue(cdsMainTI005C, "", false);
+        } else {
+            LookupField(cdsMainTI014, "CMSMB", "02", "TI005,TI005C", "N");
+        }
+    }
+    SetFieldValue(cdsMainTI006, local, false);
+    SetFieldValue(cdsMainTI020, "N", false);
+    SetFieldValue(cdsMainTI019, "1", false);
+    SetFieldValue(cdsMainTI013, "N", false);
+    SetFieldValue(cdsMainTI024, "N", false);
+    SetFieldValue(cdsMainTI027, "0", true);
+    SetFieldValue(cdsMainTI036, "N", false);
+    SetFieldValue(cdsMainTI040, "N", false);
+    if (projects == "Y")
+        SetFieldValueNoValidate(cdsMainTI046, NoProject, false);
+}
+
+void TdmVorx52::InitBodyRecord() {
+    TdmDouble::InitBodyRecord();
+    SetFieldValue(cdsBody1TJ020, "N", false);
+    SetFieldValue(cdsBody1TJ021, "N", false);
+    SetFieldValue(cdsBody1TJ028, "N", false);
+    SetFieldValue(cdsBody1TJ035, "1", false);
+    SetFieldValue(cdsBody1TJ031, "0", true);
+    const AnsiString taxType = cdsMainTI009->AsString();
+    const bool untaxed = !taxType.empty() && OneOf(taxType.substr(0, 1), "349");
+    SetFieldValue(cdsBody1TJ041, untaxed ? AnsiString("0") : cdsMainTI027->AsString(), true);
+    SetFieldValue(cdsBody1TJ012, NoLot, false);
+    SetFieldValue(cdsBody1TJ056, "N", false);
+    SetFieldValue(cdsBody1TJC01, "2", false);
+    AnsiString projects;
+    Broker->GetSysParam("SYS180", projects);
+    if (projects == "N") {
+        cdsBody1TJ029->SetReadOnly(false);
+    } else {
+        SetFieldValue(cdsBody1TJ029, cdsMainTI046->AsString(), false);
+        cdsBody1TJ029->SetReadOnly(true);
+    }
+}
+
+void TdmVorx52::cdsBody1BeforeScroll(TDataSet*) {}
+
+// ============================================================================
+// Header rules
+// ============================================================================
+
+void TdmVorx52::cdsMainAfterScroll(TDataSet* DataSet) {
+    TdmDouble::cdsMainAfterScroll(DataSet);
+    ApplyFlowState(cdsMainTI001C2->AsString() == FlowNature);
+    const bool rateFixed = cdsMainTI008->AsString() == "B";
+    EnableEditor("cboTI009", true);
+    EnableEditor("edTI027", !rateFixed);
+    cdsBody1TJC01->SetReadOnly(cdsMainMQC02C->AsString() != "Y");
+    EnableEditor("edTI004", !cdsBody1->Active() || cdsBody1->IsEmpty());
+}
+
+TControl* TdmVorx52::FormEditor(const AnsiString& Name) const {
+    TComponent* owner = Owner();
+    return owner ? dynamic_cast<TControl*>(owner->FindComponent(Name)) : nullptr;
+}
+
+void TdmVorx52::EnableEditor(const AnsiString& Name, bool On) {
+    if (TControl* editor = FormEditor(Name))
+        editor->SetEnabled(On);
+}
+
+void TdmVorx52::ApplyFlowState(bool FlowRequired) {
+    if (TfrmDouble* form = DocForm()) {
+        if (FlowRequired)
+            form->AddRequiredFields("cdsMain:TI035");
+        else
+            form->RemoveRequiredFields("cdsMain:TI035");
+    }
+    cdsMainTI035->SetReadOnly(!FlowRequired);
+    if (TControl* editor = FormEditor("edTI035")) {
+        if (HasPropByName(editor, "ReadOnly"))
+            SetOrdPropByName(editor, "ReadOnly", FlowRequired ? 0 : 1);
+        if (auto* control = dynamic_cast<TWinControl*>(editor))
+            control->SetTabStop(FlowRequired);
+        editor->SetColor(FlowRequired ? FlowOpenColor : clBtnFace);
+    }
+}
+
+void TdmVorx52::Refuse(const AnsiString& Code, const AnsiString& Label) {
+    Broker->ShowMsg("E", Code, {Label});
+    Abort();
+}
+
+AnsiString TdmVorx52::SysParam(const AnsiString& Name) const {
+    AnsiString value;
+    Broker->GetSysParam(Name, value);
+    return value;
+}
+
+void TdmVorx52::WriteRatePercent(double Fraction) {
+    SetFieldValue(cdsMainTI027, NumberText(RoundFloat(10, Fraction * 100)), true);
+}
+
+void TdmVorx52::DrawDocNo() {
+    TfrmDouble* form = DocForm();
+    if (!form)
+        return;
+    AnsiString no;
+    form->GetNewDocNo(no);
+    if (IsDrawnNumber(no))
+        SetFieldValue(cdsMainTI002, no, false);
+}
+
+bool TdmVorx52::FormAdds() const {
+    IDataModuleOwner* owner = OwnerForm();
+    return owner && owner->GetEditState() == 2;
+}
+
+void TdmVorx52::cdsMainTI001Validate(TField* Sender) {
+    if (Sender->AsString().empty()) {
+        SetFieldValue(cdsMainTI001C, "", false);
+        SetFieldValue(cdsMainTI001C1, "", false);
+        SetFieldValue(cdsMainTI002, "", false);
+        return;
+    }
+    TLookupRow row;
+    LookupRow(Sender, "CMSMQ", "49",
+              VarArrayOf({Sender->AsString(), "35", "29", "2", Broker->UserID}), row);
+    if (!HasColumns(row))
+        Refuse("100007", "");
+    const AnsiString nature = Column(row, 2);
+    SetFieldValue(cdsMainTI001C, Column(row, 1), false);
+    SetFieldValue(cdsMainTI001C2, nature, false);
+    SetFieldValue(cdsMainTI001E, Column(row, 15), false);
+    SetFieldValue(cdsMainMQ024C, Column(row, 20), false);
+    SetFieldValue(cdsMainTI001C1, Column(row, 15), false);
+    TfrmDouble* form = DocForm();
+    if (form && Column(row, 15) == "Y")
+        form->AddRequiredFields("cdsBody1:TJ016,TJ017,TJ018");
+    else if (form)
+        form->RemoveRequiredFields("cdsBody1:TJ016,TJ017,TJ018");
+    SetAutoNumber(Column(row, 3) != "4");
+    if (AutoNumber) {
+        DrawDocNo();
+        FocusFieldControl(nature == FlowNature ? cdsMainTI035 : cdsMainTI014);
+    }
+    ApplyFlowState(nature == FlowNature);
+    if (form) {
+        form->ConfirmAfterAdd = Column(row, 11) == "Y";
+        form->PrintAfterAdd = Column(row, 12) == "Y";
+    }
+    Variant signOff;
+    const bool needsSignOff = CheckFieldValue(
+        Sender, "ADMMQ", "02", VarArrayOf({Broker->ProgramID, Sender->AsString()}), signOff, "N");
+    SetFieldValue(cdsMainTI032, needsSignOff ? "0" : "N", false);
+    TLookupRow lineType;
+    LookupRow(Sender, "C", "17", VarArrayOf({Sender->AsString()}), lineType);
+    if (HasColumns(lineType)) {
+        SetFieldValue(cdsMainMQC02C, Column(lineType, 1), false);
+        cdsBody1TJC01->SetReadOnly(Column(lineType, 1) != "Y");
+    }
+}
+
+void TdmVorx52::cdsMainTI002Validate(TField* Sender) {
+    CheckDuplicate(Sender, "PURTI", "02", "TI001,TI002", "E");
+}
+
+void TdmVorx52::cdsMainTI014Validate(TField* Sender) {
+    DateFieldValidate(Sender);
+    const AnsiString date = Sender->AsString();
+    if (!date.empty() && date < Trim(SysParam("SYS011")))
+        Refuse("100013", Sender->DisplayLabel());
+    if (AutoNumber && FormAdds())
+        DrawDocNo();
+    WriteExchangeRate();
+    SetFieldValue(cdsMainTI003, date, false);
+}
+
+void TdmVorx52::WriteExchangeRate() {
+    Variant rate;
+    Broker->GetCounter("ExchangeRate",
+                       VarArrayOf({cdsMainTI006->AsString(), "O", cdsMainTI014->AsString()}), rate);
+    SetFieldValue(cdsMainTI007, NumberText(NumberOf(VarToStr(rate))), true);
+}
+
+void TdmVorx52::cdsMainTI004SetText(TField* Sender, const AnsiString& Text) {
+    ProviderFieldSetText(Sender, Text, "61");
+}
+
+void TdmVorx52::cdsMainTI004Validate(TField* Sender) {
+    if (Sender->AsString().empty())
+        SetFieldValue(cdsMainTI004C, "", false);
+    TLookupRow row;
+    const bool found = LookupRow(Sender, "PURMA", "01", VarArrayOf({Sender->AsString()}), row);
+    if (!found)
+        Broker->ShowMsg("W", "000004", {Sender->DisplayLabel()});
+    if (!HasColumns(row))
+        return;
+    SetFieldValue(cdsMainTI004C, Column(row, 1), false);
+    SetFieldValue(cdsMainTI006, Column(row, 2), false);
+    SetFieldValue(cdsMainTI016, Column(row, 5), false);
+    SetFieldValue(cdsMainTI017, Column(row, 6), false);
+    SetFieldValue(cdsMainTI008, Column(row, 17), false);
+    SetFieldValue(cdsMainTI009, Column(row, 18), false);
+    SetFieldValue(cdsMainTI030, Column(row, 3), false);
+    SetFieldValue(cdsMainMA053C, Column(row, 27), false);
+    const AnsiString status = Column(row, 13);
+    if (status == "2")
+        Refuse("200135", "");
+    if (status == "3")
+        Refuse("100174", "");
+}
+
+void TdmVorx52::cdsMainTI005Validate(TField* Sender) {
+    LookupField(Sender, "CMSMB", "01", "TI005C", "E");
+}
+
+void TdmVorx52::cdsMainTI039Validate(TField* Sender) {
+    LookupField(Sender, "CMSME", "01", "TI039C", "E");
+}
+
+void TdmVorx52::cdsMainTI006Validate(TField* Sender) {
+    LookupField(Sender, "CMSMF", "01", "", "E");
+    WriteExchangeRate();
+}
+
+void TdmVorx52::cdsMainTI007Validate(TField* Sender) {
+    if (CompareFloat(Sender->AsFloat(), 0) <= 0)
+        Refuse("100006", Sender->DisplayLabel());
+    RecomputeAllLines();
+}
+
+void TdmVorx52::cdsMainTI021Validate(TField* Sender) {
+    if (CompareFloat(Sender->AsFloat(), 0) < 0)
+        Refuse("100012", Sender->DisplayLabel());
+}
+
+void TdmVorx52::cdsMainTI030Validate(TField* Sender) {
+    LookupAndFill(Sender, "CMSNA", "01", "TI030C", VarArrayOf({"1", Sender->AsString()}), "E");
+}
+
+void TdmVorx52::cdsMainTI017Validate(TField* Sender) {
+    const AnsiString id = Sender->AsString();
+    if (!id.empty() && SysParam("SYS026") == "1" && !CheckTaxIDNo(id))
+        Broker->ShowMsg("W", "100021", {Sender->DisplayLabel()});
+}
+
+void TdmVorx52::cdsMainTI008Validate(TField*) {
+    TVorx52FormFlags& flags = Flags();
+    if (flags.SkipInvoiceKindCheck) {
+        flags.SkipInvoiceKindCheck = false;
+        return;
+    }
+    EnableEditor("cboTI009", true);
+    EnableEditor("edTI027", true);
+    const AnsiString kind = cdsMainTI008->AsString();
+    if (kind == "B") {
+        SetFieldValue(cdsMainTI009, "1", false);
+        SetFieldValue(cdsMainTI027, "0", true);
+        EnableEditor("edTI027", false);
+    } else if (OneOf(kind, "SNAG")) {
+        SetFieldValue(cdsMainTI009, "2", false);
+    } else if (OneOf(kind, "TW")) {
+        SetFieldValue(cdsMainTI009, "1", false);
+    } else if (kind == "Z") {
+        SetFieldValue(cdsMainTI009, "9", false);
+    }
+    RecomputeAllLines();
+}
+
+void TdmVorx52::cdsMainTI023Validate(TField* Sender) {
+    DateFieldValidate(Sender);
+}
+
+void TdmVorx52::cdsMainTI018Validate(TField* Sender) {
+    const AnsiString regime = SysParam("SYS026");
+    const AnsiString kind = cdsMainTI008->AsString();
+    const AnsiString first = regime.substr(0, 1);
+    if (first == "1") {
+        if (!OneOf(kind, DigitInvoiceKinds))
+            Refuse("100312", "");
+        if (kind == "6")
+            SetFieldValue(cdsMainTI027, "0", true);
+        else
+            WriteRatePercent(NumberOf(SysParam("SYS004")));
+    } else if (first == "2") {
+        if (!OneOf(kind, LetterInvoiceKinds))
+            Refuse("100312", "");
+        if (kind == "T")
+            SetFieldValue(cdsMainTI009, "1", false);
+    }
+    const AnsiString no = Sender->AsString();
+    if (no.empty() || first != "1" || kind == "6")
+        return;
+    const AnsiString form = CheckInvoiceNo(no);
+    if (form == "Y")
+        return;
+    if (kind == "1") {
+        Broker->ShowMsg("W", "100088", {Sender->DisplayLabel()});
+        return;
+    }
+    Refuse(form == "N" ? "100068" : "100044", Sender->DisplayLabel());
+}
+
+void TdmVorx52::cdsMainTI009Validate(TField*) {
+    const AnsiString taxType = cdsMainTI009->AsString();
+    if (OneOf(taxType, "349") || cdsMainTI008->AsString() == "B") {
+        SetFieldValue(cdsMainTI027, "0", true);
+    } else {
+        // Only a supplier row gives a rate: an empty supplier is passed without asking.
+        Variant supplier;
+        const bool found = CheckFieldValue(cdsMainTI004, "PURMA", "01", Variant(), supplier, "N");
+        if (found && VarIsArray(supplier) &&
+            VarArrayHighBound(supplier, 1) - VarArrayLowBound(supplier, 1) >= 30) {
+            WriteRatePercent(NumberOf(VarToStr(supplier[VarArrayLowBound(supplier, 1) + 30])));
+        } else {
+            WriteRatePercent(NumberOf(SysParam("SYS004")));
+        }
+    }
+    RecomputeAllLines();
+    if (cdsBody1->Active())
+        UpdateHeadTotals();
+}
+
+void TdmVorx52::cdsMainTI027Validate(TField* Sender) {
+    if (CompareFloat(Sender->AsFloat(), 0) < 0)
+        Refuse("100012", Sender->DisplayLabel());
+    RecomputeAllLines();
+}
+
+void TdmVorx52::cdsMainTI046Validate(TField* Sender) {
+    LookupAndFill(Sender, "CMSNO", "01", "TI046C", VarArrayOf({Sender->AsString()}), "E");
+}
+
+void TdmVorx52::cdsMainTI033Validate(TField* Sender) {
+    LookupAndFill(Sender, "CUSTA", "01", "", VarArrayOf({Sender->AsString(), Sender->AsString()}),
+                  "E");
+}
+
+void TdmVorx52::cdsMainTI035Validate(TField* Sender) {
+    if (Sender->AsString().empty())
+        SetFieldValue(cdsMainTI035C, "", false);
+    TLookupRow row;
+    const bool found = LookupRow(Sender, "MTPMA", "04", VarArrayOf({Sender->AsString(), "2"}), row);
+    if (!found)
+        Broker->ShowMsg("W", "000004", {Sender->DisplayLabel()});
+    if (!HasColumns(row))
+        return;
+    if (Column(row, 10) != Broker->DBName)
+        Refuse("100401", "");
+    SetFieldValue(cdsMainTI004, Column(row, 3), false);
+    SetFieldValue(cdsMainTI004C, Column(row, 4), false);
+    SetFieldValue(cdsMainTI030, Column(row, 8), false);
+    SetFieldValue(cdsMainTI030C, Column(row, 5), false);
+    SetFieldValue(cdsMainTI035C, Column(row, 1), false);
+}
+
+// ============================================================================
+// Line rules
+// ============================================================================
+
+void TdmVorx52::cdsBody1AfterScroll(TDataSet* DataSet) {
+    TdmDouble::cdsBody1AfterScroll(DataSet);
+}
+
+void TdmVorx52::ApplyItemEditStates() {}
+void TdmVorx52::ApplyLineHints() {}
+
+void TdmVorx52::cdsBody1TJC01Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ004SetText(TField*, const AnsiString&) {}
+void TdmVorx52::cdsBody1TJ004Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ035Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ011Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ046Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ012Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ038Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ013Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ014Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ015Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ016Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ017Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ018Validate(TField*) {}
+void TdmVorx52::cdsBody1MB022CValidate(TField*) {}
+void TdmVorx52::cdsBody1TJ011CValidate(TField*) {}
+
+// ============================================================================
+// Quantities, units, prices, amounts, taxes, totals and line save checks
+// ============================================================================
+
+void TdmVorx52::ComputeLineAmount() {
+    LastAmount = cdsBody1TJ008->AsFloat() * cdsBody1TJ048->AsFloat();
+    SetFieldValue(cdsBody1TJ010, NumberText(LastAmount), true);
+    ComputeLineTax();
+}
+
+Variant TdmVorx52::TaxArgs() {
+    return VarArrayOf({cdsMainTI006->AsString(), SysParam("SYS003"), cdsMainTI027->AsString(),
+                       cdsMainTI009->AsString(), cdsMainTI007->AsString(),
+                       GetFieldDecimals("TI011"), GetFieldDecimals("TJ032"),
+                       cdsBody1TJ010->AsFloat(), cdsBody1TJ048->AsFloat(),
+                       cdsBody1TJ008->AsFloat()});
+}
+
+void TdmVorx52::ComputeLineTax() {
+    AnsiString failure;
+    const bool onGross = OneOf(cdsMainTI008->AsString(), "TWA") && cdsMainTI009->AsString() == "1";
+    const Variant split =
+        onGross ? CalcTaxAmountsOnGross(TaxArgs(), failure) : CalcTaxAmounts(TaxArgs(), failure);
+    if (!VarIsArray(split)) {
+        // The line keeps its tax fields; what failed goes to the log.
+        WriteAlertLog("Vorx52Tax",
+                      "Tax split of line " + cdsBody1TJ003->AsString() + ": " + failure, "D");
+        return;
+    }
+    const int low = VarArrayLowBound(split, 1);
+    SetFieldValue(cdsBody1TJ030, VarToStr(split[low]), true);
+    SetFieldValue(cdsBody1TJ031, VarToStr(split[low + 1]), true);
+    SetFieldValue(cdsBody1TJ033, VarToStr(split[low + 3]), true);
+    SetFieldValue(cdsBody1TJ032, VarToStr(split[low + 2]), true);
+}
+
+void TdmVorx52::RecomputeAllLines() {
+    UpdateHeadTotals();
+}
+
+void TdmVorx52::UpdateHeadTotals() {
+    if (!cdsMain->Active() || !cdsBody1->Active())
+        return;
+    TdmDouble::UpdateHeadTotals();
+    const int quantityDecimals = SysParam("SYS024") == "2" ? -2 : -1;
+    SetHeadTotals({cdsMainTI011, cdsMainTI015, cdsMainTI028, cdsMainTI029, cdsMainTI022},
+                  {"TJ030", "TJ031", "TJ032", "TJ033", "TJ009"}, {-1, -1, -1, -1, quantityDecimals},
+                  {"", "", "", "", ""});
+    SetFieldValue(cdsMainTI011C, NumberText(cdsMainTI011->AsFloat() + cdsMainTI015->AsFloat()),
+                  true);
+    SetFieldValue(cdsMainTI029C, NumberText(cdsMainTI028->AsFloat() + cdsMainTI029->AsFloat()),
+                  true);
+    SetHeadTotal(cdsMainTI031, "TJ024", -1, "");
+}
+
+void TdmVorx52::ApplyPackingStates(bool) {
+    const bool allowance = cdsBody1TJ035->AsString() == "2";
+    cdsBody1TJ024->SetReadOnly(allowance || cdsBody1TJ034->AsString().empty());
+    cdsBody1TJ009->SetReadOnly(allowance);
+}
+
+double TdmVorx52::ConvertLineQty(const AnsiString&, const AnsiString&, double Qty) {
+    return Qty;
+}
+
+double TdmVorx52::SumQty(const std::vector<double>& Values) {
+    double sum = 0;
+    for (double v : Values)
+        sum += v;
+    return sum;
+}
+
+void TdmVorx52::CheckReturnCeilings() {}
+void TdmVorx52::CheckLineStock() {}
+
+void TdmVorx52::cdsBody1BeforePost(TDataSet* DataSet) {
+    TdmDouble::cdsBody1BeforePost(DataSet);
+}
+
+void TdmVorx52::cdsBody1TJ009Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ007Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ024Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ034Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ048Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ047Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ008Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ010Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ031Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ033Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ039Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ040Validate(TField*) {}
+void TdmVorx52::cdsBody1TJC02Validate(TField*) {}
+void TdmVorx52::cdsBody1TJ022Validate(TField*) {}
+
+} // namespace vorx
