@@ -424,9 +424,12 @@ void TdmVorx52::cdsBody1BeforeScroll(TDataSet*) {}
 void TdmVorx52::cdsMainAfterScroll(TDataSet* DataSet) {
     TdmDouble::cdsMainAfterScroll(DataSet);
     ApplyFlowState(cdsMainTI001C2->AsString() == FlowNature);
-    const bool rateFixed = cdsMainTI008->AsString() == "B";
-    EnableEditor("cboTI009", true);
-    EnableEditor("edTI027", !rateFixed);
+    if (cdsMainTI008->AsString() == "B") {
+        EnableEditor("edTI027", false);
+    } else {
+        EnableEditor("cboTI009", true);
+        EnableEditor("edTI027", true);
+    }
     cdsBody1TJC01->SetReadOnly(cdsMainMQC02C->AsString() != "Y");
     EnableEditor("edTI004", !cdsBody1->Active() || cdsBody1->IsEmpty());
 }

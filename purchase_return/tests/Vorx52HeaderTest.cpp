@@ -150,9 +150,14 @@ TEST_F(Vorx52Header, InvoiceKindSetsTheTaxType) {
         EXPECT_DOUBLE_EQ(H("TI027")->AsFloat(), c.rate);
         EXPECT_EQ(Editor("edTI027")->Enabled(), c.rateEditable);
     }
+    // The header scroll keeps the rate of kind B locked.
+    H("TI008")->SetAsString("B");
+    Editor("edTI027")->SetEnabled(true);
+    dm->cdsMainAfterScroll(dm->cdsMain);
+    EXPECT_FALSE(Editor("edTI027")->Enabled());
     form->SkipInvoiceKindCheck = true;
     H("TI008")->SetAsString("S");
-    EXPECT_EQ(H("TI009")->AsString(), "9");
+    EXPECT_EQ(H("TI009")->AsString(), "1");
     EXPECT_FALSE(form->SkipInvoiceKindCheck);
 }
 
