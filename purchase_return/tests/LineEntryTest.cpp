@@ -138,7 +138,7 @@ protected:
     }
     void AddSerial(const char* serial) {
         dm->cdsFoot->Append();
-        dm->cdsFoot->FieldByName("MB004")->SetAsString(serial);
+        vorx::SetFieldValueNoValidate(dm->cdsFoot->FieldByName("MB004"), serial, false);
         dm->cdsFoot->Post();
     }
     void ScriptItem(const Variant& answer, const char* item = "ITEM1") {
