@@ -503,43 +503,55 @@ void TdmVorx52::cdsBody1TJ004Validate(TField*) {
     if (cdsBody1TJ004->AsString() != cdsBody1TJ004CC->AsString() && cdsFoot && cdsFoot->Active() &&
         !cdsFoot->IsEmpty())
         RefuseItemChange();
-    if (cdsBody1TJC01->AsString() != "2") {
-        if (cdsBody1TJ004->AsString().empty()) {
-            Clear({cdsBody1TJ005, cdsBody1TJ006, cdsBody1TJ004C1});
-            return;
-        }
-        TakeEngineeringItem();
-    } else {
-        TLookupRow item;
-        LookupRow(cdsBody1TJ004, "INVMB", "03", VarArrayOf({cdsBody1TJ004->AsString()}), item);
-        if (HasColumns(item) && Col(item, 59) == "Y")
-            RefuseValue("200875");
-        if (Flags().HandlersOn) {
-            if (cdsBody1TJ004->AsString().empty()) {
-                Clear({cdsBody1TJ005, cdsBody1TJ006, cdsBody1TJ004C1});
-                SetFieldValue(cdsBody1MB454C, "N", false);
-                return;
-            }
-            TakeFormalItem(item);
-        } else {
-            TakeItemFromPickup(item);
-        }
-        ApplyShelfLife(item);
-        if (LineSetting("SYS024") == "2")
-            SetReadOnly({cdsBody1TJ007, cdsBody1TJ023}, true);
-        ApplyItemEditStates();
-        if (cdsBody1TJ011->AsString().empty())
-            SetFieldValue(cdsBody1TJ011, cdsBody1TJ011C->AsString(), false);
-        if (const AnsiString price = SupplierPriceText(); !price.empty())
-            SetFieldValue(cdsBody1TJ008, price, false);
-        if (cdsBody1TJ034->AsString().empty())
-            SetFieldValue(cdsBody1TJ024, "0", false);
-        ApplyPackingStates(true);
-        SetFieldValue(cdsBody1TJ012, NoLot, false);
-        Clear({cdsBody1TJ044});
-    }
+    const bool goesOn =
+        cdsBody1TJC01->AsString() != "2" ? EnterEngineeringItem() : EnterFormalItem();
+    if (!goesOn)
+        return;
     WarnOtherOrderItem();
     SetFieldValue(cdsBody1TJ004CC, cdsBody1TJ004->AsString(), false);
+}
+
+bool TdmVorx52::EnterEngineeringItem() {
+    if (cdsBody1TJ004->AsString().empty()) {
+        Clear({cdsBody1TJ005, cdsBody1TJ006, cdsBody1TJ004C1});
+        return false;
+    }
+    TakeEngineeringItem();
+    return true;
+}
+
+bool TdmVorx52::EnterFormalItem() {
+    TLookupRow item;
+    LookupRow(cdsBody1TJ004, "INVMB", "03", VarArrayOf({cdsBody1TJ004->AsString()}), item);
+    if (HasColumns(item) && Col(item, 59) == "Y")
+        RefuseValue("200875");
+    if (!Flags().HandlersOn) {
+        TakeItemFromPickup(item);
+    } else if (cdsBody1TJ004->AsString().empty()) {
+        Clear({cdsBody1TJ005, cdsBody1TJ006, cdsBody1TJ004C1});
+        SetFieldValue(cdsBody1MB454C, "N", false);
+        return false;
+    } else {
+        TakeFormalItem(item);
+    }
+    CompleteFormalItem(item);
+    return true;
+}
+
+void TdmVorx52::CompleteFormalItem(const TLookupRow& Item) {
+    ApplyShelfLife(Item);
+    if (LineSetting("SYS024") == "2")
+        SetReadOnly({cdsBody1TJ007, cdsBody1TJ023}, true);
+    ApplyItemEditStates();
+    if (cdsBody1TJ011->AsString().empty())
+        SetFieldValue(cdsBody1TJ011, cdsBody1TJ011C->AsString(), false);
+    if (const AnsiString price = SupplierPriceText(); !price.empty())
+        SetFieldValue(cdsBody1TJ008, price, false);
+    if (cdsBody1TJ034->AsString().empty())
+        SetFieldValue(cdsBody1TJ024, "0", false);
+    ApplyPackingStates(true);
+    SetFieldValue(cdsBody1TJ012, NoLot, false);
+    Clear({cdsBody1TJ044});
 }
 
 void TdmVorx52::TakeEngineeringItem() {

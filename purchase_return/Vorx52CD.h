@@ -394,6 +394,11 @@ private:
     TComponent* FormPart(const char* Name) const;
     void ShowInEditor(const char* Name, const AnsiString& Text);
     void RefuseItemChange();
+    // The item of the line's type; false when the rule ends there (no item).
+    bool EnterEngineeringItem();
+    bool EnterFormalItem();
+    // Dates, states, warehouse, price, packing and lot that follow a formal item.
+    void CompleteFormalItem(const TLookupRow& Item);
     void TakeEngineeringItem();
     void TakeFormalItem(const TLookupRow& Item);
     void TakeItemFromPickup(const TLookupRow& Item);
