@@ -23,4 +23,8 @@ if(_product_sources)
     kv_glob_sources(_t ${PROJECT_SOURCE_DIR}/${part}/tests)
     kv_add_test(NAME ${part}_tests LABEL unit SOURCES ${_t} LIBS VORX52C kvtesting)
   endforeach()
+  # The purchase-return tests hold the data module's fields against the demo database.
+  if(TARGET purchase_return_tests)
+    target_link_libraries(purchase_return_tests PRIVATE kvpeerdb)
+  endif()
 endif()

@@ -1,13 +1,63 @@
 #include "purchase_return/Vorx52CD.h"
 
 #include "framework/DoubleCF.h"
+#include "platform/rtl/DateUtils.h"
+#include "platform/rtl/NumConv.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
+#include "services/LibRTTI.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 
 #include <span>
 
 namespace vorx {
+
+namespace {
+
+// The invoice regimes of SYS026 and their invoice kinds.
+constexpr const char* DigitInvoiceKinds = "123456";
+constexpr const char* LetterInvoiceKinds = "AGNSTWZB";
+// The document nature of a multi-party-trade return.
+constexpr const char* FlowNature = "29";
+// The colours of the flow editor: locked, and open for entry.
+constexpr TColor FlowOpenColor = RGB(255, 255, 175);
+
+// Whether a lookup answered a row with columns.
+bool HasColumns(const TLookupRow& Row) {
+    return VarIsArray(Row) && VarArrayHighBound(Row, 1) >= 1;
+}
+
+// Column n of a lookup row ('' beyond its last column).
+AnsiString Column(const TLookupRow& Row, int n) {
+    if (!VarIsArray(Row) || n > VarArrayHighBound(Row, 1))
+        return {};
+    return VarToStr(Row[n]);
+}
+
+// A number read from a setting or an answer: empty or unreadable texts count as 0.
+double NumberOf(const AnsiString& Text) {
+    double value = 0;
+    return TryStrToFloat(Trim(Text), value) ? value : 0;
+}
+
+AnsiString NumberText(double Value) {
+    return FloatToStr(Value);
+}
+
+bool OneOf(const AnsiString& Value, const char* Set) {
+    return Value.size() == 1 && std::string_view(Set).find(Value[0]) != std::string_view::npos;
+}
+
+// The number drawn for a new document, unless the draw failed ("unknown" after its
+// message, or "unKnow" from a host that has none).
+bool IsDrawnNumber(const AnsiString& No) {
+    const AnsiString lower = LowerCase(Trim(No));
+    return !lower.empty() && lower != "unknown" && lower != "unknow";
+}
+
+} // namespace
 
 KV_IMPLEMENT_CLASS(TdmVorx52, [](auto& c) {
     c.Field("cdsFoot", &TdmVorx52::cdsFoot);
@@ -313,10 +363,59 @@ TfrmDouble* TdmVorx52::DocForm() const {
 
 void TdmVorx52::InitNewRecord() {
     TdmDouble::InitNewRecord();
+    AnsiString closing, regime, local, projects;
+    Broker->GetSysParam("SYS011", closing);
+    Broker->GetSysParam("SYS026", regime);
+    Broker->GetSysParam("SYS003", local);
+    Broker->GetSysParam("SYS180", projects);
+    if (cdsMainTI014->AsString().empty()) {
+        RefreshToday();
+        const AnsiString today = Today.empty() ? FormatDateTime("yyyymmdd", Date()) : Today;
+        if (!(today < Trim(closing)))
+            SetFieldValue(cdsMainTI014, today, false);
+    }
+    SetFieldValue(cdsMainTI008, regime == "1" ? "2" : "S", false);
+    if (cdsMainTI005->AsString().empty()) {
+        if (cdsMainTI014->AsString().empty()) {
+            SetFieldValue(cdsMainTI005, "", false);
+            SetFieldValue(cdsMainTI005C, "", false);
+        } else {
+            LookupField(cdsMainTI014, "CMSMB", "02", "TI005,TI005C", "N");
+        }
+    }
+    SetFieldValue(cdsMainTI006, local, false);
+    SetFieldValue(cdsMainTI020, "N", false);
+    SetFieldValue(cdsMainTI019, "1", false);
+    SetFieldValue(cdsMainTI013, "N", false);
+    SetFieldValue(cdsMainTI024, "N", false);
+    SetFieldValue(cdsMainTI027, "0", true);
+    SetFieldValue(cdsMainTI036, "N", false);
+    SetFieldValue(cdsMainTI040, "N", false);
+    if (projects == "Y")
+        SetFieldValueNoValidate(cdsMainTI046, NoProject, false);
 }
 
 void TdmVorx52::InitBodyRecord() {
     TdmDouble::InitBodyRecord();
+    SetFieldValue(cdsBody1TJ020, "N", false);
+    SetFieldValue(cdsBody1TJ021, "N", false);
+    SetFieldValue(cdsBody1TJ028, "N", false);
+    SetFieldValue(cdsBody1TJ035, "1", false);
+    SetFieldValue(cdsBody1TJ031, "0", true);
+    const AnsiString taxType = cdsMainTI009->AsString();
+    const bool untaxed = !taxType.empty() && OneOf(taxType.substr(0, 1), "349");
+    SetFieldValue(cdsBody1TJ041, untaxed ? AnsiString("0") : cdsMainTI027->AsString(), true);
+    SetFieldValue(cdsBody1TJ012, NoLot, false);
+    SetFieldValue(cdsBody1TJ056, "N", false);
+    SetFieldValue(cdsBody1TJC01, "2", false);
+    AnsiString projects;
+    Broker->GetSysParam("SYS180", projects);
+    if (projects == "N") {
+        cdsBody1TJ029->SetReadOnly(false);
+    } else {
+        SetFieldValue(cdsBody1TJ029, cdsMainTI046->AsString(), false);
+        cdsBody1TJ029->SetReadOnly(true);
+    }
 }
 
 void TdmVorx52::cdsBody1BeforeScroll(TDataSet*) {}
@@ -327,28 +426,312 @@ void TdmVorx52::cdsBody1BeforeScroll(TDataSet*) {}
 
 void TdmVorx52::cdsMainAfterScroll(TDataSet* DataSet) {
     TdmDouble::cdsMainAfterScroll(DataSet);
+    ApplyFlowState(cdsMainTI001C2->AsString() == FlowNature);
+    if (cdsMainTI008->AsString() == "B") {
+        EnableEditor("edTI027", false);
+    } else {
+        EnableEditor("cboTI009", true);
+        EnableEditor("edTI027", true);
+    }
+    cdsBody1TJC01->SetReadOnly(cdsMainMQC02C->AsString() != "Y");
+    EnableEditor("edTI004", !cdsBody1->Active() || cdsBody1->IsEmpty());
 }
 
-void TdmVorx52::cdsMainTI001Validate(TField*) {}
-void TdmVorx52::cdsMainTI002Validate(TField*) {}
-void TdmVorx52::cdsMainTI014Validate(TField*) {}
-void TdmVorx52::cdsMainTI004SetText(TField*, const AnsiString&) {}
-void TdmVorx52::cdsMainTI004Validate(TField*) {}
-void TdmVorx52::cdsMainTI005Validate(TField*) {}
-void TdmVorx52::cdsMainTI039Validate(TField*) {}
-void TdmVorx52::cdsMainTI006Validate(TField*) {}
-void TdmVorx52::cdsMainTI007Validate(TField*) {}
-void TdmVorx52::cdsMainTI021Validate(TField*) {}
-void TdmVorx52::cdsMainTI030Validate(TField*) {}
-void TdmVorx52::cdsMainTI017Validate(TField*) {}
-void TdmVorx52::cdsMainTI008Validate(TField*) {}
-void TdmVorx52::cdsMainTI023Validate(TField*) {}
-void TdmVorx52::cdsMainTI018Validate(TField*) {}
-void TdmVorx52::cdsMainTI009Validate(TField*) {}
-void TdmVorx52::cdsMainTI027Validate(TField*) {}
-void TdmVorx52::cdsMainTI046Validate(TField*) {}
-void TdmVorx52::cdsMainTI033Validate(TField*) {}
-void TdmVorx52::cdsMainTI035Validate(TField*) {}
+TControl* TdmVorx52::FormEditor(const AnsiString& Name) const {
+    TComponent* owner = Owner();
+    return owner ? dynamic_cast<TControl*>(owner->FindComponent(Name)) : nullptr;
+}
+
+void TdmVorx52::EnableEditor(const AnsiString& Name, bool On) {
+    if (TControl* editor = FormEditor(Name))
+        editor->SetEnabled(On);
+}
+
+void TdmVorx52::ApplyFlowState(bool FlowRequired) {
+    if (TfrmDouble* form = DocForm()) {
+        if (FlowRequired)
+            form->AddRequiredFields("cdsMain:TI035");
+        else
+            form->RemoveRequiredFields("cdsMain:TI035");
+    }
+    cdsMainTI035->SetReadOnly(!FlowRequired);
+    if (TControl* editor = FormEditor("edTI035")) {
+        if (HasPropByName(editor, "ReadOnly"))
+            SetOrdPropByName(editor, "ReadOnly", FlowRequired ? 0 : 1);
+        if (auto* control = dynamic_cast<TWinControl*>(editor))
+            control->SetTabStop(FlowRequired);
+        editor->SetColor(FlowRequired ? FlowOpenColor : clBtnFace);
+    }
+}
+
+void TdmVorx52::Refuse(const AnsiString& Code, const AnsiString& Label) {
+    Broker->ShowMsg("E", Code, {Label});
+    Abort();
+}
+
+AnsiString TdmVorx52::SysParam(const AnsiString& Name) const {
+    AnsiString value;
+    Broker->GetSysParam(Name, value);
+    return value;
+}
+
+void TdmVorx52::WriteRatePercent(double Fraction) {
+    SetFieldValue(cdsMainTI027, NumberText(RoundFloat(10, Fraction * 100)), true);
+}
+
+void TdmVorx52::DrawDocNo() {
+    TfrmDouble* form = DocForm();
+    if (!form)
+        return;
+    AnsiString no;
+    form->GetNewDocNo(no);
+    if (IsDrawnNumber(no))
+        SetFieldValue(cdsMainTI002, no, false);
+}
+
+bool TdmVorx52::FormAdds() const {
+    IDataModuleOwner* owner = OwnerForm();
+    return owner && owner->GetEditState() == 2;
+}
+
+void TdmVorx52::cdsMainTI001Validate(TField* Sender) {
+    if (Sender->AsString().empty()) {
+        SetFieldValue(cdsMainTI001C, "", false);
+        SetFieldValue(cdsMainTI001C1, "", false);
+        SetFieldValue(cdsMainTI002, "", false);
+        return;
+    }
+    TLookupRow row;
+    LookupRow(Sender, "CMSMQ", "49",
+              VarArrayOf({Sender->AsString(), "35", "29", "2", Broker->UserID}), row);
+    if (!HasColumns(row))
+        Refuse("100007", "");
+    const AnsiString nature = Column(row, 2);
+    SetFieldValue(cdsMainTI001C, Column(row, 1), false);
+    SetFieldValue(cdsMainTI001C2, nature, false);
+    SetFieldValue(cdsMainTI001E, Column(row, 15), false);
+    SetFieldValue(cdsMainMQ024C, Column(row, 20), false);
+    SetFieldValue(cdsMainTI001C1, Column(row, 15), false);
+    TfrmDouble* form = DocForm();
+    if (form && Column(row, 15) == "Y")
+        form->AddRequiredFields("cdsBody1:TJ016,TJ017,TJ018");
+    else if (form)
+        form->RemoveRequiredFields("cdsBody1:TJ016,TJ017,TJ018");
+    SetAutoNumber(Column(row, 3) != "4");
+    if (AutoNumber) {
+        DrawDocNo();
+        FocusFieldControl(nature == FlowNature ? cdsMainTI035 : cdsMainTI014);
+    }
+    ApplyFlowState(nature == FlowNature);
+    if (form) {
+        form->ConfirmAfterAdd = Column(row, 11) == "Y";
+        form->PrintAfterAdd = Column(row, 12) == "Y";
+    }
+    Variant signOff;
+    const bool needsSignOff = CheckFieldValue(
+        Sender, "ADMMQ", "02", VarArrayOf({Broker->ProgramID, Sender->AsString()}), signOff, "N");
+    SetFieldValue(cdsMainTI032, needsSignOff ? "0" : "N", false);
+    TLookupRow lineType;
+    LookupRow(Sender, "C", "17", VarArrayOf({Sender->AsString()}), lineType);
+    if (HasColumns(lineType)) {
+        SetFieldValue(cdsMainMQC02C, Column(lineType, 1), false);
+        cdsBody1TJC01->SetReadOnly(Column(lineType, 1) != "Y");
+    }
+}
+
+void TdmVorx52::cdsMainTI002Validate(TField* Sender) {
+    CheckDuplicate(Sender, "PURTI", "02", "TI001,TI002", "E");
+}
+
+void TdmVorx52::cdsMainTI014Validate(TField* Sender) {
+    DateFieldValidate(Sender);
+    const AnsiString date = Sender->AsString();
+    if (!date.empty() && date < Trim(SysParam("SYS011")))
+        Refuse("100013", Sender->DisplayLabel());
+    if (AutoNumber && FormAdds())
+        DrawDocNo();
+    WriteExchangeRate();
+    SetFieldValue(cdsMainTI003, date, false);
+}
+
+void TdmVorx52::WriteExchangeRate() {
+    Variant rate;
+    Broker->GetCounter("ExchangeRate",
+                       VarArrayOf({cdsMainTI006->AsString(), "O", cdsMainTI014->AsString()}), rate);
+    SetFieldValue(cdsMainTI007, NumberText(NumberOf(VarToStr(rate))), true);
+}
+
+void TdmVorx52::cdsMainTI004SetText(TField* Sender, const AnsiString& Text) {
+    ProviderFieldSetText(Sender, Text, "61");
+}
+
+void TdmVorx52::cdsMainTI004Validate(TField* Sender) {
+    if (Sender->AsString().empty())
+        SetFieldValue(cdsMainTI004C, "", false);
+    TLookupRow row;
+    const bool found = LookupRow(Sender, "PURMA", "01", VarArrayOf({Sender->AsString()}), row);
+    if (!found)
+        Broker->ShowMsg("W", "000004", {Sender->DisplayLabel()});
+    if (!HasColumns(row))
+        return;
+    SetFieldValue(cdsMainTI004C, Column(row, 1), false);
+    SetFieldValue(cdsMainTI006, Column(row, 2), false);
+    SetFieldValue(cdsMainTI016, Column(row, 5), false);
+    SetFieldValue(cdsMainTI017, Column(row, 6), false);
+    SetFieldValue(cdsMainTI008, Column(row, 17), false);
+    SetFieldValue(cdsMainTI009, Column(row, 18), false);
+    SetFieldValue(cdsMainTI030, Column(row, 3), false);
+    SetFieldValue(cdsMainMA053C, Column(row, 27), false);
+    const AnsiString status = Column(row, 13);
+    if (status == "2")
+        Refuse("200135", "");
+    if (status == "3")
+        Refuse("100174", "");
+}
+
+void TdmVorx52::cdsMainTI005Validate(TField* Sender) {
+    LookupField(Sender, "CMSMB", "01", "TI005C", "E");
+}
+
+void TdmVorx52::cdsMainTI039Validate(TField* Sender) {
+    LookupField(Sender, "CMSME", "01", "TI039C", "E");
+}
+
+void TdmVorx52::cdsMainTI006Validate(TField* Sender) {
+    LookupField(Sender, "CMSMF", "01", "", "E");
+    WriteExchangeRate();
+}
+
+void TdmVorx52::cdsMainTI007Validate(TField* Sender) {
+    if (CompareFloat(Sender->AsFloat(), 0) <= 0)
+        Refuse("100006", Sender->DisplayLabel());
+    RecomputeAllLines();
+}
+
+void TdmVorx52::cdsMainTI021Validate(TField* Sender) {
+    if (CompareFloat(Sender->AsFloat(), 0) < 0)
+        Refuse("100012", Sender->DisplayLabel());
+}
+
+void TdmVorx52::cdsMainTI030Validate(TField* Sender) {
+    LookupAndFill(Sender, "CMSNA", "01", "TI030C", VarArrayOf({"1", Sender->AsString()}), "E");
+}
+
+void TdmVorx52::cdsMainTI017Validate(TField* Sender) {
+    const AnsiString id = Sender->AsString();
+    if (!id.empty() && SysParam("SYS026") == "1" && !CheckTaxIDNo(id))
+        Broker->ShowMsg("W", "100021", {Sender->DisplayLabel()});
+}
+
+void TdmVorx52::cdsMainTI008Validate(TField*) {
+    TVorx52FormFlags& flags = Flags();
+    if (flags.SkipInvoiceKindCheck) {
+        flags.SkipInvoiceKindCheck = false;
+        return;
+    }
+    EnableEditor("cboTI009", true);
+    EnableEditor("edTI027", true);
+    const AnsiString kind = cdsMainTI008->AsString();
+    if (kind == "B") {
+        SetFieldValue(cdsMainTI009, "1", false);
+        SetFieldValue(cdsMainTI027, "0", true);
+        EnableEditor("edTI027", false);
+    } else if (OneOf(kind, "SNAG")) {
+        SetFieldValue(cdsMainTI009, "2", false);
+    } else if (OneOf(kind, "TW")) {
+        SetFieldValue(cdsMainTI009, "1", false);
+    } else if (kind == "Z") {
+        SetFieldValue(cdsMainTI009, "9", false);
+    }
+    RecomputeAllLines();
+}
+
+void TdmVorx52::cdsMainTI023Validate(TField* Sender) {
+    DateFieldValidate(Sender);
+}
+
+void TdmVorx52::cdsMainTI018Validate(TField* Sender) {
+    const AnsiString regime = SysParam("SYS026");
+    const AnsiString kind = cdsMainTI008->AsString();
+    const AnsiString first = regime.substr(0, 1);
+    if (first == "1") {
+        if (!OneOf(kind, DigitInvoiceKinds))
+            Refuse("100312", "");
+        if (kind == "6")
+            SetFieldValue(cdsMainTI027, "0", true);
+        else
+            WriteRatePercent(NumberOf(SysParam("SYS004")));
+    } else if (first == "2") {
+        if (!OneOf(kind, LetterInvoiceKinds))
+            Refuse("100312", "");
+        if (kind == "T")
+            SetFieldValue(cdsMainTI009, "1", false);
+    }
+    const AnsiString no = Sender->AsString();
+    if (no.empty() || first != "1" || kind == "6")
+        return;
+    const AnsiString form = CheckInvoiceNo(no);
+    if (form == "Y")
+        return;
+    if (kind == "1") {
+        Broker->ShowMsg("W", "100088", {Sender->DisplayLabel()});
+        return;
+    }
+    Refuse(form == "N" ? "100068" : "100044", Sender->DisplayLabel());
+}
+
+void TdmVorx52::cdsMainTI009Validate(TField*) {
+    const AnsiString taxType = cdsMainTI009->AsString();
+    if (OneOf(taxType, "349") || cdsMainTI008->AsString() == "B") {
+        SetFieldValue(cdsMainTI027, "0", true);
+    } else {
+        // Only a supplier row gives a rate: an empty supplier is passed without asking.
+        Variant supplier;
+        const bool found = CheckFieldValue(cdsMainTI004, "PURMA", "01", Variant(), supplier, "N");
+        if (found && VarIsArray(supplier) &&
+            VarArrayHighBound(supplier, 1) - VarArrayLowBound(supplier, 1) >= 30) {
+            WriteRatePercent(NumberOf(VarToStr(supplier[VarArrayLowBound(supplier, 1) + 30])));
+        } else {
+            WriteRatePercent(NumberOf(SysParam("SYS004")));
+        }
+    }
+    RecomputeAllLines();
+    if (cdsBody1->Active())
+        UpdateHeadTotals();
+}
+
+void TdmVorx52::cdsMainTI027Validate(TField* Sender) {
+    if (CompareFloat(Sender->AsFloat(), 0) < 0)
+        Refuse("100012", Sender->DisplayLabel());
+    RecomputeAllLines();
+}
+
+void TdmVorx52::cdsMainTI046Validate(TField* Sender) {
+    LookupAndFill(Sender, "CMSNO", "01", "TI046C", VarArrayOf({Sender->AsString()}), "E");
+}
+
+void TdmVorx52::cdsMainTI033Validate(TField* Sender) {
+    LookupAndFill(Sender, "CUSTA", "01", "", VarArrayOf({Sender->AsString(), Sender->AsString()}),
+                  "E");
+}
+
+void TdmVorx52::cdsMainTI035Validate(TField* Sender) {
+    if (Sender->AsString().empty())
+        SetFieldValue(cdsMainTI035C, "", false);
+    TLookupRow row;
+    const bool found = LookupRow(Sender, "MTPMA", "04", VarArrayOf({Sender->AsString(), "2"}), row);
+    if (!found)
+        Broker->ShowMsg("W", "000004", {Sender->DisplayLabel()});
+    if (!HasColumns(row))
+        return;
+    if (Column(row, 10) != Broker->DBName)
+        Refuse("100401", "");
+    SetFieldValue(cdsMainTI004, Column(row, 3), false);
+    SetFieldValue(cdsMainTI004C, Column(row, 4), false);
+    SetFieldValue(cdsMainTI030, Column(row, 8), false);
+    SetFieldValue(cdsMainTI030C, Column(row, 5), false);
+    SetFieldValue(cdsMainTI035C, Column(row, 1), false);
+}
 
 // ============================================================================
 // Line rules
@@ -374,10 +757,6 @@ AnsiString Col(const TLookupRow& Row, int N) {
     if (!VarIsArray(Row) || N < 1 || N > VarArrayHighBound(Row, 1))
         return {};
     return VarToStr(Row[N]);
-}
-
-bool HasColumns(const TLookupRow& Row) {
-    return VarIsArray(Row) && StrToIntDef(VarToStr(Row[0]), 0) > 0;
 }
 
 bool AllFilled(std::initializer_list<const TField*> Fields) {
@@ -1063,20 +1442,74 @@ void TdmVorx52::cdsBody1AfterScroll(TDataSet* DataSet) {
 // Quantities, units, prices, amounts, taxes, totals and line save checks
 // ============================================================================
 
-void TdmVorx52::ComputeLineAmount() {}
-void TdmVorx52::ComputeLineTax() {}
-void TdmVorx52::RecomputeAllLines() {}
-void TdmVorx52::UpdateHeadTotals() {}
-void TdmVorx52::ApplyPackingStates(bool) {}
+void TdmVorx52::ComputeLineAmount() {
+    LastAmount = cdsBody1TJ008->AsFloat() * cdsBody1TJ048->AsFloat();
+    SetFieldValue(cdsBody1TJ010, NumberText(LastAmount), true);
+    ComputeLineTax();
+}
+
+Variant TdmVorx52::TaxArgs() {
+    return VarArrayOf({cdsMainTI006->AsString(), SysParam("SYS003"), cdsMainTI027->AsString(),
+                       cdsMainTI009->AsString(), cdsMainTI007->AsString(),
+                       GetFieldDecimals("TI011"), GetFieldDecimals("TJ032"),
+                       cdsBody1TJ010->AsFloat(), cdsBody1TJ048->AsFloat(),
+                       cdsBody1TJ008->AsFloat()});
+}
+
+void TdmVorx52::ComputeLineTax() {
+    AnsiString failure;
+    const bool onGross = OneOf(cdsMainTI008->AsString(), "TWA") && cdsMainTI009->AsString() == "1";
+    const Variant split =
+        onGross ? CalcTaxAmountsOnGross(TaxArgs(), failure) : CalcTaxAmounts(TaxArgs(), failure);
+    if (!VarIsArray(split)) {
+        // The line keeps its tax fields; what failed goes to the log.
+        WriteAlertLog("Vorx52Tax",
+                      "Tax split of line " + cdsBody1TJ003->AsString() + ": " + failure, "D");
+        return;
+    }
+    const int low = VarArrayLowBound(split, 1);
+    SetFieldValue(cdsBody1TJ030, VarToStr(split[low]), true);
+    SetFieldValue(cdsBody1TJ031, VarToStr(split[low + 1]), true);
+    SetFieldValue(cdsBody1TJ033, VarToStr(split[low + 3]), true);
+    SetFieldValue(cdsBody1TJ032, VarToStr(split[low + 2]), true);
+}
+
+void TdmVorx52::RecomputeAllLines() {
+    UpdateHeadTotals();
+}
+
+void TdmVorx52::UpdateHeadTotals() {
+    if (!cdsMain->Active() || !cdsBody1->Active())
+        return;
+    TdmDouble::UpdateHeadTotals();
+    const int quantityDecimals = SysParam("SYS024") == "2" ? -2 : -1;
+    SetHeadTotals({cdsMainTI011, cdsMainTI015, cdsMainTI028, cdsMainTI029, cdsMainTI022},
+                  {"TJ030", "TJ031", "TJ032", "TJ033", "TJ009"}, {-1, -1, -1, -1, quantityDecimals},
+                  {"", "", "", "", ""});
+    SetFieldValue(cdsMainTI011C, NumberText(cdsMainTI011->AsFloat() + cdsMainTI015->AsFloat()),
+                  true);
+    SetFieldValue(cdsMainTI029C, NumberText(cdsMainTI028->AsFloat() + cdsMainTI029->AsFloat()),
+                  true);
+    SetHeadTotal(cdsMainTI031, "TJ024", -1, "");
+}
+
+void TdmVorx52::ApplyPackingStates(bool) {
+    const bool allowance = cdsBody1TJ035->AsString() == "2";
+    cdsBody1TJ024->SetReadOnly(allowance || cdsBody1TJ034->AsString().empty());
+    cdsBody1TJ009->SetReadOnly(allowance);
+}
+
 double TdmVorx52::ConvertLineQty(const AnsiString&, const AnsiString&, double Qty) {
     return Qty;
 }
+
 double TdmVorx52::SumQty(const std::vector<double>& Values) {
     double sum = 0;
     for (double v : Values)
         sum += v;
     return sum;
 }
+
 void TdmVorx52::CheckReturnCeilings() {}
 void TdmVorx52::CheckLineStock() {}
 

@@ -386,6 +386,25 @@ protected:
 private:
     TVorx52FormFlags OwnFlags;
 
+    // ---- Helpers of the header rules ----
+    AnsiString SysParam(const AnsiString& Name) const;
+    // The message E/Code with one text argument, then the silent abort.
+    [[noreturn]] void Refuse(const AnsiString& Code, const AnsiString& Label);
+    // A control of the owner form by name; null when there is none.
+    TControl* FormEditor(const AnsiString& Name) const;
+    void EnableEditor(const AnsiString& Name, bool On);
+    // The flow TI035 required and open, or optional and locked, with its editor.
+    void ApplyFlowState(bool FlowRequired);
+    // TI027 := a fraction, written as its percent text.
+    void WriteRatePercent(double Fraction);
+    // TI002 := a new number from the form; a failed draw leaves TI002 as it was.
+    void DrawDocNo();
+    bool FormAdds() const;
+    // TI007 := the exchange rate of TI006 on TI014.
+    void WriteExchangeRate();
+    // The tax split arguments of the current line.
+    Variant TaxArgs();
+
     // ---- Line entry: private steps of the line rules ----
     AnsiString LineSetting(const char* Name) const;
     // The project the order and receipt lookups pass: TI046 when projects are used.
