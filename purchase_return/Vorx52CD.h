@@ -404,6 +404,39 @@ private:
     void WriteExchangeRate();
     // The tax split arguments of the current line.
     Variant TaxArgs();
+
+    // ---- Line entry: private steps of the line rules ----
+    AnsiString LineSetting(const char* Name) const;
+    // The project the order and receipt lookups pass: TI046 when projects are used.
+    AnsiString LineProject() const;
+    // A component of the owner form by name, null when there is none.
+    TComponent* FormPart(const char* Name) const;
+    void ShowInEditor(const char* Name, const AnsiString& Text);
+    void RefuseItemChange();
+    // The item of the line's type; false when the rule ends there (no item).
+    bool EnterEngineeringItem();
+    bool EnterFormalItem();
+    // Dates, states, warehouse, price, packing and lot that follow a formal item.
+    void CompleteFormalItem(const TLookupRow& Item);
+    void TakeEngineeringItem();
+    void TakeFormalItem(const TLookupRow& Item);
+    void TakeItemFromPickup(const TLookupRow& Item);
+    void ApplyShelfLife(const TLookupRow& Item);
+    // The order line's item into TJ004C; true when the line has a complete order reference.
+    bool LookupOrderLineItem();
+    void RefuseOtherOrderItem();
+    void WarnOtherOrderItem();
+    void FillDefaultLocation();
+    void RefuseSerialLot();
+    void TakeReceiptLine(const TLookupRow& Receipt, bool UnderFlow);
+    void TakeOrderLine(const TLookupRow& Order);
+    void TakeOrderWarehouse(const AnsiString& Warehouse);
+    AnsiString OrderPricingQty(const TLookupRow& Order);
+    // The supplier's unit price as a number text, '' when the server answers no number.
+    AnsiString SupplierPriceText();
+    void ApplyLotStates();
+    void ApplyLineTypeStates();
+    void UpdateMoneyButton();
 };
 
 } // namespace vorx

@@ -193,7 +193,7 @@ TEST_F(Vorx52Module, PackingStatesFollowTheReturnType) {
     for (const auto& c : cases) {
         L("TJ035")->SetAsString(c.returnType);
         SetFieldValue(L("TJ034"), c.packingUnit, false);
-        L("TJ009")->SetAsFloat(10);
+        SetFieldValue(L("TJ009"), "10", false); // the return-type rule may have locked it
         dm->ApplyPackingStates(true);
         EXPECT_EQ(L("TJ024")->ReadOnly(), c.packingLocked) << c.returnType << c.packingUnit;
         EXPECT_EQ(L("TJ009")->ReadOnly(), c.quantityLocked) << c.returnType << c.packingUnit;
