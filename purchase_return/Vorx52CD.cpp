@@ -437,9 +437,12 @@ void TdmVorx52::cdsMainAfterScroll(TDataSet* DataSet) {
     EnableEditor("edTI004", !cdsBody1->Active() || cdsBody1->IsEmpty());
 }
 
+TComponent* TdmVorx52::FormPart(const AnsiString& Name) const {
+    return Owner() ? Owner()->FindComponent(Name) : nullptr;
+}
+
 TControl* TdmVorx52::FormEditor(const AnsiString& Name) const {
-    TComponent* owner = Owner();
-    return owner ? dynamic_cast<TControl*>(owner->FindComponent(Name)) : nullptr;
+    return dynamic_cast<TControl*>(FormPart(Name));
 }
 
 void TdmVorx52::EnableEditor(const AnsiString& Name, bool On) {
@@ -471,7 +474,8 @@ void TdmVorx52::Refuse(const AnsiString& Code, const AnsiString& Label) {
 
 AnsiString TdmVorx52::SysParam(const AnsiString& Name) const {
     AnsiString value;
-    Broker->GetSysParam(Name, value);
+    if (Broker)
+        Broker->GetSysParam(Name, value);
     return value;
 }
 
@@ -840,19 +844,8 @@ constexpr TReceiptColumn FlowReceiptColumns[] = {
 
 } // namespace
 
-AnsiString TdmVorx52::LineSetting(const char* Name) const {
-    AnsiString value;
-    if (Broker)
-        Broker->GetSysParam(Name, value);
-    return value;
-}
-
 AnsiString TdmVorx52::LineProject() const {
-    return LineSetting("SYS180") == "Y" ? cdsMainTI046->AsString() : AnsiString();
-}
-
-TComponent* TdmVorx52::FormPart(const char* Name) const {
-    return Owner() ? Owner()->FindComponent(Name) : nullptr;
+    return SysParam("SYS180") == "Y" ? cdsMainTI046->AsString() : AnsiString();
 }
 
 void TdmVorx52::ShowInEditor(const char* Name, const AnsiString& Text) {
@@ -919,7 +912,7 @@ bool TdmVorx52::EnterFormalItem() {
 
 void TdmVorx52::CompleteFormalItem(const TLookupRow& Item) {
     ApplyShelfLife(Item);
-    if (LineSetting("SYS024") == "2")
+    if (SysParam("SYS024") == "2")
         SetReadOnly({cdsBody1TJ007, cdsBody1TJ023}, true);
     ApplyItemEditStates();
     if (cdsBody1TJ011->AsString().empty())
@@ -1163,7 +1156,7 @@ void TdmVorx52::cdsBody1TJ011Validate(TField*) {
 }
 
 void TdmVorx52::FillDefaultLocation() {
-    if (LineSetting("SYS093") == "N") {
+    if (SysParam("SYS093") == "N") {
         SetFieldValue(cdsBody1TJ046, NoLocationsInUse, false);
         return;
     }
@@ -1349,8 +1342,8 @@ void TdmVorx52::TakeOrderWarehouse(const AnsiString& Warehouse) {
 }
 
 AnsiString TdmVorx52::OrderPricingQty(const TLookupRow& Order) {
-    const AnsiString unitMode = LineSetting("SYS024");
-    if (!((unitMode == "1" || unitMode == "3") && LineSetting("SYS070") == "Y"))
+    const AnsiString unitMode = SysParam("SYS024");
+    if (!((unitMode == "1" || unitMode == "3") && SysParam("SYS070") == "Y"))
         return FloatToStr(cdsBody1TJ009->AsFloat());
     double ordered = 0, quantity = 0, pricing = 0;
     if (!TryStrToFloat(Trim(Col(Order, 6)), ordered) || CompareFloat(ordered, 0) == 0 ||
@@ -1423,7 +1416,7 @@ void TdmVorx52::cdsBody1AfterScroll(TDataSet* DataSet) {
     if (owner && owner->GetEditState() != 0) {
         cdsBody1TJ007->SetReadOnly(Flags().UnitReadOnlyInLayout);
         cdsBody1TJ023->SetReadOnly(false);
-        if (LineSetting("SYS024") == "2" && !cdsBody1TJ004C1->AsString().empty())
+        if (SysParam("SYS024") == "2" && !cdsBody1TJ004C1->AsString().empty())
             SetReadOnly({cdsBody1TJ007, cdsBody1TJ023}, true);
         ApplyItemEditStates();
         ApplyPackingStates(false);

@@ -386,10 +386,13 @@ protected:
 private:
     TVorx52FormFlags OwnFlags;
 
-    // ---- Helpers of the header rules ----
+    // ---- Helpers of the header and line rules ----
+    // The system setting's value; empty without a broker.
     AnsiString SysParam(const AnsiString& Name) const;
     // The message E/Code with one text argument, then the silent abort.
     [[noreturn]] void Refuse(const AnsiString& Code, const AnsiString& Label);
+    // A component of the owner form by name, null when there is none.
+    TComponent* FormPart(const AnsiString& Name) const;
     // A control of the owner form by name; null when there is none.
     TControl* FormEditor(const AnsiString& Name) const;
     void EnableEditor(const AnsiString& Name, bool On);
@@ -406,11 +409,8 @@ private:
     Variant TaxArgs();
 
     // ---- Line entry: private steps of the line rules ----
-    AnsiString LineSetting(const char* Name) const;
     // The project the order and receipt lookups pass: TI046 when projects are used.
     AnsiString LineProject() const;
-    // A component of the owner form by name, null when there is none.
-    TComponent* FormPart(const char* Name) const;
     void ShowInEditor(const char* Name, const AnsiString& Text);
     void RefuseItemChange();
     // The item of the line's type; false when the rule ends there (no item).
