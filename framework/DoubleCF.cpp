@@ -701,7 +701,11 @@ void TfrmDouble::SpareHook() {
 // ---- Editing ------------------------------------------------------------------------
 
 void TfrmDouble::SetBodyLinesEditable(bool Editable) {
-    bodyLinesEditable_ = Editable;
+    if (!gdBody1)
+        return;
+    const TwwDBGridKeyOptions lines{dgAllowInsert, dgAllowDelete};
+    const TwwDBGridKeyOptions options = gdBody1->KeyOptions();
+    gdBody1->SetKeyOptions(Editable ? options + lines : options - lines);
 }
 
 void TfrmDouble::AfterBodyEditStarts() {

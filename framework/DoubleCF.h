@@ -239,8 +239,6 @@ public:
     bool IsDocumentFinal();
     // The stamp shown now.
     TStamp ShownStamp() const { return shownStamp_; }
-    // Whether the body grid lets the clerk insert and delete lines now.
-    bool BodyLinesEditable() const { return bodyLinesEditable_; }
     TdmDouble* DoubleModule() const;
 
     // ---- IDoubleFormOwner ----
@@ -303,6 +301,7 @@ private:
     bool StateAllowed(bool Flag, std::uint16_t MaskBit) const;
     void SetSignOffCommands(const AnsiString& ConfirmValue);
     void SetOkCommands(bool Enabled);
+    // Lets the clerk insert and delete lines in the body grid, or no longer.
     void SetBodyLinesEditable(bool Editable);
     void AfterBodyEditStarts();
     // Moves from the header to the first body page; SelectFirst selects the first
@@ -340,7 +339,6 @@ private:
     AnsiString DoubleText(const AnsiString& ID, const AnsiString& Default);
 
     TStamp shownStamp_ = TStamp::None;
-    bool bodyLinesEditable_ = false;
 };
 
 } // namespace vorx

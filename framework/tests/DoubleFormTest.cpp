@@ -76,6 +76,12 @@ protected:
     }
     TField* H(const char* name) const { return dm->cdsMain->FieldByName(name); }
     TField* L(const char* name) const { return dm->cdsBody1->FieldByName(name); }
+    // Whether the body grid's keys may insert and delete lines now.
+    bool LinesOpen() const {
+        const kv::TwwDBGridKeyOptions options = form->gdBody1->KeyOptions();
+        EXPECT_EQ(options.Contains(kv::dgAllowInsert), options.Contains(kv::dgAllowDelete));
+        return options.Contains(kv::dgAllowInsert);
+    }
 
     // "kind/code" of every message asked of the host so far.
     std::vector<std::string> Messages() const {
@@ -239,10 +245,12 @@ TEST_F(DoubleFormTest, AFinalDocumentCannotBeModified) {
 TEST_F(DoubleFormTest, EditStatesOpenAndCloseTheBodyGrid) {
     EXPECT_TRUE(form->gdBody1->ReadOnly());
     EXPECT_FALSE(form->pnlFoot->Enabled());
+    EXPECT_FALSE(LinesOpen());
     ASSERT_TRUE(form->Modify());
     EXPECT_FALSE(form->gdBody1->ReadOnly());
     EXPECT_TRUE(form->pnlFoot->Enabled());
-    EXPECT_TRUE(form->BodyLinesEditable());
+    EXPECT_TRUE(LinesOpen());
+    EXPECT_TRUE(form->gdBody1->KeyOptions().Contains(kv::dgEnterToTab));
     EXPECT_TRUE(dm->BodyClone->Active());
 
     // An unconfirmed cancel keeps everything typed.
@@ -252,14 +260,15 @@ TEST_F(DoubleFormTest, EditStatesOpenAndCloseTheBodyGrid) {
     EXPECT_FALSE(form->Cancel(true));
     EXPECT_EQ(form->EditState, esModify);
     EXPECT_EQ(H("TI004")->AsString(), "S9");
-    EXPECT_TRUE(form->BodyLinesEditable());
+    EXPECT_TRUE(LinesOpen());
 
     dialogs.Answer(mrOk, "C2");
     EXPECT_TRUE(form->Cancel(true));
     EXPECT_EQ(form->EditState, esBrowse);
     EXPECT_EQ(H("TI004")->AsString(), "S001");
     EXPECT_TRUE(form->gdBody1->ReadOnly());
-    EXPECT_FALSE(form->BodyLinesEditable());
+    EXPECT_FALSE(LinesOpen());
+    EXPECT_TRUE(form->gdBody1->KeyOptions().Contains(kv::dgEnterToTab));
 }
 
 TEST_F(DoubleFormTest, TheSaveFollowsTheEmptyBodyCheck) {
@@ -341,6 +350,7 @@ TEST_F(DoubleFormTest, ANewDocumentGetsItsLinesKeysAndTheServersNumber) {
     EXPECT_EQ(lines[0].Values.at(1), Variant("20250415003"));
     EXPECT_EQ(provider.LastQuery().Where, "PURTI.TI001='3501' and PURTI.TI002='20250415009' ");
     EXPECT_EQ(form->EditState, esBrowse);
+    EXPECT_FALSE(LinesOpen());
     EXPECT_FALSE(form->RequeryFromCurrent);
 }
 
@@ -350,6 +360,7 @@ TEST_F(DoubleFormTest, KeepOnAddStartsTheNextDocument) {
     ASSERT_TRUE(form->Save());
     EXPECT_EQ(form->EditState, esAdd);
     EXPECT_EQ(dm->cdsMain->State(), dsInsert);
+    EXPECT_TRUE(LinesOpen()) << "the next document takes lines again";
     EXPECT_TRUE(form->RequeryFromCurrent);
 }
 
@@ -366,6 +377,7 @@ TEST_F(DoubleFormTest, ARefusedSaveKeepsEverythingTypedForTheNextTry) {
     EXPECT_FALSE(form->Save());
     EXPECT_EQ(CountOf("E/000008"), 1);
     EXPECT_EQ(form->EditState, esModify);
+    EXPECT_TRUE(LinesOpen());
     EXPECT_EQ(dm->cdsMain->State(), dsEdit);
     EXPECT_TRUE(form->btnOK->Enabled());
     EXPECT_TRUE(form->miOK->Enabled());

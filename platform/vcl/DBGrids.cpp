@@ -1219,7 +1219,8 @@ void TCustomDBGrid::NextRow(bool Select) {
     } else {
         DoSelection(Select, 1, KeyboardShiftState());
     }
-    if (ds->Eof() && ds->CanModify() && !readOnly_ && options_.Contains(dgEditing))
+    if (ds->Eof() && ds->CanModify() && !readOnly_ && options_.Contains(dgEditing) &&
+        CanInsertRecords())
         ds->Append();
 }
 
@@ -1293,7 +1294,8 @@ void TCustomDBGrid::DefaultKeyDown(Word Key, TShiftState Shift) {
             ds->Last();
             break;
         case VK_DELETE:
-            if (!readOnly_ && !ds->IsEmpty() && ds->CanModify() && DeletePrompt()) {
+            if (!readOnly_ && !ds->IsEmpty() && ds->CanModify() && CanDeleteRecords() &&
+                DeletePrompt()) {
                 if (bookmarks_->Count() > 0)
                     bookmarks_->Delete();
                 else
@@ -1345,7 +1347,7 @@ void TCustomDBGrid::DefaultKeyDown(Word Key, TShiftState Shift) {
         ds->MoveBy(-DataRowsInView());
         break;
     case VK_INSERT:
-        if (ds->CanModify() && !readOnly_ && options_.Contains(dgEditing)) {
+        if (ds->CanModify() && !readOnly_ && options_.Contains(dgEditing) && CanInsertRecords()) {
             ClearSelection();
             ds->Insert();
         }

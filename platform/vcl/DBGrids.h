@@ -441,6 +441,10 @@ protected:
     void UpdateRowCount();
     // Data rows that fit below the titles.
     int DataRowsInView() const;
+    // Whether the keys may insert or append a record, and delete one (beyond
+    // dgEditing, ReadOnly and the dataset's own CanModify): always here.
+    virtual bool CanInsertRecords() const { return true; }
+    virtual bool CanDeleteRecords() const { return true; }
 
     // -- The grid's hooks --
     bool SelectCell(int ACol, int ARow) override;

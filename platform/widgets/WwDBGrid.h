@@ -22,13 +22,17 @@
 // again when it leaves it); such a cell never shows the grid's own editor.
 //
 // KeyOptions: with dgEnterToTab Enter moves to the next cell as Tab does
-// (Shift+Enter to the one before), in the grid and in its cell editor.
+// (Shift+Enter to the one before), in the grid and in its cell editor. Insert,
+// and Down or Tab past the last record, insert or append a record only with
+// dgAllowInsert; Ctrl+Delete deletes only with dgAllowDelete (asking first with
+// the grid's dgConfirmDelete). Both come on with a new grid; the data grid's own
+// conditions (dgEditing, ReadOnly, a dataset that can be modified) still hold.
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/ImgList.h"
 
 namespace kv {
 
-KV_ENUM(TwwDBGridKeyOption, dgEnterToTab);
+KV_ENUM(TwwDBGridKeyOption, dgEnterToTab, dgAllowDelete, dgAllowInsert);
 KV_SET(TwwDBGridKeyOptions, TwwDBGridKeyOption);
 
 // Which title image a column shows and where: ImageIndex -1 shows none.
@@ -80,6 +84,8 @@ protected:
     void KeyPress(char& Key) override;
     TInplaceEdit* CreateEditor() override;
     bool CanEditShow() const override;
+    bool CanInsertRecords() const override { return keyOptions_.Contains(dgAllowInsert); }
+    bool CanDeleteRecords() const override { return keyOptions_.Contains(dgAllowDelete); }
     void ColEnter() override;
     void DataChanged() override;
     void Scroll(int Distance) override;
@@ -103,7 +109,7 @@ private:
     int footerHeight_ = 0;
     bool titleButtons_ = false;
     TCustomImageList* titleImageList_ = nullptr;
-    TwwDBGridKeyOptions keyOptions_;
+    TwwDBGridKeyOptions keyOptions_{dgAllowDelete, dgAllowInsert};
     TWinControl* shownEditor_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/data/DBClient.h"
 #include "platform/vcl/Forms.h"
 #include "platform/widgets/WwClientDataSet.h"
+#include "testing/DialogScript.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +202,81 @@ TEST_F(WwDBGridTest, EnterMovesLikeTabWithEnterToTabInTheGridAndItsEditor) {
     Input::PressKey(VK_RETURN);
     EXPECT_EQ(grid->Col(), first + 1) << "from the cell editor";
     EXPECT_EQ(ds->RecNo(), 1);
+}
+
+// Which keys may add or remove lines: the grid's key options on top of the data
+// grid's own conditions (a dataset that can be modified, a grid that is not
+// read-only). Deleting asks first (dgConfirmDelete) and only when it may delete.
+TEST_F(WwDBGridTest, KeyOptionsDecideWhichKeysInsertAndDelete) {
+    enum Key { Ins, DownAtEnd, TabAtEnd, CtrlDel };
+    enum Holder { Editable, DataSetReadOnly, GridReadOnly };
+    enum Outcome { Nothing, Inserted, Deleted };
+    const TwwDBGridKeyOptions none, insert{dgAllowInsert}, remove{dgAllowDelete},
+        both{dgAllowInsert, dgAllowDelete};
+    struct Case {
+        Key key;
+        TwwDBGridKeyOptions options;
+        Holder holder;
+        TModalResult answer; // to "Delete record?"; 0: not asked
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {Ins, both, Editable, 0, Inserted},
+        {Ins, insert, Editable, 0, Inserted},
+        {Ins, remove, Editable, 0, Nothing},
+        {Ins, none, Editable, 0, Nothing},
+        {Ins, both, DataSetReadOnly, 0, Nothing},
+        {Ins, both, GridReadOnly, 0, Nothing},
+        {DownAtEnd, insert, Editable, 0, Inserted},
+        {DownAtEnd, remove, Editable, 0, Nothing},
+        {DownAtEnd, insert, DataSetReadOnly, 0, Nothing},
+        {TabAtEnd, insert, Editable, 0, Inserted},
+        {TabAtEnd, remove, Editable, 0, Nothing},
+        {CtrlDel, remove, Editable, mrOk, Deleted},
+        {CtrlDel, both, Editable, mrCancel, Nothing},
+        {CtrlDel, insert, Editable, 0, Nothing},
+        {CtrlDel, none, Editable, 0, Nothing},
+        {CtrlDel, remove, DataSetReadOnly, 0, Nothing},
+        {CtrlDel, remove, GridReadOnly, 0, Nothing},
+    };
+    EXPECT_EQ(grid->KeyOptions(), both) << "a new grid inserts and deletes";
+    grid->SetFocus();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE("case " + std::to_string(i));
+        ds->SetReadOnly(c.holder == DataSetReadOnly);
+        grid->SetReadOnly(c.holder == GridReadOnly);
+        grid->SetKeyOptions(c.options);
+        ds->Last();
+        grid->SetCol(grid->ColCount() - 1);
+        kvtest::DialogScript script;
+        if (c.answer)
+            script.Answer(c.answer, "Delete record?");
+        switch (c.key) {
+        case Ins:
+            Input::PressKey(VK_INSERT);
+            break;
+        case DownAtEnd:
+            Input::PressKey(VK_DOWN);
+            break;
+        case TabAtEnd:
+            Input::PressKey(VK_TAB);
+            break;
+        case CtrlDel:
+            Input::PressKey(VK_DELETE, {ssCtrl});
+            break;
+        }
+        EXPECT_EQ(ds->State() == dsInsert, c.outcome == Inserted);
+        EXPECT_EQ(ds->RecordCount(), c.outcome == Deleted ? 2 : 3);
+        if (ds->State() == dsInsert)
+            ds->Cancel();
+        ds->SetReadOnly(false);
+        if (c.outcome == Deleted) {
+            ds->Append();
+            ds->FieldByName("ID")->SetAsInteger(3);
+            ds->Post();
+        }
+    }
 }
 
 TEST_F(WwDBGridTest, AColumnEditorCoversTheCurrentCellOfItsField) {
