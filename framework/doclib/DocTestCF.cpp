@@ -23,7 +23,9 @@ KV_IMPLEMENT_CLASS(TfrmDocTest, [](auto& c) {
     c.ReadOnly("OpenMode", [](TfrmDocTest& f) { return static_cast<int>(f.OpenMode); });
     c.ReadOnly("ResultCode", [](TfrmDocTest& f) { return f.ResultCode; });
     c.ReadOnly("KeepOnAdd", [](TfrmDocTest& f) { return f.IsKeepOnAdd; });
-    c.ReadOnly("BodyLinesEditable", [](TfrmDocTest& f) { return f.BodyLinesEditable(); });
+    c.ReadOnly("BodyLinesEditable", [](TfrmDocTest& f) {
+        return f.gdBody1 && f.gdBody1->KeyOptions().Contains(dgAllowInsert);
+    });
 });
 
 TfrmDocTest::TfrmDocTest(TComponent* AOwner) : TfrmDouble(AOwner) {}
