@@ -60,16 +60,6 @@ protected:
         body->SetDataSetField(static_cast<kv::TDataSetField*>(head->FieldByName("LINES")));
         body->Open();
     }
-    // The text of the first alert log whose name holds `tag`, '' when none.
-    std::string AlertLog(const std::string& tag) const {
-        const auto folder = Drive("c/Calvero/Log");
-        if (!std::filesystem::exists(folder))
-            return {};
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            if (e.path().filename().string().find(tag) != std::string::npos)
-                return ReadFile(e.path());
-        return {};
-    }
 
     kvtest::TMemoryProvider provider{"pvdMain", DocFields(), DocRows()};
     kv::Owned<kv::TComponent> owner = kv::New<kv::TComponent>(nullptr);

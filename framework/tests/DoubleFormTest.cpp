@@ -90,16 +90,6 @@ protected:
             out.push_back(VarToStr(c.args.at(0)) + "/" + VarToStr(c.args.at(1)));
         return out;
     }
-    // The text of the first alert log whose name holds `tag`, '' when none.
-    std::string AlertLog(const std::string& tag) const {
-        const auto folder = Drive("c/Calvero/Log");
-        if (!std::filesystem::exists(folder))
-            return {};
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            if (e.path().filename().string().find(tag) != std::string::npos)
-                return ReadFile(e.path());
-        return {};
-    }
     int CountOf(const std::string& message) const {
         const std::vector<std::string> all = Messages();
         return static_cast<int>(std::count(all.begin(), all.end(), message));

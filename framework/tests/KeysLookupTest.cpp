@@ -128,16 +128,6 @@ protected:
         form->Show();
     }
     TField* Field(const char* name) { return form->cdsMain->FieldByName(name); }
-    // The text of the first alert log whose name holds `tag`, '' when none.
-    std::string AlertLog(const std::string& tag) const {
-        const auto folder = Drive("c/Calvero/Log");
-        if (!std::filesystem::exists(folder))
-            return {};
-        for (const auto& e : std::filesystem::directory_iterator(folder))
-            if (e.path().filename().string().find(tag) != std::string::npos)
-                return ReadFile(e.path());
-        return {};
-    }
 
     kvtest::DialogScript dialogs;
     Owned<TfrmKeysTest> form;

@@ -46,6 +46,18 @@ protected:
 
     std::filesystem::path Drive(const std::string& rest) const { return dir_ / "drives" / rest; }
 
+    // The text of the first alert log of the machine (C:\Calvero\Log) whose file name holds
+    // `tag`, '' when none.
+    std::string AlertLog(const std::string& tag) const {
+        const auto folder = Drive("c/Calvero/Log");
+        if (!std::filesystem::exists(folder))
+            return {};
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename().string().find(tag) != std::string::npos)
+                return ReadFile(e.path());
+        return {};
+    }
+
     kvtest::ScratchDir dir_{"machine"};
     std::string registry_ = (dir_ / "registry.ini").string();
     std::string drives_ = (dir_ / "drives").string();
