@@ -82,4 +82,34 @@ TEST(ClerkScenarioTest, ANewReturnTakesItsDefaultsAnItemLineAndAReceiptLine) {
     ASSERT_EQ(add.exitCode, 0) << add.err;
 }
 
+// A suspended supplier is refused with its fields left written; a day before the
+// closing day (the demo's 20241231) is refused.
+TEST(ClerkScenarioTest, ASuspendedSupplierAndAClosedDayAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"suspended supplier", R"(focus edTI004
+type S005
+answer ok
+press Enter
+check message = E/200135
+check cdsMain.TI004C = 宏达五金
+check cdsMain.TI027 = 0.13
+)"},
+        {"closed day", R"(focus edTI014
+press Home
+press Shift+End
+type 20241130
+answer ok
+press Enter
+check message = E/100013
+)"},
+    };
+    DemoMachine machine;
+    for (const auto& [name, steps] : cases) {
+        const ProcessResult r =
+            RunOnDay(machine, "refused.kvs",
+                     std::string("click btnAdd\n") + steps + "answer no \"保存\"\nclose\n");
+        EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.err;
+    }
+}
+
 } // namespace
