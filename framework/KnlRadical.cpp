@@ -30,7 +30,8 @@ std::vector<TDataSet*> NestedDataSets(TDataSet* dataSet) {
 
 void NormalizeNested(TDataSet* dataSet, bool deep) {
     for (TDataSet* nested : NestedDataSets(dataSet))
-        NormalizeFlag(nested, deep);
+        if (nested->Active()) // a closed nested set shows no rows to put right
+            NormalizeFlag(nested, deep);
 }
 
 // The current row's FLAG made positive (events and controls are the caller's).

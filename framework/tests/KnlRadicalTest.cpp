@@ -43,6 +43,12 @@ TEST_F(KnlRadicalTest, NormalizeFlagMakesHeaderAndLinesPositiveWithNoEventRunnin
     EXPECT_TRUE(NormalizeFlag(nullptr, true));
 }
 
+TEST_F(KnlRadicalTest, AClosedNestedSetIsPassedOver) {
+    body->Close();
+    EXPECT_TRUE(NormalizeFlag(head, true));
+    EXPECT_EQ(head->FieldByName("FLAG")->AsInteger(), 8);
+}
+
 TEST_F(KnlRadicalTest, ApplyPostsAPendingRowWithItsEventsThenSendsPositiveFlags) {
     TEventCount beforePost(nullptr);
     body->Last();
