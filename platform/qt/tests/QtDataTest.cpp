@@ -31,16 +31,7 @@ protected:
         form->SetClientWidth(420);
         form->SetClientHeight(300);
         ds = NewComponent<TClientDataSet>(*form);
-        ds->FieldDefs()->Add("ID", ftInteger);
-        ds->FieldDefs()->Add("NAME", ftString, 10);
-        ds->CreateDataSet();
-        for (int i = 1; i <= 3; ++i) {
-            ds->Append();
-            ds->FieldByName("ID")->SetAsInteger(i);
-            ds->FieldByName("NAME")->SetAsString("R" + std::to_string(i));
-            ds->Post();
-        }
-        ds->First();
+        kvqt::MakeThreeRecords(ds);
         source = NewComponent<TDataSource>(*form);
         source->SetDataSet(ds);
         grid = Bound<TDBGrid>(0, 150);

@@ -38,16 +38,7 @@ protected:
         form->SetClientWidth(420);
         form->SetClientHeight(220);
         ds = NewComponent<TwwClientDataSet>(*form);
-        ds->FieldDefs()->Add("ID", ftInteger);
-        ds->FieldDefs()->Add("NAME", ftString, 10);
-        ds->CreateDataSet();
-        for (int i = 1; i <= 3; ++i) {
-            ds->Append();
-            ds->FieldByName("ID")->SetAsInteger(i);
-            ds->FieldByName("NAME")->SetAsString("R" + std::to_string(i));
-            ds->Post();
-        }
-        ds->First();
+        kvqt::MakeThreeRecords(ds);
         ds->ControlType()->Add("NAME;CustomEdit;edName");
         auto* source = NewComponent<TDataSource>(*form);
         source->SetDataSet(ds);
