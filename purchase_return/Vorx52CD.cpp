@@ -1503,13 +1503,6 @@ double TdmVorx52::SumQty(const std::vector<double>& Values) {
     return sum;
 }
 
-void TdmVorx52::CheckReturnCeilings() {}
-void TdmVorx52::CheckLineStock() {}
-
-void TdmVorx52::cdsBody1BeforePost(TDataSet* DataSet) {
-    TdmDouble::cdsBody1BeforePost(DataSet);
-}
-
 void TdmVorx52::cdsBody1TJ009Validate(TField*) {}
 void TdmVorx52::cdsBody1TJ007Validate(TField*) {}
 void TdmVorx52::cdsBody1TJ024Validate(TField*) {}
@@ -1524,5 +1517,16 @@ void TdmVorx52::cdsBody1TJ039Validate(TField*) {}
 void TdmVorx52::cdsBody1TJ040Validate(TField*) {}
 void TdmVorx52::cdsBody1TJC02Validate(TField*) {}
 void TdmVorx52::cdsBody1TJ022Validate(TField*) {}
+
+// ============================================================================
+// Line save checks
+// ============================================================================
+
+void TdmVorx52::CheckReturnCeilings() {}
+void TdmVorx52::CheckLineStock() {}
+
+void TdmVorx52::cdsBody1BeforePost(TDataSet* DataSet) {
+    TdmDouble::cdsBody1BeforePost(DataSet);
+}
 
 } // namespace vorx
