@@ -437,6 +437,27 @@ private:
     void ApplyLotStates();
     void ApplyLineTypeStates();
     void UpdateMoneyButton();
+
+    // ---- line save checks ----
+    // E/000002 when another line returns the same receipt line, or the same order line
+    // without a receipt reference.
+    void RefuseDuplicateReferences();
+    // The return price ceiling of a formal item (E/100344), with HandlersOn cleared meanwhile.
+    void CheckLinePrice();
+    // The quantity the price ceiling counts; in dual units TJ009 and TJ048 are normalised first.
+    double PriceCheckQty();
+    // Whether item and document type limit the return price; Excess := the allowed excess.
+    bool PriceCeilingApplies(double& Excess);
+    // Whether the line's price is tested: no reference, or a referenced price it departs from.
+    bool PriceIsTested();
+    bool OrderPrice(double& Price);
+    bool ReceiptPrice(double& Price);
+    void CheckReceiptCeiling();
+    void CheckOrderCeiling();
+    // A referenced line's quantity in FromUnit, converted into ToUnit.
+    double ConvertCeilingQty(const AnsiString& Item, const AnsiString& FromUnit,
+                             const AnsiString& ToUnit, double Qty);
+    void RefuseMissingProductionDate();
 };
 
 } // namespace vorx
