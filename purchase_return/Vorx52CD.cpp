@@ -1568,7 +1568,7 @@ void TdmVorx52::RefuseDuplicateReferences() {
 
 void TdmVorx52::CheckLinePrice() {
     const THandlersSwitch handlers(Flags().HandlersOn, false);
-    const double quantity = PriceCheckQty();
+    NormaliseDualQuantities();
     double excess = 0;
     if (cdsBody1TJC01->AsString() != "2" || !PriceCeilingApplies(excess) || !PriceIsTested())
         return;
@@ -1577,28 +1577,34 @@ void TdmVorx52::CheckLinePrice() {
     if (price.empty())
         return;
     const double ceiling =
-        RoundedTo(GetFieldDecimals("TI011"), StrToFloat(price) * (1 + excess) * quantity);
+        RoundedTo(GetFieldDecimals("TI011"), StrToFloat(price) * (1 + excess) * PriceCheckQty());
     if (CompareFloat(cdsBody1TJ010->AsFloat(), ceiling) > 0)
         Refuse("100344", "");
 }
 
-double TdmVorx52::PriceCheckQty() {
+void TdmVorx52::NormaliseDualQuantities() {
     if (SysParam("SYS024") != "2" || CompareFloat(cdsBody1TJ009->AsFloat(), 0) == 0)
-        return cdsBody1TJ048->AsFloat();
-    const AnsiString item = cdsBody1TJ004->AsString();
-    Variant answer;
+        return;
+    Variant sum;
     double value = 0;
-    Broker->GetCounter("QtyAdd", VarArrayOf({item, cdsBody1TJ009->AsFloat(), 0}), answer);
-    if (AnswerNumber(answer, value))
+    Broker->GetCounter("QtyAdd",
+                       VarArrayOf({cdsBody1TJ004->AsString(), cdsBody1TJ009->AsFloat(), 0}), sum);
+    if (AnswerNumber(sum, value))
         SetFieldValue(cdsBody1TJ009, NumberText(value), false);
     SetFieldValueNoValidate(cdsBody1TJ048, NumberText(SumQty({cdsBody1TJ048->AsFloat(), 0})),
                             false);
+}
+
+double TdmVorx52::PriceCheckQty() {
     const double pricing = cdsBody1TJ048->AsFloat();
-    if (cdsBody1TJC01->AsString() != "2")
+    if (SysParam("SYS024") != "2" || CompareFloat(cdsBody1TJ009->AsFloat(), 0) == 0)
         return pricing;
     const AnsiString unit = cdsBody1TJ047->AsString();
-    Broker->GetCounter("QtyDTos", VarArrayOf({item, pricing, 0, unit, unit}), answer);
-    return AnswerNumber(answer, value) ? value : pricing;
+    Variant plain;
+    double value = 0;
+    Broker->GetCounter("QtyDTos", VarArrayOf({cdsBody1TJ004->AsString(), pricing, 0, unit, unit}),
+                       plain);
+    return AnswerNumber(plain, value) ? value : pricing;
 }
 
 bool TdmVorx52::PriceCeilingApplies(double& Excess) {

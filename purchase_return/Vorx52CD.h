@@ -444,7 +444,9 @@ private:
     void RefuseDuplicateReferences();
     // The return price ceiling of a formal item (E/100344), with HandlersOn cleared meanwhile.
     void CheckLinePrice();
-    // The quantity the price ceiling counts; in dual units TJ009 and TJ048 are normalised first.
+    // In dual units, TJ009 and TJ048 in the server's normal form.
+    void NormaliseDualQuantities();
+    // The quantity the price ceiling counts: a formal item's in dual units as a plain one.
     double PriceCheckQty();
     // Whether item and document type limit the return price; Excess := the allowed excess.
     bool PriceCeilingApplies(double& Excess);
