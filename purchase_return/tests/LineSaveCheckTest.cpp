@@ -110,12 +110,6 @@ protected:
     }
     // Amounts of the document currency with two decimals.
     void MoneyDecimals() { dm->RegisterCurrencyFields(H("TI006"), cdtMoney, "cdsMain:TI011"); }
-    Variant Params(const char* table, const char* code) const {
-        for (const kvtest::HostCall& c : standAloneHost.CallsTo("CheckValue"))
-            if (kv::VarToStr(c.args.at(0)) == table && kv::VarToStr(c.args.at(1)) == code)
-                return c.args.at(3);
-        return Variant();
-    }
 
     Variant receiptRows = kv::VarArrayCreate({0, -1});
     Variant receiptQuery;
@@ -382,6 +376,24 @@ TEST_F(PriceCeiling, AmountsAboveTheLimitedReturnPriceAreRefused) {
     EXPECT_EQ(priceParams, VarArrayOf({"S001", "RM-1001", "PCS", "RMB", "2", "20250415", 3.0,
                                        H("TI027")->AsFloat()}));
     EXPECT_FALSE(handlersDuringCheck);
+}
+
+// The invoice dialog posts lines with the line checks off: references and prices are
+// still held.
+TEST_F(PriceCeiling, RepeatsAndPricesAreRefusedWithLineChecksOff) {
+    form->LineCheckOn = false;
+    Limits("Y", "Y");
+    PriceLine("33.01");
+    ExpectPost("E100344");
+    Edit({});
+    Refer(Receipt, "");
+    ASSERT_TRUE(Post());
+    dm->cdsBody1->Append();
+    Put({{"TJC01", "2"}, {"TJ004", "RM-1002"}});
+    Refer(Receipt, "");
+    dialogs.Answer(kv::mrOk, "E000002");
+    EXPECT_FALSE(Post());
+    dm->cdsBody1->Cancel();
 }
 
 TEST_F(PriceCeiling, AnEngineeringItemIsNotHeldToTheCeiling) {
