@@ -1,8 +1,8 @@
 // One line's new quantity on a return of 1,000 or 4,000 lines: the whole rule chain of
 // the purchase-return module (stock and pricing quantities, amount, tax split) and the
-// header totals its post brings, beside a plain loop summing the same amounts held in a
-// vector (counter `ratio`) and beside a walk of the line dataset that sums them with its
-// events and controls off (counter `walk_ratio`), all in the same run.
+// header totals its post brings, timed in the same run beside two plain loops summing the
+// same amounts: over the line dataset, its events and controls off (`ratio`, `loop_us`),
+// and over an array holding them (`ratio_array`, `array_us`).
 #include "platform/data/DB.h"
 #include "purchase_return/Vorx52CD.h"
 #include "services/Brokers.h"
@@ -102,8 +102,9 @@ public:
             std::make_unique<kvtest::TMemoryProvider>("pvdMain", descs, kv::TPacketRows{header});
         dm->cdsMain->SetProvider(provider.get());
         dm->cdsMain->Open();
-        if (!dm->cdsFoot->Active())
-            dm->cdsFoot->Open();
+        for (kv::TDataSet* nested : std::initializer_list<kv::TDataSet*>{dm->cdsBody1, dm->cdsFoot})
+            if (!nested->Active())
+                nested->Open();
         dm->cdsMain->Edit();
         dm->UpdateHeadTotals();
         // The line changed: the middle one.
@@ -173,7 +174,7 @@ void BM_LineQuantityChain(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const int lines = static_cast<int>(state.range(0));
     TChainReturn doc(lines);
-    double loopTotal = 0, walkTotal = 0, chainTotal = 0;
+    double arrayTotal = 0, loopTotal = 0, chainTotal = 0;
     std::vector<double> ratios;
     double sink = 0;
     for (auto _ : state) {
@@ -184,26 +185,26 @@ void BM_LineQuantityChain(benchmark::State& state) {
         const auto t2 = Clock::now();
         doc.ChangeQuantity();
         const auto t3 = Clock::now();
-        const double loop = std::chrono::duration<double>(t1 - t0).count();
-        const double walk = std::chrono::duration<double>(t2 - t1).count();
+        const double array = std::chrono::duration<double>(t1 - t0).count();
+        const double loop = std::chrono::duration<double>(t2 - t1).count();
         const double chain = std::chrono::duration<double>(t3 - t2).count();
         state.SetIterationTime(chain);
+        arrayTotal += array;
         loopTotal += loop;
-        walkTotal += walk;
         chainTotal += chain;
         if (loop > 0)
             ratios.push_back(chain / loop);
     }
     benchmark::DoNotOptimize(sink);
-    if (ratios.empty() || loopTotal <= 0 || walkTotal <= 0)
+    if (ratios.empty() || loopTotal <= 0 || arrayTotal <= 0)
         return;
     std::sort(ratios.begin(), ratios.end());
     const double n = static_cast<double>(ratios.size());
     state.counters["loop_us"] = 1e6 * loopTotal / n;
-    state.counters["walk_us"] = 1e6 * walkTotal / n;
+    state.counters["array_us"] = 1e6 * arrayTotal / n;
     state.counters["ratio"] = chainTotal / loopTotal;
     state.counters["ratio_med"] = ratios[ratios.size() / 2];
-    state.counters["walk_ratio"] = chainTotal / walkTotal;
+    state.counters["ratio_array"] = chainTotal / arrayTotal;
     // The header follows the line: its total is the sum of the amounts.
     if (std::abs(doc.HeadAmount() - doc.SumVector()) > 1e-6)
         state.SkipWithError("the header total does not follow the line");
