@@ -1736,8 +1736,10 @@ void TdmVorx52::WritePieces() {
     }
     if (CompareFloat(perPiece, 0) == 0)
         return;
-    WriteNumber(cdsBody1TJ040,
-                RoundFloat(StrToIntDef(Trim(PieceDecimals), 0), quantity / perPiece));
+    // Decimals below 0 are not known: the pieces stay unrounded.
+    const int decimals = StrToIntDef(Trim(PieceDecimals), 0);
+    const double pieces = quantity / perPiece;
+    WriteNumber(cdsBody1TJ040, decimals < 0 ? pieces : RoundFloat(decimals, pieces));
 }
 
 bool TdmVorx52::PackingCoupled(const char* Direction) const {

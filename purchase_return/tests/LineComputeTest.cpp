@@ -360,6 +360,9 @@ TEST_F(LineCompute, PiecesAndGifts) {
     Line({{"TJ009", "3"}});
     ASSERT_TRUE(Enter("TJ039", "4"));
     EXPECT_DOUBLE_EQ(F("TJ040"), 1.5);
+    dm->PieceDecimals = "-1"; // not known: unrounded
+    ASSERT_TRUE(Enter("TJ039", "7"));
+    EXPECT_DOUBLE_EQ(F("TJ040"), 6.0 / 7);
     dm->PieceDecimals = "0";
     ASSERT_TRUE(Enter("TJ039", "2.4"));
     EXPECT_DOUBLE_EQ(F("TJ040"), 3);
