@@ -460,6 +460,36 @@ private:
     double ConvertCeilingQty(const AnsiString& Item, const AnsiString& FromUnit,
                              const AnsiString& ToUnit, double Qty);
     void RefuseMissingProductionDate();
+
+    // ---- line computations ----
+    bool IsFormalLine() const;
+    // SYS024 "1" or "3" with SYS070 "Y": the line has its own pricing unit and quantity.
+    bool SeparatePricingUnit() const;
+    // QtyAdd of the line's item; the plain sum when the server answers no number.
+    double ServerQtyAdd(double First, double Second);
+    // QtyDTos of the line's item in one unit; 0 when the server answers no number.
+    double ServerQtyDToS(double Qty, const AnsiString& Unit);
+    // UnitConvert of the line's item; false when it fails or answers no number.
+    bool ServerUnitConvert(double Qty, const AnsiString& FromUnit, const AnsiString& ToUnit,
+                           double& Converted);
+    // TJ048, or for a formal item in dual-unit mode its plain decimal quantity.
+    double PricingQty();
+    void WriteNumber(TField* Field, double Value);
+    void RedrawBodyGrid();
+    void RecomputeEveryLineTax();
+    // TJ022 := TJ009 + TJC02 in the stock unit.
+    void WriteStockQty();
+    // TJ040 := the quantity per TJ039, unless TJ039 is 0.
+    void WritePieces();
+    // Packing mode, a packing unit and the item's fixed-weight flag MB091C = Direction.
+    bool PackingCoupled(const char* Direction) const;
+    void PackingFromQuantity();
+    void QuantityFromPacking();
+    // E/100026 unless the unit converts for the item.
+    void CheckConvertibleUnit(TField* Unit, const AnsiString& Label);
+    bool HasOrderOrReceiptRef() const;
+    // TJ008 := the supplier's price, unless the server answers no number.
+    void WriteSupplierPrice();
 };
 
 } // namespace vorx

@@ -645,13 +645,23 @@ TaxInputs ReadTaxInputs(const Variant& a, std::int64_t count) {
     return in;
 }
 
+// Rounded to the decimals of its currency; decimals below 0 (not known yet) leave the
+// value unrounded.
+double SplitRound(int decimals, double value) {
+    if (decimals >= 0)
+        return RoundFloat(decimals, value);
+    if (!std::isfinite(value))
+        throw EConvertError("The tax split gives a value that is not a finite number");
+    return value;
+}
+
 double Divisor(double rate) {
     return CompareFloat(1 + rate, 0) == 0 ? 1 : 1 + rate;
 }
 
 // The amount, or the rounded product of quantity and price when the amount equals it.
 double MatchedAmount(const TaxInputs& in) {
-    const double product = RoundFloat(in.decimals, in.quantity * in.price);
+    const double product = SplitRound(in.decimals, in.quantity * in.price);
     return CompareFloat(in.amount, product) == 0 ? product : in.amount;
 }
 
@@ -666,14 +676,14 @@ bool TaxAdded(const TaxInputs& in) {
 void SplitDocumentAmount(const TaxInputs& in, double amount, TaxSplit& r) {
     const int d = in.decimals;
     if (TaxIncluded(in)) {
-        r.tax = RoundFloat(d, amount / Divisor(in.rate) * in.rate);
-        r.untaxed = RoundFloat(d, amount - r.tax);
+        r.tax = SplitRound(d, amount / Divisor(in.rate) * in.rate);
+        r.untaxed = SplitRound(d, amount - r.tax);
     } else if (TaxAdded(in)) {
-        r.tax = RoundFloat(d, amount * in.rate);
-        r.untaxed = RoundFloat(d, amount);
+        r.tax = SplitRound(d, amount * in.rate);
+        r.untaxed = SplitRound(d, amount);
     } else {
         r.tax = 0;
-        r.untaxed = RoundFloat(d, amount);
+        r.untaxed = SplitRound(d, amount);
     }
 }
 
@@ -683,7 +693,7 @@ bool SameCurrency(const TaxInputs& in) {
 
 // The amount in local currency, before any adjustment to quantity times price.
 double LocalAmount(const TaxInputs& in, double amount) {
-    return RoundFloat(in.localDecimals, amount * in.exchangeRate);
+    return SplitRound(in.localDecimals, amount * in.exchangeRate);
 }
 
 TaxSplit SplitNet(const TaxInputs& in) {
@@ -701,10 +711,10 @@ TaxSplit SplitNet(const TaxInputs& in) {
     SplitDocumentAmount(in, amount, r);
     r.localUntaxed = local0;
     if (TaxIncluded(in)) {
-        r.localTax = RoundFloat(ld, local / Divisor(in.rate) * in.rate);
-        r.localUntaxed = RoundFloat(ld, local0 - r.localTax);
+        r.localTax = SplitRound(ld, local / Divisor(in.rate) * in.rate);
+        r.localUntaxed = SplitRound(ld, local0 - r.localTax);
     } else if (TaxAdded(in)) {
-        r.localTax = RoundFloat(ld, local * in.rate);
+        r.localTax = SplitRound(ld, local * in.rate);
     }
     return r;
 }
@@ -716,15 +726,15 @@ TaxSplit SplitGross(const TaxInputs& in) {
     const int d = in.decimals, ld = in.localDecimals;
     const double local0 = LocalAmount(in, in.amount);
     const double amount = MatchedAmount(in);
-    r.tax = RoundFloat(d, amount * in.rate);
-    r.untaxed = RoundFloat(d, amount - r.tax);
+    r.tax = SplitRound(d, amount * in.rate);
+    r.untaxed = SplitRound(d, amount - r.tax);
     if (SameCurrency(in)) {
         r.localUntaxed = r.untaxed;
         r.localTax = r.tax;
         return r;
     }
-    r.localTax = RoundFloat(ld, LocalAmount(in, amount) * in.rate);
-    r.localUntaxed = RoundFloat(ld, local0 - r.localTax);
+    r.localTax = SplitRound(ld, LocalAmount(in, amount) * in.rate);
+    r.localUntaxed = SplitRound(ld, local0 - r.localTax);
     return r;
 }
 

@@ -84,9 +84,10 @@ void VarAnsiToWide(const Variant& v, int codePage, Variant& result);
 // count only when all ten are given, and an amount equal to their rounded product takes that
 // product. Numbers may come as texts.
 // The result (TaxCalcResult) is [untaxed, tax, local untaxed, local tax], each rounded to the
-// decimals of its currency; four zeros for an empty or short array. When an element does not
-// convert (a text that is no number, Null, a non-finite value) the result is empty
-// (unassigned) and `failure` says why: the caller keeps the values it had.
+// decimals of its currency (decimals below 0 are not known yet: unrounded); four zeros for an empty
+// or short array. When an element does not convert (a text that is no number, Null, a non-finite
+// value) the result is empty (unassigned) and `failure` says why: the caller keeps the values it
+// had.
 Variant CalcTaxAmounts(const Variant& args, AnsiString& failure);
 Variant CalcTaxAmounts(const Variant& args);
 // The split for invoices whose tax is taken on the gross amount: tax type "1" gives

@@ -1381,13 +1381,15 @@ int TClientDataSet::InternalPost() {
         if (viewCurrent)
             index = PlaceInView(row, appended, position);
     } else {
+        // Without a filter a row whose order keys stay keeps its place: equal keys keep
+        // the natural order, which an edit does not change.
+        const bool keepsPlace = viewCurrent && !HasFilter() && RowAt(CurrentIndex()) == row &&
+                                SameOrderPlace(*row, editValues_);
         const bool changed = !store_->SameValues(*row, editValues_);
         if (changed)
             store_->ModifyRow(row, std::move(editValues_));
         row->extra = std::move(editExtra_);
-        // In natural order without a filter the row keeps its place.
-        if (viewCurrent && !HasFilter() && (!order_ || order_->keys.empty()) &&
-            RowAt(CurrentIndex()) == row)
+        if (keepsPlace)
             index = CurrentIndex();
     }
     if (master_ && master_->Editing())
@@ -1403,6 +1405,18 @@ int TClientDataSet::InternalPost() {
     InternalSync();
     index = InternalIndexOfRow(row->id);
     return index >= 0 ? index : std::min(CurrentIndex(), InternalRecordCount() - 1);
+}
+
+bool TClientDataSet::SameOrderPlace(const TRow& row, const std::vector<Variant>& values) const {
+    if (!order_ || order_->keys.empty())
+        return true;
+    std::vector<Variant> stored, edited;
+    for (const Order::Key& key : order_->keys) {
+        const auto column = static_cast<std::size_t>(key.column);
+        stored.push_back(store_->Value(row, column));
+        edited.push_back(column < values.size() ? values[column] : Null());
+    }
+    return CompareKeys(stored.data(), edited.data()) == 0;
 }
 
 // Puts a row just linked at `position` of the view's list into the view, where a

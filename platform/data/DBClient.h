@@ -402,6 +402,8 @@ private:
     void RebuildView() const;
     void SortView() const;
     int PlaceInView(detail::TRow* row, bool appended, std::size_t position);
+    // Whether `values` order the row where its stored values do (no order: true).
+    bool SameOrderPlace(const detail::TRow& row, const std::vector<Variant>& values) const;
     std::vector<Variant> RowKeys(const detail::TRow& row) const;
     void BuildOrder();
     void ApplyOrder();

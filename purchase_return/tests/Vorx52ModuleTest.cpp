@@ -149,12 +149,14 @@ TEST_F(Vorx52Module, NewLineDefaults) {
 // The amount and tax steps the line rules call, and the header totals they end in.
 TEST_F(Vorx52Module, LineAmountTaxAndHeaderTotals) {
     ASSERT_TRUE(form->Modify());
+    form->HandlersOn = true;
     dm->cdsBody1->Edit();
     L("TJ008")->SetAsFloat(2.5);
     L("TJ048")->SetAsFloat(40);
     dm->ComputeLineAmount();
     EXPECT_DOUBLE_EQ(L("TJ010")->AsFloat(), 100);
-    EXPECT_DOUBLE_EQ(dm->LastAmount, 100);
+    // The amount rule the write ran took LastAmount back to 0.
+    EXPECT_DOUBLE_EQ(dm->LastAmount, 0);
     EXPECT_DOUBLE_EQ(L("TJ030")->AsFloat(), 100);
     EXPECT_DOUBLE_EQ(L("TJ031")->AsFloat(), 13);
     EXPECT_DOUBLE_EQ(L("TJ032")->AsFloat(), 100);
@@ -189,7 +191,9 @@ TEST_F(Vorx52Module, PackingStatesFollowTheReturnType) {
     const struct {
         const char *returnType, *packingUnit;
         bool packingLocked, quantityLocked;
-    } cases[] = {{"1", "", true, false}, {"1", "BOX", false, false}, {"2", "BOX", true, true}};
+        double quantity; // a price allowance carries none
+    } cases[] = {
+        {"1", "", true, false, 10}, {"1", "BOX", false, false, 10}, {"2", "BOX", true, true, 0}};
     for (const auto& c : cases) {
         L("TJ035")->SetAsString(c.returnType);
         SetFieldValue(L("TJ034"), c.packingUnit, false);
@@ -197,7 +201,7 @@ TEST_F(Vorx52Module, PackingStatesFollowTheReturnType) {
         dm->ApplyPackingStates(true);
         EXPECT_EQ(L("TJ024")->ReadOnly(), c.packingLocked) << c.returnType << c.packingUnit;
         EXPECT_EQ(L("TJ009")->ReadOnly(), c.quantityLocked) << c.returnType << c.packingUnit;
-        EXPECT_DOUBLE_EQ(L("TJ009")->AsFloat(), 10);
+        EXPECT_DOUBLE_EQ(L("TJ009")->AsFloat(), c.quantity);
         L("TJ009")->SetReadOnly(false);
     }
     EXPECT_DOUBLE_EQ(dm->SumQty({1.5, 2.25, 0}), 3.75);

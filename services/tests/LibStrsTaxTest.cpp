@@ -100,6 +100,19 @@ TEST(LibStrsTax, SplitReadsNumbersFromTextsAndAnyBounds) {
     ExpectSplit(CalcTaxAmounts(kvtest::AtTheTop(args)), {100, 5, 3000, 150});
 }
 
+TEST(LibStrsTax, DecimalsNotKnownYetLeaveTheSplitUnrounded) {
+    // Decimals -1 (a currency without settings) on either side, both split kinds.
+    const Variant same = VarArrayOf(
+        {AnsiString("RMB"), AnsiString("RMB"), 0.13, AnsiString("1"), 1, -1, -1, 100.005, 0, 0});
+    const double tax = 100.005 / (1 + 0.13) * 0.13;
+    ExpectSplit(CalcTaxAmounts(same), {100.005 - tax, tax, 100.005 - tax, tax});
+    ExpectSplit(CalcTaxAmountsOnGross(same), {100.005 - 100.005 * 0.13, 100.005 * 0.13,
+                                              100.005 - 100.005 * 0.13, 100.005 * 0.13});
+    const Variant foreign = VarArrayOf(
+        {AnsiString("USD"), AnsiString("RMB"), 0.05, AnsiString("2"), 7.1, 2, -1, 10.333, 0, 0});
+    ExpectSplit(CalcTaxAmounts(foreign), {10.33, 0.52, 10.333 * 7.1, 10.333 * 7.1 * 0.05});
+}
+
 TEST(LibStrsTax, ShortOrMissingArgumentsGiveZeros) {
     const Variant seven =
         VarArrayOf({AnsiString("NTD"), AnsiString("NTD"), 0.05, AnsiString("1"), 1, 0, 0});

@@ -124,6 +124,14 @@ TEST_F(CursorTest, PostedRecordsTakeThePlaceAFreshCursorGivesThem) {
         post("first", 40);
         post("append", 10);
         post("edit", 15);
+        // An edit that leaves the order's keys keeps the record where it is.
+        const AnsiString kept = people->FieldByName("ID")->AsString();
+        people->Edit();
+        people->FieldByName("NAME")->SetAsString("Eve");
+        people->Post();
+        EXPECT_EQ(people->FieldByName("ID")->AsString(), kept);
+        fresh->CloneCursor(people, false);
+        EXPECT_EQ(Column(people, "ID"), Column(fresh, "ID"));
     }
 }
 
