@@ -406,14 +406,17 @@ TEST_F(PriceCeiling, AnEngineeringItemIsNotHeldToTheCeiling) {
 TEST_F(PriceCeiling, DualUnitsCountThePlainPricingQuantity) {
     form->Brokers->SetSysParam("SYS024", "2");
     Limits("Y", "Y");
-    // The composite 1.2 normalises to 1.5; its pricing quantity is 3 plain units.
+    // The composite 1.2 normalises to 1.5, alone or as a list "1.2,0"; its pricing
+    // quantity is 3 plain units.
     standAloneHost
         .OnCounter("QtyAdd",
                    [](const Variant& p, const Variant&) {
-                       return kv::VarToStr(p[1]) == "1.2" ? Variant(1.5) : p[1];
+                       const bool list = kv::VarArrayHighBound(p, 1) >= 3;
+                       const kv::AnsiString sum = kv::VarToStr(list ? p[3] : p[1]);
+                       return sum == "1.2" || sum == "1.2,0" ? Variant(1.5) : p[1];
                    })
         .OnCounter("QtyDTos", [](const Variant& p, const Variant&) {
-            return kv::VarToStr(p[1]) == "1.2" ? Variant(3.0) : Variant("?");
+            return kv::VarToStr(p[1]) == "1.5" ? Variant(3.0) : Variant("?");
         });
     for (const char* amount : {"33.01", "33"}) {
         SCOPED_TRACE(amount);
