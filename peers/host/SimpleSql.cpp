@@ -119,7 +119,7 @@ bool IsAssignment(const std::vector<Token>& tokens, std::size_t at, std::string_
            tokens[at + 2].kind == Token::Kind::Value;
 }
 
-// The one write a client may send: the reset of the flag of an outsourced order's lines,
+// The one write a client may send: the reset of the flag of an outsourced return's lines,
 //   UPDATE MOCTK SET TK034 = v WHERE TK001 = v AND TK002 = v
 // (the two conditions in either order), each v a parameter (?, ?n) or a quoted text.
 bool IsFlagReset(const std::string& sql) {
@@ -135,7 +135,7 @@ bool IsFlagReset(const std::string& sql) {
 }
 
 [[noreturn]] void RefuseWrite() {
-    throw kv::EOleError("SimpleSql writes nothing but the flag of an outsourced order's lines "
+    throw kv::EOleError("SimpleSql writes nothing but the flag of an outsourced return's lines "
                         "(UPDATE MOCTK SET TK034 = ? WHERE TK001 = ? AND TK002 = ?)");
 }
 
