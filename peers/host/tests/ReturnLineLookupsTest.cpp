@@ -350,7 +350,7 @@ Variant SimpleSqlArgs(const char* sql, const char* column, const Variant& values
 
 // The receipt price of a line read by the receipt line's key, its values bound.
 TEST_F(ReturnLineLookupsTest, TheReceiptPriceIsReadByTheBoundKey) {
-    const char* sql = "SELECT TH018 FROM $$PURTH WHERE TH001 = ?1 AND TH002 = ?2 AND TH003 = ?3";
+    const char* sql = "SELECT TH018 FROM $$PURTH WHERE TH001 = ? AND TH002 = ? AND TH003 = ?";
     const Variant price =
         Run("SimpleSql", SimpleSqlArgs(sql, "TH018", Texts({"3401", "20250310001", "0002"})));
     ASSERT_EQ(kv::VarArrayHighBound(price, 1), 0);
