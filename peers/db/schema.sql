@@ -1090,6 +1090,44 @@ CREATE TABLE PURTJ (
 
 
 -- ==========================================================================
+-- Outsourcing
+-- ==========================================================================
+
+-- MOCTC: outsourced material documents, as far as a purchase return looks at them.
+CREATE TABLE MOCTC (
+    COMPANY     VARCHAR(10) DEFAULT '',     -- audit fields and row version
+    CREATOR     VARCHAR(10) DEFAULT '',
+    USR_GROUP   VARCHAR(10) DEFAULT '',
+    CREATE_DATE VARCHAR(17) DEFAULT '',
+    MODIFIER    VARCHAR(10) DEFAULT '',
+    MODI_DATE   VARCHAR(17) DEFAULT '',
+    FLAG        INTEGER NOT NULL DEFAULT 1,
+    TC001       VARCHAR(4) NOT NULL,        -- document type
+    TC002       VARCHAR(11) NOT NULL,       -- document number
+    TC009       VARCHAR(1) DEFAULT '',      -- confirm status: 'Y', 'N', 'V' void
+    TC018       VARCHAR(1) DEFAULT '',      -- source kind: '7' an outsourced return
+    TC019       VARCHAR(4) DEFAULT '',      -- source: outsourced return type
+    TC020       VARCHAR(11) DEFAULT '',     -- source: outsourced return number
+    PRIMARY KEY (TC001, TC002)
+);
+
+-- MOCTK: lines of outsourced returns; a purchase return made from one marks them.
+CREATE TABLE MOCTK (
+    COMPANY     VARCHAR(10) DEFAULT '',     -- audit fields and row version
+    CREATOR     VARCHAR(10) DEFAULT '',
+    USR_GROUP   VARCHAR(10) DEFAULT '',
+    CREATE_DATE VARCHAR(17) DEFAULT '',
+    MODIFIER    VARCHAR(10) DEFAULT '',
+    MODI_DATE   VARCHAR(17) DEFAULT '',
+    FLAG        INTEGER NOT NULL DEFAULT 1,
+    TK001       VARCHAR(4) NOT NULL,        -- outsourced return type
+    TK002       VARCHAR(11) NOT NULL,       -- outsourced return number
+    TK003       VARCHAR(4) NOT NULL,        -- line number
+    TK034       VARCHAR(1) DEFAULT '',      -- a purchase return was made from it 'Y'/'N'
+    PRIMARY KEY (TK001, TK002, TK003)
+);
+
+-- ==========================================================================
 -- Product serial numbers
 -- ==========================================================================
 
@@ -1298,4 +1336,4 @@ CREATE TABLE PSMTA (
 );
 
 
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;

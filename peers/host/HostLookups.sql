@@ -122,8 +122,8 @@ INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
 -- warehouses, currencies, units, users
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('CMSMC', '01', 'P',
-     'SELECT MC001, MC002, MC003 FROM CMSMC ORDER BY MC001',
-     '0 warehouse, 1 name, 2 factory');
+     'SELECT MC001, MC002, MC003 FROM CMSMC WHERE ?1 = '''' OR MC003 = ?1 ORDER BY MC001',
+     '[factory, optional]: 0 warehouse, 1 name, 2 factory; only the factory''s warehouses when one is given');
 INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('CMSMF', '01', 'P',
      'SELECT MF001, MF002 FROM CMSMF ORDER BY MF001',
@@ -272,3 +272,130 @@ INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
     ('INVMH', '01', 'P',
      'SELECT MB001, MB002, MB003, MB004 FROM INVMB WHERE MB001 LIKE ?1 || ''%'' ORDER BY MB001',
      '[typed text]: 0 item, 1 name, 2 spec, 3 stock unit');
+
+-- ==========================================================================
+-- Purchase-return line rules, save checks and pick windows
+-- ==========================================================================
+
+-- a unit the item converts to its stock unit
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVMD', '01', 'V',
+     'SELECT MD002, MD003, MD004 FROM INVMD WHERE MD001 = ?1 AND MD002 = ?2 AND MD003 <> 0 AND MD004 <> 0',
+     '[item, unit]: a row when the unit converts: 0 unit, 1 quantity in the unit, 2 the same quantity in the stock unit');
+
+-- the supplier's price of an item in force on a day
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURMB', '03', 'V',
+     'SELECT MB006, MB007, MB008, MB005 FROM PURMB WHERE MB001 = ?1 AND MB002 = ?2 AND MB003 = ?3 AND MB004 = ?4 AND MB005 <= ?5 AND (COALESCE(MB009, '''') = '''' OR MB009 >= ?6) ORDER BY MB005 DESC LIMIT 1',
+     '[item, supplier, currency, pricing unit, date, date]: 0 unit price, 1 price depends on the quantity, 2 price includes tax, 3 effective from');
+
+-- the return-price limit of an item and of a document type
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVMB', '04', 'V',
+     'SELECT MB002, MB003, MB004, '''', '''', '''', '''', MB031, MB032 FROM INVMB WHERE MB001 = ?1',
+     '[item]: 0 name, 1 spec, 2 stock unit, 7 return price limited, 8 allowed excess (a fraction)');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSMQ', '14', 'V',
+     'SELECT MQ002, MQ003, MQ008 FROM CMSMQ WHERE MQ001 = ?1',
+     '[type]: 0 name, 1 nature, 2 return prices limited');
+
+-- an order line by its key: its price
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTD', '04', 'V',
+     'SELECT TD004, TD005, TD006, TD007, TD008, TD009, TD020, TD010, TD011 FROM PURTD WHERE TD001 = ?1 AND TD002 = ?2 AND TD003 = ?3',
+     '[type, number, line]: 0 item, 1 name, 2 spec, 3 warehouse, 4 ordered, 5 unit, 6 pricing unit, 7 unit price, 8 amount');
+
+-- what is left to return of a receipt line of a confirmed receipt of the return's supplier,
+-- currency, invoice kind and tax type; 13 for documents of a multi-party-trade flow
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTH', '01', 'V',
+     'SELECT PURTH.TH004, PURTH.TH005, PURTH.TH006, PURTH.TH007, PURTH.TH009, PURTH.TH018, PURTH.TH021, PURTH.TH010, PURTH.TH020, PURTH.TH014, '''', '''', '''', PURTH.TH008 - PURTH.TH017, '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', PURTH.TH025, PURTH.TH026 - PURTH.TH027 FROM PURTH JOIN PURTG ON PURTG.TG001 = PURTH.TH001 AND PURTG.TG002 = PURTH.TH002 WHERE PURTG.TG005 = ?1 AND PURTG.TG007 = ?2 AND PURTG.TG009 = ?4 AND PURTG.TG010 = ?5 AND PURTH.TH001 = ?6 AND PURTH.TH002 = ?7 AND PURTH.TH003 = ?8 AND PURTG.TG013 = ''Y''',
+     '[supplier, currency, date (not used), invoice kind, tax type, type, number, line]: 0 item, 1 name, 2 spec, 3 warehouse, 4 unit, 5 price, 6 pricing unit, 7 lot, 8 location, 9 receipt date, 13 quantity left, 24 packing unit, 25 packing quantity left');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTH', '13', 'V',
+     'SELECT PURTH.TH004, PURTH.TH005, PURTH.TH006, PURTH.TH007, PURTH.TH009, PURTH.TH018, PURTH.TH021, PURTH.TH010, PURTH.TH020, PURTH.TH014, '''', '''', '''', PURTH.TH008 - PURTH.TH017, '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', PURTH.TH025, PURTH.TH026 - PURTH.TH027 FROM PURTH JOIN PURTG ON PURTG.TG001 = PURTH.TH001 AND PURTG.TG002 = PURTH.TH002 WHERE PURTG.TG005 = ?1 AND PURTG.TG007 = ?2 AND PURTG.TG009 = ?4 AND PURTG.TG010 = ?5 AND PURTH.TH001 = ?6 AND PURTH.TH002 = ?7 AND PURTH.TH003 = ?8 AND PURTG.TG013 = ''Y''',
+     '[supplier, currency, date (not used), invoice kind, tax type, type, number, line]: 0 item, 1 name, 2 spec, 3 warehouse, 4 unit, 5 price, 6 pricing unit, 7 lot, 8 location, 9 receipt date, 13 quantity left, 24 packing unit, 25 packing quantity left');
+
+-- what is left to return of an order line of a confirmed order of the return's supplier,
+-- currency and tax type (received less returned); 09 for documents of a flow, which read the
+-- received packing quantity in column 31 instead of 25
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTD', '03', 'V',
+     'SELECT PURTD.TD004, PURTD.TD005, PURTD.TD006, PURTD.TD007, PURTD.TD015 - PURTD.TD017, PURTD.TD008, PURTD.TD009, PURTD.TD010, PURTD.TD020, '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', PURTD.TD023, PURTD.TD025 FROM PURTD JOIN PURTC ON PURTC.TC001 = PURTD.TD001 AND PURTC.TC002 = PURTD.TD002 WHERE PURTD.TD001 = ?1 AND PURTD.TD002 = ?2 AND PURTD.TD003 = ?3 AND PURTC.TC004 = ?4 AND PURTC.TC005 = ?5 AND PURTC.TC008 = ?6 AND PURTC.TC014 = ''Y''',
+     '[type, number, line, supplier, currency, tax type]: 0 item, 1 name, 2 spec, 3 warehouse, 4 quantity left, 5 ordered, 6 unit, 7 unit price, 8 pricing unit, 24 packing unit, 25 received packing quantity');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTD', '09', 'V',
+     'SELECT PURTD.TD004, PURTD.TD005, PURTD.TD006, PURTD.TD007, PURTD.TD015 - PURTD.TD017, PURTD.TD008, PURTD.TD009, PURTD.TD010, PURTD.TD020, '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', '''', PURTD.TD023, '''', '''', '''', '''', '''', '''', PURTD.TD025 FROM PURTD JOIN PURTC ON PURTC.TC001 = PURTD.TD001 AND PURTC.TC002 = PURTD.TD002 WHERE PURTD.TD001 = ?1 AND PURTD.TD002 = ?2 AND PURTD.TD003 = ?3 AND PURTC.TC004 = ?4 AND PURTC.TC005 = ?5 AND PURTC.TC008 = ?6 AND PURTC.TC014 = ''Y''',
+     '[type, number, line, supplier, currency, tax type]: 0 item, 1 name, 2 spec, 3 warehouse, 4 quantity left, 5 ordered, 6 unit, 7 unit price, 8 pricing unit, 24 packing unit, 31 received packing quantity');
+
+-- a warehouse of a factory
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSMC', '03', 'V',
+     'SELECT MC002, MC003, MC004, MC005, MC006 FROM CMSMC WHERE MC001 = ?1 AND MC003 = ?2',
+     '[warehouse, factory]: a row when the warehouse belongs to the factory: 0 name, 1 factory, 2 kind, 3 locations used, 4 counted in stock');
+
+-- pick windows of the return's header and lines: the columns the form fills come first
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('BOMMI', '01', 'P',
+     'SELECT MI001, MI002, MI003, MI004 FROM BOMMI ORDER BY MI001',
+     '0 engineering item, 1 name, 2 spec, 3 unit');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVMD', '01', 'P',
+     'SELECT unit, factor, COALESCE(CMSMU.MU002, '''') FROM (SELECT 0 AS stock, MB004 AS unit, 1.0 AS factor FROM INVMB WHERE MB001 = ?1 UNION ALL SELECT 1, MD002, MD004 / MD003 FROM INVMD WHERE MD001 = ?1 AND MD003 <> 0 AND MD004 <> 0) LEFT JOIN CMSMU ON CMSMU.MU001 = unit ORDER BY stock, unit',
+     '[item]: the stock unit, then the units that convert to it: 0 unit, 1 how many of the stock unit one of it holds, 2 unit name');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSNI', '01', 'P',
+     'SELECT NI002, NI003, NI001 FROM CMSNI WHERE NI001 = ?1 ORDER BY NI002',
+     '[warehouse]: 0 location, 1 name, 2 warehouse');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVML', '03', 'P',
+     'SELECT INVML.ML004, INVML.ML005, INVML.ML002, INVML.ML003, COALESCE(INVME.ME003, ''''), COALESCE(INVME.ME005, '''') FROM INVML LEFT JOIN CMSMC ON CMSMC.MC001 = INVML.ML002 LEFT JOIN INVME ON INVME.ME001 = INVML.ML001 AND INVME.ME002 = INVML.ML004 WHERE INVML.ML001 = ?1 AND INVML.ML005 > 0 AND INVML.ML004 <> ''********************'' AND (?2 = '''' OR INVML.ML002 = ?2) AND (?3 IN ('''', ''**********'', ''##########'') OR INVML.ML003 = ?3) AND (?4 = '''' OR CMSMC.MC003 = ?4) ORDER BY INVML.ML004, INVML.ML002, INVML.ML003',
+     '[item, warehouse, location, factory; empty ones and a location of ten * or # do not filter]: lots in stock: 0 lot, 1 quantity in the stock unit, 2 warehouse, 3 location, 4 lot description, 5 expiry date');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTD', '11', 'P',
+     'SELECT PURTD.TD001, PURTD.TD002, PURTD.TD003, PURTD.TD004, PURTD.TD005, PURTD.TD006, PURTD.TD015 - PURTD.TD017, PURTD.TD009, PURTD.TD010, PURTC.TC003 FROM PURTD JOIN PURTC ON PURTC.TC001 = PURTD.TD001 AND PURTC.TC002 = PURTD.TD002 WHERE PURTC.TC004 = ?1 AND PURTC.TC005 = ?2 AND PURTC.TC008 = ?3 AND PURTC.TC014 = ''Y'' AND PURTD.TD015 - PURTD.TD017 > 0 AND (?4 = '''' OR PURTD.TD004 = ?4) AND (?7 = '''' OR PURTD.TD013 = ?7) ORDER BY PURTD.TD001, PURTD.TD002, PURTD.TD003',
+     '[supplier, currency, tax type, item, tax rate, line kind, project; an empty item or project does not filter]: lines of confirmed orders with something to return: 0-2 order type, number and line, 3 item, 4 name, 5 spec, 6 quantity left, 7 unit, 8 unit price, 9 order date');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTH', '15', 'P',
+     'SELECT PURTH.TH001, PURTH.TH002, PURTH.TH003, PURTH.TH004, PURTH.TH005, PURTH.TH006, PURTH.TH008 - PURTH.TH017, PURTH.TH009, PURTH.TH018, PURTG.TG003, PURTH.TH010 FROM PURTH JOIN PURTG ON PURTG.TG001 = PURTH.TH001 AND PURTG.TG002 = PURTH.TH002 WHERE PURTG.TG005 = ?1 AND PURTG.TG007 = ?2 AND PURTG.TG009 = ?3 AND PURTG.TG010 = ?4 AND PURTG.TG013 = ''Y'' AND (?6 = '''' OR PURTG.TG003 <= ?6) AND PURTH.TH008 - PURTH.TH017 > 0 AND (?8 = '''' OR PURTH.TH032 = ?8) ORDER BY PURTH.TH001, PURTH.TH002, PURTH.TH003',
+     '[supplier, currency, invoice kind, tax type, invoice number, date, line kind, project; an empty date or project does not filter]: lines of confirmed receipts up to the date with something left to return: 0-2 receipt type, number and line, 3 item, 4 name, 5 spec, 6 quantity left, 7 unit, 8 unit price, 9 receipt date, 10 lot');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURTH', '16', 'P',
+     'SELECT PURTH.TH001, PURTH.TH002, PURTH.TH003, PURTH.TH004, PURTH.TH005, PURTH.TH006, PURTH.TH008 - PURTH.TH017, PURTH.TH009, PURTH.TH018, PURTG.TG003, PURTH.TH010 FROM PURTH JOIN PURTG ON PURTG.TG001 = PURTH.TH001 AND PURTG.TG002 = PURTH.TH002 WHERE PURTG.TG005 = ?1 AND PURTG.TG007 = ?2 AND PURTG.TG009 = ?3 AND PURTG.TG010 = ?4 AND PURTG.TG013 = ''Y'' AND (?6 = '''' OR PURTG.TG003 <= ?6) AND PURTH.TH008 - PURTH.TH017 > 0 AND (?7 = '''' OR PURTH.TH004 = ?7) AND (?8 = '''' OR PURTH.TH032 = ?8) ORDER BY PURTH.TH001, PURTH.TH002, PURTH.TH003',
+     '[supplier, currency, invoice kind, tax type, invoice number, date, item, project; an empty date, item or project does not filter]: as 15, for documents of a multi-party-trade flow');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('INVLD', '01', 'P',
+     'SELECT NO001, NO002, NO003, NO004, NO005 FROM CMSNO ORDER BY NO001',
+     '[item (not used)]: the projects: 0 project, 1 name, 2 start, 3 end, 4 closed');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSME', '01', 'P',
+     'SELECT ME001, ME002, ME003 FROM CMSME ORDER BY ME001',
+     '0 department, 1 name, 2 factory');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSMB', '01', 'P',
+     'SELECT MB001, MB002, MB003 FROM CMSMB ORDER BY MB001',
+     '0 factory, 1 name, 2 address');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('MTPMA', '03', 'P',
+     'SELECT MTPMA.MA001, MTPMA.MA002, MTPMA.MA004, COALESCE(PURMA.MA002, ''''), MTPMA.MA006 FROM MTPMA LEFT JOIN PURMA ON PURMA.MA001 = MTPMA.MA004 WHERE MTPMA.MA003 = ?1 ORDER BY MTPMA.MA001',
+     '[side]: 0 flow, 1 name, 2 supplier, 3 supplier name, 4 database');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSMG', '01', 'P',
+     'SELECT MG003, MG002, MG004, MG001 FROM CMSMG WHERE MG001 = ?1 ORDER BY MG002 DESC',
+     '[currency]: its rates, newest first: 0 buying rate, 1 effective from, 2 selling rate, 3 currency');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSNA', '01', 'P',
+     'SELECT NA002, NA003, NA004 FROM CMSNA WHERE NA001 = ?1 ORDER BY NA002',
+     '[kind]: 0 terms, 1 name, 2 days to pay');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CUSTA', '01', 'P',
+     'SELECT TA001, TA002, TA003, TA004 FROM CUSTA ORDER BY TA001',
+     '0 handbook, 1 name, 2 valid from, 3 valid until');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('CMSNO', '01', 'P',
+     'SELECT NO001, NO002, NO003, NO004, NO005 FROM CMSNO ORDER BY NO001',
+     '0 project, 1 name, 2 start, 3 end, 4 closed');
+INSERT OR REPLACE INTO KRVLK (LK001, LK002, LK003, LK004, LK005) VALUES
+    ('PURMB', '15', 'P',
+     'SELECT INVMB.MB001, INVMB.MB002, INVMB.MB003, INVMB.MB066, PURMB.MB006, INVMB.MB022, PURMB.MB004, PURMB.MB001, INVMB.MB090, INVMB.MB091, PURMB.MB010, PURMB.MB005 FROM PURMB JOIN INVMB ON INVMB.MB001 = PURMB.MB001 WHERE PURMB.MB002 = ?2 AND PURMB.MB003 = ?3 AND PURMB.MB005 <= ?4 AND (COALESCE(PURMB.MB009, '''') = '''' OR PURMB.MB009 >= ?5) AND (?1 = '''' OR PURMB.MB001 = ?1) AND NOT EXISTS (SELECT 1 FROM PURMB AS newer WHERE newer.MB001 = PURMB.MB001 AND newer.MB002 = PURMB.MB002 AND newer.MB003 = PURMB.MB003 AND newer.MB004 = PURMB.MB004 AND newer.MB005 > PURMB.MB005 AND newer.MB005 <= ?4) ORDER BY PURMB.MB001, PURMB.MB004',
+     '[item, supplier, currency, date, date; an empty item does not filter]: the supplier''s prices in force on the day: 0 stock item, 1 name, 2 spec, 3 name/spec changeable, 4 unit price, 5 lot management, 6 pricing unit, 7 item, 8 packing unit, 9 fixed-weight coupling, 10 the supplier''s item code, 11 effective from');

@@ -1,5 +1,6 @@
 // The server functions of purchasing documents: exchange rates, supplier prices,
-// quantity sums and unit conversions, read from the company's tables.
+// quantity sums and conversions, unit conversions and the stock check, read from the
+// company's tables.
 #include "peers/host/HostContext.h"
 #include "peers/host/HostSql.h"
 #include "peers/host/ServerFunctions.h"
@@ -150,12 +151,46 @@ kv::Variant UnitConvert(const ServerCall& call) {
     return ArrayOf({kv::Variant(NumberParam(call, 1) * *from / *to)});
 }
 
+// QtyDTos [item, quantity, 0, from unit, to unit]: the quantity as a plain decimal number;
+// these companies keep no composite quantities, so it is the quantity itself.
+kv::Variant QtyDTos(const ServerCall& call) {
+    return kv::Variant(NumberParam(call, 1));
+}
+
+// The location that stands for every location of the warehouse: none given (ten "*") or
+// locations switched off (ten "#").
+bool IsEveryLocation(const std::string& location) {
+    return location == std::string(10, '*') || location == std::string(10, '#');
+}
+
+// The stock INVML holds of an item in a warehouse, location and lot.
+double StockHeld(const Database& db, const std::string& item, const std::string& warehouse,
+                 const std::string& location, const std::string& lot) {
+    Statement held = db.Prepare("SELECT TOTAL(ML005) FROM INVML WHERE ML001 = ?1 AND ML002 = ?2 "
+                                "AND ML004 = ?3 AND (?4 = '' OR ML003 = ?4)");
+    held.BindAll(item, warehouse, lot, IsEveryLocation(location) ? std::string() : location);
+    held.Step();
+    return held.Double(0);
+}
+
+// StockCheck [item, warehouse, stock quantity, stock unit, flag, lot, packing quantity,
+// location]: "W" when the stock held there is less than the stock quantity, else "".
+kv::Variant StockCheck(const ServerCall& call) {
+    constexpr double tolerance = 1e-9;
+    const double wanted = NumberParam(call, 2);
+    const double held = StockHeld(call.host.ReadOnlyData(), TextParam(call, 0), TextParam(call, 1),
+                                  TextParam(call, 7), TextParam(call, 5));
+    return kv::Variant(kv::AnsiString(wanted - held > tolerance ? "W" : ""));
+}
+
 } // namespace
 
 void RegisterPurchaseFunctions(ServerFunctions& functions) {
     functions.Register("ExchangeRate", ExchangeRate);
     functions.Register("PurUnitPrice", PurUnitPrice);
     functions.Register("QtyAdd", QtyAdd);
+    functions.Register("QtyDTos", QtyDTos);
+    functions.Register("StockCheck", StockCheck);
     functions.Register("UnitConvert", UnitConvert);
 }
 

@@ -44,7 +44,10 @@ private:
 
 // SimpleSql: [select text, column list, database, flag, optional values for
 // ?1..?n] -> rows. Only one reading SELECT, on the read-only connection under the
-// guard for client texts; "$$" (the database prefix) stands for nothing here.
+// guard for client texts; "$$" (the database prefix) stands for nothing here. The one
+// write it takes besides, on the read-write connection with its values bound, is
+// "UPDATE MOCTK SET TK034 = v WHERE TK001 = v AND TK002 = v" (v a parameter or a quoted
+// text), answered with no rows; every other write is refused.
 void RegisterSimpleSql(ServerFunctions& functions);
 // GetUserDefine: [company, user, program, section] -> the section's XML text or ''.
 // SetUserDefine: [company, user, program, "section/key", value] sets one key;
@@ -58,6 +61,10 @@ void RegisterUserDefine(ServerFunctions& functions);
 // rate] -> the supplier's price in force on the day (PURMB), with or without tax as
 // the tax type wants, in the currency's price decimals; 0 when none.
 // QtyAdd [item, quantity, quantity(, comma list)] -> the plain sum.
+// QtyDTos [item, quantity, 0, from unit, to unit] -> the quantity itself (plain quantities).
+// StockCheck [item, warehouse, stock quantity, stock unit, flag, lot, packing quantity,
+// location] -> "W" when INVML holds less than the stock quantity of the item in the warehouse,
+// location and lot (every location of the warehouse for ten "*" or ten "#"), else "".
 // UnitConvert [item, quantity, from unit(, to unit)] -> [converted quantity] through the
 // item's stock unit (INVMD); the stock unit when no target is given; [] for an
 // unknown item or unit.
