@@ -133,6 +133,12 @@ protected:
                           {{"MB001", "RM-1001"}, {"MB004", kv::Format("SN%d", {i})}, {"FLAG", 1}}));
             doc.Detail(body).push_back(line);
         }
+        if (dm->cdsMain->Active()) {
+            form->SetEditState(esBrowse);
+            dm->cdsBody1->Cancel();
+            dm->cdsMain->Cancel();
+            dm->cdsMain->Close();
+        }
         provider =
             std::make_unique<kvtest::TMemoryProvider>("pvdMain", fields, kv::TPacketRows{doc});
         dm->cdsMain->SetProvider(provider.get());
@@ -188,6 +194,18 @@ protected:
         dm->cdsBody1->Edit();
     }
 
+    // Queues an OK for each message box, in order; each box's text holds its code.
+    void AnswerOk(std::initializer_list<const char*> texts) {
+        for (const char* t : texts)
+            dialogs.Answer(kv::mrOk, t);
+    }
+    // Writes fields as the program does, without their rules.
+    static void Write(kv::TDataSet* DataSet, const Values& values) {
+        for (const auto& [name, value] : values)
+            vorx::SetFieldValueNoValidate(DataSet->FieldByName(name), kv::VarToStr(value), false);
+    }
+    bool SavedSince(std::size_t logSize) const { return provider->Log().size() > logSize; }
+
     kvtest::DialogScript dialogs;
     kvtest::ScriptedHost host;
     kv::ComFactoryRegistration standAloneFactory{
@@ -209,14 +227,175 @@ protected:
     TdmVorx52* dm = nullptr;
 };
 
-TEST_F(FormCheckTest, Probe) {
-    Open({}, {{{"serials", 2}}, {}});
-    EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
-    EXPECT_TRUE(dm->cdsFoot->Active());
-    EXPECT_EQ(dm->cdsFoot->RecordCount(), 2);
-    EXPECT_EQ(form->gdBody1->DataSource(), dm->dsBody1);
+// ---- The record check of a line ----
+
+struct RecordCase {
+    const char* name;
+    Values head;
+    Values line;
+    bool passes;
+    std::vector<const char*> messages;
+};
+
+TEST_F(FormCheckTest, TheRecordCheckRunsItsStepsInOrder) {
+    host.OnCheckValue("CMSMC", "03", VarArrayOf({"W01", "F01"}), VarArrayOf({"W01"}));
+    const Values stock = {{"TJ004C1", "Y"}};
+    const std::vector<RecordCase> cases = {
+        {"a complete formal line", {}, stock, true, {}},
+        {"warehouse of another factory",
+         {},
+         {{"TJ004C1", "Y"}, {"TJ011", "W09"}},
+         false,
+         {"E100099"}},
+        {"an engineering line skips the warehouse",
+         {},
+         {{"TJC01", "1"}, {"TJ004C1", "Y"}, {"TJ011", "W09"}},
+         true,
+         {}},
+        {"shelf life without its expiry date: refused, the check goes on",
+         {{"TI001E", "Y"}},
+         {{"TJ004C5", "Y"}, {"TJ038", "20250101"}, {"TJ043", "20250301"}},
+         false,
+         {"E200091", "E000003"}},
+        {"no shelf life, no dates", {}, {{"TJ004C5", "N"}}, true, {}},
+        {"multi-party return without its receipt",
+         {{"TI001C2", "29"}, {"TI035", "FL01"}},
+         {{"TJ013", "3401"}, {"TJ014", "20250401001"}},
+         false,
+         {"E100765"}},
+        {"multi-party return with its receipt",
+         {{"TI001C2", "29"}, {"TI035", "FL01"}},
+         {{"TJ013", "3401"}, {"TJ014", "20250401001"}, {"TJ015", "0001"}},
+         true,
+         {}},
+        {"order reference required, its line missing",
+         {{"TI001E", "Y"}},
+         {{"TJ016", "3301"}, {"TJ017", "20250301001"}},
+         false,
+         {"E000003"}},
+        {"a stock item without unit", {}, {{"TJ004C1", "Y"}, {"TJ007", ""}}, false, {"E000003"}},
+    };
+    for (const RecordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.head, {c.line});
+        ASSERT_TRUE(form->Modify());
+        EditLine(1);
+        host.ClearCalls();
+        for (const char* m : c.messages)
+            dialogs.Answer(kv::mrOk, m);
+        EXPECT_EQ(CheckLine(), c.passes);
+        EXPECT_EQ(Messages().size(), c.messages.size());
+        EXPECT_EQ(dm->cdsBody1->State(), kv::dsEdit);
+    }
+}
+
+TEST_F(FormCheckTest, TheRecordCheckNamesAndSelectsTheFieldItStopsAt) {
+    struct Stop {
+        Values head;
+        Values line;
+        const char* message;
+        const char* field;
+        bool selected;
+    };
+    const std::vector<Stop> stops = {
+        {{{"TI001E", "Y"}},
+         {{"TJ016", "3301"}, {"TJ017", "20250301001"}},
+         "E000003",
+         "TJ018",
+         false},
+        {{}, {{"TJ004C5", "Y"}, {"TJ038", "20250101"}}, "E200091", "TJ042", true},
+        {{}, {{"TJ004C1", "Y"}, {"TJ007", ""}}, "E000003", "TJ007", true},
+    };
+    host.OnCheckValue("CMSMC", "03", Variant(), VarArrayOf({"W01"}));
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.field);
+        Open(stop.head, {stop.line});
+        ASSERT_TRUE(form->Modify());
+        EditLine(1);
+        AnswerOk({stop.message});
+        EXPECT_FALSE(CheckLine());
+        if (stop.selected) {
+            EXPECT_EQ(form->gdBody1->SelectedField(), L(stop.field));
+        } else {
+            EXPECT_THAT(dialogs.Transcript().back().Text,
+                        ::testing::HasSubstr(L(stop.field)->DisplayLabel()));
+        }
+    }
+}
+
+TEST_F(FormCheckTest, APostTheRecordCheckRefusesKeepsTheLineInEdit) {
+    Open({}, {{{"TJ004C1", "Y"}, {"TJ011", "W09"}}});
     ASSERT_TRUE(form->Modify());
-    EXPECT_TRUE(form->LineCheckOn);
+    EditLine(1);
+    Write(dm->cdsBody1, {{"TJ005", "changed"}});
+    AnswerOk({"E100099"});
+    EXPECT_THROW(dm->cdsBody1->Post(), kv::EAbort);
+    EXPECT_EQ(dm->cdsBody1->State(), kv::dsEdit);
+    EXPECT_EQ(L("TJ005")->AsString(), "changed");
+
+    // The invoice dialog posts its lines with the line check off.
+    form->LineCheckOn = false;
+    dm->cdsBody1->Post();
+    EXPECT_EQ(dm->cdsBody1->State(), kv::dsBrowse);
+}
+
+// ---- The walk over the lines before a save ----
+
+TEST_F(FormCheckTest, TheSaveWalkStopsOnTheFirstFailingLineUntilEveryLinePasses) {
+    Sys("SYS095", "Y");
+    Sys("SYS093", "Y");
+    Sys("SYS096", "Y");
+    Open({}, {{},
+              {{"TJC01", "1"}, {"TJ004", "ENG-1"}},
+              {{"MB022C", "Y"}},
+              {{"TJ012", "L1"}, {"TJ046", NoLocation}},
+              {{"TJ012", "L1"}, {"TJ016", "3301"}, {"TJ017", "20250301001"}, {"TJ018", "0001"}},
+              {{"MB022C", "W"}}});
+    host.OnCheckValue("C", "17", VarArrayOf({"3501"}), VarArrayOf({"N"}));
+    ASSERT_TRUE(form->Modify());
+    const std::size_t before = provider->Log().size();
+    auto refusedAt = [&](const char* code, int line) {
+        SCOPED_TRACE(code);
+        AnswerOk({code});
+        EXPECT_FALSE(form->Save());
+        EXPECT_EQ(dm->cdsBody1->RecNo(), line);
+        EXPECT_EQ(form->EditState, esModify);
+        EXPECT_FALSE(SavedSince(before));
+    };
+    refusedAt("E200954", 2);
+    host.OnCheckValue("C", "17", VarArrayOf({"3501"}), VarArrayOf({"Y"}));
+    refusedAt("E100161", 3);
+    EditLine(3);
+    Write(dm->cdsBody1, {{"TJ012", "L3"}});
+    refusedAt("E200420", 4);
+    Sys("SYS096", "N");
+    refusedAt("E100061", 5);
+    host.OnCheckValue("PURTD", "03", Variant(), VarArrayOf({"3301"}));
+
+    // The lot that only warns asks once the walk is complete; Cancel keeps the document.
+    dialogs.Answer(kv::mrCancel, "W200240");
+    EXPECT_THROW(form->Save(), kv::EAbort);
+    EXPECT_FALSE(SavedSince(before));
+    dialogs.Answer(kv::mrOk, "W200240");
+    EXPECT_TRUE(form->Save());
+    EXPECT_TRUE(SavedSince(before));
+}
+
+TEST_F(FormCheckTest, OrderReferencesAreCheckedUnderTheHeadersFlow) {
+    const Values order = {{"TJ016", "3301"}, {"TJ017", "20250301001"}, {"TJ018", "0001"}};
+    for (const char* flow : {"", " FL01 "}) {
+        SCOPED_TRACE(flow);
+        Open({{"TI035", flow}}, {order});
+        ASSERT_TRUE(form->Modify());
+        host.ClearCalls();
+        AnswerOk({"E100061"});
+        EXPECT_FALSE(form->Save());
+        const kvtest::HostCall& lookup = host.LastCall("CheckValue");
+        EXPECT_EQ(kv::VarToStr(lookup.args.at(0)), "PURTD");
+        EXPECT_EQ(kv::VarToStr(lookup.args.at(1)), *flow ? "09" : "03");
+        EXPECT_EQ(kv::VarToStr(lookup.args.at(3)[3]), "S001");
+        EXPECT_EQ(kv::VarToStr(lookup.args.at(3)[5]), "2");
+    }
 }
 
 } // namespace
