@@ -55,9 +55,9 @@ namespace {
 using Values = std::map<std::string, Variant>;
 
 // Every message code the checks show, scripted as "KIND CODE %s".
-constexpr const char* CheckCodes[] = {"000003", "000032", "100061", "100099", "100161",
-                                      "100402", "100765", "200091", "200240", "200420",
-                                      "200467", "200954", "201075", "000005", "000001"};
+constexpr const char* CheckCodes[] = {"000003", "000032", "100061", "100099", "100161", "100402",
+                                      "100765", "200091", "200240", "200420", "200467", "200954",
+                                      "201075", "000005", "000001", "000007"};
 
 class FormCheckTest : public MachineFixture {
 protected:
@@ -178,6 +178,21 @@ protected:
         for (const Variant& p : sqls)
             out.push_back(kv::VarToStr(p[0]));
         return out;
+    }
+    // The SimpleSql calls on the outsourced tables MOCTC and MOCTK, in order.
+    std::vector<Variant> OutsourcedCalls() const {
+        std::vector<Variant> out;
+        for (const Variant& p : sqls)
+            if (kv::VarToStr(p[0]).find("$$MOCT") != std::string::npos)
+                out.push_back(p);
+        return out;
+    }
+    // Whether the outsourced line's reset ran.
+    bool ResetRan() const {
+        for (const Variant& p : OutsourcedCalls())
+            if (kv::VarToStr(p[0]).starts_with("UPDATE"))
+                return true;
+        return false;
     }
     // The record check of the current line as its post runs it: true when it passes,
     // false when it refuses silently or answers false.
@@ -395,6 +410,148 @@ TEST_F(FormCheckTest, OrderReferencesAreCheckedUnderTheHeadersFlow) {
         EXPECT_EQ(kv::VarToStr(lookup.args.at(1)), *flow ? "09" : "03");
         EXPECT_EQ(kv::VarToStr(lookup.args.at(3)[3]), "S001");
         EXPECT_EQ(kv::VarToStr(lookup.args.at(3)[5]), "2");
+    }
+}
+
+// ---- Deleting and voiding an outsourced return ----
+
+const Values Outsourced = {{"TI037", "5901"}, {"TI038", "20250401001"}};
+constexpr const char* ConfirmedReceipt = "TC009 = 'Y'";
+constexpr const char* AnyReceipt = "TC009 IN ('Y', 'N')";
+
+struct DeleteCase {
+    const char* name;
+    Values head;
+    std::vector<std::string> receipts; // the SimpleSql conditions that find rows
+    std::vector<std::pair<kv::TModalResult, const char*>> dialogs;
+    bool refusedByServer;
+    bool failReset;
+    bool deleted;
+    bool reset;
+};
+
+TEST_F(FormCheckTest, DeletingAnOutsourcedReturnResetsItsLineOnlyAfterTheDelete) {
+    const std::vector<DeleteCase> cases = {
+        {"not outsourced", {}, {}, {{kv::mrOk, "C000001"}}, false, false, true, false},
+        {"its receipt confirmed",
+         Outsourced,
+         {ConfirmedReceipt},
+         {{kv::mrOk, "E200467"}},
+         false,
+         false,
+         false,
+         false},
+        {"no receipt", Outsourced, {}, {{kv::mrOk, "C000001"}}, false, false, true, true},
+        {"an open receipt",
+         Outsourced,
+         {AnyReceipt},
+         {{kv::mrOk, "C000001"}},
+         false,
+         false,
+         true,
+         false},
+        {"the question cancelled",
+         Outsourced,
+         {},
+         {{kv::mrCancel, "C000001"}},
+         false,
+         false,
+         false,
+         false},
+        {"the server refuses",
+         Outsourced,
+         {},
+         {{kv::mrOk, "C000001"}, {kv::mrOk, "refused"}, {kv::mrOk, "E000007"}},
+         true,
+         false,
+         false,
+         false},
+        {"the reset fails",
+         Outsourced,
+         {},
+         {{kv::mrOk, "C000001"}, {kv::mrOk, "E000032 MOCTK is locked"}},
+         false,
+         true,
+         true,
+         true},
+    };
+    for (const DeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.head, {{}});
+        sqls.clear();
+        sqlRows = c.receipts;
+        failUpdate = c.failReset;
+        if (c.refusedByServer)
+            provider->FailRow([](const kv::TResolveRow&) { return true; }, "refused");
+        for (const auto& [result, text] : c.dialogs)
+            dialogs.Answer(result, text);
+        bool deleted = false;
+        try {
+            deleted = form->Delete(false);
+        } catch (const kv::EAbort&) {
+        }
+        EXPECT_EQ(deleted, c.deleted);
+        EXPECT_EQ(provider->Rows().empty(), c.deleted);
+        EXPECT_EQ(ResetRan(), c.reset);
+        EXPECT_EQ(OutsourcedCalls().empty(), c.head.empty()) << "only an outsourced return asks";
+    }
+    EXPECT_THAT(AlertLog("VORX52"), ::testing::HasSubstr("MOCTK is locked"));
+}
+
+TEST_F(FormCheckTest, TheOutsourcedStatementsTakeTheReturnsValuesAsBoundValues) {
+    Open({{"TI037", "5901"}, {"TI038", "O'1 OR 1=1"}}, {{}});
+    AnswerOk({"C000001"});
+    ASSERT_TRUE(form->Delete(true));
+    const std::vector<Variant> calls = OutsourcedCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    for (const Variant& call : calls) {
+        const std::string sql = kv::VarToStr(call[0]);
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(sql.find("O'1"), std::string::npos);
+        EXPECT_EQ(kv::VarToStr(call[2]), "DEMO");
+        EXPECT_EQ(kv::VarToStr(call[4][0]), "5901");
+        EXPECT_EQ(kv::VarToStr(call[4][1]), "O'1 OR 1=1");
+    }
+    EXPECT_EQ(kv::VarToStr(calls[0][1]), "TC009");
+    EXPECT_EQ(kv::VarToStr(calls[2][0]),
+              "UPDATE $$MOCTK SET TK034 = 'N' WHERE TK001 = ?1 AND TK002 = ?2");
+    EXPECT_EQ(kv::VarToStr(calls[2][1]), "TK034");
+}
+
+TEST_F(FormCheckTest, VoidingAnOutsourcedReturnResetsItsLineOnlyWhenTheVoidShows) {
+    struct VoidCase {
+        const char* name;
+        const char* confirm;
+        std::vector<std::string> receipts;
+        bool goesThrough;
+        bool commandRuns;
+        bool reset;
+    };
+    const std::vector<VoidCase> cases = {
+        {"voided", "N", {}, true, true, true},
+        {"the void does not go through", "N", {}, false, true, false},
+        {"its receipt confirmed", "N", {ConfirmedReceipt}, true, false, false},
+        {"an open receipt", "N", {AnyReceipt}, true, true, false},
+        {"unvoiding", "V", {}, true, true, false},
+    };
+    for (const VoidCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values head = Outsourced;
+        head["TI013"] = c.confirm;
+        Open(head, {{}});
+        sqls.clear();
+        sqlRows = c.receipts;
+        form->Actions.clear();
+        form->VoidGoesThrough = c.goesThrough;
+        if (!c.commandRuns)
+            AnswerOk({"E200467"});
+        form->miInvalid->SetEnabled(true);
+        try {
+            form->miInvalid->Click();
+        } catch (const kv::EAbort&) {
+        }
+        EXPECT_EQ(form->Actions.empty(), !c.commandRuns);
+        EXPECT_EQ(ResetRan(), c.reset);
     }
 }
 
