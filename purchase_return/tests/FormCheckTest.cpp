@@ -555,4 +555,203 @@ TEST_F(FormCheckTest, VoidingAnOutsourcedReturnResetsItsLineOnlyWhenTheVoidShows
     }
 }
 
+// ---- Confirming and unconfirming ----
+
+TEST_F(FormCheckTest, OnlyAReturnNotTransferredMayBeUnconfirmed) {
+    for (const char* transfer : {"U", "Y", "u", "", "N"}) {
+        SCOPED_TRACE(transfer);
+        Open({{"TI013", "Y"}, {"TI036", transfer}}, {{}});
+        const bool open = std::string_view(transfer) == "N";
+        form->Actions.clear();
+        if (!open)
+            AnswerOk({"E100402"});
+        form->miUnConfirm->SetEnabled(true);
+        if (open)
+            form->miUnConfirm->Click();
+        else
+            EXPECT_THROW(form->miUnConfirm->Click(), kv::EAbort);
+        EXPECT_EQ(form->Actions, open ? std::vector<int>{saUnconfirm} : std::vector<int>{});
+
+        if (!open)
+            AnswerOk({"E100402"});
+        EXPECT_EQ(form->CanChangeState(saUnconfirm), open);
+    }
+}
+
+TEST_F(FormCheckTest, AConfirmNeedsTheLotsOfFormalLinesWhateverTheLotSetting) {
+    Sys("SYS095", "N");
+    Open({}, {{{"MB022C", "W"}},
+              {{"TJC01", "1"}, {"MB022C", "Y"}},
+              {{"TJ012", "L1"}, {"MB022C", "Y"}},
+              {{"MB022C", "N"}}});
+    dialogs.Answer(kv::mrCancel, "W200240");
+    EXPECT_THROW(form->CanChangeState(saConfirm), kv::EAbort);
+    dialogs.Answer(kv::mrOk, "W200240");
+    EXPECT_TRUE(form->CanChangeState(saConfirm));
+
+    Open({}, {{{"MB022C", "W"}}, {{"MB022C", "T"}}, {{"MB022C", "Y"}}});
+    AnswerOk({"E100161"});
+    EXPECT_FALSE(form->CanChangeState(saConfirm));
+    EXPECT_EQ(dm->cdsBody1->RecNo(), 2);
+
+    // The framework's confirm command asks the form first.
+    form->Actions.clear();
+    AnswerOk({"E100161"});
+    form->miConfirm->SetEnabled(true);
+    form->miConfirm->Click();
+    EXPECT_EQ(form->Actions, std::vector<int>{saConfirm});
+}
+
+// ---- The line grid ----
+
+TEST_F(FormCheckTest, CtrlDeleteRefusesALineWithSerialNumbers) {
+    Open({}, {{{"serials", 2}}, {}});
+    auto ctrlDelete = [&] {
+        Word key = kv::VK_DELETE;
+        form->gdBody1->OnKeyDown(form->gdBody1, key, {kv::ssCtrl});
+        EXPECT_EQ(key, 0);
+    };
+    ctrlDelete(); // browsing: nothing asked, nothing deleted
+    EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
+
+    ASSERT_TRUE(form->Modify());
+    dm->cdsBody1->SetRecNo(1);
+    ASSERT_FALSE(dm->cdsFoot->IsEmpty());
+    AnswerOk({"E201075"});
+    EXPECT_THROW(ctrlDelete(), kv::EAbort);
+    EXPECT_EQ(dm->cdsBody1->RecordCount(), 2);
+
+    dm->cdsBody1->SetRecNo(2);
+    AnswerOk({"C000005"});
+    ctrlDelete();
+    EXPECT_EQ(dm->cdsBody1->RecordCount(), 1);
+}
+
+TEST_F(FormCheckTest, TypingIntoTheStockColumnsIsSwallowedAndTypingAnAmountIsMarked) {
+    Open({}, {{}});
+    ASSERT_TRUE(form->Modify());
+    struct Column {
+        const char* field;
+        bool swallowed;
+        bool amountTyped;
+    };
+    for (const Column& c : {Column{"TJ009", false, false}, Column{"TJ022", true, false},
+                            Column{"TJ049", true, false}, Column{"TJ010", false, true}}) {
+        SCOPED_TRACE(c.field);
+        L(c.field)->SetVisible(true);
+        form->gdBody1->SetSelectedField(L(c.field));
+        ASSERT_EQ(form->gdBody1->SelectedField(), L(c.field));
+        form->AmountTyped = false;
+        char key = '5';
+        form->gdBody1->OnKeyPress(form->gdBody1, key);
+        EXPECT_EQ(key == 0, c.swallowed);
+        EXPECT_EQ(form->AmountTyped, c.amountTyped);
+    }
+}
+
+TEST_F(FormCheckTest, LeavingTheGridForTheHeaderPostsTheLineAndShowsOnlyRealFailures) {
+    Sys("SYS180", "Y");
+    host.OnCheckValue("CMSMC", "03", Variant(), VarArrayOf({"W01"}));
+    Open({}, {{}});
+    ASSERT_TRUE(form->Modify());
+    ASSERT_EQ(form->ActiveControl(), form->gdBody1);
+    EditLine(1);
+    Write(dm->cdsBody1, {{"TJ004C1", "Y"}, {"TJ007", ""}});
+    AnswerOk({"E000003"});
+    form->edTI014->SetFocus(); // the refusal said why: nothing more
+    EXPECT_EQ(dm->cdsBody1->State(), kv::dsEdit);
+
+    Write(dm->cdsBody1, {{"TJ007", "PCS"}});
+    L("UDF01")->Clear();
+    L("UDF01")->SetRequired(true);
+    dialogs.Answer(kv::mrOk, "E000032");
+    form->gdBody1->SetFocus();
+    form->edTI014->SetFocus(); // any other failure of the post is shown
+    EXPECT_EQ(dm->cdsBody1->State(), kv::dsEdit);
+
+    L("UDF01")->SetRequired(false);
+    form->edTI004->SetEnabled(true);
+    form->edTI046->SetEnabled(true);
+    form->gdBody1->SetFocus();
+    form->edTI014->SetFocus();
+    EXPECT_EQ(dm->cdsBody1->State(), kv::dsBrowse);
+    EXPECT_FALSE(form->edTI004->Enabled()) << "the document has lines";
+    EXPECT_FALSE(form->edTI046->Enabled());
+}
+
+TEST_F(FormCheckTest, TheProjectEditIsClosedWhileALineIsInserted) {
+    Sys("SYS180", "Y");
+    Open({}, {});
+    ASSERT_TRUE(form->Modify());
+    ASSERT_EQ(dm->cdsBody1->State(), kv::dsInsert); // the grid starts the first line
+    form->gdBody1->OnColEnter(form->gdBody1);
+    EXPECT_FALSE(form->edTI046->Enabled());
+    dm->cdsBody1->Cancel();
+    form->gdBody1->OnColEnter(form->gdBody1);
+    EXPECT_TRUE(form->edTI046->Enabled());
+    Sys("SYS180", "N");
+    form->gdBody1->OnColEnter(form->gdBody1);
+    EXPECT_FALSE(form->edTI046->Enabled());
+}
+
+// ---- The serial-number button ----
+
+TEST_F(FormCheckTest, TheSerialButtonOpensNothingWithoutASerialFormAndSaysSo) {
+    Sys("SYS179", "Y");
+    struct Press {
+        const char* name;
+        Values line;
+        std::vector<std::pair<kv::TModalResult, const char*>> dialogs;
+    };
+    const Values serial = {{"MB454C", "Y"}, {"TJ009", 2.0}};
+    auto with = [&](Values v) {
+        v.insert(serial.begin(), serial.end());
+        return v;
+    };
+    const std::vector<Press> presses = {
+        {"a lot", with({{"TJ012", "L1"}, {"MB022C", "Y"}}), {{kv::mrOk, "E000032"}}},
+        {"no lot, lot required", with({{"MB022C", "Y"}}), {{kv::mrOk, "E100161"}}},
+        {"no lot, lot required by type", with({{"MB022C", "T"}}), {{kv::mrOk, "E100161"}}},
+        {"no lot, warned, OK",
+         with({{"MB022C", "W"}}),
+         {{kv::mrOk, "W200240"}, {kv::mrOk, "E000032"}}},
+        {"no lot, warned, Cancel", with({{"MB022C", "W"}}), {{kv::mrCancel, "W200240"}}},
+        {"no lot needed", with({{"MB022C", "N"}}), {{kv::mrOk, "E000032"}}},
+        {"no lot management", with({{"MB022C", ""}}), {}},
+        {"quantity 0", {{"MB454C", "Y"}, {"TJ009", 0.0}, {"TJ012", "L1"}}, {}},
+        {"no serials", {{"MB454C", "N"}, {"TJ009", 2.0}, {"TJ012", "L1"}}, {}},
+    };
+    std::vector<Values> lines;
+    for (const Press& p : presses)
+        lines.push_back(p.line);
+    Open({}, lines);
+    ASSERT_EQ(form->SerialForm, nullptr);
+    for (std::size_t i = 0; i < presses.size(); ++i) {
+        SCOPED_TRACE(presses[i].name);
+        dm->cdsBody1->SetRecNo(static_cast<int>(i) + 1);
+        const std::size_t shown = dialogs.Transcript().size();
+        for (const auto& [result, text] : presses[i].dialogs)
+            dialogs.Answer(result, text);
+        try {
+            form->gdBody1IButton->Click();
+        } catch (const kv::EAbort&) {
+        }
+        EXPECT_EQ(dialogs.Transcript().size() - shown, presses[i].dialogs.size());
+    }
+    Sys("SYS179", "N");
+    dm->cdsBody1->SetRecNo(1);
+    form->gdBody1IButton->Click();
+    EXPECT_TRUE(dialogs.Done());
+}
+
+TEST_F(FormCheckTest, TheSerialButtonPostsThePendingLineFirst) {
+    Open({}, {{}});
+    ASSERT_TRUE(form->Modify());
+    EditLine(1);
+    Write(dm->cdsBody1, {{"TJ005", "changed"}});
+    form->gdBody1IButton->Click();
+    EXPECT_EQ(dm->cdsBody1->State(), kv::dsBrowse);
+    EXPECT_EQ(L("TJ005")->AsString(), "changed");
+}
+
 } // namespace
