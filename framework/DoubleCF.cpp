@@ -1399,6 +1399,10 @@ void TfrmDouble::ShowApproveOpinion() {}
 void TfrmDouble::CopyFromSource() {}
 bool TfrmDouble::ChangeDocState(std::uint8_t Action, bool) {
     CurrentAction = Action;
+    // The document program's own checks come first; a refusal ends the action
+    // there, as done, after the program's own message.
+    if (!CanChangeState(Action))
+        return true;
     return false;
 }
 void TfrmDouble::BeforeCopySourceLines() {}

@@ -5,13 +5,17 @@
 #include "controls/FDbChkBox.h"
 #include "controls/KrvEdit.h"
 #include "platform/classes/TypInfo.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/Messages.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/widgets/KvBtnDBCombo.h"
 #include "platform/widgets/WwDBComb.h"
+#include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 
 namespace vorx {
@@ -86,6 +90,13 @@ KV_IMPLEMENT_CLASS(TfrmVorx52, [](auto& c) {
     c.Field("btncall", &TfrmVorx52::btncall);
     c.Field("btnGOYQ38", &TfrmVorx52::btnGOYQ38);
     c.Method("FormCreate", &TfrmVorx52::FormCreate);
+    c.Method("miInvalidClick", &TfrmVorx52::miInvalidClick);
+    c.Method("miUnConfirmClick", &TfrmVorx52::miUnConfirmClick);
+    c.Method("gdBody1Exit", &TfrmVorx52::gdBody1Exit);
+    c.Method("gdBody1KeyDown", &TfrmVorx52::gdBody1KeyDown);
+    c.Method("gdBody1ColEnter", &TfrmVorx52::gdBody1ColEnter);
+    c.Method("gdBody1KeyPress", &TfrmVorx52::gdBody1KeyPress);
+    c.Method("gdBody1IButtonClick", &TfrmVorx52::gdBody1IButtonClick);
 });
 
 namespace {
@@ -427,6 +438,423 @@ bool TfrmVorx52::Modify() {
     }
     LockHeaderWhenLined(true);
     return result;
+}
+
+// ---- Form checks -------------------------------------------------------------------
+
+namespace {
+
+// Line types of TJC01.
+constexpr const char* EngineeringItem = "1";
+constexpr const char* FormalItem = "2";
+// The outsourced receipt type whose lines a return takes back.
+constexpr const char* OutsourcedReceiptType = "7";
+// The alert log tag of the outsourced line's reset.
+constexpr const char* OutsourcedResetTag = "Vorx52CF outsourced reset :";
+constexpr const char* FormLangClass = "TfrmVorx52";
+
+bool Editing(const TDataSet* DataSet) {
+    return DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
+}
+
+void PostWhenEditing(TDataSet* DataSet) {
+    if (Editing(DataSet))
+        DataSet->Post();
+}
+
+AnsiString ValueOf(const TField* Field) {
+    return Field ? Trim(Field->AsString()) : AnsiString();
+}
+
+bool Filled(std::initializer_list<const TField*> Fields) {
+    for (const TField* f : Fields)
+        if (ValueOf(f).empty())
+            return false;
+    return true;
+}
+
+// A SimpleSql answer holds a row: an array with at least one element.
+bool HasRows(const Variant& Answer) {
+    return VarIsArray(Answer) && VarArrayHighBound(Answer, 1) >= VarArrayLowBound(Answer, 1);
+}
+
+// Column n of a lookup row ('' beyond its last column).
+AnsiString RowColumn(const TLookupRow& Row, int n) {
+    if (!VarIsArray(Row) || n > VarArrayHighBound(Row, 1))
+        return {};
+    return VarToStr(Row[n]);
+}
+
+} // namespace
+
+void TfrmVorx52::ShowCheckMessage(const char* Code, const AnsiString& Argument) {
+    Brokers->ShowMsg("E", Code, {Argument});
+}
+
+void TfrmVorx52::RefuseLine(const char* Code, const AnsiString& Argument) {
+    ShowCheckMessage(Code, Argument);
+    Abort();
+}
+
+// -- The record check of a line --
+
+bool TfrmVorx52::ValidateRequired(TDataSet* DataSet) {
+    TdmVorx52* dm = ReturnModule();
+    if (!dm || DataSet != dm->cdsBody1 || !LineCheckOn)
+        return TfrmDouble::ValidateRequired(DataSet);
+    if (!TfrmDouble::ValidateRequired(DataSet))
+        return false;
+    return CheckLineRecord();
+}
+
+bool TfrmVorx52::CheckLineRecord() {
+    TdmVorx52* dm = ReturnModule();
+    const bool formal = ValueOf(dm->cdsBody1TJC01) == FormalItem;
+    bool result = true;
+    if (formal) {
+        CheckLineWarehouse();
+        result = CheckShelfLifeDates();
+    }
+    CheckMultiPartyReceipt();
+    CheckOrderReference();
+    CheckLineUnit();
+    if (formal)
+        dm->CheckLineStock();
+    return result;
+}
+
+void TfrmVorx52::CheckLineWarehouse() {
+    TdmVorx52* dm = ReturnModule();
+    if (ValueOf(dm->cdsBody1TJ004C1).empty())
+        return;
+    Variant answer;
+    const Variant params =
+        VarArrayOf({dm->cdsBody1TJ011->AsString(), dm->cdsMainTI005->AsString()});
+    if (!dm->QueryFieldValue(dm->cdsBody1TJ011, "CMSMC", "03", params, answer))
+        RefuseLine("100099");
+}
+
+bool TfrmVorx52::CheckShelfLifeDates() {
+    TdmVorx52* dm = ReturnModule();
+    if (ValueOf(dm->cdsBody1TJ004C5) != "Y")
+        return true;
+    for (TField* date :
+         std::initializer_list<TField*>{dm->cdsBody1TJ038, dm->cdsBody1TJ042, dm->cdsBody1TJ043}) {
+        if (!ValueOf(date).empty())
+            continue;
+        ShowCheckMessage("200091");
+        if (gdBody1)
+            gdBody1->SetSelectedField(date);
+        return false;
+    }
+    return true;
+}
+
+void TfrmVorx52::CheckMultiPartyReceipt() {
+    TdmVorx52* dm = ReturnModule();
+    if (ValueOf(dm->cdsMainTI001C2) == MultiPartyNature &&
+        !Filled({dm->cdsBody1TJ013, dm->cdsBody1TJ014, dm->cdsBody1TJ015}))
+        RefuseLine("100765");
+}
+
+void TfrmVorx52::CheckOrderReference() {
+    TdmVorx52* dm = ReturnModule();
+    if (ValueOf(dm->cdsMainTI001E) != "Y")
+        return;
+    for (TField* part :
+         std::initializer_list<TField*>{dm->cdsBody1TJ016, dm->cdsBody1TJ017, dm->cdsBody1TJ018})
+        if (ValueOf(part).empty())
+            RefuseLine("000003", part->DisplayLabel());
+}
+
+void TfrmVorx52::CheckLineUnit() {
+    TdmVorx52* dm = ReturnModule();
+    if (ValueOf(dm->cdsBody1TJ004C1).empty() || !ValueOf(dm->cdsBody1TJ007).empty())
+        return;
+    ShowCheckMessage("000003", dm->cdsBody1TJ007->DisplayLabel());
+    if (gdBody1)
+        gdBody1->SetSelectedField(dm->cdsBody1TJ007);
+    Abort();
+}
+
+// -- The walk over the lines before a save --
+
+TfrmVorx52::TLotNeed TfrmVorx52::LineLotNeed() const {
+    TdmVorx52* dm = ReturnModule();
+    if (ValueOf(dm->cdsBody1TJC01) != FormalItem || ValueOf(dm->cdsBody1TJ012) != NoLot)
+        return TLotNeed::None;
+    const AnsiString management = ValueOf(dm->cdsBody1MB022C);
+    if (management == "Y" || management == "T")
+        return TLotNeed::Required;
+    return management == "W" ? TLotNeed::Warned : TLotNeed::None;
+}
+
+AnsiString TfrmVorx52::FailedSaveTest(bool& Warned) {
+    TdmVorx52* dm = ReturnModule();
+    const AnsiString type = ValueOf(dm->cdsBody1TJC01);
+    if (type == EngineeringItem) {
+        TLookupRow row;
+        if (dm->LookupRow(dm->cdsBody1TJ004, "C", "17", VarArrayOf({dm->cdsMainTI001->AsString()}),
+                          row) &&
+            RowColumn(row, 1) == "N")
+            return "200954";
+    }
+    if (type == FormalItem && IsYes(SysParam("SYS095"))) {
+        const TLotNeed need = LineLotNeed();
+        if (need == TLotNeed::Required)
+            return "100161";
+        Warned = Warned || need == TLotNeed::Warned;
+    }
+    if (type == FormalItem && IsYes(SysParam("SYS093")) && IsYes(SysParam("SYS096")) &&
+        ValueOf(dm->cdsBody1TJ046) == NoLocation)
+        return "200420";
+    if (Filled({dm->cdsBody1TJ016, dm->cdsBody1TJ017, dm->cdsBody1TJ018})) {
+        const char* check = ValueOf(dm->cdsMainTI035).empty() ? "03" : "09";
+        const Variant params =
+            VarArrayOf({dm->cdsBody1TJ016->AsString(), dm->cdsBody1TJ017->AsString(),
+                        dm->cdsBody1TJ018->AsString(), dm->cdsMainTI004->AsString(),
+                        dm->cdsMainTI006->AsString(), dm->cdsMainTI009->AsString()});
+        Variant answer;
+        if (!dm->QueryFieldValue(dm->cdsBody1TJ016, "PURTD", check, params, answer))
+            return "100061";
+    }
+    return {};
+}
+
+bool TfrmVorx52::WalkLinesBeforeSave() {
+    TdmVorx52* dm = ReturnModule();
+    TClientDataSet* body = dm->cdsBody1;
+    bool warned = false;
+    AnsiString failed;
+    {
+        const TControlsDisabled screen(body);
+        for (body->First(); !body->Eof() && failed.empty();) {
+            failed = FailedSaveTest(warned);
+            if (failed.empty())
+                body->Next();
+        }
+    }
+    if (!failed.empty()) {
+        ShowCheckMessage(failed.c_str());
+        return false;
+    }
+    if (warned)
+        Brokers->ShowMsg("W", "200240", {AnsiString()});
+    return true;
+}
+
+bool TfrmVorx52::Save() {
+    TdmVorx52* dm = ReturnModule();
+    if (!dm)
+        return TfrmDouble::Save();
+    PostWhenEditing(dm->cdsMain);
+    dm->cdsMain->Edit();
+    PostWhenEditing(dm->cdsBody1);
+    if (!WalkLinesBeforeSave())
+        return false;
+    return TfrmDouble::Save();
+}
+
+// -- Deleting and voiding an outsourced return --
+
+bool TfrmVorx52::OutsourcedRowsExist(const AnsiString& Condition, const TOutsourcedLine& Line) {
+    const AnsiString sql = "SELECT TC009 FROM $$MOCTC WHERE " + Condition + " AND TC018 = '" +
+                           OutsourcedReceiptType + "' AND TC019 = ?1 AND TC020 = ?2";
+    Variant answer;
+    Brokers->GetCounter("SimpleSql",
+                        VarArrayOf({sql, "TC009", DBName, "N", VarArrayOf({Line.Type, Line.No})}),
+                        answer);
+    return HasRows(answer);
+}
+
+TfrmVorx52::TOutsourcedLine TfrmVorx52::CheckOutsourcedReturn() {
+    TOutsourcedLine line;
+    TdmVorx52* dm = ReturnModule();
+    if (!dm || !Filled({dm->cdsMainTI037, dm->cdsMainTI038}))
+        return line;
+    line.Type = dm->cdsMainTI037->AsString();
+    line.No = dm->cdsMainTI038->AsString();
+    if (OutsourcedRowsExist("TC009 = 'Y'", line))
+        RefuseLine("200467");
+    line.ResetDue = !OutsourcedRowsExist("TC009 IN ('Y', 'N')", line);
+    return line;
+}
+
+void TfrmVorx52::ResetOutsourcedLine(const TOutsourcedLine& Line) {
+    if (!Line.ResetDue)
+        return;
+    const AnsiString sql = "UPDATE $$MOCTK SET TK034 = 'N' WHERE TK001 = ?1 AND TK002 = ?2";
+    try {
+        Variant answer;
+        Brokers->GetCounter(
+            "SimpleSql", VarArrayOf({sql, "TK034", DBName, "N", VarArrayOf({Line.Type, Line.No})}),
+            answer);
+    } catch (const Exception& e) {
+        WriteAlertLog(Brokers->ProgramID, OutsourcedResetTag + e.Message(), "D");
+        ShowCheckMessage("000032", e.Message());
+    }
+}
+
+bool TfrmVorx52::Delete(bool) {
+    const TOutsourcedLine outsourced = CheckOutsourcedReturn();
+    const bool deleted = TfrmDouble::Delete(true);
+    if (deleted)
+        ResetOutsourcedLine(outsourced);
+    return deleted;
+}
+
+void TfrmVorx52::miInvalidClick(TObject* Sender) {
+    const TOutsourcedLine outsourced = CheckOutsourcedReturn();
+    TField* confirm = HeadField("TI013");
+    const bool wasVoid = ValueOf(confirm) == ConfirmVoid;
+    TfrmDouble::miInvalidClick(Sender);
+    confirm = HeadField("TI013");
+    if (!wasVoid && ValueOf(confirm) == ConfirmVoid)
+        ResetOutsourcedLine(outsourced);
+}
+
+// -- Confirming and unconfirming --
+
+bool TfrmVorx52::IsTransferred() const {
+    return ValueOf(HeadField("TI036")) != "N";
+}
+
+void TfrmVorx52::miUnConfirmClick(TObject* Sender) {
+    if (IsTransferred())
+        RefuseLine("100402");
+    TfrmDouble::miUnConfirmClick(Sender);
+}
+
+bool TfrmVorx52::WalkLotsBeforeConfirm() {
+    TdmVorx52* dm = ReturnModule();
+    if (!dm)
+        return true;
+    TClientDataSet* body = dm->cdsBody1;
+    bool warned = false;
+    {
+        const TControlsDisabled screen(body);
+        for (body->First(); !body->Eof(); body->Next()) {
+            const TLotNeed need = LineLotNeed();
+            if (need == TLotNeed::Required) {
+                ShowCheckMessage("100161");
+                return false;
+            }
+            warned = warned || need == TLotNeed::Warned;
+        }
+    }
+    if (warned)
+        Brokers->ShowMsg("W", "200240", {AnsiString()});
+    return true;
+}
+
+bool TfrmVorx52::CanChangeState(std::uint8_t Action) {
+    if (!TfrmDouble::CanChangeState(Action))
+        return false;
+    if (Action == saConfirm)
+        return WalkLotsBeforeConfirm();
+    if (Action == saUnconfirm && IsTransferred()) {
+        ShowCheckMessage("100402");
+        return false;
+    }
+    return true;
+}
+
+// -- The line grid --
+
+bool TfrmVorx52::FocusGoesToHeader() const {
+    const TWinControl* next = ActiveControl();
+    return next && ((pnlHead && pnlHead->ContainsControl(next)) ||
+                    (pgHead && pgHead->ContainsControl(next)));
+}
+
+void TfrmVorx52::GateProjectEditByLines() {
+    SetEnabledIf(edTI046, IsYes(SysParam("SYS180")) && !DocumentHasLines());
+}
+
+void TfrmVorx52::gdBody1Exit(TObject* Sender) {
+    TdmVorx52* dm = ReturnModule();
+    if (dm && Editing(dm->cdsBody1) && FocusGoesToHeader()) {
+        // Leaving for the header: a line the record check refused has said why and
+        // stays in edit; any other failure of the post is shown here.
+        try {
+            TfrmDouble::gdBody1Exit(Sender);
+        } catch (const EAbort&) {
+        } catch (const Exception& e) {
+            ShowCheckMessage("000032", e.Message());
+        }
+    } else {
+        TfrmDouble::gdBody1Exit(Sender);
+    }
+    SetEnabledIf(edTI004, !DocumentHasLines());
+    GateProjectEditByLines();
+}
+
+bool TfrmVorx52::CurrentLineHasSerials() const {
+    TdmVorx52* dm = ReturnModule();
+    if (!dm || EditState == esBrowse || !gdBody1 || gdBody1->ReadOnly())
+        return false;
+    TClientDataSet* body = dm->cdsBody1;
+    TClientDataSet* serials = dm->cdsFoot;
+    return !body->ReadOnly() && body->Active() && !body->IsEmpty() && serials->Active() &&
+           !serials->IsEmpty();
+}
+
+void TfrmVorx52::gdBody1KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+    if (Key == VK_DELETE && Shift.Contains(ssCtrl) && CurrentLineHasSerials()) {
+        Key = 0;
+        RefuseLine("201075");
+    }
+    TfrmDouble::gdBody1KeyDown(Sender, Key, Shift);
+}
+
+void TfrmVorx52::gdBody1ColEnter(TObject* Sender) {
+    TfrmDouble::gdBody1ColEnter(Sender);
+    TdmVorx52* dm = ReturnModule();
+    if (dm && dm->cdsBody1->State() == dsInsert)
+        SetEnabledIf(edTI046, false);
+    else
+        GateProjectEditByLines();
+}
+
+void TfrmVorx52::gdBody1KeyPress(TObject*, char& Key) {
+    TField* column = gdBody1 ? gdBody1->SelectedField() : nullptr;
+    const AnsiString name = column ? column->FieldName() : AnsiString();
+    if (name == "TJ010")
+        AmountTyped = true;
+    else if (name == "TJ022" || name == "TJ049")
+        Key = 0;
+}
+
+// -- The serial-number button of a line --
+
+void TfrmVorx52::OpenSerialForm() {
+    if (!SerialForm) {
+        ShowCheckMessage("000032",
+                         GetLangText(FormLangClass, "sNoSerialForm", KV_T("产品序号窗口无法打开")));
+        return;
+    }
+    SerialForm->ShowModal();
+}
+
+void TfrmVorx52::gdBody1IButtonClick(TObject*) {
+    TdmVorx52* dm = ReturnModule();
+    if (!dm)
+        return;
+    PostWhenEditing(dm->cdsBody1);
+    if (!IsYes(SysParam("SYS179")) || ValueOf(dm->cdsBody1MB454C) != "Y" ||
+        dm->cdsBody1TJ009->AsFloat() <= 0)
+        return;
+    if (ValueOf(dm->cdsBody1TJ012) != NoLot) {
+        OpenSerialForm();
+        return;
+    }
+    const AnsiString management = ValueOf(dm->cdsBody1MB022C);
+    if (management == "Y" || management == "T")
+        RefuseLine("100161");
+    if (management == "W")
+        Brokers->ShowMsg("W", "200240", {AnsiString()});
+    if (management == "W" || management == "N")
+        OpenSerialForm();
 }
 
 } // namespace vorx

@@ -153,6 +153,59 @@ private:
     void LockHeaderWhenLined(bool ProjectToo);
     void ArmEntryFlags();
     bool DocumentHasLines() const;
+
+    // ---- form checks ----
+public:
+    bool ValidateRequired(TDataSet* DataSet) override;
+    bool Save() override;
+    bool Delete(bool Ask) override;
+    bool CanChangeState(std::uint8_t Action) override;
+    void miInvalidClick(TObject* Sender);
+    void miUnConfirmClick(TObject* Sender);
+    void gdBody1Exit(TObject* Sender);
+    void gdBody1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void gdBody1ColEnter(TObject* Sender);
+    void gdBody1KeyPress(TObject* Sender, char& Key);
+    void gdBody1IButtonClick(TObject* Sender);
+
+private:
+    // What a line without lot asks by its item's lot management.
+    enum class TLotNeed { None, Required, Warned };
+    // The outsourced line a return refers to (TI037, TI038) and whether its flag is
+    // to be reset once the return is deleted or voided.
+    struct TOutsourcedLine {
+        AnsiString Type;
+        AnsiString No;
+        bool ResetDue = false;
+    };
+    // The record check of the current line after the inherited one; the refusals
+    // that end the post raise the silent abort.
+    bool CheckLineRecord();
+    void CheckLineWarehouse();
+    bool CheckShelfLifeDates();
+    void CheckMultiPartyReceipt();
+    void CheckOrderReference();
+    void CheckLineUnit();
+    // The save walk's tests of the current line: the code of the first failing
+    // test, '' when it passes; a lot that only warns sets Warned.
+    AnsiString FailedSaveTest(bool& Warned);
+    // Walks the lines from the first; stops on the first failure (its message
+    // shown) and answers false there.
+    bool WalkLinesBeforeSave();
+    bool WalkLotsBeforeConfirm();
+    TLotNeed LineLotNeed() const;
+    // Refuses (E/200467, silent abort) a return whose outsourced line is confirmed.
+    TOutsourcedLine CheckOutsourcedReturn();
+    bool OutsourcedRowsExist(const AnsiString& Condition, const TOutsourcedLine& Line);
+    void ResetOutsourcedLine(const TOutsourcedLine& Line);
+    bool IsTransferred() const;
+    bool CurrentLineHasSerials() const;
+    bool FocusGoesToHeader() const;
+    // The project edit opens only with projects in use and no lines yet.
+    void GateProjectEditByLines();
+    void OpenSerialForm();
+    [[noreturn]] void RefuseLine(const char* Code, const AnsiString& Argument = {});
+    void ShowCheckMessage(const char* Code, const AnsiString& Argument = {});
 };
 
 } // namespace vorx
