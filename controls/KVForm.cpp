@@ -34,19 +34,6 @@ bool TouchesTransparent(const TBitmap& b, int x, int y, TColor t) {
            b.Pixel(clampX(x - 1), y) == t || b.Pixel(clampX(x + 1), y) == t;
 }
 
-// Sets a published property by dotted path; false when the path leads nowhere or
-// the property refuses the value.
-bool SetPropValueByPath(TObject* Instance, std::string_view Path, const Variant& Value) {
-    if (!FindPropTarget(Instance, Path))
-        return false;
-    try {
-        SetPropValue(Instance, Path, Value);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
 } // namespace
 
 std::vector<AnsiString> LanguageClassChain(TClass cls, bool StopBelowKVForm) {

@@ -1,6 +1,7 @@
 #include "platform/rtl/XmlDom.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <libxml/parser.h>
@@ -8,8 +9,10 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
+#include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 
 namespace kv {
 
@@ -99,6 +102,24 @@ Declaration ReadDeclaration(const AnsiString& text) {
 // XPath errors are reported by the exception, not printed.
 void IgnoreXPathError(void*, xmlErrorPtr) {}
 
+bool ReadWholeFile(const AnsiString& fileName, AnsiString& text) {
+    AnsiString path;
+    try {
+        path = ResolvePath(fileName);
+    } catch (const Exception&) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad())
+        return false;
+    text = std::move(s).str();
+    return true;
+}
+
 void CheckName(const std::string& utf8) {
     if (xmlValidateName(X(utf8), 0) != 0)
         throw EXmlError("'" + utf8 + "' is not a valid XML name");
@@ -154,6 +175,15 @@ void TXmlNode::SetAttribute(const AnsiString& name, const AnsiString& value) {
     const std::string n = Utf8(*doc_, name);
     CheckName(n);
     xmlSetProp(N(node_), X(n), X(Utf8(*doc_, value)));
+}
+
+std::vector<TXmlNode> TXmlNode::Attributes() const {
+    std::vector<TXmlNode> out;
+    if (!IsElement())
+        return out;
+    for (xmlAttrPtr a = N(node_)->properties; a; a = a->next)
+        out.push_back(TXmlNode(doc_, a));
+    return out;
 }
 
 std::vector<TXmlNode> TXmlNode::ChildElements() const {
@@ -250,6 +280,18 @@ bool TXmlDocument::LoadXML(const AnsiString& text) {
     }
     xmlFreeParserCtxt(ctxt);
     return d.doc != nullptr;
+}
+
+bool TXmlDocument::Load(const AnsiString& fileName) {
+    AnsiString text;
+    if (!ReadWholeFile(fileName, text)) {
+        Impl& d = *impl_;
+        d.Free();
+        d.errorCode = XML_IO_LOAD_ERROR;
+        d.errorReason = "Cannot read the file " + fileName;
+        return false;
+    }
+    return LoadXML(text);
 }
 
 int TXmlDocument::ParseErrorCode() const {

@@ -41,6 +41,8 @@ public:
     AnsiString Attribute(const AnsiString& name) const;
     bool HasAttribute(const AnsiString& name) const;
     void SetAttribute(const AnsiString& name, const AnsiString& value);
+    // The element's attribute nodes in document order (none for other nodes).
+    std::vector<TXmlNode> Attributes() const;
 
     // Child elements, all or of one name, in document order.
     std::vector<TXmlNode> ChildElements() const;
@@ -77,6 +79,9 @@ public:
     // Parses text; false when it is not well-formed: the document is then empty
     // and ParseError tells why. The previous content is dropped either way.
     bool LoadXML(const AnsiString& text);
+    // Reads a file (a configured or a system path, as ResolvePath takes it) and
+    // parses it as LoadXML does; a file that cannot be read fails the same way.
+    bool Load(const AnsiString& fileName);
     // 0 after a successful parse; else the parser's error number, with its reason
     // and the line.
     int ParseErrorCode() const;

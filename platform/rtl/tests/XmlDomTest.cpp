@@ -2,7 +2,11 @@
 
 #include "platform/rtl/CodePage.h"
 
+#include "testing/TestPaths.h"
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace kv;
 
@@ -79,6 +83,34 @@ TEST(XmlDom, ElementsAreCreatedAppendedAndSerialisedWithEscapes) {
     EXPECT_EQ(root.ChildElements().size(), 1u);
     EXPECT_EQ(root.ChildElement("Component").ChildElement("Caption").Text(), "<" + kZhong + ">");
     EXPECT_THROW(root.AppendElement("bad name"), EXmlError);
+}
+
+TEST(XmlDom, AttributesComeInDocumentOrderWithNameAndValue) {
+    TXmlDocument doc(936);
+    ASSERT_TRUE(doc.LoadXML("<r z=\"1\" a=\"" + kZhong + "\" m=\"\"><c/></r>"));
+    std::vector<std::pair<AnsiString, AnsiString>> seen;
+    for (const TXmlNode& a : doc.DocumentElement().Attributes())
+        seen.emplace_back(a.NodeName(), a.Text());
+    const std::vector<std::pair<AnsiString, AnsiString>> want = {
+        {"z", "1"}, {"a", kZhong}, {"m", ""}};
+    EXPECT_EQ(seen, want);
+    EXPECT_TRUE(doc.DocumentElement().ChildElement("c").Attributes().empty());
+    EXPECT_TRUE(TXmlNode().Attributes().empty());
+}
+
+TEST(XmlDom, LoadsAFileAndReportsOneThatCannotBeRead) {
+    kvtest::ScratchDir dir("xmldom");
+    const auto file = dir / "p.xml";
+    std::ofstream(file, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xE4\xB8\xAD\"/>";
+    TXmlDocument doc(936);
+    ASSERT_TRUE(doc.Load(file.string())) << doc.ParseErrorReason();
+    EXPECT_EQ(doc.DocumentElement().Attribute("a"), kZhong);
+    for (const auto& bad : {dir / "missing.xml", dir.path()}) {
+        EXPECT_FALSE(doc.Load(bad.string())) << bad;
+        EXPECT_NE(doc.ParseErrorCode(), 0);
+        EXPECT_TRUE(doc.DocumentElement().IsNull());
+    }
 }
 
 } // namespace
