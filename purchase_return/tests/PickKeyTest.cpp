@@ -1,0 +1,285 @@
+// The pick keys of the purchase-return form: F2, F3 and F4 on the lines and the
+// header open the host's pick windows with their tables, windows and parameters, and
+// the picked row fills the line. The real form with its data module runs on a
+// memory provider and a scripted host that queues the pick answers.
+#include "controls/FDBGrid.h"
+#include "controls/KrvEdit.h"
+#include "framework/AppServer.h"
+#include "framework/tests/FakeServer.h"
+#include "platform/vcl/DBGrids.h"
+#include "purchase_return/Vorx52CF.h"
+#include "purchase_return/tests/Vorx52Fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kv::AnsiString;
+using kv::VarArrayOf;
+using kv::Variant;
+using kv::Word;
+
+// A pick answer of one row.
+Variant PickRow(std::initializer_list<const char*> columns) {
+    std::vector<Variant> values(columns.begin(), columns.end());
+    return VarArrayOf({vorxtest::ArrayOf(values)});
+}
+
+// The value of each "FIELD=value" check, '' when all hold, else the first that fails.
+std::string Mismatch(kv::TDataSet* dataSet, std::initializer_list<const char*> checks) {
+    for (const std::string check : checks) {
+        const auto eq = check.find('=');
+        const std::string name = check.substr(0, eq);
+        const std::string value = dataSet->FieldByName(name)->AsString();
+        if (value != check.substr(eq + 1))
+            return name + " is '" + value + "'";
+    }
+    return {};
+}
+
+class PickKeys : public vorxtest::MachineFixture {
+protected:
+    void SetUp() override {
+        SetMachine({{"ClientPath", "C:\\Calvero"}});
+        WriteConfigured("C:\\Calvero\\CalveroC.ini",
+                        "[StandAlone]\r\nUserID=DS\r\nCompanyID=DEMO\r\nDBName=DEMO\r\n");
+        host.OnCheckValue("ADMMB", "06", Variant(),
+                          VarArrayOf({"Returns", "", "", "", "", "", "", "N", "W"}));
+        // The stand-alone start is refused by the server; the test serves the data.
+        server->Answer("Connect", 1);
+        form = kv::New<vorx::TfrmVorx52>();
+        dm = form->ReturnModule();
+        ASSERT_NE(dm, nullptr);
+        dm->Broker = form->Brokers;
+        dm->AppServer = vorxtest::AsVariant(server);
+        server->Answer("GetBaseLimitedRecs", VarArrayOf({Variant(), Variant()}));
+        form->Brokers->ProgramID = "VORX52";
+        form->Brokers->UserID = "DS";
+        form->Brokers->DBName = "DEMO";
+        form->Brokers->ServerData->SetText("M11_TABLE=PURTI\r\nM11_KEY=TI001,TI002\r\n"
+                                           "D11_TABLE=PURTJ\r\nD11_KEY=TJ001,TJ002,TJ003\r\n");
+        dm->MainTable = "PURTI";
+        dm->SetKeyFields("TI001,TI002");
+        const kv::TFieldDescs fields =
+            vorxtest::DescsOf(dm->cdsMain, {{"qryBody", dm->cdsBody1}, {"qryFoot", dm->cdsFoot}});
+        kv::TPacketRow doc = vorxtest::RowOf(fields, {{"TI001", "3501"},
+                                                      {"TI002", "20250415001"},
+                                                      {"TI003", "20250420"},
+                                                      {"TI004", "S001"},
+                                                      {"TI005", "F01"},
+                                                      {"TI006", "RMB"},
+                                                      {"TI007", 1.0},
+                                                      {"TI008", "S"},
+                                                      {"TI009", "2"},
+                                                      {"TI013", "N"},
+                                                      {"TI014", "20250415"},
+                                                      {"TI018", "A"},
+                                                      {"TI027", 0.13},
+                                                      {"TI046", "P-01"},
+                                                      {"FLAG", 1}});
+        const auto lines = static_cast<std::size_t>(kv::FindFieldDesc(fields, "qryBody"));
+        doc.Detail(lines) = {vorxtest::RowOf(fields[lines].Fields, {{"TJ001", "3501"},
+                                                                    {"TJ002", "20250415001"},
+                                                                    {"TJ003", "0001"},
+                                                                    {"TJC01", "2"},
+                                                                    {"TJ004", "RM-1001"},
+                                                                    {"TJ004C1", "RM-1001"},
+                                                                    {"TJ007", "PCS"},
+                                                                    {"TJ011", "W01"},
+                                                                    {"TJ046", "L1"},
+                                                                    {"TJ009", 10.0},
+                                                                    {"FLAG", 1}})};
+        provider =
+            std::make_unique<kvtest::TMemoryProvider>("pvdMain", fields, kv::TPacketRows{doc});
+        dm->cdsMain->SetProvider(provider.get());
+        dm->cdsSaveCondition->SetProvider(&plans);
+        ASSERT_TRUE(dm->OpenData());
+        form->SetRights("Y,N,YYYYYYYYYYYY,YYYYYYYYYYYY,YYYYYYYYYYYY", "", "");
+        form->SetEditState(vorx::esBrowse);
+        form->AfterScroll(dm->cdsMain);
+    }
+
+    kv::TField* H(const char* name) const { return dm->cdsMain->FieldByName(name); }
+    kv::TField* L(const char* name) const { return dm->cdsBody1->FieldByName(name); }
+    AnsiString V(const char* name) const { return L(name)->AsString(); }
+    void Settings(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+        for (const auto& [name, value] : pairs)
+            form->Brokers->SetSysParam(name, value);
+    }
+
+    // The document in modify state with its line in edit and the line rules armed.
+    void StartEditing() {
+        form->Show();
+        ASSERT_TRUE(form->Modify());
+        dm->cdsBody1->Edit();
+        ASSERT_TRUE(form->HandlersOn);
+    }
+    // Values written without the fields' rules.
+    void Put(kv::TField* field, const char* value) {
+        vorx::SetFieldValueNoValidate(field, value, false);
+    }
+    // Without the data module's field rules, so that only what the key writes shows.
+    static void DetachRules(kv::TDataSet* dataSet) {
+        for (kv::TField* f : dataSet->Fields())
+            f->OnValidate = nullptr;
+    }
+
+    // A function key on the grid cell of a line field; the key as the form left it.
+    Word LineKey(Word key, const char* name) {
+        kv::TField* field = L(name);
+        field->SetVisible(true);
+        form->gdBody1->SetSelectedField(field);
+        EXPECT_EQ(form->gdBody1->SelectedField(), field) << name;
+        return Press(key, form->gdBody1);
+    }
+    Word Press(Word key, kv::TObject* control) {
+        Word k = key;
+        if (key == kv::VK_F2)
+            form->DoF2Key(k, control);
+        else if (key == kv::VK_F3)
+            form->DoF3Key(k, control);
+        else
+            form->DoF4Key(k, control);
+        return k;
+    }
+
+    // The last pick window asked for: "TABLE WINDOW PARAMS", the parameters of an
+    // array in brackets joined by "|".
+    std::string LastPick() const {
+        const Variant& args = host.LastCall("F2GetData").args.at(0);
+        return std::string(kv::VarToStr(args[0]) + " " + kv::VarToStr(args[1]) + " ") +
+               Shown(args[2]);
+    }
+    static std::string Shown(const Variant& v) {
+        if (!kv::VarIsArray(v))
+            return kv::VarToStr(v);
+        std::string out = "[";
+        for (int i = kv::VarArrayLowBound(v, 1); i <= kv::VarArrayHighBound(v, 1); ++i)
+            out += (i > kv::VarArrayLowBound(v, 1) ? "|" : "") + std::string(kv::VarToStr(v[i]));
+        return out + "]";
+    }
+
+    kvtest::DialogScript dialogs;
+    kvtest::ScriptedHost host;
+    kv::ComFactoryRegistration hostFactory{vorx::HostManagerProgID,
+                                           [this] { return kv::VarToDispatch(host.Manager()); }};
+    std::shared_ptr<vorxtest::FakeServer> server = vorxtest::FakeServer::Create();
+    kv::ComFactoryRegistration serverFactory{vorx::AppServerProgID, [this] { return server; }};
+    kvtest::TMemoryProvider plans{"pvdConSave",
+                                  {vorxtest::Desc("NCONDITION", kv::ftString, 20, true),
+                                   vorxtest::Desc("CREATOR", kv::ftString, 10, true),
+                                   vorxtest::Desc("PROGRAMME", kv::ftString, 10, true),
+                                   vorxtest::Desc("VCONDITION", kv::ftMemo),
+                                   vorxtest::Desc("ActivePage", kv::ftInteger)}};
+    std::unique_ptr<kvtest::TMemoryProvider> provider;
+    kv::Owned<vorx::TfrmVorx52> form;
+    vorx::TdmVorx52* dm = nullptr;
+};
+
+TEST_F(PickKeys, F2OnALineCellOpensTheFieldsWindowAndFillsWhatItPicked) {
+    struct Case {
+        const char* lineType;
+        const char* field;
+        const char* pick; // "TABLE WINDOW PARAMS"
+        std::initializer_list<const char*> row;
+        std::initializer_list<const char*> fills;
+    };
+    const Case cases[] = {
+        {"1", "TJ004", "BOMMI 01 ", {"E-100"}, {"TJ004=E-100"}},
+        {"2", "TJ007", "INVMD 01 RM-1001", {"BOX"}, {"TJ007=BOX"}},
+        {"2", "TJ047", "INVMD 01 RM-1001", {"KG"}, {"TJ047=KG"}},
+        {"2", "TJ011", "CMSMC 01 F01", {"W09", "Spare store"}, {"TJ011=W09"}},
+        {"2", "TJ046", "CMSNI 01 W01", {"L9"}, {"TJ046=L9"}},
+        {"2", "TJ012", "INVML 03 [RM-1001|W01|L1|F01]", {"LOT9"}, {"TJ012=LOT9"}},
+        {"1",
+         "TJ016",
+         "PURTD 11 [S001|RMB|2|RM-1001|0.13|1|P-01]",
+         {"3301", "20250401001", "0002"},
+         {"TJ016=3301", "TJ017=20250401001", "TJ018=0002"}},
+        {"2", "TJ016", "PURTD 11 [S001|RMB|2|RM-1001|0.13|2|P-01]", {"3301"}, {"TJ016=3301"}},
+        {"2",
+         "TJ013",
+         "PURTH 15 [S001|RMB|S|2|A|20250415|2|P-01]",
+         {"3401", "20250402001", "0003"},
+         {"TJ013=3401", "TJ014=20250402001", "TJ015=0003"}},
+        {"1", "TJ013", "PURTH 15 [S001|RMB|S|2|A|20250415|1|P-01]", {"3401"}, {"TJ013=3401"}},
+        {"2", "TJ029", "INVLD 01 [RM-1001]", {"P-02"}, {"TJ029=P-02"}},
+        // The window's second column is the piece count; the first is only shown.
+        {"2", "TJ039", "INVMD 01 [RM-1001]", {"BOX", "12"}, {"TJ039=3", "TJ040=12"}},
+    };
+    Settings({{"SYS180", "Y"}});
+    StartEditing();
+    DetachRules(dm->cdsBody1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lineType) + " " + c.field);
+        Put(L("TJC01"), c.lineType);
+        for (const auto& [name, value] :
+             {std::pair{"TJ004", "RM-1001"}, {"TJ011", "W01"}, {"TJ046", "L1"}, {"TJ039", "3"}})
+            Put(L(name), value);
+        host.QueueF2Data(PickRow(c.row));
+        EXPECT_EQ(LineKey(kv::VK_F2, c.field), kv::VK_F2);
+        EXPECT_EQ(LastPick(), c.pick);
+        EXPECT_EQ(Mismatch(dm->cdsBody1, c.fills), "");
+    }
+
+    // Phrases and dates come from their own windows.
+    host.SetPhrase(0, "Damaged in transit");
+    host.SetInputDay("20250501");
+    const int picks = host.CallCount("F2GetData");
+    for (const char* field : {"TJ019", "TJ044", "TJ038", "TJ042", "TJ043"}) {
+        L(field)->SetReadOnly(false);
+        EXPECT_EQ(LineKey(kv::VK_F2, field), kv::VK_F2) << field;
+    }
+    EXPECT_EQ(Mismatch(dm->cdsBody1, {"TJ019=Damaged in transit", "TJ044=Damaged in transit",
+                                      "TJ038=20250501", "TJ042=20250501", "TJ043=20250501"}),
+              "");
+    EXPECT_EQ(host.CallCount("F2GetData"), picks);
+}
+
+TEST_F(PickKeys, ReadOnlyFieldsAndFailedConditionsOpenNothing) {
+    struct Case {
+        const char* lineType;
+        const char* field;
+        bool readOnly;
+    };
+    const Case cases[] = {
+        {"2", "TJ011", true},  {"2", "TJ007", true},  {"1", "TJ012", false},
+        {"1", "TJ029", false}, {"2", "TJ009", false}, {"2", "TJ010", false},
+    };
+    StartEditing();
+    DetachRules(dm->cdsBody1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lineType) + " " + c.field);
+        Put(L("TJC01"), c.lineType);
+        L(c.field)->SetReadOnly(c.readOnly);
+        EXPECT_EQ(LineKey(kv::VK_F2, c.field), c.readOnly ? 0 : kv::VK_F2);
+        L(c.field)->SetReadOnly(false);
+    }
+    EXPECT_EQ(host.CallCount("F2GetData"), 0);
+    // F3 and F4 act on the item alone.
+    EXPECT_EQ(LineKey(kv::VK_F3, "TJ011"), kv::VK_F3);
+    EXPECT_EQ(LineKey(kv::VK_F4, "TJ009"), kv::VK_F4);
+    EXPECT_EQ(host.CallCount("F2GetData"), 0);
+}
+
+TEST_F(PickKeys, TheReceiptWindowFollowsTheFlowAndTheProjectSetting) {
+    StartEditing();
+    DetachRules(dm->cdsBody1);
+    Put(L("TJC01"), "2");
+    // Without projects the project parameter is empty, whatever the header holds.
+    Settings({{"SYS180", "N"}});
+    LineKey(kv::VK_F2, "TJ013");
+    EXPECT_EQ(LastPick(), "PURTH 15 [S001|RMB|S|2|A|20250415|2|]");
+    LineKey(kv::VK_F2, "TJ016");
+    EXPECT_EQ(LastPick(), "PURTD 11 [S001|RMB|2|RM-1001|0.13|2|]");
+    // Under a flow number the flow's window, with the item in place of the line kind.
+    Settings({{"SYS180", "Y"}});
+    form->edTI035->SetText(" FL-01 ");
+    LineKey(kv::VK_F2, "TJ013");
+    EXPECT_EQ(LastPick(), "PURTH 16 [S001|RMB|S|2|A|20250415|RM-1001|P-01]");
+    form->edTI035->SetText("  ");
+    LineKey(kv::VK_F2, "TJ013");
+    EXPECT_EQ(LastPick(), "PURTH 15 [S001|RMB|S|2|A|20250415|2|P-01]");
+}
+
+} // namespace
