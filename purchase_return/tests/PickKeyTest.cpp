@@ -6,6 +6,7 @@
 #include "controls/KrvEdit.h"
 #include "framework/AppServer.h"
 #include "framework/tests/FakeServer.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "purchase_return/Vorx52CF.h"
 #include "purchase_return/tests/Vorx52Fixture.h"
@@ -159,8 +160,18 @@ protected:
         return out + "]";
     }
 
+    // An edit of another form (a dialog's) bound to a field of `source`.
+    kv::TDBEdit* OutsideEdit(const char* name, kv::TDataSource* source, const char* field) {
+        auto* edit = kv::NewComponent<kv::TDBEdit>(*outside);
+        edit->SetName(name);
+        edit->SetDataSource(source);
+        edit->SetDataField(field);
+        return edit;
+    }
+
     kvtest::DialogScript dialogs;
     kvtest::ScriptedHost host;
+    kv::Owned<kv::TComponent> outside = kv::New<kv::TComponent>(nullptr);
     kv::ComFactoryRegistration hostFactory{vorx::HostManagerProgID,
                                            [this] { return kv::VarToDispatch(host.Manager()); }};
     std::shared_ptr<vorxtest::FakeServer> server = vorxtest::FakeServer::Create();
@@ -280,6 +291,77 @@ TEST_F(PickKeys, TheReceiptWindowFollowsTheFlowAndTheProjectSetting) {
     form->edTI035->SetText("  ");
     LineKey(kv::VK_F2, "TJ013");
     EXPECT_EQ(LastPick(), "PURTH 15 [S001|RMB|S|2|A|20250415|2|P-01]");
+}
+
+TEST_F(PickKeys, F2OnAHeaderEditOpensTheWindowOfItsField) {
+    struct Case {
+        const char* dataField;
+        const char* pick;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {"TI001", "CMSMQ 70 [35|29|2|DS]", "3502"},
+        {"TI004", "PURMA 02 ", "S002"},
+        {"TI039", "CMSME 01 ", "D01"},
+        {"TI005", "CMSMB 01 ", "F02"},
+        {" TI007 ", "CMSMG 01 RMB", "7.1"},
+        {"TI006", "CMSMF 01 ", "USD"},
+        {"TI035", "MTPMA 03 2", "T2"},
+        {"TI030", "CMSNA 01 1", "N60"},
+        {"TI033", "CUSTA 01 ", "H-01"},
+        {"TI046", "CMSNO 01 ", "P-02"},
+    };
+    StartEditing();
+    DetachRules(dm->cdsMain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataField);
+        kv::TField* field = H(kv::Trim(c.dataField).c_str());
+        field->SetReadOnly(false);
+        host.QueueF2Data(PickRow({c.picked}));
+        EXPECT_EQ(Press(kv::VK_F2, OutsideEdit("", dm->dsMain, c.dataField)), kv::VK_F2);
+        EXPECT_EQ(LastPick(), c.pick);
+        EXPECT_EQ(field->AsString(), c.picked);
+    }
+
+    host.SetPhrase(0, "Urgent");
+    host.SetInputDay("20250502");
+    const int picks = host.CallCount("F2GetData");
+    for (const char* name : {"TI012", "TI016", "TI014", "TI023"}) {
+        H(name)->SetReadOnly(false);
+        Press(kv::VK_F2, OutsideEdit("", dm->dsMain, name));
+    }
+    EXPECT_EQ(
+        Mismatch(dm->cdsMain, {"TI012=Urgent", "TI016=Urgent", "TI014=20250502", "TI023=20250502"}),
+        "");
+    EXPECT_EQ(host.CallCount("F2GetData"), picks);
+}
+
+TEST_F(PickKeys, AReadOnlyHeaderFieldOrControlOpensNothing) {
+    StartEditing();
+    DetachRules(dm->cdsMain);
+    H("TI004")->SetReadOnly(true);
+    EXPECT_EQ(Press(kv::VK_F2, OutsideEdit("", dm->dsMain, "TI004")), 0);
+    H("TI004")->SetReadOnly(false);
+    kv::TDBEdit* locked = OutsideEdit("", dm->dsMain, "TI004");
+    locked->SetReadOnly(true);
+    for (const Word key : {kv::VK_F2, kv::VK_F3, kv::VK_F4}) {
+        Word k = key;
+        EXPECT_THROW(key == kv::VK_F2   ? form->DoF2Key(k, locked)
+                     : key == kv::VK_F3 ? form->DoF3Key(k, locked)
+                                        : form->DoF4Key(k, locked),
+                     kv::EAbort);
+        EXPECT_EQ(k, 0);
+    }
+    // The grid itself, read-only while browsing, opens nothing either.
+    form->gdBody1->SetReadOnly(true);
+    form->gdBody1->SetSelectedField(L("TJ004"));
+    Word k = kv::VK_F4;
+    EXPECT_THROW(form->DoF4Key(k, form->gdBody1), kv::EAbort);
+    // Neither do a control bound to no header field nor a missing control.
+    EXPECT_EQ(Press(kv::VK_F2, OutsideEdit("", dm->dsMain, "NOPE")), kv::VK_F2);
+    EXPECT_EQ(Press(kv::VK_F2, form->btnInvEdit), kv::VK_F2);
+    EXPECT_EQ(Press(kv::VK_F2, nullptr), kv::VK_F2);
+    EXPECT_EQ(host.CallCount("F2GetData"), 0);
 }
 
 } // namespace
