@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using kv::AnsiString;
@@ -25,6 +27,41 @@ Variant PickRow(std::initializer_list<const char*> columns) {
     std::vector<Variant> values(columns.begin(), columns.end());
     return VarArrayOf({vorxtest::ArrayOf(values)});
 }
+
+// The item master's answer (check "03") of a formal item: name, specification, the
+// name-fixed flag MB066C (column 6), stock unit, default warehouse (column 8),
+// purchase and pricing units; every other column empty.
+Variant ItemMaster(const char* nameFixed, const char* warehouse) {
+    std::vector<Variant> cols(76, Variant(""));
+    cols[0] = "Hex nut";
+    cols[1] = "M8";
+    cols[2] = "N";
+    cols[5] = nameFixed;
+    cols[6] = "PCS";
+    cols[7] = warehouse;
+    cols[34] = "N";
+    cols[58] = "N";
+    cols[68] = "BOX";
+    cols[69] = "KG";
+    return vorxtest::ArrayOf(cols);
+}
+
+// Records every write of the unit TJ007 with whether the line rules were on.
+class TUnitSpy : public kv::TComponent {
+public:
+    TUnitSpy(kv::TComponent* owner, const vorx::TVorx52FormFlags& flags)
+        : TComponent(owner), flags_(flags) {}
+    void Validate(kv::TField* Sender) { writes.push_back({Sender->AsString(), flags_.HandlersOn}); }
+    // The writes made while the rules were on: the rewrites that recompute.
+    int Rewrites() const {
+        return static_cast<int>(
+            std::count_if(writes.begin(), writes.end(), [](const auto& w) { return w.second; }));
+    }
+    std::vector<std::pair<AnsiString, bool>> writes;
+
+private:
+    const vorx::TVorx52FormFlags& flags_;
+};
 
 // The value of each "FIELD=value" check, '' when all hold, else the first that fails.
 std::string Mismatch(kv::TDataSet* dataSet, std::initializer_list<const char*> checks) {
@@ -168,6 +205,25 @@ protected:
         edit->SetDataField(field);
         return edit;
     }
+
+    // The unit's writes, watched from now on in place of its rule.
+    TUnitSpy* WatchUnit() {
+        auto* spy = new TUnitSpy(outside.get(), *form);
+        L("TJ007")->OnValidate = {spy, &TUnitSpy::Validate};
+        return spy;
+    }
+    // A formal-item line in edit whose item F2 picks ITEM2 (warehouse W02, price 12.5).
+    void ScriptItemPick(const char* nameFixed = "N", bool warehouseKnown = true) {
+        Settings({{"SYS093", "N"}});
+        host.SetMessage("E", "000001", "E000001 %s").SetMessage("E", "201075", "E201075 %s");
+        host.OnCheckValue("INVMB", "03", VarArrayOf({"ITEM2"}), ItemMaster(nameFixed, "W02"));
+        if (warehouseKnown)
+            host.OnCheckValue("CMSMC", "01", VarArrayOf({"W02"}), VarArrayOf({"Second store"}));
+        host.OnCounter("PurUnitPrice", Variant(12.5));
+        host.QueueF2Data(PickRow({"ITEM2"}));
+        StartEditing();
+    }
+    std::string LastPriceCall() const { return Shown(host.LastCall("GETCOUNTER").args.at(1)); }
 
     kvtest::DialogScript dialogs;
     kvtest::ScriptedHost host;
@@ -362,6 +418,120 @@ TEST_F(PickKeys, AReadOnlyHeaderFieldOrControlOpensNothing) {
     EXPECT_EQ(Press(kv::VK_F2, form->btnInvEdit), kv::VK_F2);
     EXPECT_EQ(Press(kv::VK_F2, nullptr), kv::VK_F2);
     EXPECT_EQ(host.CallCount("F2GetData"), 0);
+}
+
+// The item steps with the item master's name-fixed flag "N" and "Y".
+class ItemSteps : public PickKeys, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ItemSteps, CompleteAPickedFormalItemAndRecomputeTheUnit) {
+    ScriptItemPick(GetParam());
+    TUnitSpy* unit = WatchUnit();
+    Put(L("TJ008"), "7");
+    EXPECT_EQ(LineKey(kv::VK_F2, "TJ004"), kv::VK_F2);
+    EXPECT_EQ(LastPick(), "INVMB 01 RM-1001");
+    // The default warehouse went through the warehouse rule (which fills the
+    // location), the supplier's price was asked for the picked item, and the
+    // packing quantity is 0 without a packing unit.
+    EXPECT_EQ(
+        Mismatch(dm->cdsBody1, {"TJ004=ITEM2", "TJ004C1=ITEM2", "TJ011=W02", "TJ011C1=Second store",
+                                "TJ046=##########", "TJ008=12.5", "TJ024=0"}),
+        "");
+    EXPECT_EQ(LastPriceCall(), "[S001|ITEM2|KG|RMB|2|20250415|0|0.13]");
+    const bool fixedName = std::string(GetParam()) == "N";
+    EXPECT_EQ(L("TJ005")->ReadOnly(), fixedName);
+    EXPECT_EQ(L("TJ006")->ReadOnly(), fixedName);
+    // The rules are on again and the unit was written once more with them on.
+    EXPECT_TRUE(form->HandlersOn);
+    EXPECT_FALSE(form->ItemChangeRefused);
+    ASSERT_FALSE(unit->writes.empty());
+    EXPECT_EQ(unit->Rewrites(), 1);
+    EXPECT_TRUE(unit->writes.back().second);
+    EXPECT_EQ(unit->writes.back().first, V("TJ007"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NameFixed, ItemSteps, testing::Values("N", "Y"));
+
+// Answers of the price function that are no number.
+class NoPrice : public PickKeys, public testing::WithParamInterface<Variant> {};
+
+TEST_P(NoPrice, LeavesTheUnitPrice) {
+    ScriptItemPick();
+    host.OnCounter("PurUnitPrice", GetParam());
+    Put(L("TJ008"), "7");
+    LineKey(kv::VK_F2, "TJ004");
+    EXPECT_EQ(V("TJ004"), "ITEM2");
+    EXPECT_EQ(V("TJ008"), "7");
+    EXPECT_TRUE(form->HandlersOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, NoPrice,
+                         testing::Values(Variant(""), Variant("n/a"), Variant(),
+                                         VarArrayOf({Variant(3.5)})));
+
+enum class Failure { Price, Warehouse, ItemChange };
+
+// A failure on the way through the item steps.
+class ItemStepFailure : public PickKeys, public testing::WithParamInterface<Failure> {};
+
+TEST_P(ItemStepFailure, LeavesTheRulesOnAndRewritesTheUnitUnlessTheItemWasRefused) {
+    const Failure failure = GetParam();
+    ScriptItemPick("N", failure != Failure::Warehouse);
+    switch (failure) {
+    case Failure::Price:
+        host.OnCounter("PurUnitPrice", [](const Variant&, const Variant&) -> Variant {
+            throw kv::Exception("the price server is down");
+        });
+        break;
+    case Failure::Warehouse:
+        dialogs.Answer(kv::mrOk, "E000001");
+        break;
+    case Failure::ItemChange:
+        if (!dm->cdsFoot->Active())
+            dm->cdsFoot->Open();
+        dm->cdsFoot->Append();
+        Put(dm->cdsFoot->FieldByName("MB004"), "SN-1");
+        dm->cdsFoot->Post();
+        dialogs.Answer(kv::mrOk, "E201075");
+        break;
+    }
+    TUnitSpy* unit = WatchUnit();
+    Word key = kv::VK_F2;
+    form->gdBody1->SetSelectedField(L("TJ004"));
+    if (failure == Failure::Price)
+        EXPECT_THROW(form->DoF2Key(key, form->gdBody1), kv::Exception);
+    else
+        EXPECT_THROW(form->DoF2Key(key, form->gdBody1), kv::EAbort);
+    EXPECT_TRUE(form->HandlersOn);
+    EXPECT_EQ(unit->Rewrites(), failure == Failure::ItemChange ? 0 : 1);
+    EXPECT_EQ(form->ItemChangeRefused, failure == Failure::ItemChange);
+    if (failure == Failure::ItemChange) {
+        EXPECT_EQ(V("TJ004"), "RM-1001");
+    }
+}
+
+std::string FailureName(const testing::TestParamInfo<Failure>& failure) {
+    static const char* const names[] = {"PriceRaises", "WarehouseRefused", "ItemChangeRefused"};
+    return names[static_cast<int>(failure.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, ItemStepFailure,
+                         testing::Values(Failure::Price, Failure::Warehouse, Failure::ItemChange),
+                         FailureName);
+
+TEST_F(PickKeys, ALookupComboAskingForParametersOnlyGetsTheItemWindowsArguments) {
+    ScriptItemPick();
+    TUnitSpy* unit = WatchUnit();
+    host.ClearCalls();
+    form->LookupPhase = 1;
+    LineKey(kv::VK_F2, "TJ004");
+    form->LookupPhase = 0;
+    EXPECT_EQ(kv::VarToStr(form->LookupParam[0]), "INVMB");
+    EXPECT_EQ(kv::VarToStr(form->LookupParam[1]), "01");
+    EXPECT_EQ(host.CallCount("F2GetData"), 0);
+    EXPECT_EQ(host.CallCount("GETCOUNTER"), 0);
+    EXPECT_EQ(V("TJ004"), "RM-1001");
+    EXPECT_TRUE(form->HandlersOn);
+    EXPECT_TRUE(unit->writes.empty());
 }
 
 } // namespace
