@@ -534,4 +534,118 @@ TEST_F(PickKeys, ALookupComboAskingForParametersOnlyGetsTheItemWindowsArguments)
     EXPECT_TRUE(unit->writes.empty());
 }
 
+// F3 under the unit mode SYS024 and the pricing-unit switch SYS070, and the unit
+// TJ007 ends as.
+struct PriceListCase {
+    const char* unitMode;
+    const char* pricingUnits;
+    const char* unit;
+};
+
+class PriceList : public PickKeys, public testing::WithParamInterface<PriceListCase> {
+protected:
+    void ScriptPriceList() {
+        Settings({{"SYS024", GetParam().unitMode}, {"SYS070", GetParam().pricingUnits}});
+        std::vector<Variant> item(60, Variant(""));
+        item[2] = "PCS";
+        item[50] = "KG";
+        host.OnCheckValue("INVMB", "01", VarArrayOf({"ITEM3"}), vorxtest::ArrayOf(item));
+        host.QueueF2Data(PickRow({"ITEM3", "Nut", "M8", "Y", "4.2", "N", "BOX", "ITEM3", "", "N"}));
+        StartEditing();
+    }
+};
+
+TEST_P(PriceList, F3FillsTheLineFromTheSuppliersPriceList) {
+    ScriptPriceList();
+    TUnitSpy* unit = WatchUnit();
+    L("TJ005")->SetReadOnly(true);
+    // F3 rewrites the unit even after a refused item change.
+    form->ItemChangeRefused = true;
+    EXPECT_EQ(LineKey(kv::VK_F3, "TJ004"), kv::VK_F3);
+    EXPECT_EQ(LastPick(), "PURMB 15 [RM-1001|S001|RMB|20250415|20250415]");
+    // The pricing unit is the picked unit; the stock unit comes from the item master.
+    EXPECT_EQ(Mismatch(dm->cdsBody1, {"TJ004C1=ITEM3", "TJ005=Nut", "TJ006=M8", "MB066C=Y",
+                                      "TJ008=4.2", "MB022C=N", "TJ004=ITEM3", "TJ034=", "MB091C=N",
+                                      "TJ047=BOX", "TJ049=PCS", "TJ024=0"}),
+              "");
+    EXPECT_EQ(V("TJ007"), GetParam().unit);
+    EXPECT_TRUE(form->HandlersOn);
+    EXPECT_EQ(unit->Rewrites(), 1);
+    EXPECT_EQ(unit->writes.back().first, GetParam().unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnitModes, PriceList,
+                         testing::Values(PriceListCase{"1", "Y", "KG"},
+                                         PriceListCase{"3", "Y", "KG"},
+                                         PriceListCase{"1", "N", "BOX"},
+                                         PriceListCase{"2", "Y", "BOX"}));
+
+TEST_F(PickKeys, WhenTheItemRuleRefusesThePriceListsItemTheRulesAreOnAndTheUnitIsRewritten) {
+    host.SetMessage("E", "200875", "E200875 %s");
+    std::vector<Variant> master(76, Variant(""));
+    master[58] = "Y";
+    host.OnCheckValue("INVMB", "03", VarArrayOf({"ITEM3"}), vorxtest::ArrayOf(master));
+    host.QueueF2Data(PickRow({"ITEM3", "Nut", "M8", "Y", "4.2", "N", "BOX", "ITEM3", "", "N"}));
+    dialogs.Answer(kv::mrOk, "E200875");
+    StartEditing();
+    TUnitSpy* unit = WatchUnit();
+    form->gdBody1->SetSelectedField(L("TJ004"));
+    Word key = kv::VK_F3;
+    EXPECT_THROW(form->DoF3Key(key, form->gdBody1), kv::EAbort);
+    EXPECT_TRUE(form->HandlersOn);
+    EXPECT_EQ(unit->Rewrites(), 1);
+}
+
+TEST_F(PickKeys, F4PicksTheReceiptLineByLineType) {
+    Settings({{"SYS180", "Y"}});
+    StartEditing();
+    DetachRules(dm->cdsBody1);
+    // An engineering-item line passes the return date.
+    Put(L("TJC01"), "1");
+    host.QueueF2Data(PickRow({"3401", "20250402001", "0003"}));
+    EXPECT_EQ(LineKey(kv::VK_F4, "TJ004"), kv::VK_F4);
+    EXPECT_EQ(LastPick(), "PURTH 15 [S001|RMB|S|2|A|20250420|1|P-01]");
+    EXPECT_EQ(Mismatch(dm->cdsBody1, {"TJ013=3401", "TJ014=20250402001", "TJ015=0003"}), "");
+    // A formal-item line passes the document date and opens name and specification.
+    Put(L("TJC01"), "2");
+    L("TJ005")->SetReadOnly(true);
+    L("TJ006")->SetReadOnly(true);
+    LineKey(kv::VK_F4, "TJ004");
+    EXPECT_EQ(LastPick(), "PURTH 15 [S001|RMB|S|2|A|20250415|2|P-01]");
+    EXPECT_FALSE(L("TJ005")->ReadOnly());
+    EXPECT_FALSE(L("TJ006")->ReadOnly());
+}
+
+TEST_F(PickKeys, F2FromTheInvoiceDialogsPricingUnitEditPicksTheLinesPricingUnit) {
+    DetachRules(dm->cdsBody1);
+    kv::TDBEdit* pricingUnit = OutsideEdit("edTJ047", dm->dsBody1, "TJ047");
+    // The dialog works on a browsed document: the formal-item line goes into edit
+    // for the pick.
+    ASSERT_FALSE(dm->cdsBody1->Editing());
+    ASSERT_EQ(V("TJC01"), "2");
+    host.QueueF2Data(PickRow({"KG"}));
+    EXPECT_EQ(Press(kv::VK_F2, pricingUnit), kv::VK_F2);
+    EXPECT_TRUE(dm->cdsBody1->Editing());
+    EXPECT_EQ(LastPick(), "INVMD 01 RM-1001");
+    EXPECT_EQ(V("TJ047"), "KG");
+    // An engineering-item line has no pricing unit to pick.
+    Put(L("TJC01"), "1");
+    const int picks = host.CallCount("F2GetData");
+    Press(kv::VK_F2, pricingUnit);
+    // Nor does the dialog's edit of another line field open anything.
+    Put(L("TJC01"), "2");
+    Press(kv::VK_F2, OutsideEdit("edTJ008", dm->dsBody1, "TJ008"));
+    EXPECT_EQ(host.CallCount("F2GetData"), picks);
+}
+
+TEST_F(PickKeys, TheInvoiceKindRuleHonoursTheSkipFlagSetOnTheForm) {
+    StartEditing();
+    form->SkipInvoiceKindCheck = true;
+    vorx::SetFieldValue(H("TI008"), "B", false);
+    EXPECT_FALSE(form->SkipInvoiceKindCheck);
+    EXPECT_EQ(H("TI009")->AsString(), "2");
+    vorx::SetFieldValue(H("TI008"), "B", false);
+    EXPECT_EQ(H("TI009")->AsString(), "1");
+}
+
 } // namespace
