@@ -822,6 +822,34 @@ void TfrmBase::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
 }
 
+namespace {
+
+// A control that says it is read-only ends a lookup key: Key := 0, silent abort.
+void AbandonOnReadOnly(Word& Key, TObject* Control) {
+    if (!Control || !GetPropInfo(Control, "ReadOnly") ||
+        !VarToBool(GetPropValue(Control, "ReadOnly", false)))
+        return;
+    Key = 0;
+    Abort();
+}
+
+} // namespace
+
+void TfrmBase::DoF2Key(Word& Key, TObject* Control) {
+    TfrmRadical::DoF2Key(Key, Control);
+    AbandonOnReadOnly(Key, Control);
+}
+
+void TfrmBase::DoF3Key(Word& Key, TObject* Control) {
+    TfrmRadical::DoF3Key(Key, Control);
+    AbandonOnReadOnly(Key, Control);
+}
+
+void TfrmBase::DoF4Key(Word& Key, TObject* Control) {
+    TfrmRadical::DoF4Key(Key, Control);
+    AbandonOnReadOnly(Key, Control);
+}
+
 void TfrmBase::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
     TfrmRadical::FormKeyDown(Sender, Key, Shift);
     if (!DataModule || Key != VK_ESCAPE)

@@ -159,6 +159,12 @@ public:
                                    const AnsiString& Order);
 
     // ---- Overrides of the root form ----
+    // The lookup keys first do the root form's action; on a control whose published
+    // ReadOnly is true they then set Key to 0 and abandon silently, so no
+    // descendant's lookup runs there.
+    void DoF2Key(Word& Key, TObject* Control) override;
+    void DoF3Key(Word& Key, TObject* Control) override;
+    void DoF4Key(Word& Key, TObject* Control) override;
     void LoadConfig() override;
     void ConnectData() override;
     void AfterInit() override;

@@ -610,7 +610,10 @@ void TfrmRadical::FillRow(TDataSet* DataSet, const Variant& Row, const AnsiStrin
                           TCustomEdit*& Edit) {
     const std::int64_t columns = RowCount(Row);
     const std::int64_t low = columns > 0 ? VarArrayLowBound(Row, 1) : 0;
-    const auto* controlTypes = dynamic_cast<TStrings*>(GetObjectProp(DataSet, "ControlType"));
+    // Only a grid pack's dataset names custom edits; a plain one has no such property.
+    const auto* controlTypes = GetPropInfo(DataSet, "ControlType")
+                                   ? dynamic_cast<TStrings*>(GetObjectProp(DataSet, "ControlType"))
+                                   : nullptr;
     AnsiString rest = FieldList;
     for (std::int64_t column = 0; column < columns; ++column) {
         AnsiString name;

@@ -858,3 +858,360 @@ void TfrmVorx52::gdBody1IButtonClick(TObject*) {
 }
 
 } // namespace vorx
+
+// ---- Pick keys ---------------------------------------------------------------------
+
+namespace vorx {
+
+namespace {
+
+// The fields the supplier's price list (PURMB window 15) fills, column by column.
+constexpr const char* SupplierPriceFill =
+    "TJ004C1,TJ005,TJ006,MB066C,TJ008,MB022C,TJ007,TJ004,TJ034,MB091C";
+constexpr const char* ReceiptFill = "TJ013,TJ014,TJ015";
+constexpr const char* OrderFill = "TJ016,TJ017,TJ018";
+
+// A flag set for the guard's lifetime, its earlier value back on every exit.
+class [[nodiscard]] TFlagScope {
+public:
+    TFlagScope(bool& Flag, bool During) : flag_(Flag), saved_(Flag) { flag_ = During; }
+    ~TFlagScope() { flag_ = saved_; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
+// The line rules off while a pick writes the line. On every way out they are on
+// again and the unit is written anew, so that its rule recomputes the quantities;
+// with KeepRefusedItem not after the item rule refused the item change. Finish
+// does this on the normal way and lets a failure of the unit rule through; when
+// the pick fails, the destructor does it and drops what the unit rule raises
+// then, so the pick's own failure goes on.
+class [[nodiscard]] TLineRulesPause {
+public:
+    TLineRulesPause(TVorx52FormFlags& Flags, TField* Unit, bool KeepRefusedItem)
+        : flags_(Flags), unit_(Unit), keepRefusedItem_(KeepRefusedItem) {
+        flags_.HandlersOn = false;
+    }
+    ~TLineRulesPause() {
+        if (done_)
+            return;
+        try {
+            Finish();
+        } catch (...) {
+            // The pick's failure is already on its way to the caller.
+        }
+    }
+    TLineRulesPause(const TLineRulesPause&) = delete;
+    TLineRulesPause& operator=(const TLineRulesPause&) = delete;
+
+    // The rules on again without the unit written anew.
+    void Resume() {
+        done_ = true;
+        flags_.HandlersOn = true;
+    }
+    void Finish() {
+        Resume();
+        if (unit_ && !(keepRefusedItem_ && flags_.ItemChangeRefused))
+            SetFieldValue(unit_, unit_->AsString(), false);
+    }
+
+private:
+    TVorx52FormFlags& flags_;
+    TField* unit_;
+    bool keepRefusedItem_;
+    bool done_ = false;
+};
+
+bool HasColumns(const TLookupRow& Row) {
+    return VarIsArray(Row) && VarArrayHighBound(Row, 1) >= 1;
+}
+
+// Column N of a lookup row, '' beyond its columns.
+AnsiString RowColumn(const TLookupRow& Row, int N) {
+    if (!VarIsArray(Row) || N < 1 || N > VarArrayHighBound(Row, 1))
+        return {};
+    return VarToStr(Row[N]);
+}
+
+void SetWritable(std::initializer_list<TField*> Fields, bool Writable) {
+    for (TField* f : Fields)
+        if (f)
+            f->SetReadOnly(!Writable);
+}
+
+} // namespace
+
+AnsiString TfrmVorx52::HeadText(const char* Name) const {
+    TField* f = HeadField(Name);
+    return f ? f->AsString() : AnsiString();
+}
+
+AnsiString TfrmVorx52::LineText(const char* Name) const {
+    TField* f = LineField(Name);
+    return f ? f->AsString() : AnsiString();
+}
+
+bool TfrmVorx52::IsFormalLine() const {
+    return LineText("TJC01") == "2";
+}
+
+AnsiString TfrmVorx52::LineKind() const {
+    return IsFormalLine() ? "2" : "1";
+}
+
+AnsiString TfrmVorx52::PickProject() const {
+    AnsiString projects;
+    Brokers->GetSysParam("SYS180", projects);
+    return Trim(projects) == "Y" ? HeadText("TI046") : AnsiString();
+}
+
+bool TfrmVorx52::IsBodyCell(TObject* Control) const {
+    auto* control = dynamic_cast<TControl*>(Control);
+    return gdBody1 && control && (control == gdBody1 || control->Parent() == gdBody1);
+}
+
+void TfrmVorx52::EditLine() {
+    TdmVorx52* dm = ReturnModule();
+    if (dm && dm->cdsBody1->Active() && !dm->cdsBody1->Editing())
+        dm->cdsBody1->Edit();
+}
+
+TField* TfrmVorx52::BodyCellField() {
+    EditLine();
+    return gdBody1->SelectedField();
+}
+
+void TfrmVorx52::DoF2Key(Word& Key, TObject* Control) {
+    TfrmDouble::DoF2Key(Key, Control);
+    if (!Control)
+        return;
+    if (IsBodyCell(Control)) {
+        if (TField* field = BodyCellField())
+            LineF2(Key, field);
+        return;
+    }
+    if (auto* component = dynamic_cast<TComponent*>(Control);
+        component && component->Name() == "edTJ047") {
+        PricingUnitF2();
+        return;
+    }
+    if (!GetPropInfo(Control, "DataField"))
+        return;
+    if (TField* field = HeadField(Trim(GetStrProp(Control, "DataField")).c_str()))
+        HeaderF2(Key, field);
+}
+
+void TfrmVorx52::LineF2(Word& Key, TField* Field) {
+    if (Field->ReadOnly()) {
+        Key = 0;
+        return;
+    }
+    const AnsiString name = Field->FieldName();
+    const bool formal = IsFormalLine();
+    if (name == "TJ004" && formal)
+        PickFormalItem(Field);
+    else if (name == "TJ004")
+        LookupField(Field, "BOMMI", "01", AnsiString());
+    else if (name == "TJ007" || name == "TJ047")
+        LookupField(Field, "INVMD", "01", LineText("TJ004"));
+    else if (name == "TJ011")
+        LookupField(Field, "CMSMC", "01", HeadText("TI005"));
+    else if (name == "TJ046")
+        LookupField(Field, "CMSNI", "01", LineText("TJ011"));
+    else if (name == "TJ012" && formal)
+        LookupField(Field, "INVML", "03",
+                    VarArrayOf({LineText("TJ004"), LineText("TJ011"), LineText("TJ046"),
+                                HeadText("TI005")}));
+    else if (name == "TJ016")
+        PickOrderLine(Field);
+    else if (name == "TJ013")
+        PickReceiptLineF2(Field);
+    else if (name == "TJ019" || name == "TJ044")
+        PickPhrase(Field);
+    else if (name == "TJ029" && formal)
+        LookupField(Field, "INVLD", "01", VarArrayOf({LineText("TJ004")}));
+    else if (name == "TJ038" || name == "TJ042" || name == "TJ043")
+        PickDate(Field);
+    else if (name == "TJ039")
+        LookupFill(Field, ",TJ040", "INVMD", "01", VarArrayOf({LineText("TJ004")}), false, false);
+}
+
+void TfrmVorx52::PickOrderLine(TField* Field) {
+    TField* rate = HeadField("TI027");
+    LookupFill(
+        Field, OrderFill, "PURTD", "11",
+        VarArrayOf({HeadText("TI004"), HeadText("TI006"), HeadText("TI009"), LineText("TJ004"),
+                    rate ? rate->AsFloat() : 0.0, LineKind(), PickProject()}),
+        false, false);
+}
+
+void TfrmVorx52::PickReceiptLineF2(TField* Field) {
+    const AnsiString flow = edTI035 ? Trim(edTI035->Text()) : AnsiString();
+    const bool underFlow = !flow.empty();
+    LookupFill(Field, ReceiptFill, "PURTH", underFlow ? "16" : "15",
+               VarArrayOf({HeadText("TI004"), HeadText("TI006"), HeadText("TI008"),
+                           HeadText("TI009"), HeadText("TI018"), HeadText("TI014"),
+                           underFlow ? LineText("TJ004") : LineKind(), PickProject()}),
+               false, false);
+}
+
+void TfrmVorx52::HeaderF2(Word& Key, TField* Field) {
+    if (Field->ReadOnly()) {
+        Key = 0;
+        return;
+    }
+    const AnsiString name = Field->FieldName();
+    const AnsiString none;
+    if (name == "TI001")
+        LookupField(Field, "CMSMQ", "70", VarArrayOf({"35", "29", "2", Brokers->UserID}));
+    else if (name == "TI014" || name == "TI023")
+        PickDate(Field);
+    else if (name == "TI004")
+        LookupField(Field, "PURMA", "02", none);
+    else if (name == "TI039")
+        LookupField(Field, "CMSME", "01", none);
+    else if (name == "TI005")
+        LookupField(Field, "CMSMB", "01", none);
+    else if (name == "TI006")
+        LookupField(Field, "CMSMF", "01", none);
+    else if (name == "TI035")
+        LookupField(Field, "MTPMA", "03", AnsiString("2"));
+    else if (name == "TI007")
+        LookupField(Field, "CMSMG", "01", HeadText("TI006"));
+    else if (name == "TI012" || name == "TI016")
+        PickPhrase(Field);
+    else if (name == "TI030")
+        LookupField(Field, "CMSNA", "01", AnsiString("1"));
+    else if (name == "TI033")
+        LookupField(Field, "CUSTA", "01", none);
+    else if (name == "TI046")
+        LookupField(Field, "CMSNO", "01", none);
+}
+
+void TfrmVorx52::PricingUnitF2() {
+    EditLine();
+    if (IsFormalLine())
+        LookupField(LineField("TJ047"), "INVMD", "01", LineText("TJ004"));
+}
+
+// ---- Pick keys: the item of a formal-item line ----
+
+void TfrmVorx52::PickFormalItem(TField* Item) {
+    ItemChangeRefused = false;
+    TLineRulesPause pause(*this, LineField("TJ007"), true);
+    LookupField(Item, "INVMB", "01", LineText("TJ004"));
+    // A lookup combo only asking for the window's parameters.
+    if (LookupPhase == 1) {
+        pause.Resume();
+        return;
+    }
+    ItemSteps();
+    pause.Finish();
+}
+
+void TfrmVorx52::ItemSteps() {
+    SetFieldValue(LineField("TJ004"), LineText("TJ004C1"), false);
+    TakeDefaultWarehouse();
+    const bool fixedName = LineText("MB066C") == "N";
+    SetWritable({LineField("TJ005"), LineField("TJ006")}, !fixedName);
+    WriteSupplierPrice();
+    ResetPacking();
+}
+
+void TfrmVorx52::TakeDefaultWarehouse() {
+    const AnsiString warehouse = LineText("TJ011C");
+    if (warehouse.empty())
+        return;
+    {
+        const TFlagScope rules(HandlersOn, true);
+        SetFieldValue(LineField("TJ011"), warehouse, false);
+    }
+    if (TdmVorx52* dm = ReturnModule())
+        dm->LookupAndFill(dm->cdsBody1TJ011C, "CMSMC", "01", "TJ011C1", VarArrayOf({warehouse}),
+                          "N");
+}
+
+void TfrmVorx52::WriteSupplierPrice() {
+    TField* pricingQty = LineField("TJ048");
+    TField* rate = HeadField("TI027");
+    Variant answer;
+    Brokers->GetCounter(
+        "PurUnitPrice",
+        VarArrayOf({HeadText("TI004"), LineText("TJ004"), LineText("TJ047"), HeadText("TI006"),
+                    HeadText("TI009"), HeadText("TI014"), pricingQty ? pricingQty->AsFloat() : 0.0,
+                    rate ? rate->AsFloat() : 0.0}),
+        answer);
+    // An answer that is no number says no price is known: the price stays.
+    double price = 0;
+    if (VarIsEmptyOrNull(answer) || VarIsArray(answer) ||
+        !TryStrToFloat(Trim(VarToStr(answer)), price))
+        return;
+    SetFieldValue(LineField("TJ008"), FloatToStr(price), false);
+}
+
+void TfrmVorx52::ResetPacking() {
+    if (LineText("TJ034").empty())
+        SetFieldValue(LineField("TJ024"), "0", false);
+    if (TdmVorx52* dm = ReturnModule())
+        dm->ApplyPackingStates(true);
+}
+
+// ---- Pick keys: F3 and F4 ----
+
+void TfrmVorx52::DoF3Key(Word& Key, TObject* Control) {
+    TfrmDouble::DoF3Key(Key, Control);
+    if (!Control || !IsBodyCell(Control))
+        return;
+    if (TField* field = BodyCellField(); field && field->FieldName() == "TJ004")
+        PickSupplierPrice(field);
+}
+
+void TfrmVorx52::PickSupplierPrice(TField* Item) {
+    TLineRulesPause pause(*this, LineField("TJ007"), false);
+    SetWritable({LineField("TJ005"), LineField("TJ006")}, true);
+    LookupFill(Item, SupplierPriceFill, "PURMB", "15",
+               VarArrayOf({LineText("TJ004"), HeadText("TI004"), HeadText("TI006"),
+                           HeadText("TI014"), HeadText("TI014")}),
+               false, false);
+    SetFieldValue(LineField("TJ047"), LineText("TJ007"), false);
+    TakeStockUnit();
+    ResetPacking();
+    pause.Finish();
+}
+
+void TfrmVorx52::TakeStockUnit() {
+    TdmVorx52* dm = ReturnModule();
+    TLookupRow item;
+    if (!dm || !dm->LookupRow(dm->cdsBody1TJ004, "INVMB", "01", Variant(), item) ||
+        !HasColumns(item))
+        return;
+    SetFieldValue(LineField("TJ049"), RowColumn(item, 3), false);
+    const AnsiString unitMode = SysParam("SYS024");
+    if ((unitMode == "1" || unitMode == "3") && SysParam("SYS070") == "Y")
+        SetFieldValue(LineField("TJ007"), RowColumn(item, 51), false);
+}
+
+void TfrmVorx52::DoF4Key(Word& Key, TObject* Control) {
+    TfrmDouble::DoF4Key(Key, Control);
+    if (!Control || !IsBodyCell(Control))
+        return;
+    if (TField* field = BodyCellField(); field && field->FieldName() == "TJ004")
+        PickReceiptLine(field);
+}
+
+void TfrmVorx52::PickReceiptLine(TField* Item) {
+    const bool formal = IsFormalLine();
+    if (formal)
+        SetWritable({LineField("TJ005"), LineField("TJ006")}, true);
+    LookupFill(Item, ReceiptFill, "PURTH", "15",
+               VarArrayOf({HeadText("TI004"), HeadText("TI006"), HeadText("TI008"),
+                           HeadText("TI009"), HeadText("TI018"),
+                           HeadText(formal ? "TI014" : "TI003"), LineKind(), PickProject()}),
+               false, false);
+}
+
+} // namespace vorx

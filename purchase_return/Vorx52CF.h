@@ -206,6 +206,43 @@ private:
     void OpenSerialForm();
     [[noreturn]] void RefuseLine(const char* Code, const AnsiString& Argument = {});
     void ShowCheckMessage(const char* Code, const AnsiString& Argument = {});
+
+    // ---- pick keys ----
+public:
+    // F2, F3 and F4 open the host's pick window for the field under the cursor (a
+    // line cell of gdBody1 or a header edit) and fill the line or the header.
+    void DoF2Key(Word& Key, TObject* Control) override;
+    void DoF3Key(Word& Key, TObject* Control) override;
+    void DoF4Key(Word& Key, TObject* Control) override;
+
+private:
+    bool IsBodyCell(TObject* Control) const;
+    // The line field under the grid's cursor, the lines put into edit first.
+    TField* BodyCellField();
+    void EditLine();
+    void LineF2(Word& Key, TField* Field);
+    void HeaderF2(Word& Key, TField* Field);
+    // F2 forwarded from the invoice dialog's pricing-unit edit.
+    void PricingUnitF2();
+    // The item of a formal-item line, then what the picked item brings along.
+    void PickFormalItem(TField* Item);
+    void ItemSteps();
+    void TakeDefaultWarehouse();
+    void WriteSupplierPrice();
+    void ResetPacking();
+    // F3: the supplier's price list; F4: the receipt line to return.
+    void PickSupplierPrice(TField* Item);
+    void TakeStockUnit();
+    void PickReceiptLine(TField* Item);
+    void PickOrderLine(TField* Field);
+    void PickReceiptLineF2(TField* Field);
+    // "1" for an engineering-item line, "2" for a formal-item line.
+    AnsiString LineKind() const;
+    bool IsFormalLine() const;
+    // The header project when projects are used, else ''.
+    AnsiString PickProject() const;
+    AnsiString HeadText(const char* Name) const;
+    AnsiString LineText(const char* Name) const;
 };
 
 } // namespace vorx

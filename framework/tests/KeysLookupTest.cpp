@@ -256,6 +256,16 @@ TEST_F(KeysTest, LookupFillWritesTheColumnsOfEachPickedRow) {
     EXPECT_EQ(records, (std::vector<AnsiString>{"c1|r1|x", "|r2|y", "|r3|z"}));
 }
 
+TEST_F(KeysTest, LookupFillFillsAPlainClientDataSetThatNamesNoCustomEdits) {
+    Owned<TClientDataSet> plain = New<TClientDataSet>(nullptr);
+    plain->FieldDefs()->Add("TI004", ftString, 10);
+    plain->CreateDataSet();
+    plain->Append();
+    standAloneHost.QueueF2Data(Rows({{"S002"}}));
+    form->LookupField(plain->FieldByName("TI004"), "PURMA", "02", Variant());
+    EXPECT_EQ(plain->FieldByName("TI004")->AsString(), "S002");
+}
+
 TEST_F(KeysTest, LookupFillFillsTheCustomEditTheDataSetNames) {
     form->grid->SetFocus();
     form->cdsMain->ControlType()->Add("TI003;CustomEdit;edPlain");
