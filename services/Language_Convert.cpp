@@ -151,13 +151,18 @@ bool IsBIG5Pair(std::uint8_t lead, std::uint8_t trail) {
     return lead >= 0x80 && ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE));
 }
 
-// The table's code for a row as two bytes; '' when the row is missing or unmapped.
-AnsiString TableBytes(const std::optional<Table>& table, std::optional<int> index) {
+// The table's code for a row; 0 when the row is missing or unmapped (both bytes blanks or
+// control characters).
+std::uint16_t TableCode(const std::optional<Table>& table, std::optional<int> index) {
     if (!table || !index || static_cast<std::size_t>(*index) >= table->size())
-        return {};
+        return 0;
     const std::uint16_t code = (*table)[static_cast<std::size_t>(*index)];
-    AnsiString bytes{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-    return Trim(bytes).empty() ? AnsiString() : bytes;
+    return (code >> 8) > ' ' || (code & 0xFF) > ' ' ? code : 0;
+}
+
+void AppendCode(AnsiString& out, std::uint16_t code) {
+    out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code & 0xFF);
 }
 
 AnsiString CodePageBytes(std::string_view pair, int from, int to) {
@@ -206,9 +211,10 @@ AnsiString ConvertGBToBIG5(const AnsiString& S) {
             out += "\xA3\xE1";
             ++i;
         } else if (i + 1 < S.size() && IsGBPair(lead, ByteAt(S, i + 1))) {
-            const AnsiString bytes = TableBytes(table, GBIndex(lead, ByteAt(S, i + 1)));
-            out +=
-                bytes.empty() ? CodePageBytes(std::string_view(S).substr(i, 2), 936, 950) : bytes;
+            if (const std::uint16_t code = TableCode(table, GBIndex(lead, ByteAt(S, i + 1))))
+                AppendCode(out, code);
+            else
+                out += CodePageBytes(std::string_view(S).substr(i, 2), 936, 950);
             i += 2;
         } else {
             out += S[i++];
@@ -229,13 +235,12 @@ AnsiString ConvertBIG5ToGB(const AnsiString& S) {
             const std::uint8_t trail = ByteAt(S, i + 1);
             const std::optional<int> index = BIG5Index(lead, trail);
             const bool inTable = table && index && static_cast<std::size_t>(*index) < table->size();
-            AnsiString bytes;
             if (inTable && IsBIG5Euro(lead, trail))
-                bytes.assign(1, static_cast<char>(kGBEuro));
+                out += static_cast<char>(kGBEuro);
+            else if (const std::uint16_t code = TableCode(table, index))
+                AppendCode(out, code);
             else
-                bytes = TableBytes(table, index);
-            out +=
-                bytes.empty() ? CodePageBytes(std::string_view(S).substr(i, 2), 950, 936) : bytes;
+                out += CodePageBytes(std::string_view(S).substr(i, 2), 950, 936);
             i += 2;
         } else {
             out += S[i++];
