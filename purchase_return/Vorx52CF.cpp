@@ -478,9 +478,9 @@ bool HasRows(const Variant& Answer) {
     return VarIsArray(Answer) && VarArrayHighBound(Answer, 1) >= VarArrayLowBound(Answer, 1);
 }
 
-// Column n of a lookup row ('' beyond its last column).
+// Column n of a lookup row ('' outside its columns).
 AnsiString RowColumn(const TLookupRow& Row, int n) {
-    if (!VarIsArray(Row) || n > VarArrayHighBound(Row, 1))
+    if (!VarIsArray(Row) || n < 1 || n > VarArrayHighBound(Row, 1))
         return {};
     return VarToStr(Row[n]);
 }
@@ -928,13 +928,6 @@ private:
 
 bool HasColumns(const TLookupRow& Row) {
     return VarIsArray(Row) && VarArrayHighBound(Row, 1) >= 1;
-}
-
-// Column N of a lookup row, '' beyond its columns.
-AnsiString RowColumn(const TLookupRow& Row, int N) {
-    if (!VarIsArray(Row) || N < 1 || N > VarArrayHighBound(Row, 1))
-        return {};
-    return VarToStr(Row[N]);
 }
 
 void SetWritable(std::initializer_list<TField*> Fields, bool Writable) {

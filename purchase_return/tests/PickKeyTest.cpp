@@ -640,6 +640,9 @@ TEST_F(PickKeys, F2FromTheInvoiceDialogsPricingUnitEditPicksTheLinesPricingUnit)
 
 TEST_F(PickKeys, TheInvoiceKindRuleHonoursTheSkipFlagSetOnTheForm) {
     StartEditing();
+    // A new invoice kind recomputes and posts every line: the fixture's line lacks
+    // what a post needs, so it is left first.
+    dm->cdsBody1->Cancel();
     form->SkipInvoiceKindCheck = true;
     vorx::SetFieldValue(H("TI008"), "B", false);
     EXPECT_FALSE(form->SkipInvoiceKindCheck);
