@@ -86,6 +86,7 @@ KV_IMPLEMENT_CLASS(TfrmVorx52, [](auto& c) {
     c.Field("btncall", &TfrmVorx52::btncall);
     c.Field("btnGOYQ38", &TfrmVorx52::btnGOYQ38);
     c.Method("FormCreate", &TfrmVorx52::FormCreate);
+    c.Method("gdBody1Exit", &TfrmVorx52::gdBody1Exit);
 });
 
 namespace {
@@ -407,6 +408,25 @@ bool TfrmVorx52::Add(bool Fresh) {
     ArmEntryFlags();
     LockHeaderWhenLined(false);
     return result;
+}
+
+bool TfrmVorx52::FocusGoesToHeader() const {
+    TWinControl* next = ActiveControl();
+    return next && ((pnlHead && pnlHead->ContainsControl(next)) ||
+                    (pgHead && pgHead->ContainsControl(next)));
+}
+
+void TfrmVorx52::gdBody1Exit(TObject* Sender) {
+    TfrmDouble::gdBody1Exit(Sender);
+    TdmVorx52* dm = ReturnModule();
+    if (dm && FocusGoesToHeader() && dm->cdsBody1->Editing()) {
+        try {
+            dm->cdsBody1->Post();
+        } catch (const Exception&) {
+            // The line stays as it is; its own checks have spoken.
+        }
+    }
+    LockHeaderWhenLined(true);
 }
 
 bool TfrmVorx52::Modify() {

@@ -130,6 +130,9 @@ public:
     // ---- Handlers ----
     // The data module first, then the document form's creation.
     void FormCreate(TObject* Sender);
+    // Leaving the lines for the header posts the pending line; the supplier and
+    // project edits then follow whether the document has lines.
+    void gdBody1Exit(TObject* Sender);
 
 private:
     // A company setting by name; empty when the company has none.
@@ -153,6 +156,8 @@ private:
     void LockHeaderWhenLined(bool ProjectToo);
     void ArmEntryFlags();
     bool DocumentHasLines() const;
+    // Whether the control taking the focus lies on the header panel or its pages.
+    bool FocusGoesToHeader() const;
 };
 
 } // namespace vorx
