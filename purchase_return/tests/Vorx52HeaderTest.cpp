@@ -314,3 +314,17 @@ TEST_F(Vorx52Header, TheTaxTypeRuleAsksForNoEmptySupplier) {
 }
 
 } // namespace
+
+namespace {
+
+// F11's field list follows the line type: the item's characteristics for formal items only.
+TEST_F(Vorx52Header, TheLineTypeDecidesTheF11Fields) {
+    dm->cdsBody1->Append();
+    for (auto [type, fields] :
+         {std::pair{"1", ""}, std::pair{"2", "cdsBody1:TJ004"}, std::pair{"1", ""}}) {
+        SetFieldValue(L("TJC01"), type, false);
+        EXPECT_EQ(form->DocumentFields, fields) << type;
+    }
+}
+
+} // namespace
