@@ -106,9 +106,12 @@ check cdsMain.TI011C = 226
 check cdsBody1.TJ003 = 0001
 check cdsBody1.TJ004 = RM-1001
 check cdsBody1.TJ011 = W01
+check Status.Panels[2].Text = 单身笔数
+check Status.Panels[3].Text = 1/2
 focus gdBody1
 press Down
 check cdsBody1.TJ003 = 0002
+check Status.Panels[3].Text = 2/2
 check cdsBody1.TJ004 = RM-1001
 check cdsBody1.TJ013 = 3401
 check cdsBody1.TJ014 = 20250310001
