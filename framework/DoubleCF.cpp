@@ -537,6 +537,13 @@ void TfrmDouble::pgHeadChange(TObject* Sender) {
     }
 }
 
+void TfrmDouble::AfterScroll(TDataSet* DataSet) {
+    TfrmSingle::AfterScroll(DataSet);
+    // The counter shows the header's position; beside the lines it shows the line's.
+    if (!IsBrowsePageShown() && IsBodyPageVisible())
+        ShowBodyCounts();
+}
+
 void TfrmDouble::ShowHeadCounts() {
     SetStatusText(CountCaptionPanel, DoubleText("sHeadRecCount", KV_T("单头笔数")));
     TdmDouble* dm = DoubleModule();

@@ -175,6 +175,8 @@ public:
     void ShowState(int Kind) override;
     void AfterColorDataOpen() override;
     void pgHeadChange(TObject* Sender) override;
+    // The base form's record counter, then the count panels of the page shown.
+    void AfterScroll(TDataSet* DataSet) override;
     TField* FindTableField(const AnsiString& Table, const AnsiString& FieldName) override;
     void RequireComboFields() override;
     void UpdateBatchMenu() override;

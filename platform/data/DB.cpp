@@ -366,6 +366,12 @@ void TDataSet::SetActive(bool value) {
         eof_ = count == 0;
         SetState(dsBrowse);
         ComputeCalcValues();
+        try {
+            OpenNestedDataSets();
+        } catch (...) {
+            Close();
+            throw;
+        }
         CallEvent(AfterOpen, this);
         if (!IsEmpty())
             DoAfterScroll();
@@ -396,6 +402,13 @@ void TDataSet::OpenCursor() {
             DestroyDefaultFields();
         throw;
     }
+}
+
+void TDataSet::OpenNestedDataSets() {
+    for (TField* f : std::vector<TField*>(fields_.begin(), fields_.end()))
+        if (auto* field = dynamic_cast<TDataSetField*>(f))
+            if (TDataSet* nested = field->NestedDataSet(); nested && !nested->Active())
+                nested->Open();
 }
 
 void TDataSet::CloseCursor() {

@@ -336,6 +336,9 @@ private:
     void OpenCursor();
     void CloseCursor();
     void BindFields();
+    // Opens the closed datasets nested in this one's dataset fields, as the master
+    // opens (each one opens those nested in it in turn).
+    void OpenNestedDataSets();
     void MoveWindow();
     void CheckRequiredFields();
     void BeginInsertAppend();

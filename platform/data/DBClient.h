@@ -7,7 +7,8 @@
 // holds, in every row, rows of its own columns: the TDataSetField of that column
 // shows them through a nested client dataset whose DataSetField is that field.
 // The nested dataset follows the current row of its master, to any depth, and all
-// of them share the rows and the change log of the top dataset.
+// of them share the rows and the change log of the top dataset. A nested dataset
+// attached to its field opens when its master opens and closes with it.
 //
 // The change log (TChangeLog) belongs to the top dataset. It is keyed by the row's
 // stable id (never by position) and says for each changed row: inserted,

@@ -255,3 +255,76 @@ TEST_F(Vorx52Header, FlowOfAnotherDatabaseIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The validator's CheckValue calls for `table` so far.
+int LookupsOf(const kvtest::ScriptedHost& host, const char* table) {
+    int n = 0;
+    for (const kvtest::HostCall& c : host.CallsTo("CheckValue"))
+        n += !c.args.empty() && kv::VarToStr(c.args[0]) == table;
+    return n;
+}
+
+// Payment terms, customs handbook, department and project: each asks its table with
+// the parameters of its rule and fills the name; an empty value asks nothing and
+// clears the name; a value the host does not know is refused.
+TEST_F(Vorx52Header, HeaderLookupsAskTheirTableAndFillTheName) {
+    const struct {
+        const char *field, *value, *table;
+        std::vector<Variant> params; // empty: the host knows no such value
+        const char *nameField, *name;
+    } cases[] = {
+        {"TI030", "01", "CMSNA", {"1", "01"}, "TI030C", "月结30天"},
+        {"TI030", "", "CMSNA", {}, "TI030C", ""},
+        {"TI033", "H01", "CUSTA", {"H01", "H01"}, "", ""},
+        {"TI039", "D01", "CMSME", {"D01"}, "TI039C", "采购部"},
+        {"TI039", "D99", "CMSME", {}, "TI039C", "采购部"},
+        {"TI039", "", "CMSME", {}, "TI039C", ""},
+        {"TI046", "P01", "CMSNO", {"P01"}, "TI046C", "一号项目"},
+        {"TI046", "", "CMSNO", {}, "TI046C", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + "=" + c.value);
+        if (!c.params.empty())
+            standAloneHost.OnCheckValue(c.table, "01", ArrayOf(c.params), ArrayOf({c.name}));
+        const bool known = !c.params.empty() || !*c.value;
+        if (!known)
+            dialogs.Answer(kv::mrOk, "E000001");
+        const int before = LookupsOf(standAloneHost, c.table);
+        EXPECT_EQ(Type(c.field, c.value), known);
+        EXPECT_EQ(LookupsOf(standAloneHost, c.table) - before, *c.value ? 1 : 0);
+        if (*c.nameField) {
+            EXPECT_EQ(H(c.nameField)->AsString(), c.name);
+        }
+    }
+}
+
+// The tax-type rule looks the supplier up: its empty-value shortcut looks at the
+// supplier, not at the tax type whose rule runs.
+TEST_F(Vorx52Header, TheTaxTypeRuleAsksForNoEmptySupplier) {
+    for (const char* supplier : {"", "S001"}) {
+        SCOPED_TRACE(supplier);
+        SetFieldValueNoValidate(H("TI004"), supplier, false);
+        SetFieldValueNoValidate(H("TI009"), "", false);
+        const int before = LookupsOf(standAloneHost, "PURMA");
+        ASSERT_TRUE(Type("TI009", "2"));
+        EXPECT_EQ(LookupsOf(standAloneHost, "PURMA") - before, *supplier ? 1 : 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// F11's field list follows the line type: the item's characteristics for formal items only.
+TEST_F(Vorx52Header, TheLineTypeDecidesTheF11Fields) {
+    dm->cdsBody1->Append();
+    for (auto [type, fields] :
+         {std::pair{"1", ""}, std::pair{"2", "cdsBody1:TJ004"}, std::pair{"1", ""}}) {
+        SetFieldValue(L("TJC01"), type, false);
+        EXPECT_EQ(form->DocumentFields, fields) << type;
+    }
+}
+
+} // namespace

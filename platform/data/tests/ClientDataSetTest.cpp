@@ -849,4 +849,49 @@ TEST(ClientDataSetFieldsTest, PersistentFieldsBindByNameAndOtherColumnsStillTrav
     EXPECT_FALSE(wrong->Active());
 }
 
+// A data field of the given class, name and dataset, owned by `owner`.
+template <typename F> F* PersistentField(TComponent& owner, TDataSet* ds, const char* name) {
+    auto* f = NewComponent<F>(owner);
+    f->SetFieldName(name);
+    f->SetDataSet(ds);
+    return f;
+}
+
+// With persistent dataset fields the nested datasets are attached before anything
+// opens: opening the top opens every level below it, closing it closes them, and a
+// level that cannot open leaves the top closed.
+TEST(ClientDataSetFieldsTest, NestedDataSetsOpenAndCloseWithTheirMaster) {
+    Owned<TComponent> owner = New<TComponent>();
+    TMemoryProvider provider("pvdDoc", DocumentFields(), DocumentRows());
+    auto* head = NewComponent<TClientDataSet>(*owner);
+    head->SetProvider(&provider);
+    PersistentField<TStringField>(*owner, head, "K")->SetSize(4);
+    auto* bodyField = PersistentField<TDataSetField>(*owner, head, "BODY");
+    auto* body = NewComponent<TClientDataSet>(*owner);
+    body->SetDataSetField(bodyField);
+    PersistentField<TStringField>(*owner, body, "LINE")->SetSize(4);
+    auto* footField = PersistentField<TDataSetField>(*owner, body, "FOOT");
+    auto* foot = NewComponent<TClientDataSet>(*owner);
+    foot->SetDataSetField(footField);
+    auto* serial = PersistentField<TStringField>(*owner, foot, "SERIAL");
+    serial->SetSize(10);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        head->Open();
+        ASSERT_TRUE(body->Active()) << pass;
+        ASSERT_TRUE(foot->Active()) << pass;
+        EXPECT_THAT(Column(foot, "SERIAL"), ElementsAre("S1", "S2"));
+        head->Next();
+        EXPECT_THAT(Column(foot, "SERIAL"), ElementsAre("S3"));
+        head->Close();
+        EXPECT_FALSE(body->Active());
+        EXPECT_FALSE(foot->Active());
+    }
+
+    PersistentField<TStringField>(*owner, foot, "NOPE");
+    EXPECT_THROW(head->Open(), EDatabaseError);
+    EXPECT_FALSE(head->Active());
+    EXPECT_FALSE(body->Active());
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 // A purchase clerk on the demo database: a new return filled field by field
-// through the form's rules on a fixed day.
+// through the form's rules on a fixed day, saved and read back.
 #include "peers/workcenter/tests/HostProcess.h"
 
 #include <gmock/gmock.h>
@@ -75,11 +75,60 @@ check cdsBody1.TJ008 = 0.02
 check cdsBody1.TJ010 = 200
 )";
 
-TEST(ClerkScenarioTest, ANewReturnTakesItsDefaultsAnItemLineAndAReceiptLine) {
+// Leaving the lines for the header posts the receipt line and locks the supplier;
+// the return is saved with OK (the next new return's number draw fails: answered),
+// and the serial numbers opened with the lines.
+constexpr const char* Save = R"(check edTI004.Enabled = True
+press Up
+focus edTI012
+check frmVorx52.ActiveControl = edTI012
+check edTI004.Enabled = False
+check cdsFoot.Active = True
+check cdsMain.TI011 = 200
+check cdsMain.TI015 = 26
+check cdsMain.TI011C = 226
+answer ok "取单据号码失败"
+click btnOK
+check frmVorx52.EditState = 2
+press Esc
+check frmVorx52.EditState = 0
+close
+)";
+
+// A second host run opened on the saved return by its key.
+constexpr const char* ReadBack = R"(check cdsMain.TI002 = 20250505001
+check cdsMain.TI004 = S001
+check cdsMain.TI004C = 华南电子
+check cdsMain.TI014 = 20250505
+check cdsMain.TI011 = 200
+check cdsMain.TI015 = 26
+check cdsMain.TI011C = 226
+check cdsBody1.TJ003 = 0001
+check cdsBody1.TJ004 = RM-1001
+check cdsBody1.TJ011 = W01
+check Status.Panels[2].Text = 单身笔数
+check Status.Panels[3].Text = 1/2
+focus gdBody1
+press Down
+check cdsBody1.TJ003 = 0002
+check Status.Panels[3].Text = 2/2
+check cdsBody1.TJ004 = RM-1001
+check cdsBody1.TJ013 = 3401
+check cdsBody1.TJ014 = 20250310001
+check cdsBody1.TJ015 = 0001
+check cdsBody1.TJ009 = 10000
+check cdsBody1.TJ010 = 200
+close
+)";
+
+TEST(ClerkScenarioTest, ANewReturnWithAnItemLineAndAReceiptLineIsSavedAndReadBack) {
     DemoMachine machine;
-    const ProcessResult add =
-        RunOnDay(machine, "add.kvs", std::string(Header) + Lines + "answer no \"保存\"\nclose\n");
+    const ProcessResult add = RunOnDay(machine, "add.kvs", std::string(Header) + Lines + Save);
     ASSERT_EQ(add.exitCode, 0) << add.err;
+    const ProcessResult read =
+        RunOnDay(machine, "read.kvs", ReadBack,
+                 {"--locate", "PURTI.TI001 = '3501' AND PURTI.TI002 = '20250505001'"});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
 }
 
 // A suspended supplier is refused with its fields left written; a day before the
