@@ -75,10 +75,12 @@ check cdsBody1.TJ008 = 0.02
 check cdsBody1.TJ010 = 200
 )";
 
-// Leaving the lines for the header posts the receipt line and locks the supplier;
+// Leaving the lines for the header posts the receipt line (W01 holds 8,500 of the
+// 10,000 returned: the clerk goes on past the stock warning) and locks the supplier;
 // the return is saved with OK (the next new return's number draw fails: answered),
 // and the serial numbers opened with the lines.
 constexpr const char* Save = R"(check edTI004.Enabled = True
+answer ok "库存不足"
 press Up
 focus edTI012
 check frmVorx52.ActiveControl = edTI012
