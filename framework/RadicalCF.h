@@ -4,6 +4,7 @@
 // initialises the login from the host's parameters (identity, program id, system
 // settings, server connection, rights, caption, translation) and keeps the values
 // the host hands in through the controller.
+#include "controls/KVDialogCF.h"
 #include "controls/KVForm.h"
 #include "framework/KnlRights.h"
 #include "framework/RadicalCD.h"
@@ -44,7 +45,10 @@ AnsiString ProgramIDOf(const AnsiString& ModuleFileName);
 // Whether an executable is the host workbench: its file name holds "NIMBAR" in any case.
 bool IsHostExecutable(const AnsiString& ExecutablePath);
 
-class TfrmRadical : public TKVForm, public IBrokerFormOwner, public IDataModuleOwner {
+class TfrmRadical : public TKVForm,
+                    public IBrokerFormOwner,
+                    public IDataModuleOwner,
+                    public IDialogOwner {
     KV_CLASS(TfrmRadical, TKVForm)
 public:
     explicit TfrmRadical(TComponent* AOwner);
@@ -190,6 +194,11 @@ public:
     int GetLookupPhase() const override;
     void SetLookupParam(const Variant& Value) override;
     Variant GetLookupResult() const override;
+
+    // IDialogOwner: what the dialogs this form opens take from it.
+    int DialogDateType() const override { return DateType; }
+    AnsiString DialogDateSign() const override { return DateSign; }
+    TBrokers* DialogBroker() const override { return Brokers; }
 
 protected:
     void WndProc(TMessage& Message) override;

@@ -103,6 +103,17 @@ TEST(IncludeDirection, TheFrameworkKnowsNotTheProgram) {
                 << inc.file << " includes " << inc.target;
 }
 
+// The controls and the root form and dialog sit below the business forms, which
+// reach them through interfaces the controls declare. The controls' gallery is a
+// program library of its own and may use the framework.
+TEST(IncludeDirection, TheControlsKnowNotTheFramework) {
+    for (const auto& inc : IncludesUnder("controls"))
+        if (inc.file.rfind("controls/gallery/", 0) != 0) {
+            EXPECT_NE(inc.target.rfind("framework/", 0), 0u)
+                << inc.file << " includes " << inc.target;
+        }
+}
+
 TEST(IncludeDirection, OnlyTheHostUsesTheQtWidgetset) {
     std::vector<std::string> folders = kProduct;
     folders.insert(folders.end(), {"platform/rtl", "platform/automation", "platform/classes",
