@@ -175,6 +175,26 @@ constexpr auto kPlainWidths = [] {
     return widths;
 }();
 
+// How a plain value's eight loaded bytes become its payload: the signed types of
+// fewer than eight bytes are sign-extended, the others masked to their width.
+struct PlainRead {
+    std::uint64_t mask = 0;
+    std::uint8_t signShift = 0; // 64 - 8 * width for the signed ones, else 0
+};
+constexpr auto kPlainReads = [] {
+    std::array<PlainRead, 256> reads{};
+    for (int tag = 0; tag < 256; ++tag) {
+        const int width = kPlainWidths[static_cast<std::size_t>(tag)];
+        if (width <= 0)
+            continue;
+        PlainRead& r = reads[static_cast<std::size_t>(tag)];
+        r.mask = width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1;
+        if (tag == varShortInt || tag == varSmallint || tag == varInteger)
+            r.signShift = static_cast<std::uint8_t>(64 - 8 * width);
+    }
+    return reads;
+}();
+
 // Appends the VariantCodec encoding of the packet's parts to a string, in one pass.
 class Writer {
 public:
@@ -241,6 +261,27 @@ public:
             std::memcpy(p, bytes.data(), bytes.size());
             sink_.Done(p + bytes.size());
         }
+        }
+    }
+
+    // A row's cells: room for all of them as plain values (nine bytes each) is asked
+    // for once; a value of another kind takes the long way and room is asked for
+    // again after it.
+    void Values(const Variant* item, const Variant* const end) {
+        while (item < end) {
+            char* p = sink_.Room(9 * static_cast<std::size_t>(end - item));
+            for (; item < end; ++item) {
+                const TVarType vt = item->VarType();
+                if (vt >= kPlainWidths.size() || kPlainWidths[vt] < 0)
+                    break;
+                *p = static_cast<char>(vt);
+                const std::uint64_t bits = VariantAccess::RawBits(*item);
+                std::memcpy(p + 1, &bits, sizeof bits);
+                p += 1 + kPlainWidths[vt];
+            }
+            sink_.Done(p);
+            if (item < end)
+                Value(*item++);
         }
     }
 
@@ -337,14 +378,20 @@ void WriteChangedBits(Writer& w, const std::vector<bool>& changed, std::size_t n
     w.String(bits);
 }
 
-void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, int depth) {
-    CheckRowShape(fields, row);
-    const std::size_t n = fields.size();
-    const int header = RowHeader(row);
-    w.ArrayHeader(RowElementCount(header, n));
-    w.Byte(static_cast<std::uint8_t>(header));
+bool HasDataSetField(const TFieldDescs& fields) {
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const TFieldDesc& f) { return f.DataType == TFieldType::ftDataSet; });
+}
+
+// A row's cells, with the rows of its dataset fields in their places. A level
+// without dataset fields (`flat`) writes its cells as one run.
+void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool flat, int depth) {
+    if (flat) {
+        w.Values(row.Values.data(), row.Values.data() + row.Values.size());
+        return;
+    }
     static const TPacketRows none;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].DataType == TFieldType::ftDataSet) {
             const TPacketRows* nested = row.FindDetail(static_cast<int>(i));
             WriteRows(w, fields[i].Fields, nested ? *nested : none, depth + 1);
@@ -352,16 +399,33 @@ void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, int d
             w.Value(row.Values[i]);
         }
     }
+}
+
+void WriteOriginals(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool flat) {
+    if (flat) {
+        w.Values(row.OldValues.data(), row.OldValues.data() + row.OldValues.size());
+        return;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].DataType == TFieldType::ftDataSet)
+            w.Tag(varEmpty);
+        else
+            w.Value(row.OldValues[i]);
+    }
+}
+
+void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool flat, int depth) {
+    CheckRowShape(fields, row);
+    const std::size_t n = fields.size();
+    const int header = RowHeader(row);
+    w.ArrayHeader(RowElementCount(header, n));
+    w.Byte(static_cast<std::uint8_t>(header));
+    WriteCells(w, fields, row, flat, depth);
     if (header & RowHasId)
         w.Int64(row.RowId);
     if (header & RowHasOriginals) {
         WriteChangedBits(w, row.Changed, n);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (fields[i].DataType == TFieldType::ftDataSet)
-                w.Tag(varEmpty);
-            else
-                w.Value(row.OldValues[i]);
-        }
+        WriteOriginals(w, fields, row, flat);
     }
     if (header & RowHasError) {
         const TUpdateError& e = *row.Error;
@@ -378,8 +442,9 @@ void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, in
         CannotEncode("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
     w.CountRows(rows.size());
     w.ArrayHeader(rows.size());
+    const bool flat = !HasDataSetField(fields);
     for (const TPacketRow& row : rows)
-        WriteRow(w, fields, row, depth);
+        WriteRow(w, fields, row, flat, depth);
 }
 
 // Reads the byte form, checking every count against the data left.
@@ -411,10 +476,11 @@ public:
     std::size_t ArrayHeader(const char* what, std::size_t minElementSize = 1) {
         if (Read<std::uint8_t>() != kTagArray)
             Malformed(std::string(what) + " is no array");
-        if (Read<std::uint16_t>() != varVariant || Read<std::uint8_t>() != 1)
+        const char* h = Take(11); // element type, dimension count, bounds
+        if (LoadLE<std::uint16_t>(h) != varVariant || h[2] != 1)
             Malformed(std::string(what) + " is no one-dimensional array of variants");
-        const auto lo = Read<std::int32_t>();
-        const auto hi = Read<std::int32_t>();
+        const auto lo = LoadLE<std::int32_t>(h + 3);
+        const auto hi = LoadLE<std::int32_t>(h + 7);
         const std::int64_t n = std::int64_t{hi} - lo + 1;
         if (n < 0 || static_cast<std::uint64_t>(n) > Remaining() / minElementSize)
             Malformed(std::string("bad bounds of ") + what);
@@ -481,6 +547,21 @@ public:
             Malformed(std::string(what) + " is not empty");
     }
 
+    // `n` values appended to `out`. While the rest of the input holds nine bytes for
+    // every value still to come, plain values (nine bytes at most) are read without
+    // checking each one's extent; any other value, or a value near the end, is read
+    // the checked way.
+    void Values(std::vector<Variant>& out, std::size_t n) {
+        while (n > 0) {
+            const std::size_t read = ReadPlainRun(out, std::min(n, Remaining() / 9));
+            n -= read;
+            if (n > 0) {
+                Value(out);
+                --n;
+            }
+        }
+    }
+
     // Any value, appended to `out` (constructed in place).
     void Value(std::vector<Variant>& out) {
         Variant& slot = out.emplace_back();
@@ -537,6 +618,33 @@ public:
         VariantAccess::SetRaw(slot, tag, bits);
         p_ += 1 + width;
         return true;
+    }
+    // Up to `count` plain values, which the input has room for at nine bytes each;
+    // stops at the first value of another kind. Returns how many it read.
+    std::size_t ReadPlainRun(std::vector<Variant>& out, std::size_t count) {
+        const char* p = p_;
+        std::size_t i = 0;
+        for (; i < count; ++i) {
+            const auto tag = static_cast<std::uint8_t>(*p);
+            const int width = kPlainWidths[tag];
+            if (width < 0)
+                break;
+            const PlainRead& how = kPlainReads[tag];
+            std::uint64_t bits;
+            std::memcpy(&bits, p + 1, sizeof bits);
+            bits &= how.mask;
+            if (how.signShift != 0)
+                bits = static_cast<std::uint64_t>(
+                    static_cast<std::int64_t>(bits << how.signShift) >> how.signShift);
+            if (tag == varBoolean && bits > 1) {
+                p_ = p;
+                Malformed("bad Boolean");
+            }
+            VariantAccess::SetRaw(out.emplace_back(), tag, bits);
+            p += 1 + width;
+        }
+        p_ = p;
+        return i;
     }
     // The same within the last bytes of the input, a field at a time.
     void ReadPlainSlowly(Variant& slot) {
@@ -717,7 +825,11 @@ std::shared_ptr<const TUpdateError> ReadError(Reader& r) {
     return e;
 }
 
-void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth) {
+void ReadCells(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth);
+void ReadOriginals(Reader& r, const TFieldDescs& fields, TPacketRow& row);
+
+// One row; a level without dataset fields (`flat`) reads its cells as one run.
+void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, bool flat, int depth) {
     const std::size_t n = fields.size();
     const std::size_t count = r.ArrayHeader("a row");
     const std::int64_t header = r.Integer("a row header");
@@ -727,7 +839,26 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth) {
         Malformed("a row does not match the fields");
     row.Status = static_cast<TUpdateStatus>(header & 0x03);
     row.Values.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    if (flat)
+        r.Values(row.Values, n);
+    else
+        ReadCells(r, fields, row, depth);
+    if (header & RowHasId)
+        row.RowId = r.Integer("a row id");
+    if (header & RowHasOriginals) {
+        row.Changed = ReadChangedBits(r, n);
+        row.OldValues.reserve(n);
+        if (flat)
+            r.Values(row.OldValues, n);
+        else
+            ReadOriginals(r, fields, row);
+    }
+    if (header & RowHasError)
+        row.Error = ReadError(r);
+}
+
+void ReadCells(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].DataType == TFieldType::ftDataSet) {
             row.Values.emplace_back();
             TPacketRows nested = ReadRows(r, fields[i].Fields, depth + 1);
@@ -737,22 +868,17 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth) {
             r.Value(row.Values);
         }
     }
-    if (header & RowHasId)
-        row.RowId = r.Integer("a row id");
-    if (header & RowHasOriginals) {
-        row.Changed = ReadChangedBits(r, n);
-        row.OldValues.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (fields[i].DataType == TFieldType::ftDataSet) {
-                r.Empty("an original dataset cell");
-                row.OldValues.emplace_back();
-            } else {
-                r.Value(row.OldValues);
-            }
+}
+
+void ReadOriginals(Reader& r, const TFieldDescs& fields, TPacketRow& row) {
+    for (const TFieldDesc& f : fields) {
+        if (f.DataType == TFieldType::ftDataSet) {
+            r.Empty("an original dataset cell");
+            row.OldValues.emplace_back();
+        } else {
+            r.Value(row.OldValues);
         }
     }
-    if (header & RowHasError)
-        row.Error = ReadError(r);
 }
 
 TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
@@ -761,9 +887,10 @@ TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
     const std::size_t count = r.ArrayHeader("the row list", MinRowSize(fields.size()));
     TPacketRows rows;
     r.Reserve(rows, count);
+    const bool flat = !HasDataSetField(fields);
     for (std::size_t i = 0; i < count; ++i) {
         r.CountRow();
-        ReadRow(r, fields, rows.emplace_back(), depth);
+        ReadRow(r, fields, rows.emplace_back(), flat, depth);
     }
     return rows;
 }

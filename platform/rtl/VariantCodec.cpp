@@ -92,17 +92,26 @@ bool IsElementType(TVarType vt) {
 
 // The fixed-size types whose payload is the low `width` bytes of the variant's
 // eight (Single, kept as a double, is not among them), by type code.
+// Read back from eight loaded bytes: masked to the width, and sign-extended
+// (signShift = 64 - 8 * width) for the signed types narrower than eight bytes.
 struct PlainType {
     bool plain = false;
     std::uint8_t width = 0;
     bool isSigned = false;
+    std::uint8_t signShift = 0;
+    std::uint64_t mask = 0;
 };
 constexpr auto kPlain = [] {
     std::array<PlainType, varInt64 + 1> table{};
-    for (TVarType vt = 0; vt < table.size(); ++vt)
-        if (FixedWidth(vt) >= 0 && vt != varSingle)
-            table[vt] = {true, static_cast<std::uint8_t>(FixedWidth(vt)),
-                         vt == varShortInt || vt == varSmallint || vt == varInteger};
+    for (TVarType vt = 0; vt < table.size(); ++vt) {
+        const int width = FixedWidth(vt);
+        if (width < 0 || vt == varSingle)
+            continue;
+        const bool isSigned = vt == varShortInt || vt == varSmallint || vt == varInteger;
+        table[vt] = {true, static_cast<std::uint8_t>(width), isSigned,
+                     static_cast<std::uint8_t>(isSigned ? 64 - 8 * width : 0),
+                     width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1};
+    }
     return table;
 }();
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
@@ -282,6 +291,35 @@ private:
         return true;
     }
 
+    // Up to `count` plain values, which the input has room for at nine bytes each;
+    // stops at the first value of another kind. Returns how many it read.
+    std::size_t ReadPlainRun(std::vector<Variant>& items, std::uint64_t count) {
+        if constexpr (!kLittleEndian)
+            return 0;
+        const char* p = p_;
+        std::size_t i = 0;
+        for (; i < count; ++i) {
+            const auto tag = static_cast<std::uint8_t>(*p);
+            if (tag >= kPlain.size() || !kPlain[tag].plain)
+                break;
+            const PlainType& type = kPlain[tag];
+            std::uint64_t bits;
+            std::memcpy(&bits, p + 1, sizeof bits);
+            bits &= type.mask;
+            if (type.signShift != 0)
+                bits = static_cast<std::uint64_t>(
+                    static_cast<std::int64_t>(bits << type.signShift) >> type.signShift);
+            if (tag == varBoolean && bits > 1) {
+                p_ = p;
+                Malformed("bad Boolean");
+            }
+            VariantAccess::SetRaw(items.emplace_back(), tag, bits);
+            p += 1 + type.width;
+        }
+        p_ = p;
+        return i;
+    }
+
     // The fixed-size types and ANSI texts (the bulk of any array), kept small for inlining.
     bool ReadSimple(Variant& slot, std::uint8_t tag) {
         switch (tag) {
@@ -387,8 +425,15 @@ private:
             data->count[d] = static_cast<int>(n);
         }
         Reserve(data->items, static_cast<std::size_t>(total));
-        for (std::uint64_t k = 0; k < total; ++k)
-            ReadInto(data->items.emplace_back(), depth);
+        // While the rest of the input holds nine bytes for every element still to
+        // come, plain elements are read without checking each one's extent.
+        for (std::uint64_t left = total; left > 0;) {
+            left -= ReadPlainRun(data->items, std::min<std::uint64_t>(left, Remaining() / 9));
+            if (left > 0) {
+                ReadInto(data->items.emplace_back(), depth);
+                --left;
+            }
+        }
         VariantAccess::SetArray(slot, std::move(data));
     }
 

@@ -155,6 +155,84 @@ TEST(DataPacket, APacketWithoutMetadataIsReadAgainstTheSelectionsFields) {
               ThreeLevelPacket());
 }
 
+// A level of plain columns: every fixed-size kind at its extremes, Null and Empty
+// cells, and a text or a single among them, so that runs of plain cells are broken.
+TDataPacket FlatPacket(int rows) {
+    TDataPacket p;
+    p.Fields = {Field("S", ftSmallint), Field("I", ftInteger),  Field("W", ftWord),
+                Field("L", ftLargeint), Field("F", ftFloat),    Field("C", ftCurrency),
+                Field("B", ftBoolean),  Field("D", ftDateTime), Field("T", ftString, 8),
+                Field("X", ftFloat)};
+    for (int r = 0; r < rows; ++r) {
+        TPacketRow row = Row({std::int16_t(r % 2 ? -32768 : 32767), r % 3 ? -r - 1 : r,
+                              std::uint16_t(65535 - r), std::int64_t{-1} << (r % 64), r * -0.5,
+                              Currency{-r}, r % 2 == 0, VarFromDateTime(45000.0 + r),
+                              r % 4 ? Variant(AnsiString("t") + std::to_string(r)) : Null(),
+                              r % 5 ? Variant(static_cast<float>(r) / 4) : Variant()});
+        if (r % 7 == 3)
+            row.Values[1] = Null();
+        if (r % 6 == 1) {
+            row.Status = TUpdateStatus::usModified;
+            row.RowId = r + 100;
+            row.OldValues = row.Values;
+            row.OldValues[0] = std::int8_t{-8};
+            row.OldValues[2] = std::uint8_t{200};
+            row.OldValues[3] = std::uint32_t{4000000000u};
+            row.Changed = std::vector<bool>(p.Fields.size(), false);
+            row.Changed[0] = true;
+        }
+        p.Rows.push_back(std::move(row));
+    }
+    return p;
+}
+
+TEST(DataPacket, PlainColumnsReadBackWithTheirTypesAndSigns) {
+    // Enough rows for long runs, and the last rows within the final bytes of the
+    // input, which are read value by value.
+    const TDataPacket p = FlatPacket(40);
+    const std::string bytes = EncodeDataPacket(p);
+    EXPECT_EQ(DecodeDataPacket(bytes), p);
+    // The bytes are the codec's encoding: the codec reads them with their widths.
+    EXPECT_EQ(DataPacketFromVariant(DecodeVariant(bytes)), p);
+
+    const TDataPacket back = DecodeDataPacket(bytes);
+    EXPECT_EQ(VarType(back.Rows[1].Values[0]), varSmallint);
+    EXPECT_EQ(VarToInt(back.Rows[1].Values[0]), -32768);
+    EXPECT_EQ(VarToInt(back.Rows[1].Values[1]), -2);
+    EXPECT_EQ(VarToInt(back.Rows[1].OldValue(0)), -8);
+    EXPECT_EQ(VarToInt64(back.Rows[1].OldValue(3)), 4000000000);
+    EXPECT_EQ(VarToInt(back.Rows[39].Values[2]), 65535 - 39);
+    EXPECT_EQ(VarToInt64(back.Rows[39].Values[3]), std::int64_t{-1} << 39);
+    EXPECT_TRUE(VarIsNull(back.Rows[3].Values[1]));
+}
+
+TEST(DataPacket, DamagedPlainCellsRaiseButNeverReadBeyondTheInput) {
+    const std::string good = EncodeDataPacket(FlatPacket(3));
+    for (std::size_t n = 0; n < good.size(); ++n)
+        EXPECT_THAT(DecodeError(std::string_view(good).substr(0, n)), HasSubstr("Malformed"))
+            << "prefix " << n;
+    // Any byte set to an unknown tag, a Boolean's payload out of range or a large
+    // count: the packet reads or raises (the sanitizer build checks every access).
+    std::size_t refused = 0;
+    for (std::size_t i = 0; i < good.size(); ++i)
+        for (unsigned char value : {0x02, 0x3f, 0x40, 0x80, 0xff}) {
+            std::string damaged = good;
+            damaged[i] = static_cast<char>(value);
+            refused += DecodeError(damaged) != "(decoded)";
+        }
+    EXPECT_GT(refused, good.size());
+
+    // A Boolean cell of 2 in the middle of a run of plain cells.
+    TDataPacket p = FlatPacket(3);
+    p.Rows[1].Values[6] = std::uint8_t{0xAB};
+    std::string bytes = EncodeDataPacket(p);
+    const std::size_t at = bytes.find(std::string_view("\x11\xAB", 2)); // a Byte of 0xAB
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = static_cast<char>(varBoolean);
+    bytes[at + 1] = 2;
+    EXPECT_THAT(DecodeError(bytes), HasSubstr("bad Boolean"));
+}
+
 TEST(DataPacket, ByteFormIsTheCodecEncodingOfTheVariantForm) {
     const TDataPacket p = ThreeLevelPacket();
     EXPECT_EQ(EncodeVariant(DataPacketToVariant(p)), EncodeDataPacket(p));

@@ -125,6 +125,44 @@ TEST(VariantCodec, RefusesWhatCannotTravel) {
         EXPECT_THROW(EncodeVariant(v), EVariantError) << VarToDebugString(v);
 }
 
+TEST(VariantCodec, LongArraysOfPlainValuesKeepTypesAndSigns) {
+    // Plain values of every kind at their extremes, with a text and a single among
+    // them; the last elements lie within the final bytes, read value by value.
+    const std::vector<Variant> kinds = {std::int8_t{-128},
+                                        std::uint8_t{255},
+                                        std::int16_t{-32768},
+                                        std::uint16_t{65535},
+                                        std::numeric_limits<int>::min(),
+                                        std::numeric_limits<std::uint32_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min(),
+                                        -0.1,
+                                        Currency{-5},
+                                        true,
+                                        VarFromDateTime(-2.5),
+                                        Null(),
+                                        Variant(),
+                                        "text",
+                                        1.5f};
+    Variant a = VarArrayCreate({0, 299});
+    for (int i = 0; i < 300; ++i)
+        a.Item(i) = kinds[static_cast<std::size_t>(i) % kinds.size()];
+    const Variant back = DecodeVariant(EncodeVariant(a));
+    for (int i = 0; i < 300; ++i) {
+        const Variant& want = kinds[static_cast<std::size_t>(i) % kinds.size()];
+        ASSERT_EQ(VarType(back[i]), VarType(want)) << i;
+        ASSERT_EQ(back[i], want) << i;
+    }
+
+    // A Boolean of 2 within a run.
+    a.Item(20) = std::uint8_t{0xAB};
+    std::string bytes = EncodeVariant(a);
+    const std::size_t at = bytes.find("\x11\xAB"s);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = static_cast<char>(varBoolean);
+    bytes[at + 1] = 2;
+    EXPECT_THROW(DecodeVariant(bytes), EVariantError);
+}
+
 TEST(VariantCodec, EveryTruncationIsRejected) {
     const std::string encoded = EncodeVariant(Sample());
     for (std::size_t n = 0; n < encoded.size(); ++n)
