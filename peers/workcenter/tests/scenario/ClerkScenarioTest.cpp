@@ -77,7 +77,7 @@ check cdsBody1.TJ010 = 200
 
 // Leaving the lines for the header posts the receipt line (W01 holds 8,500 of the
 // 10,000 returned: the clerk goes on past the stock warning) and locks the supplier;
-// the return is saved with OK (the next new return's number draw fails: answered),
+// the return is saved with OK and the next new return draws the following number,
 // and the serial numbers opened with the lines.
 constexpr const char* Save = R"(check edTI004.Enabled = True
 answer ok "库存不足"
@@ -89,9 +89,11 @@ check cdsFoot.Active = True
 check cdsMain.TI011 = 200
 check cdsMain.TI015 = 26
 check cdsMain.TI011C = 226
-answer ok "取单据号码失败"
 click btnOK
 check frmVorx52.EditState = 2
+check cdsMain.TI001 = 3501
+check cdsMain.TI014 = 20250505
+check cdsMain.TI002 = 20250505002
 press Esc
 check frmVorx52.EditState = 0
 close
@@ -184,8 +186,8 @@ check edTI004.Enabled = False
 check cdsMain.TI011 = 205
 check cdsMain.TI015 = 26.65
 check cdsMain.TI011C = 231.65
-answer ok "取单据号码失败"
 click btnOK
+check cdsMain.TI002 = 20250505002
 press Esc
 close
 )";
