@@ -195,7 +195,9 @@ void TfrmVorx52::LoadConfig() {
     TdmVorx52* dm = ReturnModule();
     if (!dm)
         return;
-    dm->SetCarryOverFields("TI001,TI005,TI014");
+    // Restored in this order into the next new return: the document type's rule
+    // draws the number for the date, so the date comes first.
+    dm->SetCarryOverFields("TI014,TI005,TI001");
     dm->SetBodySeqAuto(true);
     dm->AutoNumberField = "TI002";
     dm->NumberDateField = "TI014";

@@ -77,7 +77,7 @@ check cdsBody1.TJ010 = 200
 
 // Leaving the lines for the header posts the receipt line (W01 holds 8,500 of the
 // 10,000 returned: the clerk goes on past the stock warning) and locks the supplier;
-// the return is saved with OK (the next new return's number draw fails: answered),
+// the return is saved with OK and the next new return draws the following number,
 // and the serial numbers opened with the lines.
 constexpr const char* Save = R"(check edTI004.Enabled = True
 answer ok "库存不足"
@@ -89,9 +89,11 @@ check cdsFoot.Active = True
 check cdsMain.TI011 = 200
 check cdsMain.TI015 = 26
 check cdsMain.TI011C = 226
-answer ok "取单据号码失败"
 click btnOK
 check frmVorx52.EditState = 2
+check cdsMain.TI001 = 3501
+check cdsMain.TI014 = 20250505
+check cdsMain.TI002 = 20250505002
 press Esc
 check frmVorx52.EditState = 0
 close
@@ -129,6 +131,99 @@ TEST(ClerkScenarioTest, ANewReturnWithAnItemLineAndAReceiptLineIsSavedAndReadBac
     ASSERT_EQ(add.exitCode, 0) << add.err;
     const ProcessResult read =
         RunOnDay(machine, "read.kvs", ReadBack,
+                 {"--locate", "PURTI.TI001 = '3501' AND PURTI.TI002 = '20250505001'"});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+}
+
+// A receipt line taken with F4 (the pick window's first row is the demo receipt
+// 3401/20250310001/0001, 10,000 left): a quantity beyond what is left is refused
+// as it is typed, one below it is posted past the stock warning (W01 holds 8,500).
+// A second item taken with F2 (the item window's fifth row, RM-1002) brings its
+// name, warehouse and the supplier's price. The return is saved with OK.
+constexpr const char* PickedLines = R"(focus gdBody1.TJ004
+pick 1
+press F4
+check cdsBody1.TJ013 = 3401
+check cdsBody1.TJ014 = 20250310001
+check cdsBody1.TJ015 = 0001
+check cdsBody1.TJ004 = RM-1001
+check cdsBody1.TJ009 = 10000
+check cdsBody1.TJ008 = 0.02
+check cdsBody1.TJ010 = 200
+focus gdBody1.TJ009
+type 10001
+answer ok "退货数量超过进货单可退数量"
+press Enter
+check message = E/100287
+press Home
+press Shift+End
+type 9000
+press Enter
+check cdsBody1.TJ009 = 9000
+check cdsBody1.TJ010 = 180
+check cdsBody1.TJ030 = 180
+check cdsBody1.TJ031 = 23.4
+answer ok "库存不足"
+press Down
+check cdsBody1.TJ003 = 0002
+focus gdBody1.TJ004
+pick 5
+press F2
+check cdsBody1.TJ004 = RM-1002
+check cdsBody1.TJ005 = 贴片电容
+check cdsBody1.TJ011 = W01
+check cdsBody1.TJ007 = PCS
+check cdsBody1.TJ008 = 0.025
+focus gdBody1.TJ009
+type 1000
+press Enter
+check cdsBody1.TJ010 = 25
+check cdsBody1.TJ030 = 25
+check cdsBody1.TJ031 = 3.25
+press Up
+focus edTI012
+check edTI004.Enabled = False
+check cdsMain.TI011 = 205
+check cdsMain.TI015 = 26.65
+check cdsMain.TI011C = 231.65
+click btnOK
+check cdsMain.TI002 = 20250505002
+press Esc
+close
+)";
+
+// The second run on that return: the same header, lines and totals.
+constexpr const char* PickedReadBack = R"(check cdsMain.TI002 = 20250505001
+check cdsMain.TI004 = S001
+check cdsMain.TI009 = 2
+check cdsMain.TI011 = 205
+check cdsMain.TI015 = 26.65
+check cdsMain.TI011C = 231.65
+check Status.Panels[3].Text = 1/2
+check cdsBody1.TJ004 = RM-1001
+check cdsBody1.TJ013 = 3401
+check cdsBody1.TJ014 = 20250310001
+check cdsBody1.TJ015 = 0001
+check cdsBody1.TJ009 = 9000
+check cdsBody1.TJ010 = 180
+check cdsBody1.TJ031 = 23.4
+focus gdBody1
+press Down
+check cdsBody1.TJ004 = RM-1002
+check cdsBody1.TJ011 = W01
+check cdsBody1.TJ009 = 1000
+check cdsBody1.TJ008 = 0.025
+check cdsBody1.TJ010 = 25
+check cdsBody1.TJ031 = 3.25
+close
+)";
+
+TEST(ClerkScenarioTest, LinesPickedWithF4AndF2StopAtTheReceiptAndAreSavedAndReadBack) {
+    DemoMachine machine;
+    const ProcessResult add = RunOnDay(machine, "picks.kvs", std::string(Header) + PickedLines);
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    const ProcessResult read =
+        RunOnDay(machine, "picked.kvs", PickedReadBack,
                  {"--locate", "PURTI.TI001 = '3501' AND PURTI.TI002 = '20250505001'"});
     EXPECT_EQ(read.exitCode, 0) << read.err;
 }
