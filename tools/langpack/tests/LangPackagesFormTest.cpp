@@ -96,9 +96,9 @@ protected:
     fs::path English() const { return fs::path(KV_SOURCE_DIR) / "MultiLanguage" / "ENG"; }
 
     // Every setting reads back from its component of Root ('' the root itself).
-    static void ExpectApplied(TComponent* Root,
-                              const std::map<std::pair<std::string, std::string>, std::string>&
-                                  Settings) {
+    static void
+    ExpectApplied(TComponent* Root,
+                  const std::map<std::pair<std::string, std::string>, std::string>& Settings) {
         ASSERT_FALSE(Settings.empty());
         for (const auto& [key, value] : Settings) {
             SCOPED_TRACE(key.first + "." + key.second);

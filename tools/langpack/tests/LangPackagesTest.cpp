@@ -84,19 +84,21 @@ void ExpectTranslation(const std::string& language, const std::string& where,
                        const std::string& chs, const std::string& text) {
     SCOPED_TRACE(where);
     EXPECT_FALSE(text.empty());
-    if (language == "CHS")
+    if (language == "CHS") {
         EXPECT_EQ(text, chs);
-    if (language == "CHT")
+    } else if (language == "CHT") {
         EXPECT_EQ(kv::AnsiToUtf8(kv::Utf8ToAnsi(text, 950), 950), text) << "not in BIG5";
-    if (language == "ENG")
-        EXPECT_TRUE(std::all_of(text.begin(), text.end(),
-                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            << text;
+    } else if (language == "ENG") {
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) << text;
+    }
     const auto tab = chs.rfind('\t');
-    if (tab != std::string::npos)
-        EXPECT_EQ(text.substr(text.rfind('\t') == std::string::npos ? 0 : text.rfind('\t')),
-                  chs.substr(tab))
+    if (tab != std::string::npos) {
+        const auto own = text.rfind('\t');
+        EXPECT_EQ(own == std::string::npos ? text : text.substr(own), chs.substr(tab))
             << "the stored value changed";
+    }
 }
 
 // The message identifiers the product's sources look up, with their defaults: an
