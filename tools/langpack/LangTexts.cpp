@@ -43,10 +43,18 @@ void AddProperty(const std::string& component, const kv::FormProperty& p, std::v
     }
 }
 
+// The status bar's panels show what the program writes there (the edit state, the
+// count captions of the messages sHeadRecCount and sBodyRecCount): a package applied
+// after it would put the description's first texts back.
+bool WrittenByTheProgram(const kv::FormNode& node, const kv::FormProperty& p) {
+    return node.className == "TStatusBar" && p.name == "Panels";
+}
+
 void AddNode(const kv::FormNode& node, bool root, std::vector<Text>& out) {
     const std::string component = root ? std::string() : node.name;
     for (const kv::FormProperty& p : node.properties)
-        AddProperty(component, p, out);
+        if (!WrittenByTheProgram(node, p))
+            AddProperty(component, p, out);
     for (const kv::FormNode& child : node.children)
         AddNode(child, false, out);
 }

@@ -3,7 +3,8 @@
 //
 // A text is a string property, a line of a string-list property or the Text of a
 // collection item whose value holds a character beyond ASCII (the program's own texts
-// are Chinese; names, numbers, "F2" or "-" are not translated). Font names are no texts.
+// are Chinese; names, numbers, "F2" or "-" are not translated). Font names are no texts,
+// nor the status bar's panels, which the program writes itself.
 // Each text is named as a package names it: the component (the description's root: the
 // form or data module itself) and the property path ("Caption", "Items_3",
 // "Panels.Items_0.Text").
