@@ -11,7 +11,9 @@
 #include "platform/vcl/StdCtrls.h"
 #include "services/CalveroINI.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace vorx {
@@ -259,21 +261,24 @@ AnsiString TCodeConverter::ConvertScalar(TConvertKind Kind, const Variant& Value
 
 Variant TCodeConverter::ConvertArray(TConvertKind Kind, const Variant& Value) const {
     Variant result = Value;
-    for (int i = VarArrayLowBound(Value, 1); i <= VarArrayHighBound(Value, 1); ++i) {
-        const Variant& element = VarArrayGet(Value, i);
+    for (std::int64_t i = VarArrayLowBound(Value, 1); i <= VarArrayHighBound(Value, 1); ++i) {
+        const Variant& element = VarArrayGet(Value, static_cast<int>(i));
         if (VarIsArray(element))
-            VarArrayPut(result, ConvertValue(Kind, element), i);
+            VarArrayPut(result, ConvertValue(Kind, element), static_cast<int>(i));
         else if (!VarIsEmptyOrNull(element) && (Kind == 1 || Kind == 2))
-            VarArrayPut(result, ConvertScalar(Kind, element), i);
+            VarArrayPut(result, ConvertScalar(Kind, element), static_cast<int>(i));
     }
     return result;
 }
 
 Variant TCodeConverter::ConvertMatrix(TConvertKind Kind, const Variant& Value) const {
     Variant result = Value;
-    for (int i = VarArrayLowBound(Value, 1); i <= VarArrayHighBound(Value, 1); ++i)
-        for (int j = VarArrayLowBound(Value, 2); j <= VarArrayHighBound(Value, 2); ++j)
-            VarArrayPut(result, ConvertValue(Kind, VarArrayGet(Value, i, j)), i, j);
+    for (std::int64_t i = VarArrayLowBound(Value, 1); i <= VarArrayHighBound(Value, 1); ++i)
+        for (std::int64_t j = VarArrayLowBound(Value, 2); j <= VarArrayHighBound(Value, 2); ++j)
+            VarArrayPut(
+                result,
+                ConvertValue(Kind, VarArrayGet(Value, static_cast<int>(i), static_cast<int>(j))),
+                static_cast<int>(i), static_cast<int>(j));
     return result;
 }
 
@@ -425,17 +430,18 @@ void TCodeConverter::BuildExclusions(const Variant& Filter) {
     exclusions_.clear();
     if (!VarIsArray(Filter))
         return;
-    for (int i = VarArrayLowBound(Filter, 1); i <= VarArrayHighBound(Filter, 1); ++i) {
-        const Variant& element = VarArrayGet(Filter, i);
+    for (std::int64_t i = VarArrayLowBound(Filter, 1); i <= VarArrayHighBound(Filter, 1); ++i) {
+        const Variant& element = VarArrayGet(Filter, static_cast<int>(i));
         if (!VarIsArray(element)) {
             exclusions_.push_back(VarToStr(element));
             continue;
         }
         AnsiString line;
-        for (int j = VarArrayLowBound(element, 1); j <= VarArrayHighBound(element, 1); ++j) {
+        for (std::int64_t j = VarArrayLowBound(element, 1); j <= VarArrayHighBound(element, 1);
+             ++j) {
             if (j > VarArrayLowBound(element, 1))
                 line += ExclusionSeparator;
-            line += VarToStr(VarArrayGet(element, j));
+            line += VarToStr(VarArrayGet(element, static_cast<int>(j)));
         }
         exclusions_.push_back(line);
     }
