@@ -331,7 +331,7 @@ void TfrmBase::ShowState(int Kind) {
             text = chinese[Kind - 1];
             if (TextsConverted) {
                 Variant converted;
-                ConvertByKind(static_cast<std::uint8_t>(GetUIConvertKind()), text, converted);
+                ConvertValue(static_cast<std::uint8_t>(GetUIConvertKind()), text, converted);
                 text = VarToStr(converted);
             }
         }

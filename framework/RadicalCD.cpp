@@ -693,7 +693,7 @@ AnsiString TdmRadical::FromUI(const AnsiString& Text) {
     if (!owner)
         return Text;
     Variant converted;
-    owner->ConvertFromUI(Text, converted);
+    owner->FromUI(Text, converted);
     return VarToStr(converted);
 }
 

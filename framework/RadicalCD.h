@@ -23,7 +23,7 @@ class IDataModuleOwner {
 public:
     virtual ~IDataModuleOwner();
     virtual void ConvertByUIKind(const Variant& Value, Variant& Result) = 0;
-    virtual void ConvertFromUI(const Variant& Value, Variant& Result) = 0;
+    virtual void FromUI(const Variant& Value, Variant& Result) = 0;
     // The translated text of a package class and identifier, else Default.
     virtual AnsiString GetLangText(const AnsiString& ClassName, const AnsiString& ID,
                                    const AnsiString& Default) = 0;

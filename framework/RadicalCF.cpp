@@ -267,6 +267,8 @@ bool TfrmRadical::Init(const Variant& Params) {
 
     ConvertFormTexts();
     TranslateForm();
+    for (TFont* font : {Screen->IconFont(), Screen->HintFont(), Screen->MenuFont()})
+        TCodeConverter::SetFontCharset(GetUIConvertKind(), font);
     Application->SetShowHint(false);
     Application->SetShowHint(true);
     if (DataModule) {
@@ -277,6 +279,7 @@ bool TfrmRadical::Init(const Variant& Params) {
     Brokers->GetProgramTitle(title);
     Brokers->GetSysParam("KRV002", site);
     SetCaption(title + "[" + site + "]");
+    KvConverter->ConvertFormCaption(this);
     AfterInit();
     HostWindow = static_cast<HWND>(VarToInt64(Params[ParamHostWindow]));
     AnsiString printID;
@@ -460,19 +463,19 @@ void TfrmRadical::RepaintHostWindow() {
 
 // ---- Texts -------------------------------------------------------------------------
 
-void TfrmRadical::ConvertByKind(std::uint8_t Kind, const Variant& Value, Variant& Result) {
+void TfrmRadical::ConvertValue(std::uint8_t Kind, const Variant& Value, Variant& Result) {
     Result = KvConverter->ConvertValue(Kind, Value);
 }
 
 void TfrmRadical::ConvertByUIKind(const Variant& Value, Variant& Result) {
-    ConvertByKind(static_cast<std::uint8_t>(GetUIConvertKind()), Value, Result);
+    ConvertValue(static_cast<std::uint8_t>(GetUIConvertKind()), Value, Result);
 }
 
 void TfrmRadical::ConvertByDBKind(const Variant& Value, Variant& Result) {
-    ConvertByKind(GetDBConvertKind(), Value, Result);
+    ConvertValue(GetDBConvertKind(), Value, Result);
 }
 
-void TfrmRadical::ConvertFromUI(const Variant& Value, Variant& Result) {
+void TfrmRadical::FromUI(const Variant& Value, Variant& Result) {
     Result = KvConverter->FromUI(Value);
 }
 

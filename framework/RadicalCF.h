@@ -159,10 +159,10 @@ public:
 
     // Texts through the form's converter: program text to screen text, database
     // text to screen text, screen text back to program text.
-    void ConvertByKind(std::uint8_t Kind, const Variant& Value, Variant& Result);
+    void ConvertValue(std::uint8_t Kind, const Variant& Value, Variant& Result);
     void ConvertByUIKind(const Variant& Value, Variant& Result) override;
     void ConvertByDBKind(const Variant& Value, Variant& Result);
-    void ConvertFromUI(const Variant& Value, Variant& Result) override;
+    void FromUI(const Variant& Value, Variant& Result) override;
     void ConvertInPlaceByUIKind(Variant& Value);
     void ConvertInPlaceByDBKind(Variant& Value);
 

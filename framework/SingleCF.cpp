@@ -677,7 +677,7 @@ void TfrmSingle::RunSavedCondition(TObject* Sender) {
     if (!dm || !item || !QueryDialog)
         return;
     Variant name;
-    ConvertFromUI(StripHotkey(item->Caption()), name);
+    FromUI(StripHotkey(item->Caption()), name);
     TClientDataSet* plans = dm->cdsSaveCondition;
     if (plans->Active() &&
         plans->Locate("NCONDITION;CREATOR;PROGRAMME",

@@ -6,6 +6,7 @@
 #include "platform/rtl/NumConv.h"
 #include "platform/vcl/Graphics.h"
 #include "services/HostAutomation.h"
+#include "services/Language_Convert.h"
 #include "services/LibStrs.h"
 
 #include <cstdio>
@@ -31,11 +32,13 @@ TClass& QueryWindowClassRef() {
     return cls;
 }
 
-// GB/BIG5 conversion of a program text by conversion kind (1 BIG5 to GB, 2 GB to BIG5);
-// other kinds leave the text alone. The table converter is not part of this library
-// yet: every kind passes the text through unchanged.
+// GB/BIG5 conversion of a program text through the table converter by conversion kind
+// (1 BIG5 to GB, 2 GB to BIG5); other kinds leave the text alone.
 AnsiString ConvertChinese(int kind, const AnsiString& text) {
-    (void)kind;
+    if (kind == 1)
+        return ConvertBIG5ToGB(text);
+    if (kind == 2)
+        return ConvertGBToBIG5(text);
     return text;
 }
 

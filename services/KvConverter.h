@@ -4,15 +4,18 @@
 // encoding, the screen's and the database's, walks a form to convert its texts, and
 // shows message dialogs whose font and caption follow the user-interface code page.
 //
-// The conversions are done by a GB/BIG5 translator. The converter has none yet: every
-// conversion returns its input unchanged and the form walk does nothing, which is what
-// a client without a translator gets (the converter of a 936 client never has one).
+// The conversions are done by the GB/BIG5 translator, which exists when the screen or the
+// database needs one (UIKind or ConvertMode not 0). Without it every conversion returns its
+// input unchanged; the form walk and the caption conversion do nothing while UIKind is 0.
 #include "platform/classes/Classes.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Graphics.h"
+#include "services/TranslatorU.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace vorx {
 
@@ -28,11 +31,17 @@ using TConvertKind = std::uint8_t;
 inline constexpr TFontCharset GB2312Charset = 134;
 inline constexpr TFontCharset BIG5Charset = 136;
 
+// Separates the fields of an exclusion entry: the component's name, then the names of the
+// property groups to leave alone.
+inline constexpr char ExclusionSeparator = '\x03';
+
 class TCodeConverter : public TComponent {
     KV_CLASS(TCodeConverter, TComponent)
 public:
-    // Reads the code pages and kinds from the client configuration.
+    // Reads the code pages and kinds from the client configuration and creates the
+    // translator when a kind needs it (its failure to load fails the creation).
     explicit TCodeConverter(TComponent* AOwner);
+    ~TCodeConverter() override;
 
     AnsiString SystemCodePage = "936";
     AnsiString UICodePage = "936";
@@ -41,31 +50,59 @@ public:
     std::uint8_t ConvertMode = 0;
     TDesignType DesignType = dtClient;
 
-    // Whether a translator exists (none yet).
-    bool HasTranslator() const { return false; }
+    bool HasTranslator() const { return translator_ != nullptr; }
 
     // A text or an array of values converted by Kind; without a translator the value.
+    // Null and Empty stay what they are, in arrays too.
     Variant ConvertValue(TConvertKind Kind, const Variant& Value) const;
-    // Program text to screen text, and back.
+    // Program text to screen text (errors pass), and back (an error gives the value).
     Variant ToUI(const Variant& Value) const;
     Variant FromUI(const Variant& Value) const;
-    // Database text to screen text, and back.
+    // Database text to screen text (errors pass), and back (an error gives the value).
     Variant DBToUI(const Variant& Value) const;
     Variant UIToDB(const Variant& Value) const;
+
+    // The translator's conversions; without a translator the text.
+    AnsiString BIG5ToGBText(const AnsiString& S) const;
+    AnsiString GBToBIG5Text(const AnsiString& S) const;
 
     // Kind 0, 1 or 4: SimSun with the GB charset; 2 or 3: SimSun with the BIG5
     // charset; any other kind leaves the font alone.
     static void SetFontCharset(int Kind, TFont* Font);
 
-    // The walk over a form's texts; nothing without a translator.
+    // The walk over a form's texts, fonts, list styles and menus. With a non-empty
+    // Filter the exclusion entries decide what is left alone; Deep also converts tree
+    // views and string grids.
     void ConvertForm(TComponent* Form, const AnsiString& Filter, bool Deep);
+    // The walk with exclusion entries built from Filter: '' for none; an array whose plain
+    // elements name components to leave alone and whose array elements name a component,
+    // then the property groups of it to leave alone.
+    void ConvertFormFiltered(TComponent* Form, const Variant& Filter, bool Deep);
+    // On a BIG5 system the form's caption converted from GB to BIG5.
+    void ConvertFormCaption(TComponent* Form);
 
     // The form-styled message dialog: 0 for an empty text; on a 936 client six blanks
     // follow the text; the caption is the owner form's, the font set by UIKind.
     int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
 
+    // The exclusion entries of the last filtered walk.
+    const std::vector<AnsiString>& Exclusions() const { return exclusions_; }
+
 private:
     void ReadConfiguration();
+    void BuildExclusions(const Variant& Filter);
+    const AnsiString* FindExclusion(const AnsiString& Name) const;
+    void ConvertComponent(TComponent* Component, const AnsiString& Filter, bool Deep);
+    void ConvertExcluded(TComponent* Component, const AnsiString& Entry);
+    void RunAllSteps(TComponent* Component);
+    void RunClassSteps(TComponent* Component, bool Deep);
+    AnsiString ConvertText(const AnsiString& S) const;
+    AnsiString ConvertScalar(TConvertKind Kind, const Variant& Value) const;
+    Variant ConvertArray(TConvertKind Kind, const Variant& Value) const;
+    Variant ConvertMatrix(TConvertKind Kind, const Variant& Value) const;
+
+    std::unique_ptr<TTranslator> translator_;
+    std::vector<AnsiString> exclusions_;
 };
 
 } // namespace vorx

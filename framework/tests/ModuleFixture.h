@@ -23,7 +23,7 @@ public:
     void ConvertByUIKind(const kv::Variant& Value, kv::Variant& Result) override {
         Result = "[" + kv::VarToStr(Value) + "]";
     }
-    void ConvertFromUI(const kv::Variant& Value, kv::Variant& Result) override {
+    void FromUI(const kv::Variant& Value, kv::Variant& Result) override {
         Result = kv::UpperCase(kv::VarToStr(Value));
     }
     kv::AnsiString GetLangText(const kv::AnsiString&, const kv::AnsiString&,

@@ -59,6 +59,31 @@ TEST_F(BrokerTest, AContinueQuestionShowsTheErrorTextAndAsks) {
     EXPECT_EQ(dialogs.Transcript().at(0).Text, "Line 3 is short. \r\n" + KV_T("是否继续?"));
 }
 
+// The host's texts, the program's own and the program names, in BIG5 on a Traditional
+// screen.
+TEST_F(BrokerTest, ATraditionalScreenShowsEveryTextInBIG5) {
+    const auto big5 = [](const char* utf8) { return kv::Utf8ToAnsi(utf8, 950); };
+    Bind();
+    form->UICodePage = "950";
+    form->OSCodePage = "936";
+    form->UIKind = 2;
+    host.SetMessage("E", "200300", KV_T("第%s行数量不足。"))
+        .SetMessage("E", "000032", "%s")
+        .OnCounter("SimpleSql", VarArrayOf({VarArrayOf({KV_T("采购退货"), "", "", ""})}))
+        .SetExecWorkResult(-5);
+    dialogs.Answer(kv::mrNo).Answer(kv::mrOk);
+    broker->ShowMsg("T", "200300", {"3"});
+    Variant result;
+    broker->ExecWork("PURI09", Variant(), Variant(), result, true);
+
+    const auto& asked = dialogs.Transcript().at(0);
+    EXPECT_EQ(asked.Text,
+              big5("第3行數量不足。") + "     \r\n" + big5("是否繼續?") + std::string(6, ' '));
+    EXPECT_EQ(asked.Buttons.at(1), big5("否(&N)"));
+    EXPECT_EQ(dialogs.Transcript().at(1).Text,
+              big5("[採購退貨]作業程序無運行作業權限!") + std::string(11, ' '));
+}
+
 TEST_F(BrokerTest, TheDefaultButtonLeadsTheTabOrder) {
     form->UICodePage = "437";
     dialogs.Answer(kv::mrCancel).Answer(kv::mrNo);
@@ -98,10 +123,14 @@ TEST_F(BrokerTest, TheScreenChoosesCaptionsFontAndPadding) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.ui + "/" + c.os);
         const auto& shown = dialogs.Transcript()[i];
-        const Captions expected =
-            c.chinese ? Captions{ChineseButtonCaption("Yes"), ChineseButtonCaption("No"),
-                                 ChineseButtonCaption("Cancel")}
-                      : Captions{"&Yes", "&No", "Cancel"};
+        // A Traditional screen shows the Chinese captions in BIG5.
+        const auto chinese = [&](const char* name) -> std::string {
+            const AnsiString gb = ChineseButtonCaption(name);
+            return c.kind == 2 ? kv::Utf8ToAnsi(kv::AnsiToUtf8(gb, 936), 950) : gb;
+        };
+        const Captions expected = c.chinese
+                                      ? Captions{chinese("Yes"), chinese("No"), chinese("Cancel")}
+                                      : Captions{"&Yes", "&No", "Cancel"};
         EXPECT_EQ(shown.Buttons, expected);
         EXPECT_EQ(shown.FontName, "SimSun");
         EXPECT_EQ(shown.FontCharset, c.charset);
