@@ -110,9 +110,9 @@ AnsiString ProgramText(int line, std::string_view utf8) {
 // A value: the rest of the line, or a double-quoted text in which a backslash
 // before '"' or another backslash stands for that character (so blanks at either
 // end and empty texts can be written).
-AnsiString ParseValue(int line, std::string_view s) {
+std::string ParseValueText(int line, std::string_view s) {
     if (s.empty() || s.front() != '"')
-        return ProgramText(line, s);
+        return std::string(s);
     std::string out;
     std::size_t i = 1;
     for (; i < s.size() && s[i] != '"'; ++i) {
@@ -124,7 +124,13 @@ AnsiString ParseValue(int line, std::string_view s) {
         Fail(line, "missing closing quote");
     if (!TrimView(s.substr(i + 1)).empty())
         Fail(line, "text after the closing quote");
-    return ProgramText(line, out);
+    return out;
+}
+
+// The value as written and in the program code page.
+void ParseValue(ScriptCommand& c, std::string_view s) {
+    c.value = ParseValueText(c.line, s);
+    c.text = ProgramText(c.line, c.value);
 }
 
 bool IsName(std::string_view s) {
@@ -205,7 +211,7 @@ void ParseAnswer(ScriptCommand& c, std::string_view rest) {
     if (c.result == kv::mrNone)
         Fail(c.line, "unknown button " + Quote(button) +
                          " (ok, cancel, yes, no, abort, retry, ignore, all, yestoall, notoall)");
-    c.text = ParseValue(c.line, part);
+    ParseValue(c, part);
 }
 
 void ParsePick(ScriptCommand& c, std::string_view rest) {
@@ -242,7 +248,7 @@ void ParseCheck(ScriptCommand& c, std::string_view rest) {
         }
         return;
     }
-    c.text = ParseValue(c.line, value);
+    ParseValue(c, value);
     if (kind == "message") {
         c.op = ScriptOp::CheckMessage;
         return;
@@ -274,7 +280,7 @@ ScriptCommand ParseLine(int line, std::string_view text) {
         c.name = RequireNamePath(line, rest, "a control name or GRID.FIELD");
     } else if (command == "type") {
         c.op = ScriptOp::Type;
-        c.text = ParseValue(line, rest);
+        ParseValue(c, rest);
         if (c.text.empty())
             Fail(line, "type needs a text");
     } else if (command == "press") {

@@ -54,7 +54,11 @@ struct ScriptCommand {
     // Sql: the statement as written (UTF-8).
     std::string statement;
     // Type: the text; Answer: the part the box's text must contain; checks: the
-    // expected value. Program code-page bytes (the script is UTF-8).
+    // expected value. As written (UTF-8): typed and compared in the code page of
+    // the text on screen (platform/vcl/DisplayCodePage.h).
+    std::string value;
+    // The value in the program code page: a dataset's field and the message
+    // code compare with it.
     kv::AnsiString text;
     // Press.
     kv::Word key = 0;

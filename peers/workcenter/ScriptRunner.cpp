@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/DisplayCodePage.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
@@ -20,22 +21,29 @@ ScriptHost::~ScriptHost() = default;
 
 namespace {
 
-// Program text as the terminal shows it.
-std::string Shown(const AnsiString& text) {
+// A text of the code page (0: the program's) as the terminal shows it.
+std::string Shown(const AnsiString& text, int codePage = 0) {
     try {
-        return AnsiToUtf8(text);
+        return AnsiToUtf8(text, codePage);
     } catch (const Exception&) {
         return text;
     }
 }
 
-std::string Quoted(const AnsiString& text) {
-    return "\"" + Shown(text) + "\"";
+std::string Quoted(const std::string& utf8) {
+    return "\"" + utf8 + "\"";
 }
 
 // A text of the script, quoted and cut when long.
-std::string QuotedExcerpt(const AnsiString& text) {
-    return "\"" + Excerpt(Shown(text)) + "\"";
+std::string QuotedExcerpt(const std::string& utf8) {
+    return "\"" + Excerpt(utf8) + "\"";
+}
+
+// The code page of what is typed now: that of the font of the control that
+// takes the keys.
+int TypingCodePage() {
+    const TWinControl* control = FindControl(Input::KeyTarget());
+    return control ? ControlCodePage(*control) : UiCodePage();
 }
 
 bool EnabledUpward(const TControl& control) {
@@ -63,14 +71,19 @@ bool HasButton(const TMessageBoxRequest& box, TModalResult result) {
     return false;
 }
 
+// A box's text, in the code page of its font.
+std::string BoxText(const TMessageBoxRequest& box) {
+    return Shown(box.Text, FontCodePage(box.Font));
+}
+
 } // namespace
 
 std::string DescribeBox(const TMessageBoxRequest& box) {
-    std::string text = Shown(box.Text);
+    std::string text = BoxText(box);
     for (char& c : text)
         if (c == '\r' || c == '\n')
             c = ' ';
-    return "[" + Shown(box.Caption) + "] " + text;
+    return "[" + Shown(box.Caption, TitleCodePage()) + "] " + text;
 }
 
 std::string NotificationText(int code) {
@@ -135,7 +148,7 @@ void ScriptRunner::Run(const ScriptCommand& c, TCustomForm* form) {
     try {
         switch (c.op) {
         case ScriptOp::Answer:
-            answers_.push_back({c.result, c.text, c.line});
+            answers_.push_back({c.result, c.value, c.line});
             return;
         case ScriptOp::Pick:
             host_.QueuePick(c.rows);
@@ -308,7 +321,7 @@ void ScriptRunner::FocusGridField(const ScriptCommand& c, TCustomForm& form) {
 void ScriptRunner::Type(const ScriptCommand& c) {
     if (Input::KeyTarget() == 0)
         throw Exception("no window takes the keys");
-    Input::TypeText(c.text);
+    Input::TypeText(Utf8ToAnsi(c.value, TypingCodePage()));
 }
 
 void ScriptRunner::Click(const ScriptCommand& c, TCustomForm& form) {
@@ -339,21 +352,26 @@ void ScriptRunner::CheckProperty(const ScriptCommand& c, TCustomForm& form) {
     std::string property = c.property;
     TComponent& part = PartOf(Find(c, form), property);
     TObject& target = CollectionItemOf(part, property);
-    AnsiString actual;
-    bool byIdent = false;
-    // A dataset's field (of the current record) comes before a property of that name.
+    std::string actual;
+    bool same = false;
+    // A dataset's field (of the current record) comes before a property of that
+    // name; a field's text is in the program code page, a property's in that of
+    // the font it is shown in.
     auto* dataSet = dynamic_cast<TDataSet*>(&target);
     if (TField* field = dataSet ? dataSet->FindField(property) : nullptr) {
-        actual = field->AsString();
+        const AnsiString text = field->AsString();
+        same = text == c.text;
+        actual = Shown(text);
     } else {
-        actual = GetPropText(&target, property);
+        actual = Shown(GetPropText(&target, property), PropertyCodePage(target, property));
         const TTypeKind kind = PropType(&target, property);
-        byIdent = kind == tkEnumeration || kind == tkSet;
+        const bool byIdent = kind == tkEnumeration || kind == tkSet;
+        same = byIdent ? SameText(actual, c.value) : actual == c.value;
     }
-    if (byIdent ? SameText(actual, c.text) : actual == c.text)
+    if (same)
         return;
     Fail(c.line, c.name + "." + c.property + " is " + Quoted(actual) + ", expected " +
-                     QuotedExcerpt(c.text));
+                     QuotedExcerpt(c.value));
 }
 
 void ScriptRunner::CheckMessage(const ScriptCommand& c) {
@@ -362,7 +380,7 @@ void ScriptRunner::CheckMessage(const ScriptCommand& c) {
     if (none ? last.empty() : SameText(last, c.text))
         return;
     Fail(c.line, "the last message is " + (last.empty() ? std::string("none") : last) +
-                     ", expected " + Excerpt(Shown(c.text)));
+                     ", expected " + Excerpt(c.value));
 }
 
 void ScriptRunner::CheckNotifications(const ScriptCommand& c) {
@@ -388,7 +406,7 @@ TModalResult ScriptRunner::MessageBox(const TMessageBoxRequest& Box) {
     const PreparedAnswer answer = answers_.front();
     answers_.pop_front();
     log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(answer.result) << std::endl;
-    if (!answer.textPart.empty() && Box.Text.find(answer.textPart) == AnsiString::npos) {
+    if (!answer.textPart.empty() && BoxText(Box).find(answer.textPart) == std::string::npos) {
         Fail(answer.line,
              "the dialog " + DescribeBox(Box) + " lacks " + QuotedExcerpt(answer.textPart));
         return dismissed;
@@ -402,7 +420,8 @@ TModalResult ScriptRunner::MessageBox(const TMessageBoxRequest& Box) {
 }
 
 bool ScriptRunner::ExecuteFileDialog(TOpenDialog& Dialog) {
-    Unexpected(std::string("file dialog ") + Dialog.Kind() + " " + Quoted(Dialog.Title()));
+    Unexpected(std::string("file dialog ") + Dialog.Kind() + " " +
+               Quoted(Shown(Dialog.Title(), TitleCodePage())));
     return false;
 }
 

@@ -75,7 +75,7 @@ public:
 private:
     struct PreparedAnswer {
         kv::TModalResult result;
-        kv::AnsiString textPart;
+        std::string textPart; // UTF-8
         int line;
     };
 
@@ -108,7 +108,8 @@ private:
 
 // "0x140".
 std::string NotificationText(int code);
-// What the user sees of a message box, on one line (UTF-8): "[Caption] Text".
+// What the user sees of a message box, on one line (UTF-8): "[Caption] Text",
+// the caption in the title's code page and the text in that of the box's font.
 std::string DescribeBox(const kv::TMessageBoxRequest& box);
 
 } // namespace kvpeer

@@ -10,6 +10,7 @@
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Library.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/DisplayCodePage.h"
 #include "platform/vcl/Forms.h"
 
 #include <cerrno>
@@ -227,8 +228,11 @@ void WorkCenterSession::ApplyEnvironment() const {
         const std::string db = std::filesystem::absolute(options_.database).string();
         SetEnv("KRV_DATABASE", db);
     }
-    if (options_.codePage != 0)
+    if (options_.codePage != 0) {
         SetEnv("KRV_HOST_CODEPAGE", std::to_string(options_.codePage));
+        // Texts on screen in no Chinese font are in this code page, headless too.
+        SetUiCodePage(options_.codePage);
+    }
 }
 
 std::vector<ScriptCommand> WorkCenterSession::ReadScript() const {

@@ -1,4 +1,5 @@
 #include "platform/qt/QtBridge.h"
+#include "platform/vcl/DisplayCodePage.h"
 
 #include "platform/qt/QtKeys.h"
 
@@ -120,15 +121,21 @@ private:
     bool before_[3] = {};
 };
 
-// The characters a key gives, as code-page bytes: what Qt typed, Ctrl+letter
-// as a control character, none with Alt.
-AnsiString CharsOf(const QKeyEvent& event, Word key, TShiftState shift) {
+// The code page of what is typed into the window: that of its control's font.
+int TypingCodePage(HWND target) {
+    const TWinControl* control = FindControl(target);
+    return control ? ControlCodePage(*control) : UiCodePage();
+}
+
+// The characters a key gives, as bytes of the code page: what Qt typed,
+// Ctrl+letter as a control character, none with Alt.
+AnsiString CharsOf(const QKeyEvent& event, Word key, TShiftState shift, int codePage) {
     if (shift.Contains(ssAlt))
         return {};
     if (!shift.Contains(ssCtrl)) {
         const QString text = event.text();
         if (!text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7F)
-            return FromQt(text);
+            return FromQt(text, codePage);
     }
     const char c = Input::KeyChar(key, shift);
     return c ? AnsiString(1, c) : AnsiString();
@@ -313,7 +320,8 @@ bool TQtWidgetset::KeyPressed(IQtPeer& Peer, QObject* Receiver, QKeyEvent& Event
     Deliver(target, down);
     if (down.Result != 0)
         return true; // a shortcut or a dialog key took it
-    const AnsiString chars = CharsOf(Event, key, shift);
+    const int codePage = TypingCodePage(target);
+    const AnsiString chars = CharsOf(Event, key, shift, codePage);
     AnsiString passed;
     for (const char c : chars) {
         TMessage ch{WM_CHAR, static_cast<unsigned char>(c), 0, 0};
@@ -328,7 +336,7 @@ bool TQtWidgetset::KeyPressed(IQtPeer& Peer, QObject* Receiver, QKeyEvent& Event
     if (keyKept && passed == chars)
         return false;
     if (!passed.empty()) {
-        QKeyEvent again(QEvent::KeyPress, Event.key(), Event.modifiers(), ToQt(passed));
+        QKeyEvent again(QEvent::KeyPress, Event.key(), Event.modifiers(), ToQt(passed, codePage));
         TApplying resending(resending_);
         QCoreApplication::sendEvent(Receiver, &again);
     }
@@ -360,7 +368,8 @@ bool TQtWidgetset::InputMethod(IQtPeer& Peer, QInputMethodEvent& Event) {
         return true;
     const bool native = Peer.NativeKeys() && FindControl(target) == &Peer.Model();
     // A double-byte character comes as its two bytes, one character message each.
-    const AnsiString chars = FromQt(commit);
+    const int codePage = TypingCodePage(target);
+    const AnsiString chars = FromQt(commit, codePage);
     AnsiString passed;
     for (const char c : chars) {
         TMessage ch{WM_CHAR, static_cast<unsigned char>(c), 0, 0};
@@ -374,7 +383,7 @@ bool TQtWidgetset::InputMethod(IQtPeer& Peer, QInputMethodEvent& Event) {
         return false;
     if (!passed.empty()) {
         QInputMethodEvent again;
-        again.setCommitString(ToQt(passed));
+        again.setCommitString(ToQt(passed, codePage));
         TApplying resending(resending_);
         QCoreApplication::sendEvent(Peer.FocusWidget(), &again);
     }

@@ -1,4 +1,5 @@
 #include "platform/qt/QtExtPeers.h"
+#include "platform/vcl/DisplayCodePage.h"
 
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -110,7 +111,7 @@ void TQtSpeedButtonPeer::Apply() {
     button->setIcon(GlyphIcon(model.Glyph(), model.NumGlyphs(), &size));
     if (size.isValid())
         button->setIconSize(size);
-    button->setText(ToQt(model.Caption()));
+    button->setText(ToQt(model.Caption(), ControlCodePage(model)));
     button->setToolButtonStyle(model.Caption().empty() ? Qt::ToolButtonIconOnly
                                                        : Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(model.Flat());

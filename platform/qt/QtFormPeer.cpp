@@ -1,4 +1,5 @@
 #include "platform/qt/QtFormPeer.h"
+#include "platform/vcl/DisplayCodePage.h"
 
 #include "platform/qt/QtMenus.h"
 #include "platform/vcl/Menus.h"
@@ -85,7 +86,7 @@ void TQtFormPeer::BoundsChanged() {
 
 void TQtFormPeer::TextChanged() {
     if (QWidget* w = Widget())
-        w->setWindowTitle(ToQt(Form().Caption()));
+        w->setWindowTitle(ToQt(Form().Caption(), TitleCodePage()));
 }
 
 void TQtFormPeer::ColorChanged() {

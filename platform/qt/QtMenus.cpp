@@ -1,4 +1,5 @@
 #include "platform/qt/QtMenus.h"
+#include "platform/vcl/DisplayCodePage.h"
 
 #include "platform/qt/QtPeer.h"
 
@@ -49,7 +50,7 @@ void AddSubmenu(QMenu& sub, TMenuItem& item, const TMenuRoot& root, bool run) {
 } // namespace
 
 QString MenuText(const TMenuItem& Item) {
-    QString text = ToQt(Item.Caption());
+    QString text = ToQt(Item.Caption(), MenuCodePage());
     if (Item.ShortCut() != 0)
         text += QLatin1Char('\t') + ToQt(ShortCutToText(Item.ShortCut()));
     return text;
@@ -63,7 +64,7 @@ void FillMenu(QMenu& Menu, TMenuItem& Item, const TMenuRoot& Root, bool Run) {
         if (child.IsLine()) {
             Menu.addSeparator();
         } else if (child.Count() > 0) {
-            QMenu* sub = Menu.addMenu(ToQt(child.Caption()));
+            QMenu* sub = Menu.addMenu(ToQt(child.Caption(), MenuCodePage()));
             AddSubmenu(*sub, child, Root, Run);
             // Filled now as well, so that it can be looked at before it opens.
             FillMenu(*sub, child, Root, Run);
@@ -84,7 +85,7 @@ void FillMenuBar(QMenuBar& Bar, const TMenuRoot& Root) {
         if (!item.Visible() || item.IsLine())
             continue;
         if (item.Count() > 0) {
-            QMenu* sub = Bar.addMenu(ToQt(item.Caption()));
+            QMenu* sub = Bar.addMenu(ToQt(item.Caption(), MenuCodePage()));
             AddSubmenu(*sub, item, Root, true);
             FillMenu(*sub, item, Root, true);
         } else {
@@ -100,7 +101,7 @@ QString MenuBarSignature(const TMenuItem* Root) {
     QString signature = QStringLiteral("menu");
     for (int i = 0; i < Root->Count(); ++i) {
         const TMenuItem& item = *Root->Items(i);
-        signature += QLatin1Char('|') + ToQt(item.Caption()) +
+        signature += QLatin1Char('|') + ToQt(item.Caption(), MenuCodePage()) +
                      QLatin1Char(item.Visible() ? 'v' : '-') +
                      QLatin1Char(item.Enabled() ? 'e' : '-') + QString::number(item.Count());
     }

@@ -1,4 +1,5 @@
 #include "platform/qt/QtModalDriver.h"
+#include "platform/vcl/DisplayCodePage.h"
 
 #include "platform/qt/QtBridge.h"
 #include "platform/qt/QtMenus.h"
@@ -91,15 +92,17 @@ QStringList NameFilters(const AnsiString& Filter) {
 TModalResult TQtModalDriver::MessageBox(const TMessageBoxRequest& Box) {
     QMessageBox box(DialogParent());
     box.setWindowFlags(MessageBoxFlags());
-    box.setWindowTitle(ToQt(MessageBoxTitle(Box)));
+    box.setWindowTitle(ToQt(MessageBoxTitle(Box), TitleCodePage()));
     box.setTextFormat(Qt::PlainText);
-    box.setText(ToQt(Box.Text));
+    // The box's text and buttons are drawn in its font, its title is a window's.
+    const int codePage = FontCodePage(Box.Font);
+    box.setText(ToQt(Box.Text, codePage));
     box.setIcon(IconOf(Box.DlgType));
     if (Box.Font)
         box.setFont(ToQFont(Box.Font->Data()));
     std::vector<std::pair<QAbstractButton*, TModalResult>> buttons;
     for (const TMessageBoxButton& b : Box.Buttons) {
-        QPushButton* button = box.addButton(ToQt(b.Caption), RoleOf(b.ModalResult));
+        QPushButton* button = box.addButton(ToQt(b.Caption, codePage), RoleOf(b.ModalResult));
         button->setObjectName(ToQt(b.Name));
         buttons.emplace_back(button, b.ModalResult);
         if (b.ModalResult == Box.DefaultResult)
@@ -142,7 +145,7 @@ bool TQtModalDriver::ExecuteFileDialog(TOpenDialog& Dialog) {
     if (save && !options.Contains(ofOverwritePrompt))
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!Dialog.Title().empty())
-        dialog.setWindowTitle(ToQt(Dialog.Title()));
+        dialog.setWindowTitle(ToQt(Dialog.Title(), TitleCodePage()));
     const QStringList filters = NameFilters(Dialog.Filter());
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

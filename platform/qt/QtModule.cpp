@@ -1,6 +1,7 @@
 #include "platform/qt/QtModule.h"
 
 #include "platform/qt/QtWidgetset.h"
+#include "platform/vcl/DisplayCodePage.h"
 
 #include <memory>
 
@@ -28,6 +29,6 @@ private:
 extern "C" kv::qt::TQtScreen* KvOpenQtScreen(int* argc, char** argv, int CodePage) {
     auto screen = std::make_unique<kv::qt::TSessionScreen>(kv::qt::UseQtWidgetset(*argc, argv));
     if (CodePage != 0)
-        kv::qt::SetUiCodePage(CodePage);
+        kv::SetUiCodePage(CodePage);
     return screen.release();
 }

@@ -44,8 +44,8 @@ public:
     virtual void SaveScreenshot(const AnsiString& FileName, TCustomForm* Form) = 0;
 };
 
-// The entry point: UseQtWidgetset(*argc, argv), then SetUiCodePage(CodePage)
-// unless it is 0. The caller owns the result; *argc must outlive it. Raises
+// The entry point: UseQtWidgetset(*argc, argv), then kv::SetUiCodePage(CodePage)
+// (DisplayCodePage.h) unless it is 0. The caller owns the result; *argc must outlive it. Raises
 // what they raise (EInvalidOperation, EConvertError).
 using TOpenQtScreen = TQtScreen*(int* argc, char** argv, int CodePage);
 

@@ -12,7 +12,9 @@
 //     class TQtThingPeer : public TQtPeer<TWinControlPeer> {
 //     public:
 //         TQtThingPeer(TControl& c, TQtWidgetset& ws) : TQtPeer(c, ws, new QThing) {}
-//         void TextChanged() override { Thing()->setText(ToQt(Model().Text())); }
+//         void TextChanged() override {
+//             Thing()->setText(ToQt(Model().Text(), ControlCodePage(Model())));
+//         }
 //     };
 //     ws.RegisterPeer(TThing::StaticClass(), Make<TQtThingPeer>(ws));   // QtRegistration.cpp
 #include "platform/qt/QtKeys.h"
@@ -166,9 +168,13 @@ public:
         if (Focused && w && !w->hasFocus())
             w->setFocus(Qt::OtherFocusReason);
     }
+    // The texts are in the code page of the font (DisplayCodePage.h): a new
+    // character set shows them anew.
     void FontChanged() override {
-        if (QWidget* w = Widget())
+        if (QWidget* w = Widget()) {
             peer::ApplyFont(*w, Model());
+            this->TextChanged();
+        }
     }
     void ColorChanged() override {
         if (QWidget* w = Widget())

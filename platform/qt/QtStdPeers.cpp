@@ -5,6 +5,7 @@
 #include "platform/qt/QtWidgetset.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/CheckLst.h"
+#include "platform/vcl/DisplayCodePage.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -24,7 +25,7 @@ namespace kv::qt {
 
 // ---- Text positions -------------------------------------------------------------
 
-TTextPositions::TTextPositions(std::string_view Text, bool CollapseCrLf) {
+TTextPositions::TTextPositions(std::string_view Text, bool CollapseCrLf, int CodePage) {
     std::size_t i = 0;
     while (i < Text.size()) {
         if (CollapseCrLf && Text[i] == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
@@ -32,8 +33,8 @@ TTextPositions::TTextPositions(std::string_view Text, bool CollapseCrLf) {
             i += 2;
             continue;
         }
-        const std::size_t n = std::max<std::size_t>(1, CharLengthAt(Text, i, UiCodePage()));
-        const auto units = qt::ToQt(Text.substr(i, n)).size();
+        const std::size_t n = std::max<std::size_t>(1, CharLengthAt(Text, i, CodePage));
+        const auto units = qt::ToQt(Text.substr(i, n), CodePage).size();
         for (qsizetype u = 0; u < std::max<qsizetype>(units, 1); ++u)
             bytes_.push_back(static_cast<int>(i));
         i += n;
@@ -52,8 +53,8 @@ int TTextPositions::ToBytes(int QtPos) const {
     return bytes_[static_cast<std::size_t>(std::clamp(QtPos, 0, last))];
 }
 
-QString AccelRichText(std::string_view Caption) {
-    const QString text = ToQt(Caption);
+QString AccelRichText(std::string_view Caption, int CodePage) {
+    const QString text = ToQt(Caption, CodePage);
     QString html;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
@@ -110,10 +111,10 @@ void TQtLabelPeer::Apply() {
     label->setWordWrap(model.WordWrap());
     if (model.ShowAccelChar()) {
         label->setTextFormat(Qt::RichText);
-        label->setText(AccelRichText(model.Caption()));
+        label->setText(AccelRichText(model.Caption(), ControlCodePage(model)));
     } else {
         label->setTextFormat(Qt::PlainText);
-        label->setText(ToQt(model.Caption()));
+        label->setText(ToQt(model.Caption(), ControlCodePage(model)));
     }
     if (model.Transparent()) {
         label->setAutoFillBackground(false);
@@ -147,7 +148,7 @@ bool TQtEditPeer::NativeMouse(const QMouseEvent& Event) const {
 void TQtEditPeer::TextChanged() {
     if (QLineEdit* line = Line()) {
         TApplying applying(ApplyingFlag());
-        line->setText(ToQt(Edit().Text()));
+        line->setText(ToQt(Edit().Text(), ControlCodePage(Edit())));
     }
     SelectionChanged();
 }
@@ -157,7 +158,7 @@ void TQtEditPeer::SelectionChanged() {
     if (!line)
         return;
     TApplying applying(ApplyingFlag());
-    const TTextPositions pos(Edit().Text(), false);
+    const TTextPositions pos(Edit().Text(), false, ControlCodePage(Edit()));
     const int start = pos.ToQt(Edit().SelStart());
     const int end = pos.ToQt(Edit().SelStart() + Edit().SelLength());
     if (end > start)
@@ -180,7 +181,7 @@ void TQtEditPeer::UserSelected() {
     QLineEdit* line = Line();
     if (Applying() || !line)
         return;
-    const TTextPositions pos(Edit().Text(), false);
+    const TTextPositions pos(Edit().Text(), false, ControlCodePage(Edit()));
     int start = line->cursorPosition();
     int end = start;
     if (line->hasSelectedText()) {
@@ -218,7 +219,7 @@ bool TQtMemoPeer::NativeMouse(const QMouseEvent& Event) const {
 void TQtMemoPeer::TextChanged() {
     if (QPlainTextEdit* text = Text()) {
         TApplying applying(ApplyingFlag());
-        QString shown = ToQt(Memo().Text());
+        QString shown = ToQt(Memo().Text(), ControlCodePage(Memo()));
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         text->setPlainText(shown);
@@ -231,7 +232,7 @@ void TQtMemoPeer::SelectionChanged() {
     if (!text)
         return;
     TApplying applying(ApplyingFlag());
-    const TTextPositions pos(Memo().Text(), true);
+    const TTextPositions pos(Memo().Text(), true, ControlCodePage(Memo()));
     QTextCursor cursor = text->textCursor();
     cursor.setPosition(pos.ToQt(Memo().SelStart()));
     cursor.setPosition(pos.ToQt(Memo().SelStart() + Memo().SelLength()), QTextCursor::KeepAnchor);
@@ -259,7 +260,7 @@ void TQtMemoPeer::UserSelected() {
     if (Applying() || !text)
         return;
     const QTextCursor cursor = text->textCursor();
-    const TTextPositions pos(Memo().Text(), true);
+    const TTextPositions pos(Memo().Text(), true, ControlCodePage(Memo()));
     const int byteStart = pos.ToBytes(cursor.selectionStart());
     const int byteEnd = pos.ToBytes(cursor.selectionEnd());
     if (byteStart == Memo().SelStart() && byteEnd - byteStart == Memo().SelLength())
@@ -283,7 +284,7 @@ QAbstractButton* TQtButtonPeer::Button() const {
 
 void TQtButtonPeer::TextChanged() {
     if (QAbstractButton* b = Button())
-        b->setText(ToQt(Model().Caption()));
+        b->setText(ToQt(Model().Caption(), ControlCodePage(Model())));
 }
 
 void TQtButtonPeer::StateChanged() {
@@ -348,7 +349,7 @@ QGroupBox* TQtGroupBoxPeer::Box() const {
 
 void TQtGroupBoxPeer::TextChanged() {
     if (QGroupBox* box = Box())
-        box->setTitle(ToQt(Model().Caption()));
+        box->setTitle(ToQt(Model().Caption(), ControlCodePage(Model())));
 }
 
 // ---- Combo boxes --------------------------------------------------------------------
@@ -412,7 +413,7 @@ void TQtComboBoxPeer::ItemsChanged() {
         combo->clear();
         const TCustomComboBox& model = Model_();
         for (int i = 0; i < model.Items()->Count(); ++i)
-            combo->addItem(ToQt(model.ItemText(i)));
+            combo->addItem(ToQt(model.ItemText(i), ControlCodePage(model)));
     }
     SelectionChanged();
 }
@@ -434,8 +435,8 @@ void TQtComboBoxPeer::TextChanged() {
         return;
     TApplying applying(ApplyingFlag());
     QLineEdit* line = combo->lineEdit();
-    line->setText(ToQt(Model_().Text()));
-    const TTextPositions pos(Model_().Text(), false);
+    line->setText(ToQt(Model_().Text(), ControlCodePage(Model_())));
+    const TTextPositions pos(Model_().Text(), false, ControlCodePage(Model_()));
     const int start = pos.ToQt(Model_().SelStart());
     const int end = pos.ToQt(Model_().SelStart() + Model_().SelLength());
     if (end > start)
@@ -534,7 +535,8 @@ void TQtListBoxPeer::ItemsChanged() {
         list->clear();
         TCustomListBox& box = ListBox();
         for (int i = 0; i < box.Count(); ++i) {
-            auto* item = new QListWidgetItem(ToQt(box.Items()->Strings(i)), list);
+            auto* item =
+                new QListWidgetItem(ToQt(box.Items()->Strings(i), ControlCodePage(box)), list);
             item->setSizeHint(QSize(0, box.ItemHeightOf(i)));
         }
         ApplyChecks();

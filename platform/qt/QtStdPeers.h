@@ -30,7 +30,7 @@ namespace kv::qt {
 // `CollapseCrLf` a CR LF is one line break there).
 class TTextPositions {
 public:
-    TTextPositions(std::string_view Text, bool CollapseCrLf);
+    TTextPositions(std::string_view Text, bool CollapseCrLf, int CodePage);
     int ToQt(int BytePos) const;
     int ToBytes(int QtPos) const;
 
@@ -39,7 +39,7 @@ private:
 };
 
 // A caption with its "&x" accelerator underlined, as rich text.
-QString AccelRichText(std::string_view Caption);
+QString AccelRichText(std::string_view Caption, int CodePage);
 
 class TQtLabelPeer : public TQtPeer<TControlPeer> {
 public:
@@ -138,6 +138,10 @@ public:
     void SelectionChanged() override;
     void OptionsChanged() override;
     void DroppedDownChanged() override;
+    void FontChanged() override {
+        TQtPeer::FontChanged();
+        ItemsChanged();
+    }
 
 protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
@@ -170,6 +174,10 @@ class TQtListBoxPeer : public TQtPeer<TListControlPeer> {
 public:
     TQtListBoxPeer(TControl& Control, TQtWidgetset& Widgetset);
     void ItemsChanged() override;
+    void FontChanged() override {
+        TQtPeer::FontChanged();
+        ItemsChanged();
+    }
     void SelectionChanged() override;
     void OptionsChanged() override;
     // Check lists announce check states with a repaint request.

@@ -2,43 +2,29 @@
 
 #include "platform/rtl/SysUtils.h"
 
-#include "platform/qt/QtWidgetset.h"
 #include "platform/rtl/CodePage.h"
-
-#include <atomic>
+#include "platform/vcl/DisplayCodePage.h"
 
 namespace kv::qt {
 
-namespace {
-
-std::atomic<int>& UiCodePageSetting() {
-    static std::atomic<int> codePage{0};
-    return codePage;
+QString ToQt(std::string_view Bytes, int CodePage) {
+    if (Bytes.empty())
+        return {};
+    return QString::fromStdString(AnsiToUtf8(Bytes, CodePage));
 }
 
-} // namespace
-
-int UiCodePage() {
-    const int cp = UiCodePageSetting().load();
-    return cp != 0 ? cp : SystemCodePage();
-}
-
-void SetUiCodePage(int CodePage) {
-    if (CodePage != 0)
-        (void)AnsiToUtf8("", CodePage); // rejects a code page the service does not know
-    UiCodePageSetting().store(CodePage);
+AnsiString FromQt(const QString& Text, int CodePage) {
+    if (Text.isEmpty())
+        return {};
+    return Utf8ToAnsi(Text.toStdString(), CodePage);
 }
 
 QString ToQt(std::string_view Bytes) {
-    if (Bytes.empty())
-        return {};
-    return QString::fromStdString(AnsiToUtf8(Bytes, UiCodePage()));
+    return ToQt(Bytes, UiCodePage());
 }
 
 AnsiString FromQt(const QString& Text) {
-    if (Text.isEmpty())
-        return {};
-    return Utf8ToAnsi(Text.toStdString(), UiCodePage());
+    return FromQt(Text, UiCodePage());
 }
 
 QColor ToQColor(TColor Color) {
@@ -81,7 +67,7 @@ QChar SymbolOf(unsigned char Byte) {
 
 QString ToQtText(const TFontData& Font, std::string_view Bytes) {
     if (!IsSymbolFont(Font))
-        return ToQt(Bytes);
+        return ToQt(Bytes, FontCodePage(Font));
     QString text;
     for (char c : Bytes)
         text += SymbolOf(static_cast<unsigned char>(c));
@@ -90,7 +76,7 @@ QString ToQtText(const TFontData& Font, std::string_view Bytes) {
 
 QFont ToQFont(const TFontData& Font) {
     QFont font;
-    const QString name = ToQt(Font.Name);
+    const QString name = ToQt(Font.Name, FontCodePage(Font));
     if (IsSymbolFont(Font))
         font.setFamilies({SymbolFamily()});
     else

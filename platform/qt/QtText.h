@@ -12,13 +12,14 @@
 
 namespace kv::qt {
 
-// Code-page bytes of the user interface to Qt's Unicode and back.
+// Code-page bytes to Qt's Unicode and back. A text is in the code page of the
+// font it is drawn with (DisplayCodePage.h): pass ControlCodePage, MenuCodePage,
+// TitleCodePage, ... The forms without a code page are for texts drawn in no
+// font of the model (file names, file dialog filters): the user-interface code page.
+QString ToQt(std::string_view Bytes, int CodePage);
+AnsiString FromQt(const QString& Text, int CodePage);
 QString ToQt(std::string_view Bytes);
 AnsiString FromQt(const QString& Text);
-// A caption with its '&' accelerator marks as Qt reads them (the same syntax).
-inline QString CaptionToQt(std::string_view Bytes) {
-    return ToQt(Bytes);
-}
 
 // A colour (system colours resolved through the palette of ColorToRGB).
 QColor ToQColor(TColor Color);
@@ -29,7 +30,8 @@ const QString& CjkFallbackFamily();
 QFont ToQFont(const TFontData& Font);
 // A text drawn in Font: the symbol font "WingDings" shows the box with a check
 // (0xFE), the empty box (0xA8) and the arrows up (0xE9) and down (0xEA) as the
-// same symbols of a font that has them; any other font's text is code-page bytes.
+// same symbols of a font that has them; any other font's text is bytes of the
+// font's code page (FontCodePage).
 QString ToQtText(const TFontData& Font, std::string_view Bytes);
 
 // A copy of the bitmap's pixels (an empty image for an empty bitmap). With

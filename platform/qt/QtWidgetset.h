@@ -29,10 +29,6 @@ class TCustomForm;
 
 namespace kv::qt {
 
-// The code page of texts shown by Qt (0: the system code page, the default).
-int UiCodePage();
-void SetUiCodePage(int CodePage);
-
 // The Qt widgetset in use; ends it when destroyed.
 class TQtSession {
 public:
