@@ -91,10 +91,10 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
     return result;
 }
 
-DemoMachine::DemoMachine() {
+DemoMachine::DemoMachine(const char* CodePage) {
     const ProcessResult config =
         RunProcess(std::filesystem::path(KV_SOURCE_DIR) / "scripts" / "demo-config",
-                   {kvtest::BinDir().string(), Dir().string()}, {}, Dir());
+                   {kvtest::BinDir().string(), Dir().string(), CodePage}, {}, Dir());
     EXPECT_EQ(config.exitCode, 0) << config.err;
 }
 

@@ -37,7 +37,8 @@ ProcessResult RunProcess(const std::filesystem::path& program, const std::vector
 
 class DemoMachine {
 public:
-    DemoMachine();
+    // The demo's client configuration speaks CodePage (936, 950 or 437).
+    explicit DemoMachine(const char* CodePage = "936");
     const std::filesystem::path& Dir() const { return dir_.path(); }
 
     // nimbar-workcenter on the demo database with `args` (a --database among them
