@@ -116,25 +116,6 @@ constexpr Word VkF4 = 115;
 constexpr Word VkDown = 40;
 constexpr Word VkDelete = 46;
 
-// The events of a data source off for the guard's lifetime.
-class [[nodiscard]] TSourceEventsOff {
-public:
-    explicit TSourceEventsOff(TDataSource* source) : source_(source) {
-        if (source_)
-            SaveAndClearDataEvents(source_, events_);
-    }
-    ~TSourceEventsOff() {
-        if (source_)
-            RestoreDataEvents(source_, events_);
-    }
-    TSourceEventsOff(const TSourceEventsOff&) = delete;
-    TSourceEventsOff& operator=(const TSourceEventsOff&) = delete;
-
-private:
-    TDataSource* source_;
-    TDataSourceEvents events_;
-};
-
 bool IsEditing(const TDataSet* ds) {
     return ds && (ds->State() == dsEdit || ds->State() == dsInsert);
 }

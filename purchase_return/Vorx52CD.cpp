@@ -1457,25 +1457,6 @@ bool IsEditing(const TDataSet* DataSet) {
     return DataSet->State() == dsEdit || DataSet->State() == dsInsert;
 }
 
-// The data source's twelve events off for the guard's lifetime.
-class [[nodiscard]] TSourceEventsOff {
-public:
-    explicit TSourceEventsOff(TDataSource* Source) : source_(Source) {
-        if (source_)
-            SaveAndClearDataEvents(source_, events_);
-    }
-    ~TSourceEventsOff() {
-        if (source_)
-            RestoreDataEvents(source_, events_);
-    }
-    TSourceEventsOff(const TSourceEventsOff&) = delete;
-    TSourceEventsOff& operator=(const TSourceEventsOff&) = delete;
-
-private:
-    TDataSource* source_;
-    TDataSourceEvents events_;
-};
-
 // The dataset's current row, gone back to when the guard ends; an edit the walk left
 // open is cancelled first.
 class [[nodiscard]] TRowKept {

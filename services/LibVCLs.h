@@ -57,6 +57,25 @@ void SaveAndClearEvents(TComponent* Component, std::span<const AnsiString> Event
 // Puts back each entry with a name that is an event of Component.
 void RestoreEvents(TComponent* Component, const TMethodList& Methods);
 
+// The data source's twelve events off for the guard's lifetime (nothing for nil).
+class [[nodiscard]] TSourceEventsOff {
+public:
+    explicit TSourceEventsOff(TDataSource* Source) : source_(Source) {
+        if (source_)
+            SaveAndClearDataEvents(source_, events_);
+    }
+    ~TSourceEventsOff() {
+        if (source_)
+            RestoreDataEvents(source_, events_);
+    }
+    TSourceEventsOff(const TSourceEventsOff&) = delete;
+    TSourceEventsOff& operator=(const TSourceEventsOff&) = delete;
+
+private:
+    TDataSource* source_;
+    TDataSourceEvents events_;
+};
+
 // The ten dataset events cleared for the guard's lifetime (nothing for nil).
 class [[nodiscard]] TDataSetEventsOff {
 public:
