@@ -28,7 +28,7 @@ Variant PickRow(std::initializer_list<const char*> columns) {
     return VarArrayOf({vorxtest::ArrayOf(values)});
 }
 
-// The item master's answer (check "03") of a formal item: name, specification, the
+// The item master's answer (check "03") of a formal item: name, model and size, the
 // name-fixed flag MB066C (column 6), stock unit, default warehouse (column 8),
 // purchase and pricing units; every other column empty.
 Variant ItemMaster(const char* nameFixed, const char* warehouse) {
@@ -606,7 +606,7 @@ TEST_F(PickKeys, F4PicksTheReceiptLineByLineType) {
     EXPECT_EQ(LineKey(kv::VK_F4, "TJ004"), kv::VK_F4);
     EXPECT_EQ(LastPick(), "PURTH 15 [S001|RMB|S|2|A|20250420|1|P-01]");
     EXPECT_EQ(Mismatch(dm->cdsBody1, {"TJ013=3401", "TJ014=20250402001", "TJ015=0003"}), "");
-    // A formal-item line passes the document date and opens name and specification.
+    // A formal-item line passes the document date and opens the name and the model and size.
     Put(L("TJC01"), "2");
     L("TJ005")->SetReadOnly(true);
     L("TJ006")->SetReadOnly(true);
