@@ -1,8 +1,10 @@
 -- Built-in message catalogue of the host (table KRVMS, see HostTables.sql):
 -- kind, six-digit code, then the text in Simplified Chinese, Traditional Chinese
--- and English. GetMessage answers the text of the user-interface code page (936,
--- 950, 437) in that code page's bytes. %s takes the caller's text arguments in
--- order; only messages whose callers pass an argument use it.
+-- and English. GetMessage answers the text of the user-interface code page's
+-- language (936, 950, 437): a Chinese text in GB bytes, Simplified and Traditional
+-- alike (every Traditional character must be one GB has, in its GBK areas), the
+-- English text in 437. %s takes the caller's text arguments in order; only
+-- messages whose callers pass an argument use it.
 --
 -- To add a message: append its row here (the host refreshes these rows each time
 -- it opens the database).

@@ -11,7 +11,7 @@ CREATE TABLE IF NOT EXISTS KRVMS (
     MS001       VARCHAR(1) NOT NULL,        -- kind: 'C', 'D', 'E', 'I', 'Q', 'W' ('T' asks for 'E')
     MS002       VARCHAR(6) NOT NULL,        -- code, six digits
     MS003       TEXT DEFAULT '',            -- Simplified Chinese (user-interface code page 936)
-    MS004       TEXT DEFAULT '',            -- Traditional Chinese (950)
+    MS004       TEXT DEFAULT '',            -- Traditional Chinese (950; answered in GB bytes)
     MS005       TEXT DEFAULT '',            -- English (437)
     PRIMARY KEY (MS001, MS002)
 );

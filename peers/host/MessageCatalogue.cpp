@@ -36,6 +36,11 @@ const char* TextColumnQuery(int uiCodePage) {
     }
 }
 
+// Chinese texts, Simplified or Traditional, go out in GB; English ones in 437.
+int TextCodePage(int uiCodePage) {
+    return uiCodePage == 437 ? 437 : 936;
+}
+
 } // namespace
 
 kv::AnsiString HostMessageText(const Database& db, const kv::Variant& kind, const kv::Variant& code,
@@ -47,7 +52,7 @@ kv::AnsiString HostMessageText(const Database& db, const kv::Variant& kind, cons
     if (find.Step()) {
         const std::string text = find.Text(0);
         if (!text.empty())
-            return kv::Utf8ToAnsi(text, uiCodePage);
+            return kv::Utf8ToAnsi(text, TextCodePage(uiCodePage));
     }
     return k + "/" + c;
 }

@@ -86,6 +86,28 @@ std::string DescribeBox(const TMessageBoxRequest& box) {
     return "[" + Shown(box.Caption, TitleCodePage()) + "] " + text;
 }
 
+namespace {
+
+// A button's caption, in the code page of the button's font when the box is a
+// form holding it, else of the box's font.
+std::string ButtonCaption(const TMessageBoxRequest& box, const TMessageBoxButton& button) {
+    int codePage = FontCodePage(box.Font);
+    if (box.Form && !button.Name.empty())
+        if (const auto* control =
+                dynamic_cast<const TControl*>(box.Form->FindComponent(button.Name)))
+            codePage = ControlCodePage(*control);
+    return Shown(button.Caption, codePage);
+}
+
+} // namespace
+
+std::string DescribeAnswer(const TMessageBoxRequest& box, TModalResult result) {
+    std::string buttons;
+    for (const TMessageBoxButton& b : box.Buttons)
+        buttons += (buttons.empty() ? "" : " | ") + ButtonCaption(box, b);
+    return "dialog " + DescribeBox(box) + " -> " + ModalResultName(result) + " (" + buttons + ")";
+}
+
 std::string NotificationText(int code) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "0x%X", static_cast<unsigned>(code));
@@ -399,13 +421,13 @@ void ScriptRunner::CheckNotifications(const ScriptCommand& c) {
 TModalResult ScriptRunner::MessageBox(const TMessageBoxRequest& Box) {
     const TModalResult dismissed = Box.CancelResult != mrNone ? Box.CancelResult : mrCancel;
     if (failed_ || answers_.empty()) {
-        log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(dismissed) << std::endl;
+        log_ << DescribeAnswer(Box, dismissed) << std::endl;
         Unexpected("dialog " + DescribeBox(Box));
         return dismissed;
     }
     const PreparedAnswer answer = answers_.front();
     answers_.pop_front();
-    log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(answer.result) << std::endl;
+    log_ << DescribeAnswer(Box, answer.result) << std::endl;
     if (!answer.textPart.empty() && BoxText(Box).find(answer.textPart) == std::string::npos) {
         Fail(answer.line,
              "the dialog " + DescribeBox(Box) + " lacks " + QuotedExcerpt(answer.textPart));

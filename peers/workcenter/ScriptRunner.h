@@ -111,5 +111,9 @@ std::string NotificationText(int code);
 // What the user sees of a message box, on one line (UTF-8): "[Caption] Text",
 // the caption in the title's code page and the text in that of the box's font.
 std::string DescribeBox(const kv::TMessageBoxRequest& box);
+// The progress line of a box and the button that closed it, with the captions
+// of its buttons in tab order, each in the code page of its font:
+// "dialog [Caption] Text -> mrOk (OK | Cancel)".
+std::string DescribeAnswer(const kv::TMessageBoxRequest& box, kv::TModalResult result);
 
 } // namespace kvpeer

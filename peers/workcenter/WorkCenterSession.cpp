@@ -74,7 +74,7 @@ public:
     explicit HeadlessHostDriver(std::ostream& log) : log_(log) {}
     TModalResult MessageBox(const TMessageBoxRequest& Box) override {
         const TModalResult result = THeadlessModalDriver::MessageBox(Box);
-        log_ << "dialog " << DescribeBox(Box) << " -> " << ModalResultName(result) << std::endl;
+        log_ << DescribeAnswer(Box, result) << std::endl;
         return result;
     }
 
