@@ -64,6 +64,152 @@ void TResolveRow::SetStoredValue(std::size_t field, Variant value) const {
     stored_->emplace_back(field, std::move(value));
 }
 
+void TResolveRow::SetDefaultValue(std::size_t field, const Variant& value) const {
+    if (field >= Row.Values.size())
+        return;
+    if (!defaults_ || !VarIsEmpty(Row.Values[field]) || !defaults_->Offer(Level, field, value))
+        SetStoredValue(field, value);
+}
+
+// --- Defaults once per level ---
+
+namespace {
+
+bool SameValue(const Variant& a, const Variant& b) {
+    return VarType(a) == VarType(b) && a == b;
+}
+
+// The ftDataSet field indices from the top down to `level`.
+std::vector<int> LevelPath(const TProviderLevel& level) {
+    std::vector<int> path;
+    for (const TProviderLevel* l = &level; l->Master && l->DataSetField; l = l->Master)
+        path.push_back(static_cast<int>(l->DataSetField - l->Master->Fields.data()));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+Variant IntArray(const std::vector<int>& items) {
+    Variant out = VarArrayCreate({0, static_cast<int>(items.size()) - 1});
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out.Item(static_cast<int>(i)) = items[i];
+    return out;
+}
+
+// The elements of a one-dimensional array, or nothing for any other value.
+std::vector<Variant> Elements(const Variant& value0) {
+    const Variant& value = VarDeref(value0);
+    std::vector<Variant> out;
+    if (!VarIsArray(value) || VarArrayDimCount(value) != 1)
+        return out;
+    const std::int64_t lo = VarArrayLowBound(value, 1);
+    const std::int64_t hi = VarArrayHighBound(value, 1);
+    if (hi < lo)
+        return out;
+    out.reserve(static_cast<std::size_t>(hi - lo + 1));
+    for (std::int64_t i = lo; i <= hi; ++i)
+        out.push_back(value[static_cast<int>(i)]);
+    return out;
+}
+
+// An integer element, or -1 when it is none.
+int IndexOf(const Variant& value) {
+    switch (VarType(value)) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: {
+        const std::int64_t i = VarToInt64(value);
+        return i >= 0 && i <= MaxFieldSize ? static_cast<int>(i) : -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+// The fields of the level `path` names below `fields`, or null.
+const TFieldDescs* FieldsAt(const TFieldDescs& fields, const std::vector<int>& path) {
+    const TFieldDescs* level = &fields;
+    for (int field : path) {
+        if (field < 0 || static_cast<std::size_t>(field) >= level->size() ||
+            (*level)[static_cast<std::size_t>(field)].DataType != TFieldType::ftDataSet)
+            return nullptr;
+        level = &(*level)[static_cast<std::size_t>(field)].Fields;
+    }
+    return level;
+}
+
+} // namespace
+
+TLevelDefaults::Level& TLevelDefaults::Find(const TProviderLevel& level) {
+    if (last_ < levels_.size() && levels_[last_].fields == &level.Fields)
+        return levels_[last_];
+    for (last_ = 0; last_ < levels_.size(); ++last_)
+        if (levels_[last_].fields == &level.Fields)
+            return levels_[last_];
+    Level& added = levels_.emplace_back();
+    added.fields = &level.Fields;
+    added.path = LevelPath(level);
+    added.values.resize(level.Fields.size());
+    return added;
+}
+
+bool TLevelDefaults::Offer(const TProviderLevel& level, std::size_t field, const Variant& value) {
+    Level& l = Find(level);
+    if (field >= l.values.size())
+        return false;
+    std::optional<Variant>& slot = l.values[field];
+    if (slot)
+        return SameValue(*slot, value);
+    slot = value;
+    l.order.push_back(field);
+    return true;
+}
+
+Variant TLevelDefaults::ToVariant() const {
+    Variant out = VarArrayCreate({0, static_cast<int>(levels_.size()) - 1});
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+        const Level& l = levels_[i];
+        const int n = static_cast<int>(l.order.size());
+        Variant fields = VarArrayCreate({0, n - 1});
+        Variant values = VarArrayCreate({0, n - 1});
+        for (int k = 0; k < n; ++k) {
+            const std::size_t field = l.order[static_cast<std::size_t>(k)];
+            fields.Item(k) = static_cast<int>(field);
+            values.Item(k) = *l.values[field];
+        }
+        out.Item(static_cast<int>(i)) = VarArrayOf({IntArray(l.path), fields, values});
+    }
+    return out;
+}
+
+TAnswerDefaults AnswerDefaults(const Variant& property, const TFieldDescs& fields) {
+    TAnswerDefaults out;
+    for (const Variant& entry : Elements(property)) {
+        const std::vector<Variant> parts = Elements(entry);
+        if (parts.size() != 3)
+            continue;
+        std::vector<int> path;
+        for (const Variant& step : Elements(parts[0]))
+            path.push_back(IndexOf(step));
+        const TFieldDescs* level = FieldsAt(fields, path);
+        const std::vector<Variant> indexes = Elements(parts[1]);
+        const std::vector<Variant> values = Elements(parts[2]);
+        if (!level || indexes.size() != values.size())
+            continue;
+        auto& taken = out[path];
+        for (std::size_t k = 0; k < indexes.size(); ++k) {
+            const int field = IndexOf(indexes[k]);
+            if (field >= 0 && static_cast<std::size_t>(field) < level->size() &&
+                (*level)[static_cast<std::size_t>(field)].DataType != TFieldType::ftDataSet)
+                taken.emplace_back(static_cast<std::size_t>(field), values[k]);
+        }
+    }
+    return out;
+}
+
 TRowCursor::~TRowCursor() = default;
 
 // --- Serving rows ---
@@ -260,7 +406,8 @@ std::shared_ptr<const TUpdateError> ErrorOf(TUpdateKind kind, AnsiString message
 
 class TDataProvider::Resolver {
 public:
-    Resolver(TDataProvider& provider, int maxErrors) : provider_(provider), maxErrors_(maxErrors) {}
+    Resolver(TDataProvider& provider, int maxErrors, TLevelDefaults* defaults)
+        : provider_(provider), maxErrors_(maxErrors), defaults_(defaults) {}
 
     // Resolves the rows of one level; their reports (failed rows, and rows above
     // failed nested rows) go to `reports`.
@@ -333,7 +480,7 @@ private:
 
     std::shared_ptr<const TUpdateError> Apply(const TProviderLevel& level, const TPacketRow& row,
                                               TUpdateKind kind, TStoredValues& stored) {
-        const TResolveRow item{level, row, kind, &stored};
+        const TResolveRow item{level, row, kind, &stored, defaults_};
         try {
             switch (kind) {
             case TUpdateKind::ukInsert:
@@ -368,6 +515,7 @@ private:
 
     TDataProvider& provider_;
     int maxErrors_;
+    TLevelDefaults* defaults_; // null: each row carries its defaults
     int errors_ = 0;
     bool stopped_ = false;
 };
@@ -379,13 +527,18 @@ std::optional<TApplyResult> TDataProvider::FindApplied(const AnsiString&) {
 void TDataProvider::RecordApplied(const AnsiString&, const TApplyResult&) {}
 
 TApplyResult TDataProvider::Resolve(const TDataPacket& delta, int maxErrors) {
-    Resolver resolver(*this, maxErrors);
+    const Variant once = delta.Property(PacketPropDefaultsOnce);
+    TLevelDefaults defaults;
+    Resolver resolver(*this, maxErrors,
+                      VarType(once) == varBoolean && VarToBool(once) ? &defaults : nullptr);
     TApplyResult result;
     result.Errors.Fields = delta.Fields;
     const TProviderLevel top{delta.Fields, nullptr, nullptr, nullptr};
     resolver.Rows(top, delta.Rows, result.Errors.Rows, false);
     result.ErrorCount = resolver.Errors();
     result.Errors.Properties[PacketPropRolledBack] = resolver.Stopped();
+    if (!defaults.Empty() && !resolver.Stopped())
+        result.Errors.Properties[PacketPropDefaults] = defaults.ToVariant();
     return result;
 }
 
