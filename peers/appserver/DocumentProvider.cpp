@@ -167,7 +167,6 @@ struct TDocumentProvider::Level {
     std::vector<const kv::Variant*> writtenValues;
     kv::TFieldDescs returnedFields;
     std::vector<std::size_t> returnedDeltaFields;
-    std::vector<std::size_t> defaultedColumns; // of the delta's stored columns
 
     int TableColumnIndex(std::string_view name) const {
         for (std::size_t i = 0; i < tableColumns.size(); ++i)
@@ -223,6 +222,8 @@ struct TDocumentProvider::DeltaColumns {
     std::vector<Column> stored;    // in the order of the table's columns
     std::vector<std::size_t> keys; // delta field of each key
     std::optional<std::size_t> flag;
+    // Whether the literal defaults were told to the client in this apply.
+    mutable bool defaultsTold = false;
 };
 
 TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
@@ -563,17 +564,13 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     values.clear();
     level.returnedFields.clear();
     level.returnedDeltaFields.clear();
-    level.defaultedColumns.clear();
-    for (std::size_t i = 0; i < c.stored.size(); ++i) {
-        const DeltaColumns::Column& column = c.stored[i];
+    for (const DeltaColumns::Column& column : c.stored) {
         const kv::Variant* value = column.key >= 0 ? &keys[static_cast<std::size_t>(column.key)]
                                                    : &row.Row.Values.at(column.field);
         if (!kv::VarIsEmpty(*value)) {
             columns.written[column.table] = true;
             values.push_back(value);
-        } else if (column.literalDefault) {
-            level.defaultedColumns.push_back(i);
-        } else if (column.key < 0) {
+        } else if (column.key < 0 && !column.literalDefault) {
             columns.returned[column.table] = true;
             level.returnedFields.push_back(row.Level.Fields[column.field]);
             level.returnedDeltaFields.push_back(column.field);
@@ -603,8 +600,12 @@ void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& le
     const DeltaColumns& c = ColumnsOf(row.Level);
     for (std::size_t k = 0; k < c.keys.size() && k < keys.size(); ++k)
         row.SetStoredValue(c.keys[k], keys[k]);
-    for (std::size_t i : level.defaultedColumns)
-        row.SetDefaultValue(c.stored[i].field, *c.stored[i].literalDefault);
+    if (!c.defaultsTold) {
+        for (const DeltaColumns::Column& column : c.stored)
+            if (column.literalDefault)
+                row.SetLevelDefault(column.field, *column.literalDefault);
+        c.defaultsTold = true;
+    }
     for (std::size_t i = 0; i < defaults.size(); ++i)
         row.SetStoredValue(level.returnedDeltaFields[i], std::move(defaults[i]));
 }

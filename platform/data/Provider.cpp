@@ -64,11 +64,14 @@ void TResolveRow::SetStoredValue(std::size_t field, Variant value) const {
     stored_->emplace_back(field, std::move(value));
 }
 
-void TResolveRow::SetDefaultValue(std::size_t field, const Variant& value) const {
+void TResolveRow::SetLevelDefault(std::size_t field, const Variant& value) const {
     if (field >= Row.Values.size())
         return;
-    if (!defaults_ || !VarIsEmpty(Row.Values[field]) || !defaults_->Offer(Level, field, value))
-        SetStoredValue(field, value);
+    if (!levelDefaults_ || !levelDefaults_->Offer(Level, field, value)) {
+        // Another default than the level's: it stands for this row only.
+        if (VarIsEmpty(Row.Values[field]))
+            SetStoredValue(field, value);
+    }
 }
 
 // --- Defaults once per level ---
@@ -152,33 +155,44 @@ TLevelDefaults::Level& TLevelDefaults::Find(const TProviderLevel& level) {
     Level& added = levels_.emplace_back();
     added.fields = &level.Fields;
     added.path = LevelPath(level);
-    added.values.resize(level.Fields.size());
     return added;
 }
 
 bool TLevelDefaults::Offer(const TProviderLevel& level, std::size_t field, const Variant& value) {
     Level& l = Find(level);
-    if (field >= l.values.size())
-        return false;
-    std::optional<Variant>& slot = l.values[field];
-    if (slot)
-        return SameValue(*slot, value);
-    slot = value;
-    l.order.push_back(field);
+    for (const auto& [f, v] : l.values)
+        if (f == field)
+            return SameValue(v, value);
+    l.values.emplace_back(field, value);
     return true;
+}
+
+void TLevelDefaults::AddTo(const TProviderLevel& level, const TPacketRow& row,
+                           TStoredValues& stored) const {
+    const auto l = std::find_if(levels_.begin(), levels_.end(),
+                                [&](const Level& each) { return each.fields == &level.Fields; });
+    if (l == levels_.end())
+        return;
+    for (const auto& [field, value] : l->values) {
+        if (field >= row.Values.size() || !VarIsEmpty(row.Values[field]) ||
+            std::any_of(stored.begin(), stored.end(),
+                        [field = field](const auto& s) { return s.first == field; }))
+            continue;
+        stored.emplace_back(field, value);
+    }
 }
 
 Variant TLevelDefaults::ToVariant() const {
     Variant out = VarArrayCreate({0, static_cast<int>(levels_.size()) - 1});
     for (std::size_t i = 0; i < levels_.size(); ++i) {
         const Level& l = levels_[i];
-        const int n = static_cast<int>(l.order.size());
+        const int n = static_cast<int>(l.values.size());
         Variant fields = VarArrayCreate({0, n - 1});
         Variant values = VarArrayCreate({0, n - 1});
         for (int k = 0; k < n; ++k) {
-            const std::size_t field = l.order[static_cast<std::size_t>(k)];
+            const auto& [field, value] = l.values[static_cast<std::size_t>(k)];
             fields.Item(k) = static_cast<int>(field);
-            values.Item(k) = *l.values[field];
+            values.Item(k) = value;
         }
         out.Item(static_cast<int>(i)) = VarArrayOf({IntArray(l.path), fields, values});
     }
@@ -406,8 +420,8 @@ std::shared_ptr<const TUpdateError> ErrorOf(TUpdateKind kind, AnsiString message
 
 class TDataProvider::Resolver {
 public:
-    Resolver(TDataProvider& provider, int maxErrors, TLevelDefaults* defaults)
-        : provider_(provider), maxErrors_(maxErrors), defaults_(defaults) {}
+    Resolver(TDataProvider& provider, int maxErrors, bool defaultsOnce)
+        : provider_(provider), maxErrors_(maxErrors), defaultsOnce_(defaultsOnce) {}
 
     // Resolves the rows of one level; their reports (failed rows, and rows above
     // failed nested rows) go to `reports`.
@@ -423,6 +437,8 @@ public:
 
     int Errors() const { return errors_; }
     bool Stopped() const { return stopped_; }
+    // The defaults of the levels, when the answer carries them once per level.
+    const TLevelDefaults* LevelDefaults() const { return defaultsOnce_ ? &defaults_ : nullptr; }
 
 private:
     struct Outcome {
@@ -480,11 +496,13 @@ private:
 
     std::shared_ptr<const TUpdateError> Apply(const TProviderLevel& level, const TPacketRow& row,
                                               TUpdateKind kind, TStoredValues& stored) {
-        const TResolveRow item{level, row, kind, &stored, defaults_};
+        const TResolveRow item{level, row, kind, &stored, &defaults_};
         try {
             switch (kind) {
             case TUpdateKind::ukInsert:
                 provider_.InsertRow(item);
+                if (!defaultsOnce_)
+                    defaults_.AddTo(level, row, stored);
                 break;
             case TUpdateKind::ukDelete:
                 provider_.DeleteRow(item);
@@ -515,7 +533,8 @@ private:
 
     TDataProvider& provider_;
     int maxErrors_;
-    TLevelDefaults* defaults_; // null: each row carries its defaults
+    bool defaultsOnce_; // else each applied row carries the defaults of its level
+    TLevelDefaults defaults_;
     int errors_ = 0;
     bool stopped_ = false;
 };
@@ -528,17 +547,16 @@ void TDataProvider::RecordApplied(const AnsiString&, const TApplyResult&) {}
 
 TApplyResult TDataProvider::Resolve(const TDataPacket& delta, int maxErrors) {
     const Variant once = delta.Property(PacketPropDefaultsOnce);
-    TLevelDefaults defaults;
-    Resolver resolver(*this, maxErrors,
-                      VarType(once) == varBoolean && VarToBool(once) ? &defaults : nullptr);
+    Resolver resolver(*this, maxErrors, VarType(once) == varBoolean && VarToBool(once));
     TApplyResult result;
     result.Errors.Fields = delta.Fields;
     const TProviderLevel top{delta.Fields, nullptr, nullptr, nullptr};
     resolver.Rows(top, delta.Rows, result.Errors.Rows, false);
     result.ErrorCount = resolver.Errors();
     result.Errors.Properties[PacketPropRolledBack] = resolver.Stopped();
-    if (!defaults.Empty() && !resolver.Stopped())
-        result.Errors.Properties[PacketPropDefaults] = defaults.ToVariant();
+    if (const TLevelDefaults* defaults = resolver.LevelDefaults();
+        defaults && !defaults->Empty() && !resolver.Stopped())
+        result.Errors.Properties[PacketPropDefaults] = defaults->ToVariant();
     return result;
 }
 

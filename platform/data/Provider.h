@@ -130,9 +130,12 @@ inline constexpr const char* PacketPropDefaults = "DEFAULTS";
 // The defaults of the levels of one apply, as the resolver gathers them.
 class TLevelDefaults {
 public:
-    // Records that rows of `level` leaving field `field` unset are stored with
-    // `value`; false when the field was recorded with another value.
+    // Records that the inserted rows of `level` leaving field `field` unset are
+    // stored with `value`; false when the field was recorded with another value.
     bool Offer(const TProviderLevel& level, std::size_t field, const Variant& value);
+    // Adds to `stored` the recorded defaults of the fields `row` of `level` left
+    // unset, unless `stored` names them already.
+    void AddTo(const TProviderLevel& level, const TPacketRow& row, TStoredValues& stored) const;
     bool Empty() const noexcept { return levels_.empty(); }
     // The PacketPropDefaults value.
     Variant ToVariant() const;
@@ -141,8 +144,7 @@ private:
     struct Level {
         const TFieldDescs* fields = nullptr;
         std::vector<int> path;
-        std::vector<std::size_t> order;             // fields in the order first offered
-        std::vector<std::optional<Variant>> values; // one slot per field
+        std::vector<std::pair<std::size_t, Variant>> values; // in the order offered
     };
     Level& Find(const TProviderLevel& level);
 
@@ -158,8 +160,9 @@ TAnswerDefaults AnswerDefaults(const Variant& property, const TFieldDescs& field
 // One delta row handed to a resolve callback.
 struct TResolveRow {
     TResolveRow(const TProviderLevel& level, const TPacketRow& row, TUpdateKind kind,
-                TStoredValues* stored = nullptr, TLevelDefaults* defaults = nullptr)
-        : Level(level), Row(row), UpdateKind(kind), stored_(stored), defaults_(defaults) {}
+                TStoredValues* stored = nullptr, TLevelDefaults* levelDefaults = nullptr)
+        : Level(level), Row(row), UpdateKind(kind), stored_(stored), levelDefaults_(levelDefaults) {
+    }
 
     const TProviderLevel& Level;
     const TPacketRow& Row;
@@ -174,15 +177,16 @@ struct TResolveRow {
     // as `value`: a number the source gave instead of the one proposed, a
     // default. Nothing is told when the row carries that value already.
     void SetStoredValue(std::size_t field, Variant value) const;
-    // Tells the client that field `field`, which this inserted row left unset
-    // (Empty), was stored as `value`, the column's default, which every row of the
-    // level that leaves it unset takes. It goes once per level when the client
-    // takes defaults so, else with the row (as SetStoredValue).
-    void SetDefaultValue(std::size_t field, const Variant& value) const;
+    // Tells the client that every inserted row of this level that leaves field
+    // `field` unset (Empty) is stored with `value`, the column's default: once
+    // per level when the client takes defaults so, else with each such row that
+    // was applied. Saying it once per apply and level is enough; a value for a
+    // single row goes through SetStoredValue instead.
+    void SetLevelDefault(std::size_t field, const Variant& value) const;
 
 private:
     TStoredValues* stored_;
-    TLevelDefaults* defaults_;
+    TLevelDefaults* levelDefaults_;
 };
 
 // The answer to one AS_ApplyUpdates, as a provider records it.
