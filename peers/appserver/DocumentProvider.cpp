@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <tuple>
 
 namespace kvpeer {
@@ -152,10 +153,12 @@ struct TDocumentProvider::Level {
     bool hasFlag = false;
     // Prepared INSERTs by the table columns they write and those they return (the
     // columns left to their defaults), both in table order; the one used last, and
-    // the buffers a row's insert is assembled in.
+    // the buffers a row's insert is assembled in. A mark is a byte, so that
+    // comparing two sets compares memory.
+    using ColumnMarks = std::vector<std::uint8_t>;
     struct InsertColumns {
-        std::vector<bool> written;
-        std::vector<bool> returned;
+        ColumnMarks written;
+        ColumnMarks returned;
         bool operator<(const InsertColumns& other) const {
             return std::tie(written, returned) < std::tie(other.written, other.returned);
         }
@@ -179,7 +182,7 @@ struct TDocumentProvider::Level {
         return i < 0 ? nullptr : &tableColumns[static_cast<std::size_t>(i)];
     }
     // "a, b" of the table columns marked in `marked`, and how many there are.
-    std::pair<std::string, std::size_t> ColumnList(const std::vector<bool>& marked) const {
+    std::pair<std::string, std::size_t> ColumnList(const ColumnMarks& marked) const {
         std::string names;
         std::size_t count = 0;
         for (std::size_t i = 0; i < marked.size(); ++i)
@@ -390,9 +393,13 @@ TDocumentProvider::Level& TDocumentProvider::LevelOf(const kv::TProviderLevel& l
 
 const TDocumentProvider::DeltaColumns&
 TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
+    if (lastColumns_.first == &level.Fields)
+        return *lastColumns_.second;
     std::unique_ptr<DeltaColumns>& cached = deltaColumns_[&level.Fields];
-    if (cached)
+    if (cached) {
+        lastColumns_ = {&level.Fields, cached.get()};
         return *cached;
+    }
     const Level& l = LevelOf(level);
     auto columns = std::make_unique<DeltaColumns>();
     for (std::size_t i = 0; i < level.Fields.size(); ++i) {
@@ -422,6 +429,7 @@ TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
         if (const int i = kv::FindFieldDesc(level.Fields, "FLAG"); i >= 0)
             columns->flag = static_cast<std::size_t>(i);
     cached = std::move(columns);
+    lastColumns_ = {&level.Fields, cached.get()};
     return *cached;
 }
 
@@ -514,6 +522,7 @@ void TDocumentProvider::BeginResolve() {
     TSqlProvider::BeginResolve();
     savedKeys_.clear();
     deltaColumns_.clear();
+    lastColumns_ = {};
     newDocumentNo_.reset();
     transaction_.emplace(Session().Writer());
 }
@@ -529,6 +538,7 @@ void TDocumentProvider::EndResolve(bool commit) {
     }
     savedKeys_.clear();
     deltaColumns_.clear();
+    lastColumns_ = {};
 }
 
 namespace {
@@ -558,8 +568,8 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     // which the client learns: literal ones as read once, the others as the
     // insert returns them.
     Level::InsertColumns& columns = level.columnsOfRow;
-    columns.written.assign(level.tableColumns.size(), false);
-    columns.returned.assign(level.tableColumns.size(), false);
+    columns.written.assign(level.tableColumns.size(), 0);
+    columns.returned.assign(level.tableColumns.size(), 0);
     std::vector<const kv::Variant*>& values = level.writtenValues;
     values.clear();
     level.returnedFields.clear();
@@ -568,10 +578,10 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
         const kv::Variant* value = column.key >= 0 ? &keys[static_cast<std::size_t>(column.key)]
                                                    : &row.Row.Values.at(column.field);
         if (!kv::VarIsEmpty(*value)) {
-            columns.written[column.table] = true;
+            columns.written[column.table] = 1;
             values.push_back(value);
         } else if (column.key < 0 && !column.literalDefault) {
-            columns.returned[column.table] = true;
+            columns.returned[column.table] = 1;
             level.returnedFields.push_back(row.Level.Fields[column.field]);
             level.returnedDeltaFields.push_back(column.field);
         }

@@ -112,6 +112,7 @@ private:
     std::optional<Transaction> transaction_;
     std::unordered_map<std::string, Statement> statements_;
     std::unordered_map<const kv::TFieldDescs*, std::unique_ptr<DeltaColumns>> deltaColumns_;
+    std::pair<const kv::TFieldDescs*, DeltaColumns*> lastColumns_{}; // the one found last
     std::map<const kv::TPacketRow*, std::vector<kv::Variant>> savedKeys_;
     std::optional<std::string> newDocumentNo_;
 };

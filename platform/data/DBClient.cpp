@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -1747,9 +1748,14 @@ private:
         const TLevel* level = row.owner ? row.owner->level : nullptr;
         std::vector<Variant>& values = store.Hold(row);
         if (defaults)
-            for (const auto& [i, value] : *defaults)
-                if (i < values.size() && i < sent.Values.size() && VarIsEmpty(sent.Values[i]))
+            for (const auto& [i, value] : *defaults) {
+                if (i >= values.size() || i >= sent.Values.size() || !VarIsEmpty(sent.Values[i]))
+                    continue;
+                if (values[i].VarType() == varEmpty)
+                    std::construct_at(&values[i], value); // nothing to release: copied in place
+                else
                     values[i] = value;
+            }
         if (report) {
             const std::size_t n =
                 std::min({report->Changed.size(), report->Values.size(), values.size()});
