@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <tuple>
 
 namespace kvpeer {
@@ -55,6 +56,59 @@ std::string KeyMatch(const std::string& table, const std::vector<std::string>& k
     return out;
 }
 
+// Whether a column's declared default is a literal (a number, a quoted text,
+// NULL, TRUE or FALSE): the same value for every row, read once per apply.
+bool IsLiteral(std::string_view text) {
+    if (SameNoCase(text, "NULL") || SameNoCase(text, "TRUE") || SameNoCase(text, "FALSE"))
+        return true;
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
+        const std::string_view inner = text.substr(1, text.size() - 2);
+        for (std::size_t i = 0; i < inner.size(); ++i)
+            if (inner[i] == '\'' && (++i >= inner.size() || inner[i] != '\''))
+                return false;
+        return true;
+    }
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i;
+        return i - start;
+    };
+    std::size_t count = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        count += digits();
+    }
+    if (count == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == text.size();
+}
+
+// The literal default of each of `columns` of `table` (see Level::literalDefaults).
+std::vector<std::string> LiteralDefaults(const Database& db, const std::string& table,
+                                         const std::vector<std::string>& columns) {
+    std::vector<std::string> defaults(columns.size());
+    Statement info = db.Prepare("PRAGMA table_info(" + table + ")");
+    while (info.Step()) {
+        const std::string name = info.Text(1);
+        const std::string text = info.IsNull(4) ? std::string("NULL") : info.Text(4);
+        if (!IsLiteral(text))
+            continue;
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            if (SameNoCase(columns[i], name))
+                defaults[i] = text;
+    }
+    return defaults;
+}
+
 // "FROM <table>" followed by nothing but LEFT [OUTER] JOINs: every row of the
 // table is a row of the select once (the joins being lookups by key).
 bool OnlyLookupJoins(std::string_view from, std::string_view table) {
@@ -91,15 +145,20 @@ struct TDocumentProvider::Level {
     TSelectParts parts;
     kv::TFieldDescs columns;               // the select's result columns
     std::vector<std::string> tableColumns; // the table's columns as declared
-    std::size_t linkCount = 0;             // leading keys shared with the master
-    std::optional<Statement> details;      // rows under one master row
+    // Per table column: its default when that is a literal ("NULL" without a
+    // declared default); empty when it is an expression, which each insert returns.
+    std::vector<std::string> literalDefaults;
+    std::size_t linkCount = 0;        // leading keys shared with the master
+    std::optional<Statement> details; // rows under one master row
     bool hasFlag = false;
     // Prepared INSERTs by the table columns they write and those they return (the
     // columns left to their defaults), both in table order; the one used last, and
-    // the buffers a row's insert is assembled in.
+    // the buffers a row's insert is assembled in. A mark is a byte, so that
+    // comparing two sets compares memory.
+    using ColumnMarks = std::vector<std::uint8_t>;
     struct InsertColumns {
-        std::vector<bool> written;
-        std::vector<bool> returned;
+        ColumnMarks written;
+        ColumnMarks returned;
         bool operator<(const InsertColumns& other) const {
             return std::tie(written, returned) < std::tie(other.written, other.returned);
         }
@@ -123,7 +182,7 @@ struct TDocumentProvider::Level {
         return i < 0 ? nullptr : &tableColumns[static_cast<std::size_t>(i)];
     }
     // "a, b" of the table columns marked in `marked`, and how many there are.
-    std::pair<std::string, std::size_t> ColumnList(const std::vector<bool>& marked) const {
+    std::pair<std::string, std::size_t> ColumnList(const ColumnMarks& marked) const {
         std::string names;
         std::size_t count = 0;
         for (std::size_t i = 0; i < marked.size(); ++i)
@@ -160,10 +219,14 @@ struct TDocumentProvider::DeltaColumns {
         std::string name;  // the table's column
         int key = -1;      // index in the level's keys, or -1
         std::size_t table; // index in the level's table columns
+        // The column's literal default, read as the field's type.
+        std::optional<kv::Variant> literalDefault;
     };
     std::vector<Column> stored;    // in the order of the table's columns
     std::vector<std::size_t> keys; // delta field of each key
     std::optional<std::size_t> flag;
+    // Whether the literal defaults were told to the client in this apply.
+    mutable bool defaultsTold = false;
 };
 
 TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
@@ -185,6 +248,7 @@ TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
         Statement table = reader.Prepare("SELECT * FROM " + src.Table);
         for (int i = 0; i < table.ColumnCount(); ++i)
             level->tableColumns.push_back(table.ColumnName(i));
+        level->literalDefaults = LiteralDefaults(session.Writer(), src.Table, level->tableColumns);
         level->hasFlag = level->TableColumn("FLAG") != nullptr;
 
         Statement select =
@@ -329,9 +393,13 @@ TDocumentProvider::Level& TDocumentProvider::LevelOf(const kv::TProviderLevel& l
 
 const TDocumentProvider::DeltaColumns&
 TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
+    if (lastColumns_.first == &level.Fields)
+        return *lastColumns_.second;
     std::unique_ptr<DeltaColumns>& cached = deltaColumns_[&level.Fields];
-    if (cached)
+    if (cached) {
+        lastColumns_ = {&level.Fields, cached.get()};
         return *cached;
+    }
     const Level& l = LevelOf(level);
     auto columns = std::make_unique<DeltaColumns>();
     for (std::size_t i = 0; i < level.Fields.size(); ++i) {
@@ -340,7 +408,7 @@ TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
             continue;
         if (const int t = l.TableColumnIndex(f.Name); t >= 0) {
             const auto table = static_cast<std::size_t>(t);
-            DeltaColumns::Column c{i, l.tableColumns[table], -1, table};
+            DeltaColumns::Column c{i, l.tableColumns[table], -1, table, {}};
             for (std::size_t k = 0; k < l.source.Keys.size(); ++k)
                 if (SameNoCase(l.source.Keys[k], f.Name))
                     c.key = static_cast<int>(k);
@@ -349,6 +417,7 @@ TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
     }
     std::stable_sort(columns->stored.begin(), columns->stored.end(),
                      [](const auto& a, const auto& b) { return a.table < b.table; });
+    ReadLiteralDefaults(level, l, *columns);
     for (const std::string& key : l.source.Keys) {
         const int i = kv::FindFieldDesc(level.Fields, key);
         if (i < 0)
@@ -360,7 +429,33 @@ TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
         if (const int i = kv::FindFieldDesc(level.Fields, "FLAG"); i >= 0)
             columns->flag = static_cast<std::size_t>(i);
     cached = std::move(columns);
+    lastColumns_ = {&level.Fields, cached.get()};
     return *cached;
+}
+
+void TDocumentProvider::ReadLiteralDefaults(const kv::TProviderLevel& level, const Level& l,
+                                            DeltaColumns& columns) {
+    std::string list;
+    kv::TFieldDescs fields;
+    std::vector<DeltaColumns::Column*> defaulted;
+    for (DeltaColumns::Column& column : columns.stored) {
+        const std::string& literal = l.literalDefaults[column.table];
+        if (column.key >= 0 || literal.empty())
+            continue;
+        list += (list.empty() ? "" : ", ") + literal;
+        fields.push_back(level.Fields[column.field]);
+        defaulted.push_back(&column);
+    }
+    if (defaulted.empty())
+        return;
+    Statement& st = Cached("SELECT " + list);
+    if (!st.Step())
+        return;
+    std::vector<kv::Variant> values;
+    ReadRow(st, fields, Session().CodePage(), values);
+    st.Reset();
+    for (std::size_t i = 0; i < defaulted.size(); ++i)
+        defaulted[i]->literalDefault = std::move(values[i]);
 }
 
 Statement& TDocumentProvider::Cached(const std::string& sql) {
@@ -427,6 +522,7 @@ void TDocumentProvider::BeginResolve() {
     TSqlProvider::BeginResolve();
     savedKeys_.clear();
     deltaColumns_.clear();
+    lastColumns_ = {};
     newDocumentNo_.reset();
     transaction_.emplace(Session().Writer());
 }
@@ -442,6 +538,7 @@ void TDocumentProvider::EndResolve(bool commit) {
     }
     savedKeys_.clear();
     deltaColumns_.clear();
+    lastColumns_ = {};
 }
 
 namespace {
@@ -467,15 +564,12 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     if (row.Level.Depth() == 0 && Session().AutoNumbering())
         keys.back() = FreeNumber(level, keys);
 
-    // The columns the row sets, in table order; the others keep their defaults and
-    // the insert returns them for the client. A row without all of its keys names
-    // no stored row, and learns no defaults.
-    const bool keyed = std::none_of(keys.begin(), keys.end(), [](const kv::Variant& key) {
-        return kv::VarIsEmptyOrNull(kv::VarDeref(key));
-    });
+    // The columns the row sets, in table order; the others keep their defaults,
+    // which the client learns: literal ones as read once, the others as the
+    // insert returns them.
     Level::InsertColumns& columns = level.columnsOfRow;
-    columns.written.assign(level.tableColumns.size(), false);
-    columns.returned.assign(level.tableColumns.size(), false);
+    columns.written.assign(level.tableColumns.size(), 0);
+    columns.returned.assign(level.tableColumns.size(), 0);
     std::vector<const kv::Variant*>& values = level.writtenValues;
     values.clear();
     level.returnedFields.clear();
@@ -484,10 +578,10 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
         const kv::Variant* value = column.key >= 0 ? &keys[static_cast<std::size_t>(column.key)]
                                                    : &row.Row.Values.at(column.field);
         if (!kv::VarIsEmpty(*value)) {
-            columns.written[column.table] = true;
+            columns.written[column.table] = 1;
             values.push_back(value);
-        } else if (column.key < 0 && keyed) {
-            columns.returned[column.table] = true;
+        } else if (column.key < 0 && !column.literalDefault) {
+            columns.returned[column.table] = 1;
             level.returnedFields.push_back(row.Level.Fields[column.field]);
             level.returnedDeltaFields.push_back(column.field);
         }
@@ -516,6 +610,12 @@ void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& le
     const DeltaColumns& c = ColumnsOf(row.Level);
     for (std::size_t k = 0; k < c.keys.size() && k < keys.size(); ++k)
         row.SetStoredValue(c.keys[k], keys[k]);
+    if (!c.defaultsTold) {
+        for (const DeltaColumns::Column& column : c.stored)
+            if (column.literalDefault)
+                row.SetLevelDefault(column.field, *column.literalDefault);
+        c.defaultsTold = true;
+    }
     for (std::size_t i = 0; i < defaults.size(); ++i)
         row.SetStoredValue(level.returnedDeltaFields[i], std::move(defaults[i]));
 }

@@ -21,7 +21,9 @@
 // workstations saving at once never share a number. The keys a row was stored
 // under when they differ from what it carried (a new number, or the new number
 // of its master) and the columns it left to their defaults go back to the
-// client with the answer, so the client's row names the stored one. An apply
+// client with the answer, so the client's row names the stored one: literal
+// defaults (read from the schema once) once per level when the client takes them
+// so, the others (expressions) as each insert returns them. An apply
 // that carries an apply id is recorded with its answer in its transaction
 // (AppliedRecord.h) and answered from there when the id comes again.
 #include "peers/appserver/SqlProvider.h"
@@ -81,6 +83,8 @@ private:
 
     Level& LevelOf(const kv::TProviderLevel& level);
     const DeltaColumns& ColumnsOf(const kv::TProviderLevel& level);
+    void ReadLiteralDefaults(const kv::TProviderLevel& level, const Level& l,
+                             DeltaColumns& columns);
     kv::TFieldDescs FieldsFrom(std::size_t depth) const;
     Statement& Cached(const std::string& sql);
     std::vector<kv::Variant> EffectiveKeys(const kv::TProviderLevel& level,
@@ -108,6 +112,7 @@ private:
     std::optional<Transaction> transaction_;
     std::unordered_map<std::string, Statement> statements_;
     std::unordered_map<const kv::TFieldDescs*, std::unique_ptr<DeltaColumns>> deltaColumns_;
+    std::pair<const kv::TFieldDescs*, DeltaColumns*> lastColumns_{}; // the one found last
     std::map<const kv::TPacketRow*, std::vector<kv::Variant>> savedKeys_;
     std::optional<std::string> newDocumentNo_;
 };

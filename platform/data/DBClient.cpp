@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -1626,8 +1627,11 @@ public:
         for (const Refused& refused : errors_)
             if (!aborted_)
                 Reconcile(refused);
-        if (!aborted_ && !rolledBack_)
-            MergeApplied(delta.Rows);
+        if (!aborted_ && !rolledBack_) {
+            defaults_ = AnswerDefaults(errors.Property(PacketPropDefaults), delta.Fields);
+            std::vector<int> levelPath;
+            MergeApplied(delta.Rows, levelPath);
+        }
     }
 
 private:
@@ -1636,6 +1640,7 @@ private:
         std::int64_t masterRow;
         int column;
     };
+    using TLevelDefault = TAnswerDefaults::mapped_type;
     struct Refused {
         std::int64_t id;
         std::shared_ptr<const TUpdateError> error;
@@ -1712,30 +1717,52 @@ private:
             break;
         }
     }
-    void MergeApplied(const TPacketRows& rows) {
+    // `path`: the dataset columns from the top down to the level of `rows`.
+    void MergeApplied(const TPacketRows& rows, std::vector<int>& path) {
         TRowStore& store = *ds_.store_;
+        const auto found = defaults_.find(path);
+        const TLevelDefault* defaults = found == defaults_.end() ? nullptr : &found->second;
         for (const TPacketRow& row : rows) {
-            for (const TNestedRows& nested : row.Nested)
-                MergeApplied(nested.Rows);
+            for (const TNestedRows& nested : row.Nested) {
+                path.push_back(nested.Field);
+                MergeApplied(nested.Rows, path);
+                path.pop_back();
+            }
             if (row.Status == usUnmodified || keep_.count(row.RowId))
                 continue;
             if (TRow* r = store.Find(row.RowId)) {
-                if (auto it = stored_.find(row.RowId); it != stored_.end())
-                    TakeStored(store, *r, *it->second);
+                const auto it = stored_.find(row.RowId);
+                const TPacketRow* report = it == stored_.end() ? nullptr : it->second;
+                if (report || (defaults && row.Status == usInserted))
+                    TakeStored(store, *r, row, row.Status == usInserted ? defaults : nullptr,
+                               report);
                 store.Merge(r);
             }
         }
     }
-    // The values the server stored instead of those the row carried (a new
-    // document number, a default) become the row's own.
-    static void TakeStored(TRowStore& store, TRow& row, const TPacketRow& report) {
+    // The values the server stored instead of those the row carried become the
+    // row's own: the defaults of its level in the fields it left unset, then what
+    // the server said of the row itself (a new document number, a default).
+    static void TakeStored(TRowStore& store, TRow& row, const TPacketRow& sent,
+                           const TLevelDefault* defaults, const TPacketRow* report) {
         const TLevel* level = row.owner ? row.owner->level : nullptr;
         std::vector<Variant>& values = store.Hold(row);
-        const std::size_t n =
-            std::min({report.Changed.size(), report.Values.size(), values.size()});
-        for (std::size_t i = 0; i < n; ++i)
-            if (report.Changed[i] && !(level && level->fields[i].DataType == ftDataSet))
-                values[i] = report.Values[i];
+        if (defaults)
+            for (const auto& [i, value] : *defaults) {
+                if (i >= values.size() || i >= sent.Values.size() || !VarIsEmpty(sent.Values[i]))
+                    continue;
+                if (values[i].VarType() == varEmpty)
+                    std::construct_at(&values[i], value); // nothing to release: copied in place
+                else
+                    values[i] = value;
+            }
+        if (report) {
+            const std::size_t n =
+                std::min({report->Changed.size(), report->Values.size(), values.size()});
+            for (std::size_t i = 0; i < n; ++i)
+                if (report->Changed[i] && !(level && level->fields[i].DataType == ftDataSet))
+                    values[i] = report->Values[i];
+        }
         if (row.owner)
             ++row.owner->version;
     }
@@ -1746,6 +1773,7 @@ private:
     std::vector<Refused> errors_;
     std::set<std::int64_t> keep_;
     std::map<std::int64_t, const TPacketRow*> stored_; // applied rows stored with other values
+    TAnswerDefaults defaults_;                         // the defaults of each level's new rows
 };
 
 TClientDataSet* TClientDataSet::NestedDataSetOn(int column) const {
@@ -1821,6 +1849,7 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
         return 0;
     TDataPacket delta = Delta();
     delta.Properties[PacketPropApplyId] = ApplyIdFor(delta);
+    delta.Properties[PacketPropDefaultsOnce] = true;
     TUnansweredApply pending(store_, delta);
     int errorCount = 0;
     TDataPacket errors = Link()->ApplyUpdates(delta, MaxErrors, errorCount, ownerData_);

@@ -64,6 +64,166 @@ void TResolveRow::SetStoredValue(std::size_t field, Variant value) const {
     stored_->emplace_back(field, std::move(value));
 }
 
+void TResolveRow::SetLevelDefault(std::size_t field, const Variant& value) const {
+    if (field >= Row.Values.size())
+        return;
+    if (!levelDefaults_ || !levelDefaults_->Offer(Level, field, value)) {
+        // Another default than the level's: it stands for this row only.
+        if (VarIsEmpty(Row.Values[field]))
+            SetStoredValue(field, value);
+    }
+}
+
+// --- Defaults once per level ---
+
+namespace {
+
+bool SameValue(const Variant& a, const Variant& b) {
+    return VarType(a) == VarType(b) && a == b;
+}
+
+// The ftDataSet field indices from the top down to `level`.
+std::vector<int> LevelPath(const TProviderLevel& level) {
+    std::vector<int> path;
+    for (const TProviderLevel* l = &level; l->Master && l->DataSetField; l = l->Master)
+        path.push_back(static_cast<int>(l->DataSetField - l->Master->Fields.data()));
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+Variant IntArray(const std::vector<int>& items) {
+    Variant out = VarArrayCreate({0, static_cast<int>(items.size()) - 1});
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out.Item(static_cast<int>(i)) = items[i];
+    return out;
+}
+
+// The elements of a one-dimensional array, or nothing for any other value.
+std::vector<Variant> Elements(const Variant& value0) {
+    const Variant& value = VarDeref(value0);
+    std::vector<Variant> out;
+    if (!VarIsArray(value) || VarArrayDimCount(value) != 1)
+        return out;
+    const std::int64_t lo = VarArrayLowBound(value, 1);
+    const std::int64_t hi = VarArrayHighBound(value, 1);
+    if (hi < lo)
+        return out;
+    out.reserve(static_cast<std::size_t>(hi - lo + 1));
+    for (std::int64_t i = lo; i <= hi; ++i)
+        out.push_back(value[static_cast<int>(i)]);
+    return out;
+}
+
+// An integer element, or -1 when it is none.
+int IndexOf(const Variant& value) {
+    switch (VarType(value)) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: {
+        const std::int64_t i = VarToInt64(value);
+        return i >= 0 && i <= MaxFieldSize ? static_cast<int>(i) : -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+// The fields of the level `path` names below `fields`, or null.
+const TFieldDescs* FieldsAt(const TFieldDescs& fields, const std::vector<int>& path) {
+    const TFieldDescs* level = &fields;
+    for (int field : path) {
+        if (field < 0 || static_cast<std::size_t>(field) >= level->size() ||
+            (*level)[static_cast<std::size_t>(field)].DataType != TFieldType::ftDataSet)
+            return nullptr;
+        level = &(*level)[static_cast<std::size_t>(field)].Fields;
+    }
+    return level;
+}
+
+} // namespace
+
+TLevelDefaults::Level& TLevelDefaults::Find(const TProviderLevel& level) {
+    if (last_ < levels_.size() && levels_[last_].fields == &level.Fields)
+        return levels_[last_];
+    for (last_ = 0; last_ < levels_.size(); ++last_)
+        if (levels_[last_].fields == &level.Fields)
+            return levels_[last_];
+    Level& added = levels_.emplace_back();
+    added.fields = &level.Fields;
+    added.path = LevelPath(level);
+    return added;
+}
+
+bool TLevelDefaults::Offer(const TProviderLevel& level, std::size_t field, const Variant& value) {
+    Level& l = Find(level);
+    for (const auto& [f, v] : l.values)
+        if (f == field)
+            return SameValue(v, value);
+    l.values.emplace_back(field, value);
+    return true;
+}
+
+void TLevelDefaults::AddTo(const TProviderLevel& level, const TPacketRow& row,
+                           TStoredValues& stored) const {
+    const auto l = std::find_if(levels_.begin(), levels_.end(),
+                                [&](const Level& each) { return each.fields == &level.Fields; });
+    if (l == levels_.end())
+        return;
+    for (const auto& [field, value] : l->values) {
+        if (field >= row.Values.size() || !VarIsEmpty(row.Values[field]) ||
+            std::any_of(stored.begin(), stored.end(),
+                        [field = field](const auto& s) { return s.first == field; }))
+            continue;
+        stored.emplace_back(field, value);
+    }
+}
+
+Variant TLevelDefaults::ToVariant() const {
+    Variant out = VarArrayCreate({0, static_cast<int>(levels_.size()) - 1});
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+        const Level& l = levels_[i];
+        const int n = static_cast<int>(l.values.size());
+        Variant fields = VarArrayCreate({0, n - 1});
+        Variant values = VarArrayCreate({0, n - 1});
+        for (int k = 0; k < n; ++k) {
+            const auto& [field, value] = l.values[static_cast<std::size_t>(k)];
+            fields.Item(k) = static_cast<int>(field);
+            values.Item(k) = value;
+        }
+        out.Item(static_cast<int>(i)) = VarArrayOf({IntArray(l.path), fields, values});
+    }
+    return out;
+}
+
+TAnswerDefaults AnswerDefaults(const Variant& property, const TFieldDescs& fields) {
+    TAnswerDefaults out;
+    for (const Variant& entry : Elements(property)) {
+        const std::vector<Variant> parts = Elements(entry);
+        if (parts.size() != 3)
+            continue;
+        std::vector<int> path;
+        for (const Variant& step : Elements(parts[0]))
+            path.push_back(IndexOf(step));
+        const TFieldDescs* level = FieldsAt(fields, path);
+        const std::vector<Variant> indexes = Elements(parts[1]);
+        const std::vector<Variant> values = Elements(parts[2]);
+        if (!level || indexes.size() != values.size())
+            continue;
+        auto& taken = out[path];
+        for (std::size_t k = 0; k < indexes.size(); ++k) {
+            const int field = IndexOf(indexes[k]);
+            if (field >= 0 && static_cast<std::size_t>(field) < level->size() &&
+                (*level)[static_cast<std::size_t>(field)].DataType != TFieldType::ftDataSet)
+                taken.emplace_back(static_cast<std::size_t>(field), values[k]);
+        }
+    }
+    return out;
+}
+
 TRowCursor::~TRowCursor() = default;
 
 // --- Serving rows ---
@@ -260,7 +420,8 @@ std::shared_ptr<const TUpdateError> ErrorOf(TUpdateKind kind, AnsiString message
 
 class TDataProvider::Resolver {
 public:
-    Resolver(TDataProvider& provider, int maxErrors) : provider_(provider), maxErrors_(maxErrors) {}
+    Resolver(TDataProvider& provider, int maxErrors, bool defaultsOnce)
+        : provider_(provider), maxErrors_(maxErrors), defaultsOnce_(defaultsOnce) {}
 
     // Resolves the rows of one level; their reports (failed rows, and rows above
     // failed nested rows) go to `reports`.
@@ -276,6 +437,8 @@ public:
 
     int Errors() const { return errors_; }
     bool Stopped() const { return stopped_; }
+    // The defaults of the levels, when the answer carries them once per level.
+    const TLevelDefaults* LevelDefaults() const { return defaultsOnce_ ? &defaults_ : nullptr; }
 
 private:
     struct Outcome {
@@ -333,11 +496,13 @@ private:
 
     std::shared_ptr<const TUpdateError> Apply(const TProviderLevel& level, const TPacketRow& row,
                                               TUpdateKind kind, TStoredValues& stored) {
-        const TResolveRow item{level, row, kind, &stored};
+        const TResolveRow item{level, row, kind, &stored, &defaults_};
         try {
             switch (kind) {
             case TUpdateKind::ukInsert:
                 provider_.InsertRow(item);
+                if (!defaultsOnce_)
+                    defaults_.AddTo(level, row, stored);
                 break;
             case TUpdateKind::ukDelete:
                 provider_.DeleteRow(item);
@@ -368,6 +533,8 @@ private:
 
     TDataProvider& provider_;
     int maxErrors_;
+    bool defaultsOnce_; // else each applied row carries the defaults of its level
+    TLevelDefaults defaults_;
     int errors_ = 0;
     bool stopped_ = false;
 };
@@ -379,13 +546,17 @@ std::optional<TApplyResult> TDataProvider::FindApplied(const AnsiString&) {
 void TDataProvider::RecordApplied(const AnsiString&, const TApplyResult&) {}
 
 TApplyResult TDataProvider::Resolve(const TDataPacket& delta, int maxErrors) {
-    Resolver resolver(*this, maxErrors);
+    const Variant once = delta.Property(PacketPropDefaultsOnce);
+    Resolver resolver(*this, maxErrors, VarType(once) == varBoolean && VarToBool(once));
     TApplyResult result;
     result.Errors.Fields = delta.Fields;
     const TProviderLevel top{delta.Fields, nullptr, nullptr, nullptr};
     resolver.Rows(top, delta.Rows, result.Errors.Rows, false);
     result.ErrorCount = resolver.Errors();
     result.Errors.Properties[PacketPropRolledBack] = resolver.Stopped();
+    if (const TLevelDefaults* defaults = resolver.LevelDefaults();
+        defaults && !defaults->Empty() && !resolver.Stopped())
+        result.Errors.Properties[PacketPropDefaults] = defaults->ToVariant();
     return result;
 }
 

@@ -22,6 +22,11 @@
 //       and the error packet says so in PacketPropRolledBack. Applied rows that
 //       the source stored with other values than the delta carried (a new
 //       document number, a default) come back too, with those values.
+//       A client that takes the defaults of a level once says so in its delta
+//       (PacketPropDefaultsOnce): the columns its inserted rows left unset (Empty)
+//       and the source filled with a default that is the same for every row then
+//       come back once per level, in the answer's PacketPropDefaults, instead of
+//       in every row. Without it each row carries them.
 //       A delta may carry an apply id (PacketPropApplyId). A provider that
 //       records applies keeps the answer under that id in the transaction of the
 //       apply, and answers a delta with an id it recorded with that answer
@@ -110,11 +115,54 @@ struct TProviderLevel {
 // Values a source stored other than a delta row carried: field index, value.
 using TStoredValues = std::vector<std::pair<std::size_t, Variant>>;
 
+// Delta property: Boolean, the client takes the defaults of each level once from
+// the answer's PacketPropDefaults (see AS_ApplyUpdates above).
+inline constexpr const char* PacketPropDefaultsOnce = "DEFAULTSONCE";
+// Error packet property: the defaults the applied inserted rows took, once per
+// level: an array of [path, fields, values], where path is an array of the
+// ftDataSet field indices from the top down to the level (empty for the top
+// level), fields an array of field indices of that level and values the value
+// stored for each. Every inserted row of the level that was applied and carried
+// Empty in one of these fields was stored with that value, unless the row
+// itself says otherwise (a row's own stored values come first).
+inline constexpr const char* PacketPropDefaults = "DEFAULTS";
+
+// The defaults of the levels of one apply, as the resolver gathers them.
+class TLevelDefaults {
+public:
+    // Records that the inserted rows of `level` leaving field `field` unset are
+    // stored with `value`; false when the field was recorded with another value.
+    bool Offer(const TProviderLevel& level, std::size_t field, const Variant& value);
+    // Adds to `stored` the recorded defaults of the fields `row` of `level` left
+    // unset, unless `stored` names them already.
+    void AddTo(const TProviderLevel& level, const TPacketRow& row, TStoredValues& stored) const;
+    bool Empty() const noexcept { return levels_.empty(); }
+    // The PacketPropDefaults value.
+    Variant ToVariant() const;
+
+private:
+    struct Level {
+        const TFieldDescs* fields = nullptr;
+        std::vector<int> path;
+        std::vector<std::pair<std::size_t, Variant>> values; // in the order offered
+    };
+    Level& Find(const TProviderLevel& level);
+
+    std::vector<Level> levels_;
+    std::size_t last_ = 0;
+};
+
+// The defaults of an answer's PacketPropDefaults by level: path -> (field, value).
+// Entries that do not fit `fields` (the delta's fields) are left out.
+using TAnswerDefaults = std::map<std::vector<int>, std::vector<std::pair<std::size_t, Variant>>>;
+TAnswerDefaults AnswerDefaults(const Variant& property, const TFieldDescs& fields);
+
 // One delta row handed to a resolve callback.
 struct TResolveRow {
     TResolveRow(const TProviderLevel& level, const TPacketRow& row, TUpdateKind kind,
-                TStoredValues* stored = nullptr)
-        : Level(level), Row(row), UpdateKind(kind), stored_(stored) {}
+                TStoredValues* stored = nullptr, TLevelDefaults* levelDefaults = nullptr)
+        : Level(level), Row(row), UpdateKind(kind), stored_(stored), levelDefaults_(levelDefaults) {
+    }
 
     const TProviderLevel& Level;
     const TPacketRow& Row;
@@ -129,9 +177,16 @@ struct TResolveRow {
     // as `value`: a number the source gave instead of the one proposed, a
     // default. Nothing is told when the row carries that value already.
     void SetStoredValue(std::size_t field, Variant value) const;
+    // Tells the client that every inserted row of this level that leaves field
+    // `field` unset (Empty) is stored with `value`, the column's default: once
+    // per level when the client takes defaults so, else with each such row that
+    // was applied. Saying it once per apply and level is enough; a value for a
+    // single row goes through SetStoredValue instead.
+    void SetLevelDefault(std::size_t field, const Variant& value) const;
 
 private:
     TStoredValues* stored_;
+    TLevelDefaults* levelDefaults_;
 };
 
 // The answer to one AS_ApplyUpdates, as a provider records it.

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <latch>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -268,6 +269,61 @@ TEST_P(Applying, TheAnswerCarriesWhatANewDocumentWasStoredWith) {
     EXPECT_TRUE(kv::VarToBool(own.Property(kv::PacketPropRolledBack)));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM PURTI WHERE TI002 LIKE '20250417%'"), "1");
     EXPECT_EQ(Scalar("SELECT AP003 FROM KRVAP"), "CLERK");
+}
+
+// What a row names besides the default of its level: "FIELD=value" of its changed columns.
+std::vector<std::string> ChangedColumns(const kv::TFieldDescs& fields, const TPacketRow& row) {
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (row.IsChanged(i))
+            changed.push_back(fields[i].Name + "=" + kv::VarToStr(row.Values[i]));
+    return changed;
+}
+
+// A client that takes the defaults once per level gets each level's once; the rows
+// name only what is their own (here the new number, which the line and serial follow).
+TEST_P(Applying, DefaultsComeOncePerLevelToAClientThatTakesThemSo) {
+    OleCall(server, "SetIsSeq", {true});
+    TPacketRow doc = NewDocument("20250415001", 2); // taken: stored as 20250415002
+    doc.Values[FieldIndex(Head(), "FLAG")] = Variant();
+    doc.Values[FieldIndex(Head(), "TI012")] = Variant();
+    const int linesField = static_cast<int>(FieldIndex(Head(), LinesField));
+    for (TPacketRow& line : doc.Detail(linesField))
+        line.Values[FieldIndex(Lines(), "TJ005")] = Variant();
+    TDataPacket delta = Delta(Head(), {doc});
+    delta.Properties[kv::PacketPropDefaultsOnce] = true;
+    int errors = -1;
+    const TDataPacket result = Apply(server, delta, 0, errors);
+    ASSERT_EQ(errors, 0);
+
+    ASSERT_EQ(result.Rows.size(), 1u);
+    EXPECT_THAT(ChangedColumns(Head(), result.Rows[0]),
+                ::testing::ElementsAre("TI002=20250415002"));
+    for (const TPacketRow& line : Rows(Head(), result.Rows[0], LinesField)) {
+        EXPECT_THAT(ChangedColumns(Lines(), line), ::testing::ElementsAre("TJ002=20250415002"));
+        EXPECT_THAT(ChangedColumns(Serials(), Rows(Lines(), line, SerialsField).at(0)),
+                    ::testing::ElementsAre("MB002=20250415002"));
+    }
+
+    const kv::TAnswerDefaults defaults =
+        kv::AnswerDefaults(result.Property(kv::PacketPropDefaults), Head());
+    const auto defaultOf = [&](const std::vector<int>& path, const kv::TFieldDescs& fields,
+                               const char* name) -> std::optional<std::string> {
+        const auto level = defaults.find(path);
+        if (level == defaults.end())
+            return std::nullopt;
+        for (const auto& [field, value] : level->second)
+            if (field == FieldIndex(fields, name))
+                return std::string(kv::VarToStr(value));
+        return std::nullopt;
+    };
+    EXPECT_EQ(defaultOf({}, Head(), "FLAG"), "1");
+    EXPECT_EQ(defaultOf({}, Head(), "TI012"), "");
+    EXPECT_EQ(defaultOf({linesField}, Lines(), "TJ005"), "");
+    EXPECT_EQ(defaultOf({linesField}, Lines(), "TJ008"), "0");
+    // Keys are the rows' own, never a level's.
+    EXPECT_EQ(defaultOf({}, Head(), "TI002"), std::nullopt);
+    EXPECT_EQ(defaultOf({linesField}, Lines(), "TJ003"), std::nullopt);
 }
 
 // Two deltas writing the same columns, one of them carrying a field it left unset:

@@ -91,6 +91,23 @@ protected:
         clerk.head->Post();
     }
 
+    // The current header and line show the defaults of what AddDocument left unset.
+    static void ExpectDefaultsTaken(const Clerk& clerk) {
+        const struct {
+            kv::TClientDataSet* ds;
+            const char* field;
+            const char* value;
+        } defaults[] = {{clerk.head, "TI003", ""},
+                        {clerk.head, "TI011", "0"},
+                        {clerk.lines, "TJ006", ""},
+                        {clerk.lines, "TJ008", "0"}};
+        for (const auto& d : defaults) {
+            SCOPED_TRACE(d.field);
+            EXPECT_FALSE(d.ds->FieldByName(d.field)->IsNull());
+            EXPECT_EQ(d.ds->FieldByName(d.field)->AsString(), d.value);
+        }
+    }
+
     // Changes a field of the current row as the client does: FLAG counted up.
     static void Change(kv::TClientDataSet* ds, const char* name, const Variant& value) {
         ds->Edit();
@@ -116,6 +133,8 @@ TEST_P(ClientApply, ARenumberedDocumentIsTheOneItsNextSaveChanges) {
     EXPECT_EQ(mine.head->ChangeCount(), 0);
     EXPECT_EQ(mine.head->FieldByName("TI002")->AsString(), "20250416002");
     EXPECT_EQ(mine.lines->FieldByName("TJ002")->AsString(), "20250416002");
+    // What the clerk never set shows the stored defaults, at both levels.
+    ExpectDefaultsTaken(mine);
 
     // Its next saves change the stored document, not the other clerk's.
     Change(mine.head, "TI012", Variant("mine, changed"));
@@ -157,6 +176,7 @@ TEST_P(ClientApply, AnApplyWhoseAnswerWasLostIsNotStoredTwice) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM KRVAP"), "1");
     clerk.head->Locate("TI012", Variant("first"));
     EXPECT_EQ(clerk.head->FieldByName("TI002")->AsString(), "20250415002");
+    ExpectDefaultsTaken(clerk);
 
     // A change after that is a new apply.
     Change(clerk.head, "TI012", Variant("first, changed"));

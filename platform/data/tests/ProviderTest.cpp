@@ -439,3 +439,36 @@ TEST_F(ProviderTest, ARecordedApplyIdIsAnsweredWithoutApplyingAgain) {
     EXPECT_EQ(memory->Log().back(), "modify top K1");
     EXPECT_EQ(Keys(Get(-1, grReset)), (std::vector<AnsiString>{"K1", "K2", "K3"}));
 }
+
+// The defaults an answer names once per level reach the client only where they fit
+// the delta's fields: a level that is no dataset, an index out of range or a
+// dataset column, or parts that do not pair up are left out.
+TEST(AnswerDefaultsTest, KeepsOnlyEntriesThatFitTheFields) {
+    const auto entry = [](Variant path, Variant fields, Variant values) {
+        return VarArrayOf({path, fields, values});
+    };
+    const Variant top = VarArrayCreate({0, -1});
+    const Variant answer = VarArrayOf({
+        entry(top, VarArrayOf({1, 2}), VarArrayOf({7, "none"})),             // kept
+        entry(VarArrayOf({3}), VarArrayOf({1, 9}), VarArrayOf({0.5, 1})),    // QTY kept, 9 dropped
+        entry(VarArrayOf({3, 2}), VarArrayOf({1, 0}), VarArrayOf({1, "x"})), // FLAG, SN kept
+        entry(VarArrayOf({1}), VarArrayOf({0}), VarArrayOf({1})),            // FLAG is no dataset
+        entry(VarArrayOf({3, 5}), VarArrayOf({0}), VarArrayOf({1})),         // no such column
+        entry(VarArrayOf({"3"}), VarArrayOf({0}), VarArrayOf({1})),          // a path of texts
+        entry(top, VarArrayOf({3, -1}), VarArrayOf({1, 1})), // a dataset, a negative
+        entry(top, VarArrayOf({1}), VarArrayOf({1, 2})),     // unpaired
+        VarArrayOf({top, VarArrayOf({1})}),                  // two parts
+        Variant("text"),
+    });
+    const TAnswerDefaults defaults = AnswerDefaults(answer, Fields());
+    std::vector<std::string> seen;
+    for (const auto& [path, values] : defaults)
+        for (const auto& [field, value] : values) {
+            std::string where;
+            for (int step : path)
+                where += std::to_string(step) + "/";
+            seen.push_back(where + std::to_string(field) + "=" + VarToStr(value));
+        }
+    EXPECT_THAT(seen, ElementsAre("1=7", "2=none", "3/1=0.5", "3/2/1=1", "3/2/0=x"));
+    EXPECT_TRUE(AnswerDefaults(Variant(), Fields()).empty());
+}
