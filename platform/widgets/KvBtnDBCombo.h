@@ -92,6 +92,11 @@ template <class C> void PublishKvComboLookup(TClassBuilder<C>& c) {
 }
 } // namespace detail
 
+// The lookup combo's styles: an edit the codes are typed into, or a list to
+// choose from. A type of its own: its Style is not one of the combo box styles
+// a form walk makes owner-drawn, so the codes are typed on every screen.
+KV_ENUM(TKvLookupStyle, lcsDropDown, lcsDropDownList);
+
 class TKvBtnDBCombo : public TDBComboBox, public TKvComboLookup {
     KV_CLASS(TKvBtnDBCombo, TDBComboBox)
 public:
@@ -99,6 +104,10 @@ public:
 
     // What the button does.
     bool Lookup() { return RunLookup(this); }
+
+    // Published as Style.
+    TKvLookupStyle LookupStyle() const;
+    void SetLookupStyle(TKvLookupStyle Value);
 };
 
 class TKvDBComboDlg : public TwwDBComboDlg, public TKvComboLookup {
