@@ -93,8 +93,8 @@ template <class C> void PublishKvComboLookup(TClassBuilder<C>& c) {
 } // namespace detail
 
 // The lookup combo's styles: an edit the codes are typed into, or a list to
-// choose from. A type of its own: its Style is not one of the combo box styles
-// a form walk makes owner-drawn, so the codes are typed on every screen.
+// choose from. A type of its own, not TComboBoxStyle: whatever makes the combo
+// box styles owner-drawn by that type leaves the lookup combo an edit.
 KV_ENUM(TKvLookupStyle, lcsDropDown, lcsDropDownList);
 
 class TKvBtnDBCombo : public TDBComboBox, public TKvComboLookup {
