@@ -209,7 +209,7 @@ void ConvertListView(const TClassContext& x, TCustomListView* View) {
     }
 }
 
-void ConvertComboBox(TCustomComboBox* Combo) {
+void ConvertComboBox(TComboBox* Combo) {
     if (Combo->Style() != csSimple)
         Combo->SetStyle(csOwnerDrawFixed);
     if (Combo->ItemIndex() < 0 && Combo->Items()->Count() > 0)
@@ -416,7 +416,7 @@ void TCodeConverter::RunClassSteps(TComponent* Component, bool Deep) {
                                              : &TCodeConverter::GBToBIG5Text};
     if (auto* view = dynamic_cast<TCustomListView*>(Component))
         ConvertListView(x, view);
-    else if (auto* combo = dynamic_cast<TCustomComboBox*>(Component))
+    else if (auto* combo = dynamic_cast<TComboBox*>(Component))
         ConvertComboBox(combo);
     else if (auto* navigator = dynamic_cast<TDBNavigator*>(Component))
         ConvertStrings(x, navigator->Hints());

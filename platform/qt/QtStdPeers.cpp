@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -368,6 +371,72 @@ void TQtComboWidget::hidePopup() {
         PopupChanged(false);
 }
 
+void TQtComboWidget::paintEvent(QPaintEvent* Event) {
+    if (!ItemPainter || isEditable()) {
+        QComboBox::paintEvent(Event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    ItemPainter(painter, style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                 QStyle::SC_ComboBoxEditField, this));
+}
+
+namespace {
+
+// The items of an owner-drawn box's list: each drawn by a callback with the
+// item's row, its rectangle and whether it is the chosen one; each as high as
+// a second callback says.
+class TDrawnItemDelegate : public QStyledItemDelegate {
+public:
+    using TPaint = std::function<void(QPainter&, const QRect&, int, bool)>;
+    using THeight = std::function<int(int)>;
+    TDrawnItemDelegate(TPaint Paint, THeight Height, QObject* Parent)
+        : QStyledItemDelegate(Parent), paint_(std::move(Paint)), height_(std::move(Height)) {}
+
+    void paint(QPainter* Painter, const QStyleOptionViewItem& Option,
+               const QModelIndex& Index) const override {
+        if (!paint_) {
+            QStyledItemDelegate::paint(Painter, Option, Index);
+            return;
+        }
+        paint_(*Painter, Option.rect, Index.row(), Option.state.testFlag(QStyle::State_Selected));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+        if (height_)
+            size.setHeight(height_(Index.row()));
+        return size;
+    }
+    // The peer ends before the widget that owns the delegate.
+    void Detach() {
+        paint_ = nullptr;
+        height_ = nullptr;
+    }
+
+private:
+    TPaint paint_;
+    THeight height_;
+};
+
+// What the model draws for an item in a box of Box's size, shown at Box.
+void ReplayItem(QPainter& Painter, const QRect& Box, TCustomComboBox& Model, int Index,
+                TOwnerDrawState State) {
+    const TCanvasRecorder recorder(*Model.Canvas());
+    Model.PaintItem(Index, Rect(0, 0, Box.width(), Box.height()), State);
+    Painter.save();
+    Painter.translate(Box.topLeft());
+    Painter.setClipRect(QRect(QPoint(0, 0), Box.size()));
+    ReplayCanvas(Painter, recorder.Ops());
+    Painter.restore();
+}
+
+} // namespace
+
 TQtComboBoxPeer::TQtComboBoxPeer(TControl& Control, TQtWidgetset& Widgetset)
     : TQtPeer(Control, Widgetset, new TQtComboWidget) {
     TQtComboWidget* combo = Combo();
@@ -375,11 +444,46 @@ TQtComboBoxPeer::TQtComboBoxPeer(TControl& Control, TQtWidgetset& Widgetset)
     combo->PopupChanged = [this](bool shown) { PopupChanged(shown); };
     QObject::connect(combo, &QComboBox::activated, Guard(),
                      [this](int index) { UserChose(index); });
+    textDelegate_ = combo->itemDelegate();
+    drawnDelegate_ = new TDrawnItemDelegate(
+        [this](QPainter& p, const QRect& box, int row, bool chosen) {
+            TOwnerDrawState state;
+            if (chosen)
+                state = state + TOwnerDrawState{odSelected, odFocused};
+            ReplayItem(p, box, Model_(), row, state);
+        },
+        [this](int row) { return Model_().ItemHeightOf(row); }, combo);
 }
 
 TQtComboBoxPeer::~TQtComboBoxPeer() {
-    if (TQtComboWidget* combo = Combo())
+    if (TQtComboWidget* combo = Combo()) {
         combo->PopupChanged = nullptr;
+        combo->ItemPainter = nullptr;
+        static_cast<TDrawnItemDelegate*>(drawnDelegate_)->Detach();
+    }
+}
+
+void TQtComboBoxPeer::ApplyItemDrawing() {
+    TQtComboWidget* combo = Combo();
+    const bool drawn = Model_().OwnerDraw();
+    QAbstractItemDelegate* delegate = drawn ? drawnDelegate_ : textDelegate_;
+    if (combo->itemDelegate() != delegate)
+        combo->setItemDelegate(delegate);
+    if (drawn && !combo->ItemPainter)
+        combo->ItemPainter = [this](QPainter& p, const QRect& box) { PaintShownItem(p, box); };
+    else if (!drawn)
+        combo->ItemPainter = nullptr;
+    combo->update();
+}
+
+void TQtComboBoxPeer::PaintShownItem(QPainter& Painter, const QRect& Box) {
+    TCustomComboBox& model = Model_();
+    TOwnerDrawState state{odComboBoxEdit};
+    if (model.Focused() && !model.DroppedDown())
+        state = state + TOwnerDrawState{odSelected, odFocused};
+    if (!model.Enabled())
+        state.Include(odDisabled);
+    ReplayItem(Painter, Box, model, model.ItemIndex(), state);
 }
 
 TQtComboWidget* TQtComboBoxPeer::Combo() const {
@@ -401,6 +505,7 @@ void TQtComboBoxPeer::OptionsChanged() {
         }
     }
     combo->setMaxVisibleItems(std::max(1, Model_().DropDownCount()));
+    ApplyItemDrawing();
     TextChanged();
 }
 

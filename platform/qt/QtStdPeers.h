@@ -117,13 +117,20 @@ private:
     QGroupBox* Box() const;
 };
 
-// A combo box whose list opening and closing the peer hears of.
+// A combo box whose list opening and closing the peer hears of. With an item
+// painter it shows, in place of the current item's text, what the painter
+// draws into the edit field's rectangle (owner-drawn boxes without an edit).
 class TQtComboWidget : public QComboBox {
 public:
+    using TItemPainter = std::function<void(QPainter&, const QRect&)>;
     std::function<void(bool)> PopupChanged;
+    TItemPainter ItemPainter;
     void showPopup() override;
     void hidePopup() override;
     bool PopupShown() const { return shown_; }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
 
 private:
     bool shown_ = false;
@@ -151,6 +158,12 @@ private:
     TCustomComboBox& Model_() const { return static_cast<TCustomComboBox&>(Model()); }
     void UserChose(int Index);
     void PopupChanged(bool Shown);
+    // Owner-drawn styles show the model's drawing of their items, in the box
+    // and in its list; the others the items' texts.
+    void ApplyItemDrawing();
+    void PaintShownItem(QPainter& Painter, const QRect& Box);
+    QAbstractItemDelegate* textDelegate_ = nullptr;  // the list's own, kept by the widget
+    QAbstractItemDelegate* drawnDelegate_ = nullptr; // owned by the widget
 };
 
 // A list widget whose items a callback may paint instead (owner-drawn lists).

@@ -1,11 +1,24 @@
 #include "platform/vcl/Menus.h"
 
 #include "platform/rtl/NumConv.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 #include "platform/vcl/ModalDriver.h"
 
 #include <algorithm>
 
 namespace kv {
+
+namespace {
+
+// The default look of an owner-drawn item.
+constexpr int ItemMargin = 8;   // before the caption and after the shortcut
+constexpr int ItemPadding = 2;  // above and below the caption
+constexpr int ShortCutGap = 16; // between the caption and the shortcut
+constexpr int MinItemHeight = 18;
+constexpr int SeparatorHeight = 8;
+
+} // namespace
 
 KV_IMPLEMENT_CLASS(TMenuItem, [](auto& c) {
     c.Property("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption);
@@ -152,11 +165,52 @@ void TMenuItem::Click() {
 }
 
 void TMenuItem::DrawItem(TCanvas* ACanvas, TRect ARect, bool Selected) {
-    CallEvent(OnDrawItem, this, ACanvas, ARect, Selected);
+    if (OnDrawItem) {
+        OnDrawItem(this, ACanvas, ARect, Selected);
+        return;
+    }
+    if (ACanvas)
+        DrawDefault(*ACanvas, ARect, Selected);
 }
 
 void TMenuItem::MeasureItem(TCanvas* ACanvas, int& Width, int& Height) {
-    CallEvent(OnMeasureItem, this, ACanvas, Width, Height);
+    if (OnMeasureItem) {
+        OnMeasureItem(this, ACanvas, Width, Height);
+        return;
+    }
+    if (IsLine()) {
+        Height = SeparatorHeight;
+        return;
+    }
+    Owned<TCanvas> measuring = New<TCanvas>();
+    measuring->SetFont(Screen->MenuFont());
+    const AnsiString caption = StripHotkey(caption_);
+    Width = ItemMargin + measuring->TextWidth(caption) + ItemMargin;
+    if (shortCut_ != 0)
+        Width += ShortCutGap + measuring->TextWidth(ShortCutToText(shortCut_));
+    Height = std::max(measuring->TextHeight(caption) + 2 * ItemPadding, MinItemHeight);
+}
+
+void TMenuItem::DrawDefault(TCanvas& Canvas, const TRect& R, bool Selected) const {
+    Canvas.SetFont(Screen->MenuFont());
+    Canvas.Brush()->SetStyle(bsSolid);
+    Canvas.Brush()->SetColor(Selected ? clHighlight : clMenu);
+    Canvas.Font()->SetColor(!enabled_ ? clGrayText : Selected ? clHighlightText : clMenuText);
+    Canvas.FillRect(R);
+    if (IsLine()) {
+        const int y = (R.Top + R.Bottom) / 2;
+        Canvas.Pen()->SetColor(clBtnShadow);
+        Canvas.MoveTo(R.Left + ItemPadding, y);
+        Canvas.LineTo(R.Right - ItemPadding, y);
+        return;
+    }
+    TRect text = Rect(R.Left + ItemMargin, R.Top, R.Right - ItemMargin, R.Bottom);
+    Canvas.DrawText(caption_, text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    if (shortCut_ != 0) {
+        TRect keys = text;
+        Canvas.DrawText(ShortCutToText(shortCut_), keys,
+                        DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+    }
 }
 
 TMenuItem* TMenuItem::FindShortCut(TShortCut ShortCut) const {

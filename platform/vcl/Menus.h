@@ -89,8 +89,11 @@ public:
     // Runs the item's command (OnClick) when it is enabled; a disabled item
     // does nothing. AutoCheck items toggle Checked first.
     virtual void Click();
-    // Owner-drawn menus: the item draws itself with these events (or the default
-    // look when not assigned).
+    // Owner-drawn menus: the item draws itself with these events. Without
+    // OnDrawItem it is drawn the default way on ACanvas: its caption and shortcut
+    // in the screen's menu font (so in that font's code page), on the highlight
+    // colours when selected, grey when disabled; a separator as a line. Without
+    // OnMeasureItem, Width and Height become the size of that look.
     void DrawItem(TCanvas* ACanvas, TRect ARect, bool Selected);
     void MeasureItem(TCanvas* ACanvas, int& Width, int& Height);
 
@@ -108,6 +111,7 @@ private:
     friend class TMenu;
     void DetachFromParent();
     void UncheckSiblings();
+    void DrawDefault(TCanvas& Canvas, const TRect& R, bool Selected) const;
 
     TMenuItem* parent_ = nullptr;
     TMenu* menu_ = nullptr; // set on the root item only

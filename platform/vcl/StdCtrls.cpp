@@ -1830,24 +1830,28 @@ void TCustomComboBox::WndProc(TMessage& Message) {
     TWinControl::WndProc(Message);
 }
 
-void TCustomComboBox::PaintControl() {
+void TCustomComboBox::PaintItem(int Index, const TRect& Rect, TOwnerDrawState State) {
     TCanvas& canvas = *canvas_;
+    PrepareCanvas(canvas, *this);
+    HighlightFor(canvas, State);
+    if (Index >= 0 && Index < items_->Count())
+        DrawItem(Index, Rect, State);
+    else
+        canvas.FillRect(Rect);
+    if (State.Contains(odFocused))
+        canvas.FocusRect(Rect);
+}
+
+void TCustomComboBox::PaintControl() {
     if (OwnerDraw()) {
-        PrepareCanvas(canvas, *this);
         TOwnerDrawState state{odComboBoxEdit};
         if (Focused() && !droppedDown_)
             state = state + TOwnerDrawState{odSelected, odFocused};
         if (!Enabled())
             state.Include(odDisabled);
-        const TRect r =
-            Rect(3, 3, std::max(3, ClientWidth() - 20), std::max(3, ClientHeight() - 3));
-        HighlightFor(canvas, state);
-        if (itemIndex_ >= 0)
-            DrawItem(itemIndex_, r, state);
-        else
-            canvas.FillRect(r);
-        if (state.Contains(odFocused))
-            canvas.FocusRect(r);
+        PaintItem(itemIndex_,
+                  Rect(3, 3, std::max(3, ClientWidth() - 20), std::max(3, ClientHeight() - 3)),
+                  state);
     }
     if (!droppedDown_)
         return;
@@ -1856,15 +1860,10 @@ void TCustomComboBox::PaintControl() {
     const int shown = std::min(items_->Count(), std::max(dropDownCount_, 1));
     for (int i = 0; i < shown; ++i) {
         const int h = ItemHeightOf(i);
-        PrepareCanvas(canvas, *this);
         TOwnerDrawState state;
         if (i == itemIndex_)
             state = state + TOwnerDrawState{odSelected, odFocused};
-        HighlightFor(canvas, state);
-        const TRect r = Rect(0, y, Width(), y + h);
-        DrawItem(i, r, state);
-        if (state.Contains(odFocused))
-            canvas.FocusRect(r);
+        PaintItem(i, Rect(0, y, Width(), y + h), state);
         y += h;
     }
 }

@@ -696,6 +696,12 @@ public:
 
     // The canvas the items are drawn on.
     TCanvas* Canvas() const { return canvas_.get(); }
+    bool OwnerDraw() const { return style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable; }
+    // Draws item Index (-1: none) into Rect on the canvas as painting does: the
+    // control's font and colours, the highlight colours when State holds
+    // odSelected, then DrawItem. For a widgetset that shows an owner-drawn box's
+    // items itself, e.g. in a list of its own.
+    void PaintItem(int Index, const TRect& Rect, TOwnerDrawState State);
 
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
@@ -722,7 +728,6 @@ protected:
     // The first item showing Text (as the items compare); -1 when none.
     virtual int IndexOfItemText(std::string_view Text) const;
     bool HasEdit() const { return style_ == csDropDown || style_ == csSimple; }
-    bool OwnerDraw() const { return style_ == csOwnerDrawFixed || style_ == csOwnerDrawVariable; }
 
     void ItemInserted(int Index) override;
     void ItemDeleted(int Index) override;

@@ -5,8 +5,19 @@ namespace kv {
 KV_IMPLEMENT_CLASS(TKvBaseClassParam);
 KV_IMPLEMENT_CLASS(TKvReturnValue);
 
-KV_IMPLEMENT_CLASS(TKvBtnDBCombo, [](auto& c) { detail::PublishKvComboLookup(c); });
+KV_IMPLEMENT_CLASS(TKvBtnDBCombo, [](auto& c) {
+    detail::PublishKvComboLookup(c);
+    c.Property("Style", &TKvBtnDBCombo::LookupStyle, &TKvBtnDBCombo::SetLookupStyle);
+});
 KV_IMPLEMENT_CLASS(TKvDBComboDlg, [](auto& c) { detail::PublishKvComboLookup(c); });
+
+TKvLookupStyle TKvBtnDBCombo::LookupStyle() const {
+    return Style() == csDropDownList ? lcsDropDownList : lcsDropDown;
+}
+
+void TKvBtnDBCombo::SetLookupStyle(TKvLookupStyle Value) {
+    SetStyle(Value == lcsDropDownList ? csDropDownList : csDropDown);
+}
 
 void TKvBaseClassParam::SetFF2OpenParam(const Variant& Value) {
     ff2OpenParam_ = Value;

@@ -92,6 +92,11 @@ template <class C> void PublishKvComboLookup(TClassBuilder<C>& c) {
 }
 } // namespace detail
 
+// The lookup combo's styles: an edit the codes are typed into, or a list to
+// choose from. A type of its own, not TComboBoxStyle: whatever makes the combo
+// box styles owner-drawn by that type leaves the lookup combo an edit.
+KV_ENUM(TKvLookupStyle, lcsDropDown, lcsDropDownList);
+
 class TKvBtnDBCombo : public TDBComboBox, public TKvComboLookup {
     KV_CLASS(TKvBtnDBCombo, TDBComboBox)
 public:
@@ -99,6 +104,10 @@ public:
 
     // What the button does.
     bool Lookup() { return RunLookup(this); }
+
+    // Published as Style.
+    TKvLookupStyle LookupStyle() const;
+    void SetLookupStyle(TKvLookupStyle Value);
 };
 
 class TKvDBComboDlg : public TwwDBComboDlg, public TKvComboLookup {

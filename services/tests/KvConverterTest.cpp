@@ -9,13 +9,18 @@
 #include "platform/vcl/StdCtrls.h"
 #include "services/tests/MachineFixture.h"
 
+#include "platform/vcl/DisplayCodePage.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
+#include <vector>
 
 using namespace vorx;
 using namespace vorxtest;
+using ::testing::ElementsAre;
 
 namespace {
 
@@ -33,32 +38,6 @@ const char* const Traditional = "採購頭髮";
 std::string Show(const Variant& v) {
     return VarToDebugString(v);
 }
-
-// Puts the screen's fonts and the application's hint switch back after a form walk.
-class ScreenFontsScope {
-public:
-    ScreenFontsScope() {
-        for (std::size_t i = 0; i < fonts_.size(); ++i) {
-            names_[i] = fonts_[i]->Name();
-            charsets_[i] = fonts_[i]->Charset();
-        }
-    }
-    ~ScreenFontsScope() {
-        for (std::size_t i = 0; i < fonts_.size(); ++i) {
-            fonts_[i]->SetName(names_[i]);
-            fonts_[i]->SetCharset(charsets_[i]);
-        }
-        Application->SetShowHint(showHint_);
-    }
-    ScreenFontsScope(const ScreenFontsScope&) = delete;
-    ScreenFontsScope& operator=(const ScreenFontsScope&) = delete;
-
-private:
-    std::array<TFont*, 3> fonts_{Screen->IconFont(), Screen->HintFont(), Screen->MenuFont()};
-    std::array<AnsiString, 3> names_;
-    std::array<TFontCharset, 3> charsets_{};
-    bool showHint_ = Application->ShowHint();
-};
 
 class KvConverterTest : public MachineFixture {
 protected:
@@ -345,6 +324,85 @@ TEST_F(KvConverterTest, ExclusionsNeedAFilteredWalk) {
     conv->ConvertFormFiltered(g.form.get(), VarArrayOf({""}), true);
     EXPECT_EQ(g.label->Caption(), BIG5(Traditional));
     EXPECT_EQ(g.memo->Lines()->Strings(0), GB(Simplified));
+}
+
+// The texts a control drew, as the screen shows them: each in the code page of the
+// font it was drawn with.
+std::vector<std::string> ShownTexts(const TCanvasRecording& Recording) {
+    std::vector<std::string> texts;
+    for (const TCanvasOp& op : Recording.Ops)
+        if (!op.Text.empty())
+            texts.push_back(AnsiToUtf8(op.Text, FontCodePage(op.Font)));
+    return texts;
+}
+
+TEST_F(KvConverterTest, OwnerDrawnListsAndMenusShowTheirTextsInTraditionalAndKeepTheChoice) {
+    const ScreenFontsScope screen;
+    const auto conv = Converter(936, "UICodePage=950\r\n");
+    Owned<TForm> form = New<TForm>(nullptr);
+    auto* combo = NewComponent<TComboBox>(*form);
+    combo->SetParent(form.get());
+    combo->Items()->SetText(GB("采购\r\n头发\r\n发展"));
+    combo->SetItemIndex(1);
+    auto* list = NewComponent<TListBox>(*form);
+    list->SetParent(form.get());
+    list->SetBounds(0, 40, 120, 80);
+    list->Items()->SetText(GB("采购\r\n头发\r\n发展"));
+    auto* menu = NewComponent<TPopupMenu>(*form);
+    auto* save = NewComponent<TMenuItem>(*form);
+    save->SetCaption(GB("保存(&S)"));
+    save->SetShortCut(ShortCut('S', {ssCtrl}));
+    auto* back = NewComponent<TMenuItem>(*form);
+    back->SetCaption(GB("退货"));
+    back->SetEnabled(false);
+    menu->Items()->Add(save);
+    menu->Items()->Add(back);
+
+    conv->ConvertForm(form.get(), "", true);
+    ASSERT_EQ(combo->Style(), csOwnerDrawFixed);
+    ASSERT_EQ(list->Style(), lbOwnerDrawFixed);
+    ASSERT_TRUE(menu->OwnerDraw());
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    list->SetItemIndex(2); // a list box's new items come unselected
+    form->Show();
+
+    // No drawing handlers: the items' texts in the controls' fonts, which now have
+    // the BIG5 character set; the box shows its item, then its open list.
+    combo->SetDroppedDown(true);
+    {
+        const TCanvasRecorder rec(*combo->Canvas());
+        combo->Repaint();
+        EXPECT_THAT(ShownTexts(rec.Recording()), ElementsAre("頭髮", "採購", "頭髮", "發展"));
+    }
+    combo->SetDroppedDown(false);
+    {
+        const TCanvasRecorder rec(*list->Canvas());
+        list->Repaint();
+        EXPECT_THAT(ShownTexts(rec.Recording()), ElementsAre("採購", "頭髮", "發展"));
+    }
+    // Menu items by the screen's menu font, a size of their own first.
+    TCanvas canvas;
+    const TCanvasRecorder rec(canvas);
+    int y = 0;
+    for (TMenuItem* item : {save, back}) {
+        int w = 0, h = 0;
+        item->MeasureItem(&canvas, w, h);
+        EXPECT_GT(w, canvas.TextWidth(item->Caption()) / 2);
+        EXPECT_GT(h, 0);
+        item->DrawItem(&canvas, Bounds(0, y, w, h), item == save);
+        y += h;
+    }
+    EXPECT_THAT(ShownTexts(rec.Recording()), ElementsAre("保存(&S)", "Ctrl+S", "退貨"));
+    const auto fills = rec.Recording().OfKind(TCanvasOpKind::FillRect);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0]->Brush.Color, clHighlight);
+    EXPECT_EQ(rec.Recording().OfKind(TCanvasOpKind::DrawText).back()->Font.Color, clGrayText);
+
+    // The keys still move the choice.
+    combo->Perform(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    list->Perform(WM_KEYDOWN, VK_UP, 0);
+    EXPECT_EQ(list->ItemIndex(), 1);
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/Registry.h"
 #include "platform/rtl/tests/ScopedEnv.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
 #include "services/VOLQAGeneratorU.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,6 +84,36 @@ public:
 
 private:
     int saved_;
+};
+
+// Puts the screen's icon, hint and menu fonts and the application's hint switch back
+// after a form walk or a form's start, which set them.
+class ScreenFontsScope {
+public:
+    ScreenFontsScope() {
+        for (std::size_t i = 0; i < fonts_.size(); ++i) {
+            names_[i] = fonts_[i]->Name();
+            charsets_[i] = fonts_[i]->Charset();
+        }
+    }
+    ~ScreenFontsScope() {
+        for (std::size_t i = 0; i < fonts_.size(); ++i) {
+            fonts_[i]->SetName(names_[i]);
+            fonts_[i]->SetCharset(charsets_[i]);
+        }
+        kv::Application->SetShowHint(showHint_);
+    }
+    ScreenFontsScope(const ScreenFontsScope&) = delete;
+    ScreenFontsScope& operator=(const ScreenFontsScope&) = delete;
+
+    const std::array<kv::TFont*, 3>& Fonts() const { return fonts_; }
+
+private:
+    std::array<kv::TFont*, 3> fonts_{kv::Screen->IconFont(), kv::Screen->HintFont(),
+                                     kv::Screen->MenuFont()};
+    std::array<kv::AnsiString, 3> names_;
+    std::array<kv::TFontCharset, 3> charsets_{};
+    bool showHint_ = kv::Application->ShowHint();
 };
 
 } // namespace vorxtest
