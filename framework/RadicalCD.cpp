@@ -109,6 +109,11 @@ AnsiString WithoutTablePrefix(const AnsiString& name) {
     return Trim(dot == AnsiString::npos ? name : name.substr(dot + 1));
 }
 
+// String fields (wide ones too) and memo fields: texts the user reads and types.
+bool IsTextField(const TField* field) {
+    return dynamic_cast<const TStringField*>(field) || dynamic_cast<const TMemoField*>(field);
+}
+
 // The parameters of a lookup: the field's text for none, a one-element array for
 // a single value.
 Variant LookupParams(TField* field, const Variant& params) {
@@ -287,8 +292,18 @@ void TdmRadical::ConvertFieldTexts() {
             Variant label;
             owner->ConvertByUIKind(f->DisplayLabel(), label);
             f->SetDisplayLabel(VarToStr(label));
+            BindTextHandlers(f);
         }
     }
+}
+
+void TdmRadical::BindTextHandlers(TField* Field) {
+    if (!IsTextField(Field))
+        return;
+    if (!Assigned(Field->OnGetText))
+        Field->OnGetText = {this, &TdmRadical::DOGetText};
+    if (!Assigned(Field->OnSetText))
+        Field->OnSetText = {this, &TdmRadical::DOSetText};
 }
 
 // ---- Audit fields --------------------------------------------------------------------------

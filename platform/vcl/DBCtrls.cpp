@@ -473,6 +473,16 @@ void TDBMemo::ShowText(const AnsiString& Value) {
         SetText(Value);
 }
 
+namespace {
+
+// The text a memo edits of a large field: a blob's own edit text only names it
+// ("(BLOB)"), so without a handler the stored text is shown.
+AnsiString LargeFieldText(const TField& field) {
+    return Assigned(field.OnGetText) ? field.Text() : field.AsString();
+}
+
+} // namespace
+
 void TDBMemo::LoadMemo() {
     TField* field = Field();
     if (memoLoaded_ || !field || !field->IsBlob())
@@ -480,7 +490,7 @@ void TDBMemo::LoadMemo() {
     {
         const TCount showing(showing_);
         memoLoaded_ = true;
-        ShowText(field->AsString());
+        ShowText(LargeFieldText(*field));
     }
     UpdateReadOnly();
 }
@@ -494,7 +504,7 @@ void TDBMemo::DataChange(TObject*) {
     } else if (field->IsBlob()) {
         if (autoDisplay_ || (dataLink_->Editing() && memoLoaded_)) {
             memoLoaded_ = true;
-            ShowText(field->AsString());
+            ShowText(LargeFieldText(*field));
         } else {
             memoLoaded_ = false;
             ShowText("(" + field->DisplayLabel() + ")");
@@ -517,7 +527,7 @@ void TDBMemo::ActiveChange(TObject*) {
 }
 
 void TDBMemo::UpdateData(TObject*) {
-    Field()->SetAsString(Text());
+    Field()->SetText(Text());
 }
 
 void TDBMemo::FocusRequest(TObject*, TField*, bool& Done) {
