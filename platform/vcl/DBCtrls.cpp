@@ -9,6 +9,8 @@ namespace kv {
 
 KV_IMPLEMENT_CLASS(TDBEdit, [](auto& c) {
     detail::PublishDataField(c);
+    // What the edit shows; the field's text handlers decide it, so it is not set.
+    c.ReadOnly("Text", [](TDBEdit& o) { return o.Text(); });
     c.Property("ReadOnly", &TDBEdit::ReadOnly, &TDBEdit::SetReadOnly);
     c.Property(
         "MaxLength", [](TDBEdit& o) { return o.MaxLength(); },

@@ -114,7 +114,8 @@ int FieldByteLimit(const TField* Field);
 // is set. Typing, Backspace, Delete and Shift+Insert put the dataset into edit
 // state; a character a numeric field cannot take is refused with a beep.
 // UpdateRecord (leaving the control, posting) checks the mask and writes the
-// text through the field's Text, so its OnSetText and OnValidate run.
+// text through the field's Text, so its OnSetText and OnValidate run. Its Text
+// is published read-only: what it shows.
 class TDBEdit : public TCustomMaskEdit {
     KV_CLASS(TDBEdit, TCustomMaskEdit)
 public:

@@ -119,6 +119,7 @@ TEST_F(DBCtrlsTest, AnEditShowsTheDisplayTextAndWhileFocusedTheEditText) {
     EXPECT_EQ(ed->SelLength(), 6) << "entering selects the text";
     other->SetFocus();
     EXPECT_EQ(ed->Text(), "1,234.50");
+    EXPECT_EQ(GetStrProp(ed, "Text"), "1,234.50") << "published for reading";
     ds->Next();
     EXPECT_EQ(ed->Text(), "7.00");
 }
