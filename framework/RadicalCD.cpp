@@ -283,6 +283,8 @@ void TdmRadical::ConvertFieldTexts() {
     IDataModuleOwner* owner = OwnerForm();
     if (!owner)
         return;
+    const auto* screen = dynamic_cast<const IBrokerOwner*>(Owner());
+    screenConverts_ = !screen || screen->GetUIConvertKind() != 0;
     for (int i = 0; i < ComponentCount(); ++i) {
         auto* cds = dynamic_cast<TClientDataSet*>(Components(i));
         if (!cds)
@@ -679,9 +681,10 @@ void TdmRadical::DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool) {
         Text = DateTimeToStrByType(DateType, DateSeparator, Str17ToDateTime(Sender->AsString()));
 }
 
-void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool) {
+void TdmRadical::DOGetText(TField*, AnsiString& Text, bool) {
+    if (!screenConverts_)
+        return;
     IDataModuleOwner* owner = OwnerForm();
-    Text = Sender->AsString();
     if (!owner)
         return;
     Variant shown;
@@ -690,7 +693,7 @@ void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool) {
 }
 
 void TdmRadical::DOSetText(TField* Sender, const AnsiString& Text) {
-    Sender->SetAsString(FromUI(Text));
+    Sender->SetAsString(screenConverts_ ? FromUI(Text) : Text);
 }
 
 void TdmRadical::NumberFieldDisplayFormat(int Decimals, AnsiString& Format) {

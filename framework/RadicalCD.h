@@ -163,7 +163,8 @@ public:
     void SecondFldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
     void SecondFldSetText(TField* Sender, const AnsiString& Text);
     void DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
-    // String and memo fields through the owner form's conversions.
+    // String and memo fields through the owner form's conversions. The field hands
+    // DOGetText its stored text (AsString) in Text.
     void DOGetText(TField* Sender, AnsiString& Text, bool DisplayText);
     void DOSetText(TField* Sender, const AnsiString& Text);
 
@@ -193,6 +194,12 @@ protected:
     // Picks a code through the pick window; the typed text when it returns no row.
     void PickCode(TField* Field, const AnsiString& Converted, const AnsiString& Table,
                   const AnsiString& WindowNo, const Variant& Values);
+
+private:
+    // False once ConvertFieldTexts found a screen that takes program texts as they
+    // are (UI kind 0): DOGetText and DOSetText then pass texts on without asking the
+    // form, so string fields cost next to nothing more to show.
+    bool screenConverts_ = true;
 };
 
 } // namespace vorx
