@@ -21,9 +21,11 @@ ProcessResult RunTraditional(DemoMachine& machine, const char* name, const char*
 }
 
 // `check cdsMain.FIELD` compares the stored text in the program's code page (GB);
-// `check edTI012.Text` and `type` go by the edit's BIG5 font.
+// `check edTI012.Text` and `type` go by the edit's BIG5 font. The document date
+// keeps the date handler the module binds itself.
 constexpr const char* Modify = R"(check cdsMain.TI012 = 来料不良退回
 check edTI012.Text = 來料不良退回
+check edTI003.Text = 2025/04/15
 click btnEdit
 check frmVorx52.EditState = 1
 focus edTI012
