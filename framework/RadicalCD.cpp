@@ -109,6 +109,11 @@ AnsiString WithoutTablePrefix(const AnsiString& name) {
     return Trim(dot == AnsiString::npos ? name : name.substr(dot + 1));
 }
 
+// String fields (wide ones too) and memo fields: texts the user reads and types.
+bool IsTextField(const TField* field) {
+    return dynamic_cast<const TStringField*>(field) || dynamic_cast<const TMemoField*>(field);
+}
+
 // The parameters of a lookup: the field's text for none, a one-element array for
 // a single value.
 Variant LookupParams(TField* field, const Variant& params) {
@@ -278,6 +283,8 @@ void TdmRadical::ConvertFieldTexts() {
     IDataModuleOwner* owner = OwnerForm();
     if (!owner)
         return;
+    const auto* screen = dynamic_cast<const IBrokerOwner*>(Owner());
+    screenConverts_ = !screen || screen->GetUIConvertKind() != 0;
     for (int i = 0; i < ComponentCount(); ++i) {
         auto* cds = dynamic_cast<TClientDataSet*>(Components(i));
         if (!cds)
@@ -287,8 +294,18 @@ void TdmRadical::ConvertFieldTexts() {
             Variant label;
             owner->ConvertByUIKind(f->DisplayLabel(), label);
             f->SetDisplayLabel(VarToStr(label));
+            BindTextHandlers(f);
         }
     }
+}
+
+void TdmRadical::BindTextHandlers(TField* Field) {
+    if (!IsTextField(Field))
+        return;
+    if (!Assigned(Field->OnGetText))
+        Field->OnGetText = {this, &TdmRadical::DOGetText};
+    if (!Assigned(Field->OnSetText))
+        Field->OnSetText = {this, &TdmRadical::DOSetText};
 }
 
 // ---- Audit fields --------------------------------------------------------------------------
@@ -664,9 +681,10 @@ void TdmRadical::DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool) {
         Text = DateTimeToStrByType(DateType, DateSeparator, Str17ToDateTime(Sender->AsString()));
 }
 
-void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool) {
+void TdmRadical::DOGetText(TField*, AnsiString& Text, bool) {
+    if (!screenConverts_)
+        return;
     IDataModuleOwner* owner = OwnerForm();
-    Text = Sender->AsString();
     if (!owner)
         return;
     Variant shown;
@@ -675,7 +693,7 @@ void TdmRadical::DOGetText(TField* Sender, AnsiString& Text, bool) {
 }
 
 void TdmRadical::DOSetText(TField* Sender, const AnsiString& Text) {
-    Sender->SetAsString(FromUI(Text));
+    Sender->SetAsString(screenConverts_ ? FromUI(Text) : Text);
 }
 
 void TdmRadical::NumberFieldDisplayFormat(int Decimals, AnsiString& Format) {

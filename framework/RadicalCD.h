@@ -94,7 +94,9 @@ public:
     void DisconnectServers();
 
     void ClearNullFields(TDataSet* DataSet);
-    // The field labels and text handlers of the module's datasets, converted.
+    // The field labels of the module's client datasets (nested ones too), converted
+    // for the screen; their string and memo fields shown through DOGetText and
+    // typed through DOSetText where no handler of their own is bound.
     virtual void ConvertFieldTexts();
 
     // ---- Lookups through the host validator ----
@@ -161,7 +163,8 @@ public:
     void SecondFldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
     void SecondFldSetText(TField* Sender, const AnsiString& Text);
     void DateTimeFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText);
-    // String and memo fields through the owner form's conversions.
+    // String and memo fields through the owner form's conversions. The field hands
+    // DOGetText its stored text (AsString) in Text.
     void DOGetText(TField* Sender, AnsiString& Text, bool DisplayText);
     void DOSetText(TField* Sender, const AnsiString& Text);
 
@@ -185,10 +188,18 @@ protected:
     // The message of kind E and Code, then the silent abort.
     [[noreturn]] void RefuseValue(const AnsiString& Code, std::initializer_list<TVarRec> Args = {});
     AnsiString FromUI(const AnsiString& Text);
+    // DOGetText and DOSetText on a string or memo field, each where none is bound.
+    void BindTextHandlers(TField* Field);
     void FocusFieldControl(TField* Field);
     // Picks a code through the pick window; the typed text when it returns no row.
     void PickCode(TField* Field, const AnsiString& Converted, const AnsiString& Table,
                   const AnsiString& WindowNo, const Variant& Values);
+
+private:
+    // False once ConvertFieldTexts found a screen that takes program texts as they
+    // are (UI kind 0): DOGetText and DOSetText then pass texts on without asking the
+    // form, so string fields cost next to nothing more to show.
+    bool screenConverts_ = true;
 };
 
 } // namespace vorx

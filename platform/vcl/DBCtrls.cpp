@@ -9,6 +9,8 @@ namespace kv {
 
 KV_IMPLEMENT_CLASS(TDBEdit, [](auto& c) {
     detail::PublishDataField(c);
+    // What the edit shows; the field's text handlers decide it, so it is not set.
+    c.ReadOnly("Text", [](TDBEdit& o) { return o.Text(); });
     c.Property("ReadOnly", &TDBEdit::ReadOnly, &TDBEdit::SetReadOnly);
     c.Property(
         "MaxLength", [](TDBEdit& o) { return o.MaxLength(); },
@@ -473,6 +475,16 @@ void TDBMemo::ShowText(const AnsiString& Value) {
         SetText(Value);
 }
 
+namespace {
+
+// The text a memo edits of a large field: a blob's own edit text only names it
+// ("(BLOB)"), so without a handler the stored text is shown.
+AnsiString LargeFieldText(const TField& field) {
+    return Assigned(field.OnGetText) ? field.Text() : field.AsString();
+}
+
+} // namespace
+
 void TDBMemo::LoadMemo() {
     TField* field = Field();
     if (memoLoaded_ || !field || !field->IsBlob())
@@ -480,7 +492,7 @@ void TDBMemo::LoadMemo() {
     {
         const TCount showing(showing_);
         memoLoaded_ = true;
-        ShowText(field->AsString());
+        ShowText(LargeFieldText(*field));
     }
     UpdateReadOnly();
 }
@@ -494,7 +506,7 @@ void TDBMemo::DataChange(TObject*) {
     } else if (field->IsBlob()) {
         if (autoDisplay_ || (dataLink_->Editing() && memoLoaded_)) {
             memoLoaded_ = true;
-            ShowText(field->AsString());
+            ShowText(LargeFieldText(*field));
         } else {
             memoLoaded_ = false;
             ShowText("(" + field->DisplayLabel() + ")");
@@ -517,7 +529,7 @@ void TDBMemo::ActiveChange(TObject*) {
 }
 
 void TDBMemo::UpdateData(TObject*) {
-    Field()->SetAsString(Text());
+    Field()->SetText(Text());
 }
 
 void TDBMemo::FocusRequest(TObject*, TField*, bool& Done) {

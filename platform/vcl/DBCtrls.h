@@ -114,7 +114,8 @@ int FieldByteLimit(const TField* Field);
 // is set. Typing, Backspace, Delete and Shift+Insert put the dataset into edit
 // state; a character a numeric field cannot take is refused with a beep.
 // UpdateRecord (leaving the control, posting) checks the mask and writes the
-// text through the field's Text, so its OnSetText and OnValidate run.
+// text through the field's Text, so its OnSetText and OnValidate run. Its Text
+// is published read-only: what it shows.
 class TDBEdit : public TCustomMaskEdit {
     KV_CLASS(TDBEdit, TCustomMaskEdit)
 public:
@@ -189,8 +190,10 @@ private:
 
 // A memo bound to a field (usually a memo field). A large field shows its whole
 // text when AutoDisplay is set; otherwise it shows "(Label)" until the user
-// double-clicks or presses Enter in it. Keys and updating as TDBEdit; the text is
-// written through the field's AsString.
+// double-clicks or presses Enter in it. Keys and updating as TDBEdit. A large
+// field's text is its edit text when the field has an OnGetText handler, else its
+// stored text; what is typed is written through the field's Text, so its
+// OnSetText runs.
 class TDBMemo : public TCustomMemo {
     KV_CLASS(TDBMemo, TCustomMemo)
 public:

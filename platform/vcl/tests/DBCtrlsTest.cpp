@@ -26,6 +26,9 @@ public:
             DatabaseError("Value refused");
     }
     void UpperText(TField* Sender, const AnsiString& Text) { Sender->SetAsString(UpperCase(Text)); }
+    void Bracketed(TField* Sender, AnsiString& Text, bool) {
+        Text = "[" + Sender->AsString() + "]";
+    }
     void Clicked(TObject* Sender) {
         const auto* box = dynamic_cast<TDBCheckBox*>(Sender);
         log.push_back("click " + (box && box->Field() ? box->Field()->AsString() : AnsiString()));
@@ -116,6 +119,7 @@ TEST_F(DBCtrlsTest, AnEditShowsTheDisplayTextAndWhileFocusedTheEditText) {
     EXPECT_EQ(ed->SelLength(), 6) << "entering selects the text";
     other->SetFocus();
     EXPECT_EQ(ed->Text(), "1,234.50");
+    EXPECT_EQ(GetStrProp(ed, "Text"), "1,234.50") << "published for reading";
     ds->Next();
     EXPECT_EQ(ed->Text(), "7.00");
 }
@@ -275,6 +279,26 @@ TEST_F(DBCtrlsTest, AMemoShowsAndWritesAMemoField) {
     EXPECT_EQ(ds->State(), dsEdit);
     other->SetFocus();
     EXPECT_EQ(F("NOTE")->AsString(), "new\r\ntext");
+}
+
+TEST_F(DBCtrlsTest, AMemoShowsAndWritesThroughTheFieldsTextHandlers) {
+    for (const char* name : {"NOTE", "NAME"}) {
+        SCOPED_TRACE(name);
+        F(name)->OnGetText = {hooks, &TDBTestHooks::Bracketed};
+        F(name)->OnSetText = {hooks, &TDBTestHooks::UpperText};
+        auto* memo = Bound<TDBMemo>((std::string("mo") + name).c_str(), name);
+        const AnsiString stored = F(name)->AsString();
+        EXPECT_EQ(memo->Text(), "[" + stored + "]");
+        memo->SetFocus();
+        memo->SelectAll();
+        Input::TypeText("new");
+        other->SetFocus();
+        EXPECT_EQ(F(name)->AsString(), "NEW");
+        ds->Post();
+        ds->Next();
+        ds->Prior();
+        EXPECT_EQ(memo->Text(), "[NEW]");
+    }
 }
 
 TEST_F(DBCtrlsTest, AMemoWithoutAutoDisplayShowsTheLabelUntilAsked) {
