@@ -23,13 +23,23 @@ struct TXmlNode::Impl {
     Impl& operator=(const Impl&) = delete;
 
     void Free() {
+        xpath.reset();
         if (doc)
             xmlFreeDoc(doc);
         doc = nullptr;
     }
 
+    struct XPathContextFree {
+        void operator()(xmlXPathContextPtr ctx) const { xmlXPathFreeContext(ctx); }
+    };
+
     int codePage;
     xmlDocPtr doc = nullptr;
+    // One evaluation context for the document's queries, made on the first: a new
+    // one registers every XPath function again. The lock keeps queries from two
+    // threads off it at once.
+    std::unique_ptr<xmlXPathContext, XPathContextFree> xpath;
+    std::mutex xpathLock;
     AnsiString declaredVersion;
     AnsiString declaredEncoding;
     bool declared = false;
@@ -101,6 +111,21 @@ Declaration ReadDeclaration(const AnsiString& text) {
 
 // XPath errors are reported by the exception, not printed.
 void IgnoreXPathError(void*, xmlErrorPtr) {}
+
+// The document's evaluation context, set on `node` as a new one would be.
+xmlXPathContext& XPathContext(Impl& impl, xmlNodePtr node) {
+    if (!impl.xpath) {
+        impl.xpath.reset(xmlXPathNewContext(impl.doc));
+        if (!impl.xpath)
+            throw EXmlError("No XPath context");
+        impl.xpath->error = IgnoreXPathError;
+    }
+    xmlXPathContext& ctx = *impl.xpath;
+    ctx.node = node;
+    ctx.contextSize = -1;
+    ctx.proximityPosition = -1;
+    return ctx;
+}
 
 bool ReadWholeFile(const AnsiString& fileName, AnsiString& text) {
     AnsiString path;
@@ -218,11 +243,12 @@ std::vector<TXmlNode> TXmlNode::SelectNodes(const AnsiString& xpath) const {
     std::vector<TXmlNode> out;
     if (!node_)
         return out;
-    xmlXPathContextPtr ctx = xmlXPathNewContext(doc_->doc);
-    ctx->node = N(node_);
-    ctx->error = IgnoreXPathError;
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(Utf8(*doc_, xpath)), ctx);
-    xmlXPathFreeContext(ctx);
+    const std::string expression = Utf8(*doc_, xpath);
+    xmlXPathObjectPtr result = nullptr;
+    {
+        const std::lock_guard lock(doc_->xpathLock);
+        result = xmlXPathEvalExpression(X(expression), &XPathContext(*doc_, N(node_)));
+    }
     if (!result)
         throw EXmlError("Invalid XPath expression: " + xpath);
     if (result->type == XPATH_NODESET && result->nodesetval)
