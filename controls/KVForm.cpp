@@ -2,9 +2,12 @@
 #include "controls/KrvEdit.h"
 
 #include "platform/classes/TypInfo.h"
+#include "platform/data/DB.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/widgets/KvBtnDBCombo.h"
 #include "services/LibRTTI.h"
+
+#include <deque>
 
 namespace vorx {
 
@@ -33,6 +36,26 @@ bool TouchesTransparent(const TBitmap& b, int x, int y, TColor t) {
     return b.Pixel(x, clampY(y - 1)) == t || b.Pixel(x, clampY(y + 1)) == t ||
            b.Pixel(clampX(x - 1), y) == t || b.Pixel(clampX(x + 1), y) == t;
 }
+
+// Quiets the controls of every open dataset `Component` owns, at any depth, for
+// the guard's lifetime: a package sets labels field by field, and each would lay
+// out the grids on the dataset again; they are laid out once at the end.
+class [[nodiscard]] TOwnedDataSetsQuiet {
+public:
+    explicit TOwnedDataSetsQuiet(TComponent* Component) { Quiet(Component); }
+
+private:
+    void Quiet(TComponent* Component) {
+        for (int i = 0; i < Component->ComponentCount(); ++i) {
+            TComponent* owned = Component->Components(i);
+            if (auto* dataSet = dynamic_cast<TDataSet*>(owned); dataSet && dataSet->Active())
+                guards_.emplace_back(dataSet);
+            Quiet(owned);
+        }
+    }
+
+    std::deque<TControlsDisabled> guards_;
+};
 
 } // namespace
 
@@ -154,6 +177,7 @@ void TKVForm::ApplyDerivedClassLanguages(TComponent* Component) {
 void TKVForm::ApplyLanguages(TComponent* Component, bool StopBelowKVForm) {
     if (!Component)
         return;
+    const TOwnedDataSetsQuiet quiet(Component);
     for (const AnsiString& name : LanguageClassChain(Component->ClassType(), StopBelowKVForm)) {
         LangController->SetLangPackageName(name);
         if (!LangController->PackageExists())

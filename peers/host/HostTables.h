@@ -13,7 +13,8 @@ std::string_view HostMessagesSql();
 std::string_view HostLookupsSql();
 
 // Creates the host's tables when they are missing and writes its built-in
-// messages and lookup definitions over the stored ones, in one transaction.
+// messages and lookup definitions over the stored ones, in one transaction. When
+// the stored rows are the built-in ones already, nothing is written.
 void InstallHostTables(Database& db);
 
 } // namespace kvpeer

@@ -9,6 +9,7 @@
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Library.h"
+#include "platform/vcl/Widgetset.h"
 
 #include <filesystem>
 #include <iostream>
@@ -64,6 +65,9 @@ std::unique_ptr<kvpeer::WorkCenterScreen> OpenScreen(const kvpeer::WorkCenterOpt
 } // namespace
 
 int main(int argc, char** argv) {
+    // What the headless peers record is for tests; the host never reads it, and
+    // over a run it would only grow.
+    kv::HeadlessWidgetset().SetRecording(false);
     kvpeer::WorkCenterOptions options;
     try {
         options = kvpeer::ParseWorkCenterOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -9,6 +9,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -23,13 +24,23 @@ struct TXmlNode::Impl {
     Impl& operator=(const Impl&) = delete;
 
     void Free() {
+        xpath.reset();
         if (doc)
             xmlFreeDoc(doc);
         doc = nullptr;
     }
 
+    struct XPathContextFree {
+        void operator()(xmlXPathContextPtr ctx) const { xmlXPathFreeContext(ctx); }
+    };
+
     int codePage;
     xmlDocPtr doc = nullptr;
+    // One evaluation context for the document's queries, made on the first: a new
+    // one registers every XPath function again. The lock keeps queries from two
+    // threads off it at once.
+    std::unique_ptr<xmlXPathContext, XPathContextFree> xpath;
+    std::mutex xpathLock;
     AnsiString declaredVersion;
     AnsiString declaredEncoding;
     bool declared = false;
@@ -101,6 +112,21 @@ Declaration ReadDeclaration(const AnsiString& text) {
 
 // XPath errors are reported by the exception, not printed.
 void IgnoreXPathError(void*, xmlErrorPtr) {}
+
+// The document's evaluation context, set on `node` as a new one would be.
+xmlXPathContext& XPathContext(Impl& impl, xmlNodePtr node) {
+    if (!impl.xpath) {
+        impl.xpath.reset(xmlXPathNewContext(impl.doc));
+        if (!impl.xpath)
+            throw EXmlError("No XPath context");
+        impl.xpath->error = IgnoreXPathError;
+    }
+    xmlXPathContext& ctx = *impl.xpath;
+    ctx.node = node;
+    ctx.contextSize = -1;
+    ctx.proximityPosition = -1;
+    return ctx;
+}
 
 bool ReadWholeFile(const AnsiString& fileName, AnsiString& text) {
     AnsiString path;
@@ -214,15 +240,63 @@ TXmlNode TXmlNode::AppendElement(const AnsiString& name) {
     return TXmlNode(doc_, xmlNewChild(N(node_), nullptr, X(n), nullptr));
 }
 
+namespace {
+
+// The name of "//name" with a plain name (letters, digits, '_'), else empty.
+std::string_view DescendantName(std::string_view expression) {
+    if (expression.size() < 3 || expression.substr(0, 2) != "//")
+        return {};
+    const std::string_view name = expression.substr(2);
+    const auto plain = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    };
+    if (name.front() >= '0' && name.front() <= '9')
+        return {};
+    return std::all_of(name.begin(), name.end(), plain) ? name : std::string_view();
+}
+
+// What XPath selects with "//name": every element of the document with that name
+// and no namespace, in document order. Text, comments, instructions and entity
+// references have no elements below them for XPath.
+std::vector<xmlNodePtr> ElementsNamed(xmlDocPtr doc, const std::string& name) {
+    std::vector<xmlNodePtr> found;
+    const auto top = reinterpret_cast<xmlNodePtr>(doc);
+    xmlNodePtr cur = doc->children;
+    while (cur) {
+        const bool element = cur->type == XML_ELEMENT_NODE;
+        if (element && !cur->ns && xmlStrEqual(cur->name, X(name)))
+            found.push_back(cur);
+        if (element && cur->children) {
+            cur = cur->children;
+            continue;
+        }
+        while (cur != top && !cur->next)
+            cur = cur->parent;
+        cur = cur == top ? nullptr : cur->next;
+    }
+    return found;
+}
+
+} // namespace
+
 std::vector<TXmlNode> TXmlNode::SelectNodes(const AnsiString& xpath) const {
     std::vector<TXmlNode> out;
     if (!node_)
         return out;
-    xmlXPathContextPtr ctx = xmlXPathNewContext(doc_->doc);
-    ctx->node = N(node_);
-    ctx->error = IgnoreXPathError;
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(X(Utf8(*doc_, xpath)), ctx);
-    xmlXPathFreeContext(ctx);
+    const std::string expression = Utf8(*doc_, xpath);
+    // The language packages ask for a component by "//name", hundreds of times per
+    // form: a walk of the tree answers that without compiling the expression.
+    if (const std::string_view name = DescendantName(expression); !name.empty()) {
+        for (xmlNodePtr node : ElementsNamed(N(node_)->doc, std::string(name)))
+            out.push_back(TXmlNode(doc_, node));
+        return out;
+    }
+    xmlXPathObjectPtr result = nullptr;
+    {
+        const std::lock_guard lock(doc_->xpathLock);
+        result = xmlXPathEvalExpression(X(expression), &XPathContext(*doc_, N(node_)));
+    }
     if (!result)
         throw EXmlError("Invalid XPath expression: " + xpath);
     if (result->type == XPATH_NODESET && result->nodesetval)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 using namespace kv;
 
@@ -68,6 +69,39 @@ TEST(XmlDom, XPathSelectsElementsAttributesAndConditions) {
     EXPECT_TRUE(root.SelectSingleNode("Nothing").IsNull());
     EXPECT_THROW(root.SelectNodes("Components[@ID='"), EXmlError);
     EXPECT_TRUE(TXmlNode().SelectSingleNode("x").IsNull());
+}
+
+// "//x" is answered by a walk of the tree; it must select what XPath's own
+// evaluation selects for the same set ("/descendant::x"), in the same order, from
+// any node of the document.
+TEST(XmlDom, DescendantNameQueriesSelectWhatXPathSelects) {
+    const char* const documents[] = {
+        "<x id='1'><a><x id='2'/><x id='3'><x id='4'/></x></a><x id='5'/></x>",
+        "<r xmlns:p='urn:p'><x id='1'/><p:x id='2'/><y xmlns='urn:d'><x id='3'/></y>"
+        "<x id='4'/></r>",
+        "<r><!-- <x/> --><?x data?><![CDATA[<x/>]]>text<x id='1'>x</x></r>",
+        "<!DOCTYPE r [<!ENTITY e '<x id=\"9\"/>'>]><r>&e;<x id='1'/></r>",
+        "<r><y/><xx/><X/></r>",
+    };
+    const auto ids = [](const std::vector<TXmlNode>& nodes) {
+        std::vector<AnsiString> out;
+        for (const TXmlNode& n : nodes)
+            out.push_back(n.IsElement() ? n.Attribute("id") : "(not an element)");
+        return out;
+    };
+    for (const char* text : documents) {
+        TXmlDocument doc;
+        ASSERT_TRUE(doc.LoadXML(text)) << text;
+        const TXmlNode root = doc.DocumentElement();
+        const std::vector<AnsiString> expected = ids(root.SelectNodes("/descendant::x"));
+        EXPECT_EQ(ids(root.SelectNodes("//x")), expected) << text;
+        for (const TXmlNode& deeper : root.SelectNodes("//*"))
+            EXPECT_EQ(ids(deeper.SelectNodes("//x")), expected) << text;
+    }
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadXML("<r><x id='1'/></r>"));
+    doc.DocumentElement().AppendElement("x").SetAttribute("id", "2");
+    EXPECT_EQ(ids(doc.DocumentElement().SelectNodes("//x")), (std::vector<AnsiString>{"1", "2"}));
 }
 
 TEST(XmlDom, ElementsAreCreatedAppendedAndSerialisedWithEscapes) {

@@ -29,6 +29,21 @@ std::pair<int, int> PngSize(const std::filesystem::path& file) {
     return {be(16), be(20)};
 }
 
+// Windows load the widgetset, and Qt with it, at run time: the loader's trace
+// (LD_DEBUG=files) shows them, as it shows that a headless run has neither.
+TEST(WorkCenterWindowsTest, WindowsLoadTheWidgetsetAndQt) {
+    DemoMachine machine;
+    const std::filesystem::path temp = machine.Dir() / "tmp";
+    std::filesystem::create_directory(temp);
+    std::vector<std::string> env{std::begin(QtEnvironment), std::end(QtEnvironment)};
+    env.push_back("TMPDIR=" + temp.string());
+    env.push_back("LD_DEBUG=files");
+    const ProcessResult r = machine.Host({"--screenshot", "form.png"}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("libkvqt.so"));
+    EXPECT_THAT(r.err, HasSubstr("libQt6Widgets"));
+}
+
 TEST(WorkCenterWindowsTest, AScreenshotIsTakenOnceTheFormShowsThenItCloses) {
     DemoMachine machine;
     // Without a runtime folder of the session: Qt gets a private one there,

@@ -5,6 +5,10 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using testing::HasSubstr;
@@ -111,6 +115,24 @@ TEST(WorkCenterDemoTest, WithoutAScriptTheHeadlessFormClosesAtOnce) {
     EXPECT_THAT(r.out, HasSubstr("notify 0x100 form created\nnotify 0x110 form shown\n"));
     // The document form closes with ResultCode 2 outside the parameter open modes.
     EXPECT_THAT(r.out, HasSubstr("notify 0x130 form destroyed\nResultCode 2\n"));
+}
+
+// The loader's trace (LD_DEBUG=files) names every object the process maps, those
+// loaded at run time too: without windows, neither the widgetset nor Qt is among
+// them, with or without a display.
+TEST(WorkCenterDemoTest, AHeadlessRunNeverMapsQt) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> runs[] = {
+        {{}, {"LD_DEBUG=files"}},
+        {{"--headless"}, {"LD_DEBUG=files", "QT_QPA_PLATFORM=offscreen"}},
+    };
+    DemoMachine machine;
+    for (const auto& [args, env] : runs) {
+        const ProcessResult r = machine.Host(args, env);
+        EXPECT_EQ(r.exitCode, 0) << env.back();
+        EXPECT_THAT(r.err, HasSubstr("VORX52C.so")) << env.back();
+        EXPECT_THAT(r.err, Not(HasSubstr("libkvqt"))) << env.back();
+        EXPECT_THAT(r.err, Not(HasSubstr("libQt"))) << env.back();
+    }
 }
 
 TEST(WorkCenterDemoTest, AHostOfAnotherVersionGetsNoForm) {
