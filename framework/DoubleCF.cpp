@@ -318,6 +318,16 @@ void TfrmDouble::AfterInit() {
     ShowSignOffButton();
     LoadSignOffFlow();
     EmptyBodyCheck = Brokers ? Brokers->EmptyBodyCheck : 0;
+    // The counter was written when the data opened, before the form's texts were
+    // converted for the screen, and the conversion took its caption for program text.
+    ShowCounts();
+}
+
+void TfrmDouble::ShowCounts() {
+    if (IsBrowsePageShown())
+        ShowHeadCounts();
+    else if (IsBodyPageVisible())
+        ShowBodyCounts();
 }
 
 void TfrmDouble::ShowSignOffButton() {

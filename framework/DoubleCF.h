@@ -310,6 +310,7 @@ private:
     // field of the lines.
     void EnterBody(bool SelectFirst);
     bool IsLastHeadControl(TWinControl* Control) const;
+    void ShowCounts();
     void ShowBodyCounts();
     void ShowHeadCounts();
     // Refuses a save of a document without lines as EmptyBodyCheck says.
