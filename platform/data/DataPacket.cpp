@@ -586,14 +586,19 @@ public:
         }
     }
 
-    // `n` values as one packed row in the arena. A value with eight bytes of input
-    // after its tag is read with one load; any other value, or a value near the
-    // end, the checked way.
+    // `n` values as one packed row in the arena. While the rest of the input holds
+    // nine bytes for every value still to come, plain values are read without
+    // checking each one's extent; any other value, or a value near the end, is read
+    // the checked way.
     std::string_view PackedValues(std::size_t n) {
         builder_.Clear();
-        for (; n > 0; --n)
-            if (Remaining() < 9 || !PackPlain())
+        while (n > 0) {
+            n -= PackPlainRun(std::min(n, Remaining() / 9));
+            if (n > 0) {
                 PackValue();
+                --n;
+            }
+        }
         return Arena().Add(builder_.Bytes());
     }
     // Values already read, as one packed row in the arena.
@@ -723,75 +728,102 @@ public:
         VariantAccess::SetRaw(slot, tag, bits);
     }
 
-    // A number, date, Boolean, Empty or Null with eight bytes of input to read from,
-    // into the packed row; false for the other types.
-    bool PackPlain() {
-        const auto tag = static_cast<std::uint8_t>(*p_);
-        const char* payload = p_ + 1;
-        switch (tag) {
-        case varEmpty:
-            builder_.Empty();
-            break;
-        case varNull:
-            builder_.Null();
-            break;
-        case varBoolean:
-            if (static_cast<std::uint8_t>(*payload) > 1)
-                Malformed("bad Boolean");
-            builder_.Boolean(*payload != 0);
-            break;
-        case varInteger:
-            builder_.Integer(LoadLE<std::int32_t>(payload));
-            break;
-        case varInt64:
-            builder_.Int64(LoadLE<std::int64_t>(payload));
-            break;
-        case varCurrency:
-            builder_.Currency(LoadLE<std::int64_t>(payload));
-            break;
-        case varDouble:
-            builder_.Double(LoadLE<double>(payload));
-            break;
-        case varDate:
-            builder_.Date(LoadLE<double>(payload));
-            break;
-        default:
-            return false;
+    // Up to `count` plain values, which the input has room for at nine bytes each,
+    // into the packed row; stops at the first value of another kind. Returns how
+    // many it read.
+    std::size_t PackPlainRun(std::size_t count) {
+        using namespace packed;
+        char* out = builder_.Room(count * kMaxPlain);
+        const char* in = p_;
+        std::size_t i = 0;
+        for (; i < count; ++i) {
+            const auto tag = static_cast<std::uint8_t>(*in);
+            const char* payload = in + 1;
+            switch (tag) {
+            case varEmpty:
+                out = PutTag(out, tagEmpty);
+                break;
+            case varNull:
+                out = PutTag(out, tagNull);
+                break;
+            case varBoolean: {
+                const auto b = static_cast<std::uint8_t>(*payload);
+                if (b > 1) {
+                    p_ = in;
+                    Malformed("bad Boolean");
+                }
+                out = PutTag(out, b != 0 ? tagTrue : tagFalse);
+                break;
+            }
+            case varInteger:
+                out = PutInteger(out, LoadLE<std::int32_t>(payload));
+                break;
+            case varInt64:
+                out = PutWhole(out, tagInt64, LoadLE<std::int64_t>(payload));
+                break;
+            case varCurrency:
+                out = PutWhole(out, tagCurrency, LoadLE<std::int64_t>(payload));
+                break;
+            case varDouble:
+                out = PutDouble(out, LoadLE<double>(payload));
+                break;
+            case varDate:
+                out = PutReal(out, tagDate, LoadLE<double>(payload));
+                break;
+            default:
+                p_ = in;
+                builder_.Done(out);
+                return i;
+            }
+            in = payload + kPlainWidths[tag];
         }
-        p_ = payload + kPlainWidths[tag];
-        return true;
+        p_ = in;
+        builder_.Done(out);
+        return i;
     }
     // Any value, checked against the end of the input, into the packed row: texts
     // as they are, the types without a packed tag of their own in their codec form.
     void PackValue() {
-        const std::uint8_t tag = PeekTag();
-        if (tag == kTagString) {
+        using namespace packed;
+        if (PeekTag() == kTagString) {
             const std::string_view s = String("a value");
-            builder_.String(s.data(), s.size());
+            builder_.Done(PutBytes(builder_.Room(kMaxPlain + s.size()), tagString, s));
             return;
         }
         Variant v;
         Value(v);
+        char* out = builder_.Room(kMaxPlain);
         switch (v.VarType()) {
         case varEmpty:
-            return builder_.Empty();
+            out = PutTag(out, tagEmpty);
+            break;
         case varNull:
-            return builder_.Null();
+            out = PutTag(out, tagNull);
+            break;
         case varBoolean:
-            return builder_.Boolean(VariantAccess::Bits(v) != 0);
+            out = PutTag(out, VariantAccess::Bits(v) != 0 ? tagTrue : tagFalse);
+            break;
         case varInteger:
-            return builder_.Integer(static_cast<std::int32_t>(VariantAccess::Bits(v)));
+            out = PutInteger(out, static_cast<std::int32_t>(VariantAccess::Bits(v)));
+            break;
         case varInt64:
-            return builder_.Int64(VariantAccess::Bits(v));
+            out = PutWhole(out, tagInt64, VariantAccess::Bits(v));
+            break;
         case varCurrency:
-            return builder_.Currency(VariantAccess::Bits(v));
+            out = PutWhole(out, tagCurrency, VariantAccess::Bits(v));
+            break;
         case varDouble:
-            return builder_.Double(VariantAccess::Real(v));
+            out = PutDouble(out, VariantAccess::Real(v));
+            break;
         case varDate:
-            return builder_.Date(VariantAccess::Real(v));
-        default:
-            builder_.Other(EncodeVariant(v));
+            out = PutReal(out, tagDate, VariantAccess::Real(v));
+            break;
+        default: {
+            const std::string encoded = EncodeVariant(v);
+            out = PutBytes(builder_.Room(kMaxPlain + encoded.size()), tagOther, encoded);
         }
+        }
+        builder_.Done(out);
     }
 
     // Any value, into a slot.

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/VariantCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -220,6 +221,10 @@ char* TPackedRows::Room(std::size_t size) {
     next_ += size;
     left_ -= size;
     return at;
+}
+
+void TPackedRowBuilder::Grow(std::size_t n) {
+    buf_.resize(std::max({2 * buf_.size(), size_ + n, std::size_t{256}}));
 }
 
 std::string_view TPackedRows::Add(std::string_view packedRow) {

@@ -16,7 +16,7 @@
 // values a decoder has checked).
 #include "platform/rtl/Variants.h"
 
-#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +71,29 @@ inline bool IsWholeDouble(double d) {
            !(d == 0 && std::signbit(d));
 }
 
+// A variable-length integer below 2^35, laid out in the low bytes of a word
+// (little-endian); returns how many of its bytes it takes. No branches: the
+// lengths of a column's values vary from row to row.
+inline std::size_t VarintWord(std::uint64_t u, std::uint64_t& word) {
+    const std::size_t len =
+        1 + std::size_t{u >= (std::uint64_t{1} << 7)} + std::size_t{u >= (std::uint64_t{1} << 14)} +
+        std::size_t{u >= (std::uint64_t{1} << 21)} + std::size_t{u >= (std::uint64_t{1} << 28)};
+    const std::uint64_t bytes = (u & 0x7F) | ((u << 1) & 0x7F00) | ((u << 2) & 0x7F0000) |
+                                ((u << 3) & 0x7F000000) | ((u << 4) & 0x7F00000000);
+    const std::uint64_t more = 0x8080808080 & ((std::uint64_t{1} << (8 * (len - 1))) - 1);
+    word = bytes | more;
+    return len;
+}
+
+// Whether `d` is a whole double of the Integer range as IsWholeDouble says, with
+// that integer in `whole`; without branches on the value.
+inline bool WholeDouble(double d, std::int32_t& whole) {
+    const bool inRange = (d >= std::numeric_limits<std::int32_t>::min()) &
+                         (d <= std::numeric_limits<std::int32_t>::max());
+    whole = static_cast<std::int32_t>(inRange ? d : 0.0);
+    return (d == static_cast<double>(whole)) & !((whole == 0) & std::signbit(d));
+}
+
 } // namespace packed
 
 class TPackedRows {
@@ -96,68 +119,81 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// One packed row written value by value, by a decoder that has checked each value:
-// the same bytes Add gives for the same variants. Clear, the values in column
-// order, then TPackedRows::Add(Bytes()).
+// Writing packed values: each Put writes one value at `p` and returns where the
+// next goes. A number, Boolean, Empty or Null takes at most kMaxPlain bytes; every
+// Put may write up to eight bytes past its value.
+namespace packed {
+
+inline constexpr std::size_t kMaxPlain = 1 + kMaxVarint;
+inline constexpr std::size_t kSlack = 8;
+
+inline char* PutTag(char* p, Tag tag) {
+    *p = static_cast<char>(tag);
+    return p + 1;
+}
+inline char* PutWhole(char* p, Tag tag, std::int64_t v) {
+    *p = static_cast<char>(tag);
+    return PutVarint(p + 1, ZigZag(v));
+}
+inline char* PutInteger(char* p, std::int32_t v) {
+    std::uint64_t word;
+    const std::size_t len = VarintWord(ZigZag(v), word);
+    *p = static_cast<char>(tagInteger);
+    std::memcpy(p + 1, &word, sizeof word);
+    return p + 1 + len;
+}
+inline char* PutReal(char* p, Tag tag, double d) {
+    *p = static_cast<char>(tag);
+    std::memcpy(p + 1, &d, sizeof d);
+    return p + 9;
+}
+// A whole double as its integer, any other as its eight bytes.
+inline char* PutDouble(char* p, double d) {
+    std::int32_t whole;
+    const bool isWhole = WholeDouble(d, whole);
+    std::uint64_t word;
+    const std::size_t len = VarintWord(ZigZag(whole), word);
+    const std::uint64_t payload = isWhole ? word : std::bit_cast<std::uint64_t>(d);
+    *p = static_cast<char>(isWhole ? tagWholeDouble : tagDouble);
+    std::memcpy(p + 1, &payload, sizeof payload);
+    return p + 1 + (isWhole ? len : 8);
+}
+// A text, or (tagOther) the VariantCodec encoding of a value of another type: at
+// most kMaxPlain bytes and its own.
+inline char* PutBytes(char* p, Tag tag, std::string_view bytes) {
+    if (tag == tagString && bytes.size() < kShortString) {
+        *p++ = static_cast<char>(tagShortString + bytes.size());
+    } else {
+        *p = static_cast<char>(tag);
+        p = PutVarint(p + 1, bytes.size());
+    }
+    if (!bytes.empty())
+        std::memcpy(p, bytes.data(), bytes.size());
+    return p + bytes.size();
+}
+
+} // namespace packed
+
+// One packed row written value by value, by a decoder that has checked each value;
+// it reads back as the same variants Add would have packed. Clear, then for every
+// few values Room for the most bytes they take, the Puts, Done where they ended;
+// then TPackedRows::Add(Bytes()).
 class TPackedRowBuilder {
 public:
     void Clear() { size_ = 0; }
     std::string_view Bytes() const { return std::string_view(buf_.data(), size_); }
 
-    void Empty() { Tag(packed::tagEmpty); }
-    void Null() { Tag(packed::tagNull); }
-    void Boolean(bool b) { Tag(b ? packed::tagTrue : packed::tagFalse); }
-    void Integer(std::int32_t v) { Whole(packed::tagInteger, v); }
-    void Int64(std::int64_t v) { Whole(packed::tagInt64, v); }
-    void Currency(std::int64_t scaled) { Whole(packed::tagCurrency, scaled); }
-    void Double(double d) {
-        if (packed::IsWholeDouble(d))
-            Whole(packed::tagWholeDouble, static_cast<std::int64_t>(d));
-        else
-            Real(packed::tagDouble, d);
-    }
-    void Date(double d) { Real(packed::tagDate, d); }
-    void String(const char* s, std::size_t n) {
-        char* p = Room(1 + packed::kMaxVarint + n);
-        if (n < packed::kShortString) {
-            *p++ = static_cast<char>(packed::tagShortString + n);
-        } else {
-            *p = static_cast<char>(packed::tagString);
-            p = packed::PutVarint(p + 1, n);
-        }
-        std::memcpy(p, s, n);
-        size_ = static_cast<std::size_t>(p + n - buf_.data());
-    }
-    // A value of any other type, as its VariantCodec encoding.
-    void Other(std::string_view encoded) {
-        char* p = Room(1 + packed::kMaxVarint + encoded.size());
-        *p = static_cast<char>(packed::tagOther);
-        p = packed::PutVarint(p + 1, encoded.size());
-        std::memcpy(p, encoded.data(), encoded.size());
-        size_ = static_cast<std::size_t>(p + encoded.size() - buf_.data());
-    }
-
-private:
+    // Where the next `n` bytes go (and packed::kSlack more may be written).
     char* Room(std::size_t n) {
-        if (buf_.size() - size_ < n)
-            buf_.resize(std::max(2 * buf_.size(), size_ + n));
+        if (buf_.size() - size_ < n + packed::kSlack)
+            Grow(n + packed::kSlack);
         return buf_.data() + size_;
     }
-    void Tag(packed::Tag tag) {
-        *Room(1) = static_cast<char>(tag);
-        ++size_;
-    }
-    void Whole(packed::Tag tag, std::int64_t v) {
-        char* p = Room(1 + packed::kMaxVarint);
-        *p = static_cast<char>(tag);
-        size_ = static_cast<std::size_t>(packed::PutVarint(p + 1, packed::ZigZag(v)) - buf_.data());
-    }
-    void Real(packed::Tag tag, double d) {
-        char* p = Room(9);
-        *p = static_cast<char>(tag);
-        std::memcpy(p + 1, &d, sizeof d);
-        size_ += 9;
-    }
+    // The bytes up to `p` are written.
+    void Done(const char* p) { size_ = static_cast<std::size_t>(p - buf_.data()); }
+
+private:
+    void Grow(std::size_t n);
 
     std::string buf_;
     std::size_t size_ = 0;
