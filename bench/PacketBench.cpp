@@ -169,7 +169,25 @@ BENCHMARK(BM_NumericPacketEncode)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", kvbench::Smallest);
 
+// Decoded as a client dataset reads what it fetches: the rows packed, ready for its
+// row store to take over.
 void BM_NumericPacketDecode(benchmark::State& state) {
+    const std::string encoded = EncodeDataPacket(NumericPacket());
+    kvbench::RunPaired(
+        state, [&] { CopyOut(encoded); },
+        [&] {
+            TDataPacket p = DecodeDataPacket(encoded, {}, TPacketRowsForm::Packed);
+            benchmark::DoNotOptimize(p.Rows.data());
+        });
+    ReportNumeric(state, encoded.size());
+}
+BENCHMARK(BM_NumericPacketDecode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
+
+// Decoded into a variant per cell, as the peers read deltas.
+void BM_NumericPacketDecodeToVariants(benchmark::State& state) {
     const std::string encoded = EncodeDataPacket(NumericPacket());
     kvbench::RunPaired(
         state, [&] { CopyOut(encoded); },
@@ -179,7 +197,7 @@ void BM_NumericPacketDecode(benchmark::State& state) {
         });
     ReportNumeric(state, encoded.size());
 }
-BENCHMARK(BM_NumericPacketDecode)
+BENCHMARK(BM_NumericPacketDecodeToVariants)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", kvbench::Smallest);

@@ -6,6 +6,8 @@
 //     (FuzzSupport.h), whatever the counts in x claim;
 //   - p encodes without raising, and decoding that encoding gives a packet of the
 //     same encoding (decode-encode stable);
+//   - read packed (as a client dataset reads), x raises the same error or gives a
+//     packet of the same encoding, within the same memory bound;
 //   - the variant form agrees: DataPacketToVariant(p) does not raise and
 //     DataPacketFromVariant of it encodes as p does; x, decoded as a plain variant,
 //     reads back as a packet of the same encoding (the byte form is the codec
@@ -15,24 +17,48 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/VariantCodec.h"
 
+#include <utility>
+
 using namespace kv;
 
 void kvfuzz::Init() {}
 
+namespace {
+
+// x read packed: what it raised ("" when it did not), and the packet's encoding.
+std::pair<std::string, std::string> ReadPacked(std::string_view x) {
+    const kvfuzz::TMemoryMeter meter;
+    try {
+        const TDataPacket packed = DecodeDataPacket(x, {}, TPacketRowsForm::Packed);
+        kvfuzz::CheckMemory(meter, x.size(), "decoding a packet packed");
+        return {"", EncodeDataPacket(packed)};
+    } catch (const EDatabaseError& err) {
+        kvfuzz::CheckMemory(meter, x.size(), "decoding a malformed packet packed");
+        return {err.Message(), ""};
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view x(reinterpret_cast<const char*>(data), size);
+    const auto [packedError, packedEncoding] = ReadPacked(x);
     TDataPacket p;
     {
         const kvfuzz::TMemoryMeter meter;
         try {
             p = DecodeDataPacket(x);
-        } catch (const EDatabaseError&) {
+        } catch (const EDatabaseError& err) {
             kvfuzz::CheckMemory(meter, size, "decoding a malformed packet");
+            kvfuzz::Check(packedError == err.Message(), "read packed, it raises otherwise",
+                          packedError);
             return 0;
         }
         kvfuzz::CheckMemory(meter, size, "decoding a packet");
     }
     const std::string e = EncodeDataPacket(p);
+    kvfuzz::Check(packedError.empty() && packedEncoding == e, "read packed, it reads otherwise",
+                  packedError);
     kvfuzz::Check(EncodeDataPacket(DecodeDataPacket(e)) == e, "encoding not stable",
                   kvfuzz::Escaped(e));
 

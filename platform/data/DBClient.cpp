@@ -124,6 +124,8 @@ struct TRowStore {
     TRowList top;
     TRowsById rows;
     TPackedRows packedRows;
+    // The arenas of packets whose packed rows the store took over as they were.
+    std::vector<std::shared_ptr<const TPackedRows>> takenRows;
     TChangeLog log;
     std::vector<TUndoStep> history;
     bool logChanges = true;
@@ -394,31 +396,40 @@ struct TRowStore {
     }
 
     // --- Packets ---
-    // The rows of a packet, packed into the store as they are (one value per column,
-    // Empty in the dataset columns) or, when they do not have that shape, so shaped.
-    void LoadRows(TRowList& list, const TPacketRows& packetRows, bool withStatus) {
+    // The rows of a packet whose rows follow `descs` (its fields, or the selection's).
+    void LoadPacket(TRowList& list, const TDataPacket& packet, const TFieldDescs& descs,
+                    bool withStatus) {
+        if (packet.PackedRows)
+            takenRows.push_back(packet.PackedRows);
+        LoadRows(list, packet.Rows, descs, withStatus);
+    }
+    // Rows read packed against fields of the level's shape are taken over as they
+    // are (their packet's arena is kept); other rows are packed into the store as
+    // they are (one value per column, Empty in the dataset columns) or, when they do
+    // not have that shape, so shaped.
+    void LoadRows(TRowList& list, const TPacketRows& packetRows, const TFieldDescs& descs,
+                  bool withStatus) {
+        static const TFieldDescs none;
         const TLevel& lvl = *list.level;
+        const bool sameShape = SameShape(lvl, descs);
         if (list.rows.empty())
             list.rows.reserve(packetRows.size());
         for (const TPacketRow& pr : packetRows) {
             TRow& row = rows.Add();
-            if (HasShape(lvl, pr.Values)) {
-                SetFetched(row, pr.Values);
-            } else {
-                std::vector<Variant> values(lvl.fields.size(), Null());
-                for (std::size_t i = 0; i < values.size(); ++i)
-                    if (lvl.fields[i].DataType == ftDataSet)
-                        values[i] = Variant();
-                    else if (i < pr.Values.size())
-                        values[i] = pr.Values[i];
-                SetFetched(row, values);
-            }
+            if (pr.IsPacked && sameShape)
+                row.packed = pr.Packed;
+            else if (pr.IsPacked)
+                SetFetchedShaped(row, lvl, pr.AllValues());
+            else
+                SetFetchedShaped(row, lvl, pr.Values);
             list.rows.push_back(&row);
             row.owner = &list;
             for (const TNestedRows& nested : pr.Nested) {
                 int k = lvl.NestedIndex(nested.Field);
+                const auto f = static_cast<std::size_t>(nested.Field);
                 if (k >= 0)
-                    LoadRows(Nested(row, lvl, k), nested.Rows, withStatus);
+                    LoadRows(Nested(row, lvl, k), nested.Rows,
+                             f < descs.size() ? descs[f].Fields : none, withStatus);
             }
             if (withStatus && pr.Status != usUnmodified) {
                 TChangeEntry entry{pr.Status, {}, {}};
@@ -433,6 +444,29 @@ struct TRowStore {
             }
         }
         ++list.version;
+    }
+    void SetFetchedShaped(TRow& row, const TLevel& lvl, const std::vector<Variant>& values) {
+        if (HasShape(lvl, values)) {
+            SetFetched(row, values);
+            return;
+        }
+        std::vector<Variant> shaped(lvl.fields.size(), Null());
+        for (std::size_t i = 0; i < shaped.size(); ++i)
+            if (lvl.fields[i].DataType == ftDataSet)
+                shaped[i] = Variant();
+            else if (i < values.size())
+                shaped[i] = values[i];
+        SetFetched(row, shaped);
+    }
+    // Whether rows read against `descs` have the level's shape: as many values, and
+    // Empty (the value a decoder gives a dataset column) in its dataset columns.
+    static bool SameShape(const TLevel& lvl, const TFieldDescs& descs) {
+        if (descs.size() != lvl.fields.size())
+            return false;
+        for (int c : lvl.dataSetColumns)
+            if (descs[static_cast<std::size_t>(c)].DataType != ftDataSet)
+                return false;
+        return true;
     }
     static bool HasShape(const TLevel& lvl, const std::vector<Variant>& values) {
         if (values.size() != lvl.fields.size())
@@ -558,7 +592,8 @@ public:
                            Variant& params, Variant& ownerData) override {
         static const TFieldDescs none;
         return AS_GetRecords(server_, name_, count, recsOut, options, commandText, params,
-                             ownerData, selectionFields_ ? *selectionFields_ : none);
+                             ownerData, selectionFields_ ? *selectionFields_ : none,
+                             TPacketRowsForm::Packed);
     }
     TDataPacket ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount,
                              Variant& ownerData) override {
@@ -844,7 +879,7 @@ void TClientDataSet::OpenFromProvider() {
     TDataPacket packet = Link()->GetRecords(packetRecords_, recsOut, grMetaData | grReset,
                                             commandText_, params_, ownerData_);
     store_ = std::make_shared<TRowStore>(packet.Fields);
-    store_->LoadRows(store_->top, packet.Rows, false);
+    store_->LoadPacket(store_->top, packet, packet.Fields, false);
     store_->providerEOF = IsLastPacket(packetRecords_, packet);
 }
 
@@ -858,7 +893,8 @@ int TClientDataSet::FetchMore(int count) {
     // instead of rebuilding its order after every packet.
     bool appendToView = viewList_ == &store_->top && viewVersion_ == store_->top.version &&
                         (!order_ || order_->keys.empty()) && !HasFilter();
-    store_->LoadRows(store_->top, packet.Rows, false);
+    store_->LoadPacket(store_->top, packet,
+                       packet.Fields.empty() ? store_->level->fields : packet.Fields, false);
     if (appendToView) {
         view_.insert(view_.end(), store_->top.rows.begin() + static_cast<std::ptrdiff_t>(before),
                      store_->top.rows.end());
@@ -964,7 +1000,7 @@ void TClientDataSet::SetDataPacket(const TDataPacket& packet) {
     if (master_ || dataSetField_)
         DatabaseError("Cannot perform this operation on a nested dataset", this);
     auto store = std::make_shared<TRowStore>(packet.Fields);
-    store->LoadRows(store->top, packet.Rows, true);
+    store->LoadPacket(store->top, packet, packet.Fields, true);
     store_ = std::move(store);
     FieldDefs()->Clear();
     Open();

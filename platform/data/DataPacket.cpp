@@ -58,6 +58,14 @@ const TPacketRows* TPacketRow::FindDetail(int field) const noexcept {
     return nullptr;
 }
 
+std::vector<Variant> TPacketRow::AllValues() const {
+    if (!IsPacked)
+        return Values;
+    std::vector<Variant> out;
+    UnpackValues(Packed, out);
+    return out;
+}
+
 const Variant& TPacketRow::OldValue(std::size_t i) const {
     return i < OldValues.size() ? OldValues[i] : Values.at(i);
 }
@@ -70,6 +78,12 @@ bool SameVariant(const Variant& a, const Variant& b) {
 
 bool SameVariants(const std::vector<Variant>& a, const std::vector<Variant>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameVariant);
+}
+
+bool SameValues(const TPacketRow& a, const TPacketRow& b) {
+    if (!a.IsPacked && !b.IsPacked)
+        return SameVariants(a.Values, b.Values);
+    return SameVariants(a.AllValues(), b.AllValues());
 }
 
 // Every nested entry of `a` with rows has an equal entry in `b`.
@@ -87,9 +101,9 @@ bool NestedIncluded(const TPacketRow& a, const TPacketRow& b) {
 
 bool operator==(const TPacketRow& a, const TPacketRow& b) {
     const bool sameError = a.Error == b.Error || (a.Error && b.Error && *a.Error == *b.Error);
-    return a.Status == b.Status && a.RowId == b.RowId && sameError &&
-           SameVariants(a.Values, b.Values) && SameVariants(a.OldValues, b.OldValues) &&
-           a.Changed == b.Changed && NestedIncluded(a, b) && NestedIncluded(b, a);
+    return a.Status == b.Status && a.RowId == b.RowId && sameError && SameValues(a, b) &&
+           SameVariants(a.OldValues, b.OldValues) && a.Changed == b.Changed &&
+           NestedIncluded(a, b) && NestedIncluded(b, a);
 }
 
 Variant TDataPacket::Property(const AnsiString& name) const {
@@ -343,10 +357,11 @@ void WriteFields(Writer& w, const TFieldDescs& fields, int depth) {
 
 void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, int depth);
 
-void CheckRowShape(const TFieldDescs& fields, const TPacketRow& row) {
+void CheckRowShape(const TFieldDescs& fields, const TPacketRow& row,
+                   const std::vector<Variant>& values) {
     const std::size_t n = fields.size();
-    if (row.Values.size() != n)
-        CannotEncode("a row has " + std::to_string(row.Values.size()) + " values for " +
+    if (values.size() != n)
+        CannotEncode("a row has " + std::to_string(values.size()) + " values for " +
                      std::to_string(n) + " fields");
     if (!row.OldValues.empty() && row.OldValues.size() != n)
         CannotEncode("a row has " + std::to_string(row.OldValues.size()) + " original values for " +
@@ -385,9 +400,10 @@ bool HasDataSetField(const TFieldDescs& fields) {
 
 // A row's cells, with the rows of its dataset fields in their places. A level
 // without dataset fields (`flat`) writes its cells as one run.
-void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool flat, int depth) {
+void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
+                const std::vector<Variant>& values, bool flat, int depth) {
     if (flat) {
-        w.Values(row.Values.data(), row.Values.data() + row.Values.size());
+        w.Values(values.data(), values.data() + values.size());
         return;
     }
     static const TPacketRows none;
@@ -396,7 +412,7 @@ void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row, boo
             const TPacketRows* nested = row.FindDetail(static_cast<int>(i));
             WriteRows(w, fields[i].Fields, nested ? *nested : none, depth + 1);
         } else {
-            w.Value(row.Values[i]);
+            w.Value(values[i]);
         }
     }
 }
@@ -414,13 +430,18 @@ void WriteOriginals(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
     }
 }
 
+// A row read packed is written from its unpacked values.
 void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool flat, int depth) {
-    CheckRowShape(fields, row);
+    std::vector<Variant> unpacked;
+    if (row.IsPacked)
+        unpacked = row.AllValues();
+    const std::vector<Variant>& values = row.IsPacked ? unpacked : row.Values;
+    CheckRowShape(fields, row, values);
     const std::size_t n = fields.size();
     const int header = RowHeader(row);
     w.ArrayHeader(RowElementCount(header, n));
     w.Byte(static_cast<std::uint8_t>(header));
-    WriteCells(w, fields, row, flat, depth);
+    WriteCells(w, fields, row, values, flat, depth);
     if (header & RowHasId)
         w.Int64(row.RowId);
     if (header & RowHasOriginals) {
@@ -450,11 +471,14 @@ void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, in
 // Reads the byte form, checking every count against the data left.
 class Reader {
 public:
-    explicit Reader(std::string_view data)
-        : p_(data.data()), end_(data.data() + data.size()), budget_(data.size() * sizeof(Variant)) {
-    }
+    Reader(std::string_view data, TPacketRowsForm form)
+        : p_(data.data()), end_(data.data() + data.size()), budget_(data.size() * sizeof(Variant)),
+          packed_(form == TPacketRowsForm::Packed) {}
 
     bool AtEnd() const { return p_ == end_; }
+    bool ReadsPacked() const { return packed_; }
+    // The arena the packed rows go to (made with the first); null without any.
+    std::shared_ptr<TPackedRows> TakeArena() { return std::move(arena_); }
     std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
 
     const char* Take(std::size_t n) {
@@ -560,6 +584,26 @@ public:
                 --n;
             }
         }
+    }
+
+    // `n` values as one packed row in the arena. While the rest of the input holds
+    // nine bytes for every value still to come, plain values are read without
+    // checking each one's extent; any other value, or a value near the end, is read
+    // the checked way.
+    std::string_view PackedValues(std::size_t n) {
+        builder_.Clear();
+        while (n > 0) {
+            n -= PackPlainRun(std::min(n, Remaining() / 9));
+            if (n > 0) {
+                PackValue();
+                --n;
+            }
+        }
+        return Arena().Add(builder_.Bytes());
+    }
+    // Values already read, as one packed row in the arena.
+    std::string_view PackedValues(const std::vector<Variant>& values) {
+        return Arena().Add(values);
     }
 
     // Any value, appended to `out` (constructed in place).
@@ -684,6 +728,104 @@ public:
         VariantAccess::SetRaw(slot, tag, bits);
     }
 
+    // Up to `count` plain values, which the input has room for at nine bytes each,
+    // into the packed row; stops at the first value of another kind. Returns how
+    // many it read.
+    std::size_t PackPlainRun(std::size_t count) {
+        using namespace packed;
+        char* out = builder_.Room(count * kMaxPlain);
+        const char* in = p_;
+        std::size_t i = 0;
+        for (; i < count; ++i) {
+            const auto tag = static_cast<std::uint8_t>(*in);
+            const char* payload = in + 1;
+            switch (tag) {
+            case varEmpty:
+                out = PutTag(out, tagEmpty);
+                break;
+            case varNull:
+                out = PutTag(out, tagNull);
+                break;
+            case varBoolean: {
+                const auto b = static_cast<std::uint8_t>(*payload);
+                if (b > 1) {
+                    p_ = in;
+                    Malformed("bad Boolean");
+                }
+                out = PutTag(out, b != 0 ? tagTrue : tagFalse);
+                break;
+            }
+            case varInteger:
+                out = PutInteger(out, LoadLE<std::int32_t>(payload));
+                break;
+            case varInt64:
+                out = PutWhole(out, tagInt64, LoadLE<std::int64_t>(payload));
+                break;
+            case varCurrency:
+                out = PutWhole(out, tagCurrency, LoadLE<std::int64_t>(payload));
+                break;
+            case varDouble:
+                out = PutDouble(out, LoadLE<double>(payload));
+                break;
+            case varDate:
+                out = PutReal(out, tagDate, LoadLE<double>(payload));
+                break;
+            default:
+                p_ = in;
+                builder_.Done(out);
+                return i;
+            }
+            in = payload + kPlainWidths[tag];
+        }
+        p_ = in;
+        builder_.Done(out);
+        return i;
+    }
+    // Any value, checked against the end of the input, into the packed row: texts
+    // as they are, the types without a packed tag of their own in their codec form.
+    void PackValue() {
+        using namespace packed;
+        if (PeekTag() == kTagString) {
+            const std::string_view s = String("a value");
+            builder_.Done(PutBytes(builder_.Room(kMaxPlain + s.size()), tagString, s));
+            return;
+        }
+        Variant v;
+        Value(v);
+        char* out = builder_.Room(kMaxPlain);
+        switch (v.VarType()) {
+        case varEmpty:
+            out = PutTag(out, tagEmpty);
+            break;
+        case varNull:
+            out = PutTag(out, tagNull);
+            break;
+        case varBoolean:
+            out = PutTag(out, VariantAccess::Bits(v) != 0 ? tagTrue : tagFalse);
+            break;
+        case varInteger:
+            out = PutInteger(out, static_cast<std::int32_t>(VariantAccess::Bits(v)));
+            break;
+        case varInt64:
+            out = PutWhole(out, tagInt64, VariantAccess::Bits(v));
+            break;
+        case varCurrency:
+            out = PutWhole(out, tagCurrency, VariantAccess::Bits(v));
+            break;
+        case varDouble:
+            out = PutDouble(out, VariantAccess::Real(v));
+            break;
+        case varDate:
+            out = PutReal(out, tagDate, VariantAccess::Real(v));
+            break;
+        default: {
+            const std::string encoded = EncodeVariant(v);
+            out = PutBytes(builder_.Room(kMaxPlain + encoded.size()), tagOther, encoded);
+        }
+        }
+        builder_.Done(out);
+    }
+
     // Any value, into a slot.
     void Value(Variant& slot) {
         std::vector<Variant> one;
@@ -747,10 +889,19 @@ private:
             Skip(depth + 1);
     }
 
+    TPackedRows& Arena() {
+        if (!arena_)
+            arena_ = std::make_shared<TPackedRows>();
+        return *arena_;
+    }
+
     const char* p_;
     const char* end_;
     std::size_t budget_;
     std::size_t rows_ = 0;
+    bool packed_;
+    std::shared_ptr<TPackedRows> arena_;
+    TPackedRowBuilder builder_;
 };
 
 // The fewest bytes a field descriptor and a row of n cells take in the byte form:
@@ -838,11 +989,21 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, bool flat, i
     if (count != RowElementCount(static_cast<int>(header), n))
         Malformed("a row does not match the fields");
     row.Status = static_cast<TUpdateStatus>(header & 0x03);
-    row.Values.reserve(n);
-    if (flat)
-        r.Values(row.Values, n);
-    else
-        ReadCells(r, fields, row, depth);
+    if (flat && r.ReadsPacked()) {
+        row.Packed = r.PackedValues(n);
+        row.IsPacked = true;
+    } else {
+        row.Values.reserve(n);
+        if (flat)
+            r.Values(row.Values, n);
+        else
+            ReadCells(r, fields, row, depth);
+        if (r.ReadsPacked()) {
+            row.Packed = r.PackedValues(row.Values);
+            row.IsPacked = true;
+            row.Values = {};
+        }
+    }
     if (header & RowHasId)
         row.RowId = r.Integer("a row id");
     if (header & RowHasOriginals) {
@@ -928,8 +1089,9 @@ std::string EncodeDataPacket(const TDataPacket& packet) {
     return out;
 }
 
-TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowFields) {
-    Reader r(bytes);
+TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowFields,
+                             TPacketRowsForm form) {
+    Reader r(bytes, form);
     r.ExpectArray(4, "the packet");
     if (r.Integer("the packet format") != PacketFormat)
         Malformed("unknown packet format");
@@ -950,6 +1112,7 @@ TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowField
     }
     if (!r.AtEnd())
         Malformed("bytes after the packet");
+    packet.PackedRows = r.TakeArena();
     return packet;
 }
 
@@ -961,13 +1124,14 @@ Variant DataPacketToVariant(const TDataPacket& packet) {
     return DecodeVariant(EncodeDataPacket(packet));
 }
 
-TDataPacket DataPacketFromVariant(const Variant& v0, const TFieldDescs& rowFields) {
+TDataPacket DataPacketFromVariant(const Variant& v0, const TFieldDescs& rowFields,
+                                  TPacketRowsForm form) {
     const Variant& v = VarDeref(v0);
     if (v.VarType() == varString)
-        return DecodeDataPacket(VariantAccess::Str(v), rowFields);
+        return DecodeDataPacket(VariantAccess::Str(v), rowFields, form);
     if (!VarIsArray(v))
         Malformed("neither an array nor the encoded bytes");
-    return DecodeDataPacket(EncodeVariant(v), rowFields);
+    return DecodeDataPacket(EncodeVariant(v), rowFields, form);
 }
 
 TDataPacket DataPacketFromVariant(const Variant& v) {
@@ -986,9 +1150,10 @@ void PrintRows(const TFieldDescs& fields, const TPacketRows& rows, int indent, s
         if (row.RowId != 0)
             os << " #" << row.RowId;
         os << "]";
-        for (std::size_t i = 0; i < row.Values.size(); ++i) {
+        const std::vector<Variant> values = row.AllValues();
+        for (std::size_t i = 0; i < values.size(); ++i) {
             os << " " << (i < fields.size() ? fields[i].Name : "?") << "="
-               << VarToDebugString(row.Values[i]);
+               << VarToDebugString(values[i]);
             if (row.IsChanged(i))
                 os << " (was " << VarToDebugString(row.OldValue(i)) << ")";
         }

@@ -45,6 +45,10 @@
 // Packets travel in late-bound calls as a String variant holding the byte form
 // (see Provider.h).
 //
+// A client dataset reads the rows it fetches in the packed form (TPacketRowsForm::
+// Packed): every row's values go straight into the packet's arena in the form its
+// row store keeps (PackedRow.h), and the store takes the rows over as they are.
+//
 // A packet that continues a selection need not repeat the metadata: its Fields
 // are empty (Empty in the external forms) and its rows follow the fields of the
 // packet that started the selection, which the reader hands to the decoder.
@@ -63,6 +67,7 @@
 //             ftDataSet field is that field's rows array; changed is a String bitmap
 //             (bit i of byte i / 8 for column i); old cells of ftDataSet fields are Empty.
 #include "platform/data/FieldTypes.h"
+#include "platform/data/PackedRow.h"
 #include "platform/rtl/Types.h"
 #include "platform/rtl/Variants.h"
 
@@ -121,8 +126,13 @@ struct TPacketRow {
     // The client's identity of the row in a delta (0: none). The resolver copies it
     // into the error packet; it means nothing to the provider.
     std::int64_t RowId = 0;
-    // One value per field of the level (Empty for ftDataSet fields).
+    // One value per field of the level (Empty for ftDataSet fields); empty when the
+    // row was read packed.
     std::vector<Variant> Values;
+    // A row read packed: the same values in the packed form, in the arena of the
+    // packet it was read with.
+    bool IsPacked = false;
+    std::string_view Packed;
     // For a modified row: the values as the provider served them (one per field)
     // and which columns the client changed. Empty otherwise.
     std::vector<Variant> OldValues;
@@ -137,6 +147,8 @@ struct TPacketRow {
     // The rows of ftDataSet field `field`, or null when it has none.
     const TPacketRows* FindDetail(int field) const noexcept;
 
+    // The values, unpacked when the row was read packed.
+    std::vector<Variant> AllValues() const;
     // The original value of column i: OldValues[i] when the row carries originals,
     // else Values[i].
     const Variant& OldValue(std::size_t i) const;
@@ -180,14 +192,24 @@ struct TDataPacket {
     TFieldDescs Fields;
     TPacketRows Rows;
     std::map<AnsiString, Variant> Properties;
+    // The bytes of the rows read packed (null when none were).
+    std::shared_ptr<const TPackedRows> PackedRows;
 
     // The property `name`, or Empty.
     Variant Property(const AnsiString& name) const;
     // Number of rows in the packet, nested rows included, whose Error is set.
     std::size_t ErrorCount() const noexcept;
 
-    friend bool operator==(const TDataPacket&, const TDataPacket&) = default;
+    // Packets compare by content, packed rows by their values.
+    friend bool operator==(const TDataPacket& a, const TDataPacket& b) {
+        return a.Fields == b.Fields && a.Rows == b.Rows && a.Properties == b.Properties;
+    }
 };
+
+// How a decoder gives the rows' values: as variants (Values), or packed for a
+// client dataset's row store (Packed, see above; originals and errors stay as they
+// are).
+enum class TPacketRowsForm { Variants, Packed };
 
 // --- Conversions ---
 // Decoding checks the whole structure: a wrong format id, counts that disagree
@@ -203,14 +225,16 @@ struct TDataPacket {
 Variant DataPacketToVariant(const TDataPacket& packet);
 // Accepts the variant form, or a String variant holding the byte form.
 TDataPacket DataPacketFromVariant(const Variant& v);
-TDataPacket DataPacketFromVariant(const Variant& v, const TFieldDescs& rowFields);
+TDataPacket DataPacketFromVariant(const Variant& v, const TFieldDescs& rowFields,
+                                  TPacketRowsForm form = TPacketRowsForm::Variants);
 
 std::string EncodeDataPacket(const TDataPacket& packet);
 // Appends the byte form to `out`.
 void EncodeDataPacket(const TDataPacket& packet, std::string& out);
 void EncodeDataPacket(const TDataPacket& packet, const TFieldDescs& rowFields, std::string& out);
 TDataPacket DecodeDataPacket(std::string_view bytes);
-TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowFields);
+TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowFields,
+                             TPacketRowsForm form = TPacketRowsForm::Variants);
 
 // Prints a packet for test failures: metadata, then one line per row.
 void PrintTo(const TDataPacket& packet, std::ostream* os);

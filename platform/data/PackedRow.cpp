@@ -2,6 +2,7 @@
 
 #include "platform/rtl/VariantCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,30 +13,11 @@ using detail::VariantAccess;
 
 namespace {
 
-enum Tag : std::uint8_t {
-    tagEmpty = 0,
-    tagNull = 1,
-    tagFalse = 2,
-    tagTrue = 3,
-    tagInteger = 4,
-    tagWholeDouble = 5,
-    tagDouble = 6,
-    tagInt64 = 7,
-    tagString = 8,
-    tagDate = 9,
-    tagCurrency = 10,
-    tagOther = 11,
-    tagShortString = 0x80, // + length
-};
+using namespace packed;
 
-constexpr std::size_t kShortString = 0x80;
 // Chunks start small (a packet of a few rows needs little) and double up to this.
 constexpr std::size_t kFirstChunk = 4 * 1024;
 constexpr std::size_t kLargestChunk = 256 * 1024;
-
-std::uint64_t ZigZag(std::int64_t v) {
-    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
-}
 
 std::int64_t UnZigZag(std::uint64_t u) {
     return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
@@ -50,15 +32,6 @@ std::size_t VarintSize(std::uint64_t u) {
     return n;
 }
 
-char* PutVarint(char* p, std::uint64_t u) {
-    while (u >= 0x80) {
-        *p++ = static_cast<char>((u & 0x7F) | 0x80);
-        u >>= 7;
-    }
-    *p++ = static_cast<char>(u);
-    return p;
-}
-
 std::uint64_t GetVarint(const char*& p) {
     std::uint64_t u = 0;
     for (int shift = 0;; shift += 7) {
@@ -67,13 +40,6 @@ std::uint64_t GetVarint(const char*& p) {
         if (b < 0x80)
             return u;
     }
-}
-
-// A double that a zigzag integer gives back exactly (not -0, not NaN).
-bool IsWholeDouble(double d) {
-    return d >= std::numeric_limits<std::int32_t>::min() &&
-           d <= std::numeric_limits<std::int32_t>::max() && d == std::trunc(d) &&
-           !(d == 0 && std::signbit(d));
 }
 
 // The packed size of one value of a type with a tag of its own; 0 for the others.
@@ -255,6 +221,17 @@ char* TPackedRows::Room(std::size_t size) {
     next_ += size;
     left_ -= size;
     return at;
+}
+
+void TPackedRowBuilder::Grow(std::size_t n) {
+    buf_.resize(std::max({2 * buf_.size(), size_ + n, std::size_t{256}}));
+}
+
+std::string_view TPackedRows::Add(std::string_view packedRow) {
+    char* start = Room(packedRow.size());
+    if (!packedRow.empty())
+        std::memcpy(start, packedRow.data(), packedRow.size());
+    return std::string_view(start, packedRow.size());
 }
 
 std::string_view TPackedRows::Add(const std::vector<Variant>& values) {

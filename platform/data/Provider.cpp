@@ -675,7 +675,8 @@ TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int
 
 TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int count,
                           int& recsOut, int options, const AnsiString& commandText, Variant& params,
-                          Variant& ownerData, const TFieldDescs& selectionFields) {
+                          Variant& ownerData, const TFieldDescs& selectionFields,
+                          TPacketRowsForm form) {
     std::vector<Variant> args;
     args.reserve(7);
     args.emplace_back(provider);
@@ -687,7 +688,7 @@ TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int
     args.push_back(VarByRef(ownerData));
     const Variant result = OleCallArgs(server, ASMember::GetRecords, args);
     recsOut = VarToInt(args[2]);
-    return DataPacketFromVariant(result, selectionFields);
+    return DataPacketFromVariant(result, selectionFields, form);
 }
 
 TDataPacket AS_ApplyUpdates(const Variant& server, const AnsiString& provider,

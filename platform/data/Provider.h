@@ -326,10 +326,12 @@ TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int
                           int& recsOut, int options, const AnsiString& commandText, Variant& params,
                           Variant& ownerData);
 // The same within a selection whose fields the caller holds: a packet without
-// metadata is read against `selectionFields` (and keeps its Fields empty).
+// metadata is read against `selectionFields` (and keeps its Fields empty); its
+// rows come in `form` (DataPacket.h).
 TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int count,
                           int& recsOut, int options, const AnsiString& commandText, Variant& params,
-                          Variant& ownerData, const TFieldDescs& selectionFields);
+                          Variant& ownerData, const TFieldDescs& selectionFields,
+                          TPacketRowsForm form = TPacketRowsForm::Variants);
 TDataPacket AS_ApplyUpdates(const Variant& server, const AnsiString& provider,
                             const TDataPacket& delta, int maxErrors, int& errorCount,
                             Variant& ownerData);

@@ -558,6 +558,29 @@ TEST_F(ClientDataSetTest, DataCarriesRowsAndPendingChangesToAnotherDataset) {
     EXPECT_EQ(body->RecordCount(), 2);
 }
 
+TEST_F(ClientDataSetTest, RowsReadPackedAreTakenOverAndOutliveTheirPacket) {
+    doc.head->Edit();
+    doc.head->FieldByName("NAME")->SetAsString("x");
+    doc.head->Post();
+    const std::string bytes = EncodeDataPacket(doc.head->DataPacket());
+    auto* copy = NewComponent<TClientDataSet>(*owner);
+    copy->SetDataPacket(DecodeDataPacket(bytes, {}, TPacketRowsForm::Packed));
+    EXPECT_THAT(Column(copy, "NAME"), ElementsAre("x", "Beta"));
+    EXPECT_EQ(copy->ChangeCount(), 1);
+    auto* body = NewComponent<TClientDataSet>(*owner);
+    body->SetDataSetField(static_cast<TDataSetField*>(copy->FieldByName("BODY")));
+    body->Open();
+    EXPECT_EQ(body->RecordCount(), 2);
+    // A row taken over is edited, undone and reverted like any fetched row.
+    copy->Last();
+    copy->Edit();
+    copy->FieldByName("NAME")->SetAsString("y");
+    copy->Post();
+    EXPECT_THAT(Column(copy, "NAME"), ElementsAre("x", "y"));
+    copy->CancelUpdates();
+    EXPECT_THAT(Column(copy, "NAME"), ElementsAre("Alpha", "Beta"));
+}
+
 // --- Packets ---
 
 TPacketRows ManyRows(int n) {

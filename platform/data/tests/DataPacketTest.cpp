@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace kv;
 using ::testing::HasSubstr;
 using enum TFieldType;
@@ -418,5 +420,117 @@ TEST(DataPacket, FieldSizesAndPrecisionsOutsideTheirRangesAreRefused) {
             EXPECT_EQ(error, "(decoded)") << FieldTypeName(c.type) << " " << c.size;
         else
             EXPECT_THAT(error, HasSubstr("field size")) << FieldTypeName(c.type) << " " << c.size;
+    }
+}
+
+// --- Rows read packed ---
+
+namespace {
+
+// The outcome of decoding in one form: the message it raised, or "(decoded)".
+AnsiString DecodeError(std::string_view bytes, TPacketRowsForm form) {
+    try {
+        DecodeDataPacket(bytes, {}, form);
+    } catch (const EDatabaseError& e) {
+        return e.Message();
+    }
+    return "(decoded)";
+}
+
+// Numbers at the edges of what the packed form treats apart: whole doubles of the
+// Integer range (and just outside it), -0, NaN, infinities, the integer extremes and
+// the lengths of their variable-length forms, with Null between them.
+TDataPacket NumericExtremes() {
+    TDataPacket p;
+    p.Fields = {Field("I", ftInteger), Field("F", ftFloat), Field("L", ftLargeint),
+                Field("C", ftCurrency), Field("D", ftDateTime)};
+    const double doubles[] = {0.0,
+                              -0.0,
+                              1.0,
+                              -1.0,
+                              0.25,
+                              2147483647.0,
+                              -2147483648.0,
+                              2147483648.0,
+                              -2147483649.0,
+                              1e300,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::denorm_min()};
+    const std::int32_t ints[] = {0,    -1,      63,         64,      -64,        -65,      8191,
+                                 8192, 1 << 20, -(1 << 27), 1 << 27, 0x7FFFFFFF, INT32_MIN};
+    const std::int64_t bigs[] = {INT64_MIN, INT64_MAX, 0, -1, std::int64_t{1} << 35};
+    for (std::size_t r = 0; r < std::size(doubles); ++r) {
+        const std::int64_t big = bigs[r % std::size(bigs)];
+        TPacketRow row =
+            Row({ints[r], doubles[r], big, Currency{big}, VarFromDateTime(doubles[r])});
+        if (r % 5 == 4)
+            row.Values[r % 3] = Null();
+        p.Rows.push_back(std::move(row));
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(DataPacket, RowsReadPackedGiveBackTheSameValues) {
+    struct Case {
+        const char* what;
+        TDataPacket packet;
+        bool hasNaN = false; // NaN equals nothing, itself included
+    } cases[] = {
+        {"numbers at their extremes", NumericExtremes(), true},
+        {"every plain kind, texts, originals", FlatPacket(40)},
+        {"three levels, wide texts, bytes", ThreeLevelPacket()},
+        {"a delta with an error", Delta()},
+    };
+    cases[3].packet.Rows[0].Detail(2)[0].Error = std::make_shared<TUpdateError>();
+    for (const Case& c : cases) {
+        const std::string bytes = EncodeDataPacket(c.packet);
+        TDataPacket packed;
+        {
+            const std::string copy = bytes; // the rows must outlive the bytes they came from
+            packed = DecodeDataPacket(copy, {}, TPacketRowsForm::Packed);
+        }
+        ASSERT_TRUE(packed.PackedRows) << c.what;
+        ASSERT_TRUE(packed.Rows[0].IsPacked) << c.what;
+        EXPECT_TRUE(packed.Rows[0].Values.empty()) << c.what;
+        // Byte for byte (NaN and -0 included), and value for value with the types.
+        EXPECT_EQ(EncodeDataPacket(packed), bytes) << c.what;
+        if (!c.hasNaN) {
+            EXPECT_EQ(packed, c.packet) << c.what;
+        }
+        const TDataPacket variants = DecodeDataPacket(bytes);
+        for (std::size_t r = 0; r < variants.Rows.size(); ++r)
+            for (std::size_t i = 0; i < variants.Rows[r].Values.size(); ++i)
+                EXPECT_EQ(VarType(packed.Rows[r].AllValues()[i]),
+                          VarType(variants.Rows[r].Values[i]))
+                    << c.what << " row " << r << " column " << i;
+    }
+    // Nested levels are packed too.
+    const TDataPacket nested =
+        DecodeDataPacket(EncodeDataPacket(ThreeLevelPacket()), {}, TPacketRowsForm::Packed);
+    const TPacketRow& serial = nested.Rows[0].FindDetail(11)->at(0).FindDetail(2)->at(0);
+    EXPECT_TRUE(serial.IsPacked);
+    EXPECT_EQ(VarToWideStr(serial.AllValues()[2]), u"\u4e2d\u6587");
+}
+
+TEST(DataPacket, DamagedBytesRaiseAlikeWhenReadPacked) {
+    // Whatever the damage, reading packed raises exactly when reading variants does,
+    // with the same message (the sanitizer build checks every access).
+    for (const TDataPacket& p : {FlatPacket(4), NumericExtremes()}) {
+        const std::string good = EncodeDataPacket(p);
+        for (std::size_t n = 0; n < good.size(); ++n) {
+            const std::string_view prefix = std::string_view(good).substr(0, n);
+            ASSERT_THAT(DecodeError(prefix, TPacketRowsForm::Packed), HasSubstr("Malformed"))
+                << "prefix " << n;
+        }
+        for (std::size_t i = 0; i < good.size(); ++i)
+            for (unsigned char value : {0x02, 0x0b, 0x3f, 0x40, 0x80, 0xff}) {
+                std::string damaged = good;
+                damaged[i] = static_cast<char>(value);
+                ASSERT_EQ(DecodeError(damaged, TPacketRowsForm::Packed), DecodeError(damaged))
+                    << "byte " << i << " set to " << int{value};
+            }
     }
 }
