@@ -168,21 +168,6 @@ bool ApplyValue(TObject* Object, const AnsiString& Name, const AnsiString& Value
     return SetPropValueByPath(Object, Name, Value);
 }
 
-bool VarIsInteger(const Variant& V) {
-    switch (VarType(V)) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsFormOrDataModule(const TComponent* Component) {
     return dynamic_cast<const TCustomForm*>(Component) ||
            dynamic_cast<const TDataModule*>(Component);

@@ -116,20 +116,10 @@ std::vector<Variant> Elements(const Variant& value0) {
 
 // An integer element, or -1 when it is none.
 int IndexOf(const Variant& value) {
-    switch (VarType(value)) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64: {
-        const std::int64_t i = VarToInt64(value);
-        return i >= 0 && i <= MaxFieldSize ? static_cast<int>(i) : -1;
-    }
-    default:
+    if (!VarIsInteger(value))
         return -1;
-    }
+    const std::int64_t i = VarToInt64(value);
+    return i >= 0 && i <= MaxFieldSize ? static_cast<int>(i) : -1;
 }
 
 // The fields of the level `path` names below `fields`, or null.

@@ -789,6 +789,10 @@ bool VarIsNumeric(const Variant& v) {
     return k == Kind::Int || k == Kind::Bool || k == Kind::Real || k == Kind::Cy;
 }
 
+bool VarIsInteger(const Variant& v) {
+    return KindOf(VarDeref(v).VarType()) == Kind::Int;
+}
+
 bool VarIsDispatch(const Variant& v) {
     return VarDeref(v).VarType() == varDispatch;
 }

@@ -258,6 +258,8 @@ inline bool VarIsEmptyOrNull(const Variant& v);
 bool VarIsStr(const Variant& v);
 // Integers, Boolean, Single, Double and Currency (not Date).
 bool VarIsNumeric(const Variant& v);
+// Integers of any width (not Boolean).
+bool VarIsInteger(const Variant& v);
 bool VarIsDispatch(const Variant& v);
 // The dispatch reference; EVariantError when v holds none.
 DispatchPtr VarToDispatch(const Variant& v);

@@ -88,6 +88,10 @@ TEST(Variant, TypeTests) {
                 VarIsNumeric(Variant(Currency{})) && VarIsNumeric(Variant(true)));
     EXPECT_FALSE(VarIsNumeric(Variant("1")) || VarIsNumeric(VarFromDateTime(1)) ||
                  VarIsNumeric(Variant()));
+    EXPECT_TRUE(VarIsInteger(Variant(1)) && VarIsInteger(Variant(std::int64_t{1} << 40)) &&
+                VarIsInteger(Variant(std::uint8_t{1})));
+    EXPECT_FALSE(VarIsInteger(Variant(true)) || VarIsInteger(Variant(1.0)) ||
+                 VarIsInteger(Variant("1")) || VarIsInteger(Variant()));
     auto disp = std::make_shared<Recorder>();
     Variant d(disp);
     EXPECT_TRUE(VarIsDispatch(d));
