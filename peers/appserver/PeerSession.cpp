@@ -67,10 +67,18 @@ void RegisterPeerModule(const kv::AnsiString& progId, const std::filesystem::pat
 // --- TPeerSession ---
 
 TPeerSession::TPeerSession(const std::filesystem::path& database)
-    : writer_(Database::OpenOrCreateDemo(database)), reader_(database, OpenMode::ReadOnly),
-      guard_(reader_.Handle(), TReadLimits{}) {}
+    : writer_(Database::OpenOrCreateDemo(database)), guard_(TReadLimits{}) {}
 
 TPeerSession::~TPeerSession() = default;
+
+const Database& TPeerSession::Reader() const {
+    if (!reader_) {
+        Database reader(writer_.Path(), OpenMode::ReadOnly);
+        guard_.Attach(reader.Handle());
+        reader_.emplace(std::move(reader));
+    }
+    return *reader_;
+}
 
 void TPeerSession::RequireConnected() const {
     if (!connected_)

@@ -6,6 +6,8 @@
 //   Writer()  read-write: the server's own statements and applied updates.
 //   Reader()  read-only under the guard of client texts (ReadGuard.h): every
 //             SELECT that carries a client's condition or order text runs here.
+//             Opened on first use: a session that never reads for a client
+//             (the lookup-data server) does not pay for it.
 //
 // Every call of a client on a server class runs as one call of the guard: its
 // reading statements share the step budget and stop when the connection's
@@ -20,6 +22,7 @@
 #include "platform/data/SocketServer.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,7 +66,7 @@ public:
     void RequireConnected() const;
 
     const Database& Writer() const { return writer_; }
-    const Database& Reader() const { return reader_; }
+    const Database& Reader() const;
     TReadGuard& Guard() { return guard_; }
 
     int CodePage() const { return codePage_; }
@@ -87,8 +90,10 @@ private:
     void LoadSettings();
 
     Database writer_;
-    Database reader_;
-    TReadGuard guard_;
+    // Opened by Reader(), the guard installed on it then; the guard outlives
+    // neither.
+    mutable std::optional<Database> reader_;
+    mutable TReadGuard guard_;
     bool connected_ = false;
     int codePage_ = 936;
     std::string programId_;

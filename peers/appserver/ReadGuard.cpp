@@ -57,22 +57,30 @@ bool ClientMayRead(std::string_view table, std::string_view column) {
     return true;
 }
 
-TReadGuard::TReadGuard(sqlite3* db, const TReadLimits& limits) : db_(db) {
-    const int rc = sqlite3_set_authorizer(db_, Authorize, nullptr);
-    if (rc != SQLITE_OK)
-        throw ESqlError("Cannot install the guard of client texts", rc);
-    sqlite3_progress_handler(db_, kStepsPerTick, Progress, this);
-    SetLimits(limits);
-}
+TReadGuard::TReadGuard(const TReadLimits& limits) : limits_(limits) {}
 
 TReadGuard::~TReadGuard() {
+    if (!db_)
+        return;
     sqlite3_progress_handler(db_, 0, nullptr, nullptr);
     sqlite3_set_authorizer(db_, nullptr, nullptr);
 }
 
+void TReadGuard::Attach(sqlite3* db) {
+    if (db_)
+        throw ESqlError("The guard of client texts is installed already", 0);
+    const int rc = sqlite3_set_authorizer(db, Authorize, nullptr);
+    if (rc != SQLITE_OK)
+        throw ESqlError("Cannot install the guard of client texts", rc);
+    db_ = db;
+    sqlite3_progress_handler(db_, kStepsPerTick, Progress, this);
+    SetLimits(limits_);
+}
+
 void TReadGuard::SetLimits(const TReadLimits& limits) {
     limits_ = limits;
-    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, std::max(limits_.MaxValueBytes, 1));
+    if (db_)
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, std::max(limits_.MaxValueBytes, 1));
 }
 
 int TReadGuard::Progress(void* self) noexcept {

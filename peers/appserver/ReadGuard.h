@@ -37,11 +37,15 @@ bool ClientMayRead(std::string_view table, std::string_view column);
 
 class TReadGuard {
 public:
-    // Installs the guard on `db`, which must outlive it.
-    TReadGuard(sqlite3* db, const TReadLimits& limits);
+    // The guard of a connection opened later (Attach); calls, limits and the
+    // cancel check may be set before.
+    explicit TReadGuard(const TReadLimits& limits);
     ~TReadGuard();
     TReadGuard(const TReadGuard&) = delete;
     TReadGuard& operator=(const TReadGuard&) = delete;
+
+    // Installs the guard on `db`, which must outlive it; once only.
+    void Attach(sqlite3* db);
 
     void SetLimits(const TReadLimits& limits);
     const TReadLimits& Limits() const { return limits_; }
@@ -72,7 +76,7 @@ private:
     static int Progress(void* self) noexcept;
     int Tick() noexcept;
 
-    sqlite3* db_;
+    sqlite3* db_ = nullptr;
     TReadLimits limits_;
     std::function<bool()> cancelled_;
     bool inCall_ = false;

@@ -44,10 +44,17 @@ Database& HostContext::Data() {
 
 const Database& HostContext::ReadOnlyData() {
     if (!readOnly_) {
-        Data(); // the file and the host's tables exist from here on
-        Database db(options_.databasePath, OpenMode::ReadOnly);
-        InstallReadOnlyAuthorizer(db.Handle());
-        readOnly_.emplace(std::move(db));
+        std::optional<Database> db;
+        // A database whose host tables are current needs no writer to read it.
+        if (data_ || std::filesystem::is_regular_file(options_.databasePath))
+            db.emplace(options_.databasePath, OpenMode::ReadOnly);
+        if (!db || !HostTablesCurrent(*db)) {
+            Data(); // the file and the host's tables exist from here on
+            if (!db)
+                db.emplace(options_.databasePath, OpenMode::ReadOnly);
+        }
+        InstallReadOnlyAuthorizer(db->Handle());
+        readOnly_.emplace(std::move(*db));
     }
     return *readOnly_;
 }

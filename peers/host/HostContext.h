@@ -31,6 +31,8 @@ public:
     // tables are installed.
     Database& Data();
     // A read-only connection to the same file, under the guard for client texts.
+    // The read-write one is opened with it only when the file is missing or its
+    // host tables are not current (HostTablesCurrent).
     const Database& ReadOnlyData();
 
     ServerFunctions& Functions() { return functions_; }

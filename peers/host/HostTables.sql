@@ -1,8 +1,8 @@
 -- The host workbench's own tables in the peers' database. They hold the host's
 -- program data, not a company's, so they carry no audit fields. The host creates
--- them when missing and refreshes its built-in rows (HostMessages.sql,
--- HostLookups.sql) every time it opens the database; rows added by hand with
--- other keys stay.
+-- them when missing and writes its built-in rows (HostMessages.sql,
+-- HostLookups.sql) back whenever it opens the database and finds them changed or
+-- the scripts new (KRVHV); rows added by hand with other keys stay.
 
 -- KRVMS: message catalogue, answered by GetMessage (kind letter and six-digit code).
 -- Texts are UTF-8 and may hold format specifiers (%s) for the caller's arguments;
@@ -55,3 +55,34 @@ CREATE TABLE IF NOT EXISTS KRVPG (
     PG008       VARCHAR(1) DEFAULT '',      -- saving without lines: 'W' warn, 'E' refuse, 'Z' other, '' allow
     PRIMARY KEY (PG001)
 );
+
+-- KRVHV: what the built-in rows were last written from, so that an open finds
+-- them current with one query instead of running the scripts again. HV002 is the
+-- digest of the three scripts, HV003 the database's schema cookie (PRAGMA
+-- schema_version) when they were applied: a table, index or trigger created or
+-- dropped since then has the scripts run again.
+CREATE TABLE IF NOT EXISTS KRVHV (
+    HV001       VARCHAR(20) NOT NULL,       -- what was written: 'built-in rows'
+    HV002       VARCHAR(64) NOT NULL,       -- digest of the scripts, hexadecimal
+    HV003       INTEGER NOT NULL,           -- schema cookie
+    PRIMARY KEY (HV001)
+);
+
+-- A change to the built-in rows by anyone else forgets the record, so the next
+-- open writes them back. Rows added with other keys leave it: an insert counts
+-- only when it replaces a row.
+CREATE TRIGGER IF NOT EXISTS KRVMS_HV_INSERT BEFORE INSERT ON KRVMS
+WHEN EXISTS (SELECT 1 FROM KRVMS WHERE MS001 = NEW.MS001 AND MS002 = NEW.MS002)
+BEGIN DELETE FROM KRVHV; END;
+CREATE TRIGGER IF NOT EXISTS KRVMS_HV_UPDATE AFTER UPDATE ON KRVMS
+BEGIN DELETE FROM KRVHV; END;
+CREATE TRIGGER IF NOT EXISTS KRVMS_HV_DELETE AFTER DELETE ON KRVMS
+BEGIN DELETE FROM KRVHV; END;
+CREATE TRIGGER IF NOT EXISTS KRVLK_HV_INSERT BEFORE INSERT ON KRVLK
+WHEN EXISTS (SELECT 1 FROM KRVLK WHERE LK001 = NEW.LK001 AND LK002 = NEW.LK002
+                                   AND LK003 = NEW.LK003)
+BEGIN DELETE FROM KRVHV; END;
+CREATE TRIGGER IF NOT EXISTS KRVLK_HV_UPDATE AFTER UPDATE ON KRVLK
+BEGIN DELETE FROM KRVHV; END;
+CREATE TRIGGER IF NOT EXISTS KRVLK_HV_DELETE AFTER DELETE ON KRVLK
+BEGIN DELETE FROM KRVHV; END;

@@ -226,3 +226,30 @@ TEST(ReadBudget, AStatementBeyondTheBudgetIsStoppedAndTheNextCallRunsAgain) {
     // The budget is per call: the session goes on.
     EXPECT_EQ(Fetch(server, HeaderProviderName, "PURTI.TI013 = 'N'").Rows.size(), 1u);
 }
+
+// The read-only connection opens when a statement first needs it (the lookup-data
+// server never does), under the guard and the limits set before.
+TEST(ReadGuard, AReaderOpenedOnFirstUseOnlyReadsWithinTheLimitsSetBefore) {
+    DemoFile demo;
+    TPeerSession session(demo.path());
+    session.Guard().SetLimits(TReadLimits{0, 64});
+    const auto lines = [&session] {
+        Statement q = session.Writer().Prepare("SELECT count(*) FROM PURTJ");
+        return q.Step() ? q.Int64(0) : -1;
+    };
+    const std::int64_t before = lines();
+    const Database& reader = session.Reader();
+    EXPECT_EQ(&session.Reader(), &reader);
+    Statement count = reader.Prepare("SELECT count(*) FROM PURTJ");
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(count.Int64(0), before);
+    const char* const refused[] = {
+        "DELETE FROM PURTJ",              // a write
+        "SELECT MA001 FROM KRVMA",        // a protected table
+        "SELECT printf('%0100d', 1)",     // a value beyond the limit
+        "SELECT name FROM sqlite_schema", // the schema
+    };
+    for (const char* sql : refused)
+        EXPECT_THROW(reader.Prepare(sql).Run(), ESqlError) << sql;
+    EXPECT_EQ(lines(), before);
+}

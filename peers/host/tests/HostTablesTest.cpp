@@ -1,6 +1,7 @@
 // The host's tables on a demo database: the built-in rows are there after every
 // install, and an install that finds them there writes nothing.
 #include "peers/host/HostTables.h"
+#include "peers/host/HostContext.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,10 @@ using kvpeer::Statement;
 
 class HostTablesTest : public testing::Test {
 protected:
-    HostTablesTest() : db_(Database::OpenOrCreateDemo(dir_ / "demo.db")) {
-        kvpeer::InstallHostTables(db_);
-    }
+    HostTablesTest() : db_(Database::OpenOrCreateDemo(file_)) { kvpeer::InstallHostTables(db_); }
 
     Database& Db() { return db_; }
+    const std::filesystem::path& File() const { return file_; }
 
     // Changes when another connection commits (PRAGMA data_version).
     std::int64_t CommitsSeen() {
@@ -33,10 +33,18 @@ protected:
         return q.Step() ? q.Text(0) : "(no row)";
     }
 
+    // The built-in English text of one message, and a query for it.
+    static constexpr const char* BuiltInText = "Delete this record?";
+    static constexpr const char* TextQuery =
+        "SELECT MS005 FROM KRVMS WHERE MS001 = 'C' AND MS002 = '000001'";
+    static constexpr const char* ChangeText =
+        "UPDATE KRVMS SET MS005 = 'changed' WHERE MS001 = 'C' AND MS002 = '000001'";
+
 private:
     kvtest::ScratchDir dir_{"host-tables"};
+    std::filesystem::path file_ = dir_ / "demo.db";
     Database db_;
-    Database watcher_{dir_ / "demo.db", OpenMode::ReadOnly};
+    Database watcher_{file_, OpenMode::ReadOnly};
 };
 
 TEST_F(HostTablesTest, AnInstallOverTheBuiltInRowsWritesNothing) {
@@ -72,8 +80,60 @@ TEST_F(HostTablesTest, ChangedOrMissingBuiltInRowsAreWrittenBack) {
         EXPECT_EQ(Text(messages), builtInMessages) << change;
         EXPECT_EQ(Text(lookups), builtInLookups) << change;
     }
-    EXPECT_EQ(Text("SELECT MS005 FROM KRVMS WHERE MS001 = 'C' AND MS002 = '000001'"),
-              "Delete this record?");
+    EXPECT_EQ(Text(TextQuery), BuiltInText);
+}
+
+// The record of what the rows were written from is trusted only while it names
+// these scripts and the schema is as it was then.
+TEST_F(HostTablesTest, AnotherBuildsScriptsOrAChangedSchemaHaveTheScriptsRunAgain) {
+    const std::string record = "INSERT OR REPLACE INTO KRVHV VALUES ('built-in rows', ";
+    const std::string cookie = "(SELECT schema_version FROM pragma_schema_version))";
+    const std::string cases[] = {
+        "", // no record: the rows come from an older build
+        record + "'another digest', " + cookie,
+        record + "'" + std::string(kvpeer::HostSqlDigest()) + "', " + cookie + "; DROP TABLE KRVPG",
+        record + "'" + std::string(kvpeer::HostSqlDigest()) + "', " + cookie +
+            "; DROP TRIGGER KRVMS_HV_UPDATE",
+    };
+    for (const std::string& after : cases) {
+        Db().ExecuteScript(ChangeText); // forgets the record
+        if (!after.empty())
+            Db().ExecuteScript(after);
+        EXPECT_FALSE(kvpeer::HostTablesCurrent(Db())) << after;
+        const std::int64_t before = CommitsSeen();
+        kvpeer::InstallHostTables(Db());
+        EXPECT_NE(CommitsSeen(), before) << after;
+        EXPECT_EQ(Text(TextQuery), BuiltInText) << after;
+        EXPECT_EQ(Text("SELECT count(*) FROM sqlite_schema WHERE name IN "
+                       "('KRVPG', 'KRVMS_HV_UPDATE')"),
+                  "2")
+            << after;
+        EXPECT_TRUE(kvpeer::HostTablesCurrent(Database(File(), OpenMode::ReadOnly))) << after;
+    }
+}
+
+// The host reads through its read-only connection; a writer comes only when the
+// rows have to be written.
+TEST_F(HostTablesTest, TheHostsReadOnlyConnectionSeesTheBuiltInRowsAndWritesNothing) {
+    struct Case {
+        const char* name;
+        const char* change; // by another program before the host starts
+    };
+    const Case cases[] = {
+        {"current", ""},
+        {"changed by another program", ChangeText},
+    };
+    for (const Case& c : cases) {
+        Db().ExecuteScript(c.change);
+        kvpeer::HostOptions options;
+        options.databasePath = File();
+        kvpeer::HostContext host(options);
+        const Database& db = host.ReadOnlyData();
+        Statement text = db.Prepare(TextQuery);
+        ASSERT_TRUE(text.Step()) << c.name;
+        EXPECT_EQ(text.Text(0), BuiltInText) << c.name;
+        EXPECT_THROW(db.Prepare("DELETE FROM KRVMS").Run(), kvpeer::ESqlError) << c.name;
+    }
 }
 
 } // namespace
