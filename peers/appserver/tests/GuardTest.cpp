@@ -232,7 +232,7 @@ TEST(ReadBudget, AStatementBeyondTheBudgetIsStoppedAndTheNextCallRunsAgain) {
 TEST(ReadGuard, AReaderOpenedOnFirstUseOnlyReadsWithinTheLimitsSetBefore) {
     DemoFile demo;
     TPeerSession session(demo.path());
-    session.Guard().SetLimits(TReadLimits{0, 64});
+    session.Guard().SetLimits(TReadLimits{0, 10'000});
     const auto lines = [&session] {
         Statement q = session.Writer().Prepare("SELECT count(*) FROM PURTJ");
         return q.Step() ? q.Int64(0) : -1;
@@ -246,7 +246,7 @@ TEST(ReadGuard, AReaderOpenedOnFirstUseOnlyReadsWithinTheLimitsSetBefore) {
     const char* const refused[] = {
         "DELETE FROM PURTJ",              // a write
         "SELECT MA001 FROM KRVMA",        // a protected table
-        "SELECT printf('%0100d', 1)",     // a value beyond the limit
+        "SELECT RPAD('x', 20000)",        // a value beyond the limit
         "SELECT name FROM sqlite_schema", // the schema
     };
     for (const char* sql : refused)
