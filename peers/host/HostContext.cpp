@@ -45,8 +45,9 @@ Database& HostContext::Data() {
 const Database& HostContext::ReadOnlyData() {
     if (!readOnly_) {
         std::optional<Database> db;
+        std::error_code ec; // (an unreachable file is Data's to report)
         // A database whose host tables are current needs no writer to read it.
-        if (data_ || std::filesystem::is_regular_file(options_.databasePath))
+        if (data_ || std::filesystem::is_regular_file(options_.databasePath, ec))
             db.emplace(options_.databasePath, OpenMode::ReadOnly);
         if (!db || !HostTablesCurrent(*db)) {
             Data(); // the file and the host's tables exist from here on
