@@ -264,6 +264,8 @@ struct TDocumentProvider::DeltaColumns {
         // The column's literal default, read as the field's type.
         std::optional<kv::Variant> literalDefault;
     };
+    std::size_t depth = 0;         // the level
+    kv::TFieldDescs fields;        // the delta level's fields these were made for
     std::vector<Column> stored;    // in the order of the table's columns
     std::vector<std::size_t> keys; // delta field of each key
     std::optional<std::size_t> flag;
@@ -439,13 +441,24 @@ const TDocumentProvider::DeltaColumns&
 TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
     if (lastColumns_.first == &level.Fields)
         return *lastColumns_.second;
-    std::unique_ptr<DeltaColumns>& cached = deltaColumns_[&level.Fields];
-    if (cached) {
-        lastColumns_ = {&level.Fields, cached.get()};
-        return *cached;
-    }
+    DeltaColumns*& cached = deltaColumns_[&level.Fields];
+    if (!cached)
+        cached = &KnownColumns(level);
+    lastColumns_ = {&level.Fields, cached};
+    return *cached;
+}
+
+// The columns of a level whose fields an earlier apply had too are those it
+// worked out; the others are worked out now.
+TDocumentProvider::DeltaColumns& TDocumentProvider::KnownColumns(const kv::TProviderLevel& level) {
+    const auto depth = static_cast<std::size_t>(level.Depth());
+    for (const std::unique_ptr<DeltaColumns>& known : knownColumns_)
+        if (known->depth == depth && known->fields == level.Fields)
+            return *known;
     const Level& l = LevelOf(level);
     auto columns = std::make_unique<DeltaColumns>();
+    columns->depth = depth;
+    columns->fields = level.Fields;
     for (std::size_t i = 0; i < level.Fields.size(); ++i) {
         const kv::TFieldDesc& f = level.Fields[i];
         if (f.DataType == TFieldType::ftDataSet)
@@ -472,9 +485,8 @@ TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
     if (l.hasFlag)
         if (const int i = kv::FindFieldDesc(level.Fields, "FLAG"); i >= 0)
             columns->flag = static_cast<std::size_t>(i);
-    cached = std::move(columns);
-    lastColumns_ = {&level.Fields, cached.get()};
-    return *cached;
+    knownColumns_.push_back(std::move(columns));
+    return *knownColumns_.back();
 }
 
 void TDocumentProvider::ReadLiteralDefaults(const kv::TProviderLevel& level, const Level& l,
@@ -565,6 +577,11 @@ void TDocumentProvider::BeginResolve() {
     savedKeys_.clear();
     deltaColumns_.clear();
     lastColumns_ = {};
+    // Field lists seen so far stay known, unless clients keep sending new ones.
+    if (knownColumns_.size() > MaxKnownColumns)
+        knownColumns_.clear();
+    for (const std::unique_ptr<DeltaColumns>& known : knownColumns_)
+        known->defaultsTold = false;
     newDocumentNo_.reset();
     transaction_.emplace(Session().Writer());
 }

@@ -497,7 +497,12 @@ struct TRowStore {
                 continue;
             pr.Status = e ? e->Status : usUnmodified;
             pr.RowId = row->id;
-            pr.Values = e && e->Status == usDeleted ? e->Original : Values(*row);
+            // Two statements, not a conditional: that would make a const temporary of
+            // the values and copy them a second time.
+            if (e && e->Status == usDeleted)
+                pr.Values = e->Original;
+            else
+                pr.Values = Values(*row);
             for (int c : lvl.dataSetColumns)
                 if (static_cast<std::size_t>(c) < pr.Values.size())
                     pr.Values[static_cast<std::size_t>(c)] = Variant();
