@@ -22,6 +22,13 @@ bool SameNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return out;
+}
+
 // Counts the trailing digits of `number` up by one; false when there are none or
 // they would overflow their width.
 bool IncrementNumber(std::string& number) {
@@ -109,6 +116,35 @@ std::vector<std::string> LiteralDefaults(const Database& db, const std::string& 
     return defaults;
 }
 
+// Binds `value` as BindVariant does, but a code-page text that is plain ASCII (the
+// same bytes in UTF-8) without copying it: `value` must outlive the statement's
+// run, after which a TViewBindings clears the bindings.
+void BindRowValue(Statement& st, int index, const kv::Variant& value0, int codePage) {
+    const kv::Variant& value = kv::VarDeref(value0);
+    if (kv::VarType(value) == kv::varString) {
+        const kv::AnsiString& text = kv::detail::VariantAccess::Str(value);
+        if (std::all_of(text.begin(), text.end(),
+                        [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+            st.BindView(index, text);
+            return;
+        }
+    }
+    BindVariant(st, index, value, codePage);
+}
+
+// Clears the bindings of a statement whose texts were bound as views, when the
+// run that reads them ends (or fails), so that no binding outlives its values.
+class TViewBindings {
+public:
+    explicit TViewBindings(Statement& st) : st_(st) {}
+    ~TViewBindings() { st_.ClearBindings(); }
+    TViewBindings(const TViewBindings&) = delete;
+    TViewBindings& operator=(const TViewBindings&) = delete;
+
+private:
+    Statement& st_;
+};
+
 // "FROM <table>" followed by nothing but LEFT [OUTER] JOINs: every row of the
 // table is a row of the select once (the joins being lookups by key).
 bool OnlyLookupJoins(std::string_view from, std::string_view table) {
@@ -171,11 +207,17 @@ struct TDocumentProvider::Level {
     kv::TFieldDescs returnedFields;
     std::vector<std::size_t> returnedDeltaFields;
 
-    int TableColumnIndex(std::string_view name) const {
+    // The table column of each upper-case name (the first of equal ones).
+    std::unordered_map<std::string, std::size_t> columnIndex;
+
+    void SetTableColumns(std::vector<std::string> names) {
+        tableColumns = std::move(names);
         for (std::size_t i = 0; i < tableColumns.size(); ++i)
-            if (SameNoCase(tableColumns[i], name))
-                return static_cast<int>(i);
-        return -1;
+            columnIndex.emplace(UpperCase(tableColumns[i]), i);
+    }
+    int TableColumnIndex(std::string_view name) const {
+        const auto it = columnIndex.find(UpperCase(name));
+        return it == columnIndex.end() ? -1 : static_cast<int>(it->second);
     }
     const std::string* TableColumn(std::string_view name) const {
         const int i = TableColumnIndex(name);
@@ -222,6 +264,8 @@ struct TDocumentProvider::DeltaColumns {
         // The column's literal default, read as the field's type.
         std::optional<kv::Variant> literalDefault;
     };
+    std::size_t depth = 0;         // the level
+    kv::TFieldDescs fields;        // the delta level's fields these were made for
     std::vector<Column> stored;    // in the order of the table's columns
     std::vector<std::size_t> keys; // delta field of each key
     std::optional<std::size_t> flag;
@@ -246,8 +290,10 @@ TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
         level->parts = SplitSelect(src.Select);
 
         Statement table = reader.Prepare("SELECT * FROM " + src.Table);
+        std::vector<std::string> names;
         for (int i = 0; i < table.ColumnCount(); ++i)
-            level->tableColumns.push_back(table.ColumnName(i));
+            names.push_back(table.ColumnName(i));
+        level->SetTableColumns(std::move(names));
         level->literalDefaults = LiteralDefaults(session.Writer(), src.Table, level->tableColumns);
         level->hasFlag = level->TableColumn("FLAG") != nullptr;
 
@@ -395,13 +441,24 @@ const TDocumentProvider::DeltaColumns&
 TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
     if (lastColumns_.first == &level.Fields)
         return *lastColumns_.second;
-    std::unique_ptr<DeltaColumns>& cached = deltaColumns_[&level.Fields];
-    if (cached) {
-        lastColumns_ = {&level.Fields, cached.get()};
-        return *cached;
-    }
+    DeltaColumns*& cached = deltaColumns_[&level.Fields];
+    if (!cached)
+        cached = &KnownColumns(level);
+    lastColumns_ = {&level.Fields, cached};
+    return *cached;
+}
+
+// The columns of a level whose fields an earlier apply had too are those it
+// worked out; the others are worked out now.
+TDocumentProvider::DeltaColumns& TDocumentProvider::KnownColumns(const kv::TProviderLevel& level) {
+    const auto depth = static_cast<std::size_t>(level.Depth());
+    for (const std::unique_ptr<DeltaColumns>& known : knownColumns_)
+        if (known->depth == depth && known->fields == level.Fields)
+            return *known;
     const Level& l = LevelOf(level);
     auto columns = std::make_unique<DeltaColumns>();
+    columns->depth = depth;
+    columns->fields = level.Fields;
     for (std::size_t i = 0; i < level.Fields.size(); ++i) {
         const kv::TFieldDesc& f = level.Fields[i];
         if (f.DataType == TFieldType::ftDataSet)
@@ -428,9 +485,8 @@ TDocumentProvider::ColumnsOf(const kv::TProviderLevel& level) {
     if (l.hasFlag)
         if (const int i = kv::FindFieldDesc(level.Fields, "FLAG"); i >= 0)
             columns->flag = static_cast<std::size_t>(i);
-    cached = std::move(columns);
-    lastColumns_ = {&level.Fields, cached.get()};
-    return *cached;
+    knownColumns_.push_back(std::move(columns));
+    return *knownColumns_.back();
 }
 
 void TDocumentProvider::ReadLiteralDefaults(const kv::TProviderLevel& level, const Level& l,
@@ -466,15 +522,14 @@ Statement& TDocumentProvider::Cached(const std::string& sql) {
     return it->second;
 }
 
-std::vector<kv::Variant> TDocumentProvider::EffectiveKeys(const kv::TProviderLevel& level,
-                                                          const kv::TPacketRow& row) {
+void TDocumentProvider::EffectiveKeys(const kv::TProviderLevel& level, const kv::TPacketRow& row,
+                                      std::vector<kv::Variant>& keys) {
     const DeltaColumns& c = ColumnsOf(level);
-    std::vector<kv::Variant> keys;
-    keys.reserve(c.keys.size());
-    for (std::size_t field : c.keys)
-        keys.push_back(row.Values.at(field));
+    keys.resize(c.keys.size());
+    for (std::size_t k = 0; k < c.keys.size(); ++k)
+        keys[k] = row.Values.at(c.keys[k]);
     if (!level.Master || !level.MasterRow)
-        return keys;
+        return;
     const std::size_t linkCount = LevelOf(level).linkCount;
     if (auto it = savedKeys_.find(level.MasterRow); it != savedKeys_.end()) {
         const std::vector<kv::Variant>& master = it->second;
@@ -485,7 +540,6 @@ std::vector<kv::Variant> TDocumentProvider::EffectiveKeys(const kv::TProviderLev
         for (std::size_t k = 0; k < std::min({linkCount, master.size(), keys.size()}); ++k)
             keys[k] = level.MasterRow->Values.at(master[k]);
     }
-    return keys;
 }
 
 std::string TDocumentProvider::Context(const Level& level,
@@ -523,6 +577,11 @@ void TDocumentProvider::BeginResolve() {
     savedKeys_.clear();
     deltaColumns_.clear();
     lastColumns_ = {};
+    // Field lists seen so far stay known, unless clients keep sending new ones.
+    if (knownColumns_.size() > MaxKnownColumns)
+        knownColumns_.clear();
+    for (const std::unique_ptr<DeltaColumns>& known : knownColumns_)
+        known->defaultsTold = false;
     newDocumentNo_.reset();
     transaction_.emplace(Session().Writer());
 }
@@ -560,7 +619,8 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     Level& level = LevelOf(row.Level);
     const DeltaColumns& c = ColumnsOf(row.Level);
     const int codePage = Session().CodePage();
-    std::vector<kv::Variant> keys = EffectiveKeys(row.Level, row.Row);
+    std::vector<kv::Variant>& keys = keys_;
+    EffectiveKeys(row.Level, row.Row, keys);
     if (row.Level.Depth() == 0 && Session().AutoNumbering())
         keys.back() = FreeNumber(level, keys);
 
@@ -590,8 +650,9 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     AsRowError([&] { return Context(level, keys); }, codePage,
                [&] {
                    Statement& st = level.Insert(Session().Writer());
+                   const TViewBindings views(st);
                    for (std::size_t i = 0; i < values.size(); ++i)
-                       BindVariant(st, static_cast<int>(i + 1), *values[i], codePage);
+                       BindRowValue(st, static_cast<int>(i + 1), *values[i], codePage);
                    if (!level.returnedFields.empty() && st.Step())
                        ReadRow(st, level.returnedFields, codePage, defaults);
                    st.Run();
@@ -601,7 +662,7 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     ReportStored(row, level, keys, defaults);
     // Rows below take their leading keys from this one as saved.
     if (!row.Row.Nested.empty())
-        savedKeys_[&row.Row] = std::move(keys);
+        savedKeys_[&row.Row] = keys;
 }
 
 void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& level,
@@ -655,13 +716,14 @@ void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {
     const auto context = [&] { return Context(level, keys); };
     AsRowError(context, codePage, [&] {
         Statement& st = Cached(sql);
+        const TViewBindings views(st);
         int index = 0;
         for (const kv::Variant* value : values)
-            BindVariant(st, ++index, *value, codePage);
+            BindRowValue(st, ++index, *value, codePage);
         for (const kv::Variant& key : keys)
-            BindVariant(st, ++index, key, codePage);
+            BindRowValue(st, ++index, key, codePage);
         if (c.flag)
-            BindVariant(st, ++index, row.Row.OldValue(*c.flag), codePage);
+            BindRowValue(st, ++index, row.Row.OldValue(*c.flag), codePage);
         changed = st.Run();
     });
     if (changed == 0)

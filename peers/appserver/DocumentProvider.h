@@ -83,12 +83,14 @@ private:
 
     Level& LevelOf(const kv::TProviderLevel& level);
     const DeltaColumns& ColumnsOf(const kv::TProviderLevel& level);
+    DeltaColumns& KnownColumns(const kv::TProviderLevel& level);
     void ReadLiteralDefaults(const kv::TProviderLevel& level, const Level& l,
                              DeltaColumns& columns);
     kv::TFieldDescs FieldsFrom(std::size_t depth) const;
     Statement& Cached(const std::string& sql);
-    std::vector<kv::Variant> EffectiveKeys(const kv::TProviderLevel& level,
-                                           const kv::TPacketRow& row);
+    // The keys `row` is stored under: its own, led by its master's as saved.
+    void EffectiveKeys(const kv::TProviderLevel& level, const kv::TPacketRow& row,
+                       std::vector<kv::Variant>& keys);
     kv::Variant FreeNumber(const Level& level, std::vector<kv::Variant> keys);
     std::string Context(const Level& level, const std::vector<kv::Variant>& keys) const;
     void DeleteBelow(std::size_t depth, const std::vector<kv::Variant>& keys);
@@ -111,9 +113,13 @@ private:
     // Resolving state (one ApplyUpdates).
     std::optional<Transaction> transaction_;
     std::unordered_map<std::string, Statement> statements_;
-    std::unordered_map<const kv::TFieldDescs*, std::unique_ptr<DeltaColumns>> deltaColumns_;
+    std::unordered_map<const kv::TFieldDescs*, DeltaColumns*> deltaColumns_;
+    // How the field lists of earlier deltas map onto the tables, kept between applies.
+    static constexpr std::size_t MaxKnownColumns = 16;
+    std::vector<std::unique_ptr<DeltaColumns>> knownColumns_;
     std::pair<const kv::TFieldDescs*, DeltaColumns*> lastColumns_{}; // the one found last
     std::map<const kv::TPacketRow*, std::vector<kv::Variant>> savedKeys_;
+    std::vector<kv::Variant> keys_; // the keys of the row being inserted
     std::optional<std::string> newDocumentNo_;
 };
 

@@ -283,6 +283,12 @@ Statement& Statement::Bind(int index, std::string_view text) {
     return *this;
 }
 
+Statement& Statement::BindView(int index, std::string_view text) {
+    const char* data = text.data() ? text.data() : "";
+    Check(sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8));
+    return *this;
+}
+
 Statement& Statement::BindBlob(int index, std::string_view bytes) {
     // A zero-length BLOB, not NULL, for no bytes.
     Check(sqlite3_bind_blob64(stmt_, index, bytes.data() ? bytes.data() : "", bytes.size(),

@@ -55,6 +55,10 @@ public:
     Statement& Bind(int index, std::nullptr_t);
     Statement& Bind(int index, double value);
     Statement& Bind(int index, std::string_view text);
+    // Binds a text without copying it. The bytes must stay alive and unchanged for
+    // as long as the statement may read them: until it is bound again at `index`
+    // or its bindings are cleared (a reset keeps them).
+    Statement& BindView(int index, std::string_view text);
     Statement& Bind(int index, const char* text) {
         return text ? Bind(index, std::string_view(text)) : Bind(index, nullptr);
     }

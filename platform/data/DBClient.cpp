@@ -497,7 +497,12 @@ struct TRowStore {
                 continue;
             pr.Status = e ? e->Status : usUnmodified;
             pr.RowId = row->id;
-            pr.Values = e && e->Status == usDeleted ? e->Original : Values(*row);
+            // Two statements, not a conditional: that would make a const temporary of
+            // the values and copy them a second time.
+            if (e && e->Status == usDeleted)
+                pr.Values = e->Original;
+            else
+                pr.Values = Values(*row);
             for (int c : lvl.dataSetColumns)
                 if (static_cast<std::size_t>(c) < pr.Values.size())
                     pr.Values[static_cast<std::size_t>(c)] = Variant();
@@ -1783,13 +1788,15 @@ private:
                            const TLevelDefault* defaults, const TPacketRow* report) {
         const TLevel* level = row.owner ? row.owner->level : nullptr;
         std::vector<Variant>& values = store.Hold(row);
+        // A field the row holds Empty was sent Empty (nothing sets a field Empty), so
+        // only one set since (by a reconcile handler) needs a look at what was sent.
         if (defaults)
             for (const auto& [i, value] : *defaults) {
-                if (i >= values.size() || i >= sent.Values.size() || !VarIsEmpty(sent.Values[i]))
+                if (i >= values.size() || i >= sent.Values.size())
                     continue;
                 if (values[i].VarType() == varEmpty)
                     std::construct_at(&values[i], value); // nothing to release: copied in place
-                else
+                else if (VarIsEmpty(sent.Values[i]))
                     values[i] = value;
             }
         if (report) {

@@ -109,6 +109,23 @@ TEST(Statement, QuotesInBoundValuesStayData) {
     EXPECT_EQ(find.Text(0), "S001");
 }
 
+TEST(Statement, TextsBoundAsViewsAreExactlyTheirBytes) {
+    DemoFile demo;
+    Database db(demo.path());
+    // A view into a longer buffer (no terminator after it) and an empty view: the
+    // first is the bytes it spans, the second '' and not NULL.
+    const std::string buffer = "UNITS-AND-MORE";
+    Statement insert = db.Prepare("INSERT INTO CMSMU (MU001, MU002) VALUES (?, ?)");
+    insert.BindView(1, std::string_view(buffer).substr(0, 5)).BindView(2, std::string_view());
+    insert.Run();
+    Statement find = db.Prepare("SELECT MU002 FROM CMSMU WHERE MU001 = ?");
+    EXPECT_THROW(find.BindView(2, "x"), ESqlError);
+    find.BindView(1, "UNITS");
+    ASSERT_TRUE(find.Step());
+    EXPECT_EQ(find.Type(0), ColumnType::Text);
+    EXPECT_EQ(find.Text(0), "");
+}
+
 TEST(Statement, TypedColumnsAndDeclaredSizes) {
     DemoFile demo;
     Database db(demo.path());
