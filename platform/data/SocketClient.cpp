@@ -42,7 +42,7 @@ void TSocketTransport::Greet(const AnsiString& secret) {
     std::lock_guard call(callMutex_);
     wire::TFrameWriter w(wire::FrameKind::Hello);
     w.Text(secret);
-    const std::string answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
+    const std::string& answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
     try {
         if (wire::KindOf(answer) == wire::FrameKind::Error)
             throw ESocketError("The server refused the connection: " +
@@ -87,15 +87,22 @@ void TSocketTransport::Release(std::uint32_t objectId) noexcept {
     }
 }
 
+void TSocketTransport::TrimBuffers() noexcept {
+    if (request_.capacity() > wire::KeptBufferSize)
+        request_ = std::string();
+    if (answer_.capacity() > wire::KeptBufferSize)
+        answer_ = std::string();
+}
+
 void TSocketTransport::Drop() noexcept {
     std::lock_guard state(stateMutex_);
     socket_.Close();
     releases_.clear();
 }
 
-std::string TSocketTransport::Exchange(const std::string& frame) {
+const std::string& TSocketTransport::Exchange(std::string_view frame) {
     const sock::Deadline deadline = sock::DeadlineIn(options_.CallTimeoutMs);
-    std::string out;
+    std::string releases;
     {
         std::lock_guard state(stateMutex_);
         if (!socket_.Valid())
@@ -103,19 +110,17 @@ std::string TSocketTransport::Exchange(const std::string& frame) {
         for (std::uint32_t id : releases_) {
             wire::TFrameWriter w(wire::FrameKind::Release);
             w.U32(id);
-            out += std::move(w).Finish(options_.MaxFrameSize);
+            releases += std::move(w).Finish(options_.MaxFrameSize);
         }
         releases_.clear();
     }
     try {
-        if (!out.empty())
-            sock::SendAll(socket_, out, deadline);
-        sock::SendAll(socket_, frame, deadline);
-        std::string answer;
-        switch (sock::ReceiveFrame(socket_, answer, options_.MaxFrameSize, deadline,
+        std::string_view parts[] = {releases, frame};
+        sock::SendAll(socket_, parts, deadline);
+        switch (sock::ReceiveFrame(socket_, answer_, options_.MaxFrameSize, deadline,
                                    options_.CallTimeoutMs)) {
         case sock::ReceiveResult::Frame:
-            return answer;
+            return answer_;
         case sock::ReceiveResult::Idle:
             throw ESocketError("Timed out receiving");
         default:
@@ -135,7 +140,7 @@ std::string TSocketTransport::CallFrame(std::uint32_t objectId, const AnsiString
             throw EOleError("A local object cannot be passed over the socket connection");
         return remote->Id();
     };
-    wire::TFrameWriter w(wire::FrameKind::Call);
+    wire::TFrameWriter w(wire::FrameKind::Call, std::move(request_));
     w.U32(objectId);
     w.U8(static_cast<std::uint8_t>(kind));
     w.Text(name);
@@ -161,8 +166,8 @@ Variant TSocketTransport::FromWire(wire::TWireValue&& v) {
 Variant TSocketTransport::Invoke(std::uint32_t objectId, const AnsiString& name, DispatchKind kind,
                                  std::span<Variant> args) {
     std::lock_guard call(callMutex_);
-    const std::string frame = CallFrame(objectId, name, kind, args);
-    const std::string answer = Exchange(frame);
+    request_ = CallFrame(objectId, name, kind, args);
+    const std::string& answer = Exchange(request_);
     wire::TReplyMessage reply;
     try {
         if (wire::KindOf(answer) == wire::FrameKind::Error)
@@ -176,6 +181,7 @@ Variant TSocketTransport::Invoke(std::uint32_t objectId, const AnsiString& name,
         Drop();
         throw;
     }
+    TrimBuffers();
     for (auto& [index, value] : reply.outArgs)
         args[index] = FromWire(std::move(value));
     return FromWire(std::move(reply.result));
@@ -185,7 +191,7 @@ DispatchPtr TSocketTransport::Open(const AnsiString& serverName) {
     std::lock_guard call(callMutex_);
     wire::TFrameWriter w(wire::FrameKind::Open);
     w.Text(serverName);
-    const std::string answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
+    const std::string& answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
     wire::TReplyMessage reply;
     try {
         if (wire::KindOf(answer) == wire::FrameKind::Error)

@@ -87,7 +87,9 @@ private:
 
 } // namespace
 
-TFrameWriter::TFrameWriter(FrameKind kind) {
+TFrameWriter::TFrameWriter(FrameKind kind) : TFrameWriter(kind, std::string()) {}
+
+TFrameWriter::TFrameWriter(FrameKind kind, std::string buffer) : out_(std::move(buffer)) {
     out_.assign(4, '\0');
     out_.push_back(static_cast<char>(kind));
 }
