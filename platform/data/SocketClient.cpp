@@ -42,7 +42,7 @@ void TSocketTransport::Greet(const AnsiString& secret) {
     std::lock_guard call(callMutex_);
     wire::TFrameWriter w(wire::FrameKind::Hello);
     w.Text(secret);
-    const std::string& answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
+    const std::string answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
     try {
         if (wire::KindOf(answer) == wire::FrameKind::Error)
             throw ESocketError("The server refused the connection: " +
@@ -87,20 +87,13 @@ void TSocketTransport::Release(std::uint32_t objectId) noexcept {
     }
 }
 
-void TSocketTransport::TrimBuffers() noexcept {
-    if (request_.capacity() > wire::KeptBufferSize)
-        request_ = std::string();
-    if (answer_.capacity() > wire::KeptBufferSize)
-        answer_ = std::string();
-}
-
 void TSocketTransport::Drop() noexcept {
     std::lock_guard state(stateMutex_);
     socket_.Close();
     releases_.clear();
 }
 
-const std::string& TSocketTransport::Exchange(std::string_view frame) {
+std::string TSocketTransport::Exchange(std::string_view frame) {
     const sock::Deadline deadline = sock::DeadlineIn(options_.CallTimeoutMs);
     std::string releases;
     {
@@ -117,10 +110,11 @@ const std::string& TSocketTransport::Exchange(std::string_view frame) {
     try {
         std::string_view parts[] = {releases, frame};
         sock::SendAll(socket_, parts, deadline);
-        switch (sock::ReceiveFrame(socket_, answer_, options_.MaxFrameSize, deadline,
+        std::string answer;
+        switch (sock::ReceiveFrame(socket_, answer, options_.MaxFrameSize, deadline,
                                    options_.CallTimeoutMs)) {
         case sock::ReceiveResult::Frame:
-            return answer_;
+            return answer;
         case sock::ReceiveResult::Idle:
             throw ESocketError("Timed out receiving");
         default:
@@ -140,7 +134,7 @@ std::string TSocketTransport::CallFrame(std::uint32_t objectId, const AnsiString
             throw EOleError("A local object cannot be passed over the socket connection");
         return remote->Id();
     };
-    wire::TFrameWriter w(wire::FrameKind::Call, std::move(request_));
+    wire::TFrameWriter w(wire::FrameKind::Call);
     w.U32(objectId);
     w.U8(static_cast<std::uint8_t>(kind));
     w.Text(name);
@@ -166,8 +160,7 @@ Variant TSocketTransport::FromWire(wire::TWireValue&& v) {
 Variant TSocketTransport::Invoke(std::uint32_t objectId, const AnsiString& name, DispatchKind kind,
                                  std::span<Variant> args) {
     std::lock_guard call(callMutex_);
-    request_ = CallFrame(objectId, name, kind, args);
-    const std::string& answer = Exchange(request_);
+    const std::string answer = Exchange(CallFrame(objectId, name, kind, args));
     wire::TReplyMessage reply;
     try {
         if (wire::KindOf(answer) == wire::FrameKind::Error)
@@ -181,7 +174,6 @@ Variant TSocketTransport::Invoke(std::uint32_t objectId, const AnsiString& name,
         Drop();
         throw;
     }
-    TrimBuffers();
     for (auto& [index, value] : reply.outArgs)
         args[index] = FromWire(std::move(value));
     return FromWire(std::move(reply.result));
@@ -191,7 +183,7 @@ DispatchPtr TSocketTransport::Open(const AnsiString& serverName) {
     std::lock_guard call(callMutex_);
     wire::TFrameWriter w(wire::FrameKind::Open);
     w.Text(serverName);
-    const std::string& answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
+    const std::string answer = Exchange(std::move(w).Finish(options_.MaxFrameSize));
     wire::TReplyMessage reply;
     try {
         if (wire::KindOf(answer) == wire::FrameKind::Error)

@@ -77,12 +77,10 @@ private:
                           std::span<Variant> args);
     // Sends the Hello frame with the secret and reads the server's answer.
     void Greet(const AnsiString& secret);
-    // Sends a frame (after the pending releases, in one write) and reads the answer,
-    // valid until the next exchange; the caller holds callMutex_.
-    const std::string& Exchange(std::string_view frame);
+    // Sends a frame (after the pending releases, in one write) and reads the answer;
+    // the caller holds callMutex_.
+    std::string Exchange(std::string_view frame);
     Variant FromWire(wire::TWireValue&& v);
-    // Gives back the kept buffers when a call grew them beyond the usual.
-    void TrimBuffers() noexcept;
     // Closes the socket after a transport failure (the caller holds callMutex_).
     void Drop() noexcept;
 
@@ -91,10 +89,6 @@ private:
     sock::TSocketHandle socket_;
     mutable std::mutex stateMutex_; // guards the socket's validity and the releases
     std::vector<std::uint32_t> releases_;
-    // Kept from call to call (under callMutex_), so that a large message costs no
-    // new allocation each time.
-    std::string request_;
-    std::string answer_;
 };
 
 // A connection to one server object over TCP, or an in-process object handed in.

@@ -87,9 +87,7 @@ private:
 
 } // namespace
 
-TFrameWriter::TFrameWriter(FrameKind kind) : TFrameWriter(kind, std::string()) {}
-
-TFrameWriter::TFrameWriter(FrameKind kind, std::string buffer) : out_(std::move(buffer)) {
+TFrameWriter::TFrameWriter(FrameKind kind) {
     out_.assign(4, '\0');
     out_.push_back(static_cast<char>(kind));
 }

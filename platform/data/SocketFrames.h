@@ -33,8 +33,6 @@
 namespace kv::wire {
 
 inline constexpr std::size_t DefaultMaxFrameSize = std::size_t{256} << 20;
-// The largest buffer either side keeps from one message to the next.
-inline constexpr std::size_t KeptBufferSize = std::size_t{16} << 20;
 
 enum class FrameKind : std::uint8_t { Open = 1, Call, Reply, Error, Release, Hello };
 
@@ -69,8 +67,6 @@ public:
     using ObjectIdOf = std::function<std::uint32_t(const DispatchPtr&)>;
 
     explicit TFrameWriter(FrameKind kind);
-    // Writes into `buffer`, whose contents are dropped and whose storage is reused.
-    TFrameWriter(FrameKind kind, std::string buffer);
     void U8(std::uint8_t v);
     void U32(std::uint32_t v);
     void Text(std::string_view s);

@@ -150,12 +150,7 @@ private:
             default:
                 return;
             }
-            std::string reply = Handle(frame);
-            Send(reply);
-            if (reply.capacity() <= wire::KeptBufferSize)
-                replyBuffer_ = std::move(reply);
-            if (frame.capacity() > wire::KeptBufferSize)
-                frame = std::string();
+            Send(Handle(frame));
         }
     }
 
@@ -305,7 +300,7 @@ private:
     std::string Reply(const Variant& result, const std::vector<Variant>& before,
                       const std::vector<Variant>& after) {
         const auto idOf = [this](const DispatchPtr& d) { return Register(d); };
-        wire::TFrameWriter w(wire::FrameKind::Reply, std::move(replyBuffer_));
+        wire::TFrameWriter w(wire::FrameKind::Reply);
         w.Value(result, idOf);
         std::vector<std::uint32_t> changed;
         for (std::size_t i = 0; i < after.size(); ++i)
@@ -329,8 +324,6 @@ private:
     std::unordered_map<std::uint32_t, Entry> objects_;
     std::unordered_map<const IDispatch*, std::uint32_t> ids_;
     std::uint32_t nextId_ = 1;
-    // The last reply's storage, reused by the next (the connection's thread only).
-    std::string replyBuffer_;
 };
 
 TSocketServer::TSocketServer(TSocketServerOptions options) : options_(std::move(options)) {}
