@@ -350,6 +350,34 @@ void BM_SaveDocument_Socket(benchmark::State& state) {
     SaveDocument(state, true);
 }
 
+// What the socket adds to a save: the same document applied over the loopback
+// socket, timed beside its in-process apply on the same database.
+void BM_SaveDocument_SocketOverInProcess(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const auto& path = GrownDatabase(1000);
+    TBenchServer local(path, false);
+    TBenchServer remote(path, true);
+    DocumentDataSets inProcess(local.App());
+    DocumentDataSets overSocket(remote.App());
+    RemoveDocument(path);
+    RunPaired(
+        state,
+        [&] {
+            if (inProcess.Save(lines) != 0)
+                state.SkipWithError("save failed");
+        },
+        [&] {
+            if (overSocket.Save(lines) != 0)
+                state.SkipWithError("save failed");
+        },
+        [&] {
+            RemoveDocument(path);
+            inProcess.Reopen();
+            overSocket.Reopen();
+        });
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
 // Appending and posting lines only: the time per line stays the same however
 // many lines the document already has.
 void BM_PostLines(benchmark::State& state) {
@@ -393,6 +421,11 @@ BENCHMARK(BM_SaveDocument_InProcess)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", kvbench::Smallest);
 BENCHMARK(BM_SaveDocument_Socket)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
+BENCHMARK(BM_SaveDocument_SocketOverInProcess)
     ->Arg(1000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -93,9 +93,9 @@ void TSocketTransport::Drop() noexcept {
     releases_.clear();
 }
 
-std::string TSocketTransport::Exchange(const std::string& frame) {
+std::string TSocketTransport::Exchange(std::string_view frame) {
     const sock::Deadline deadline = sock::DeadlineIn(options_.CallTimeoutMs);
-    std::string out;
+    std::string releases;
     {
         std::lock_guard state(stateMutex_);
         if (!socket_.Valid())
@@ -103,14 +103,13 @@ std::string TSocketTransport::Exchange(const std::string& frame) {
         for (std::uint32_t id : releases_) {
             wire::TFrameWriter w(wire::FrameKind::Release);
             w.U32(id);
-            out += std::move(w).Finish(options_.MaxFrameSize);
+            releases += std::move(w).Finish(options_.MaxFrameSize);
         }
         releases_.clear();
     }
     try {
-        if (!out.empty())
-            sock::SendAll(socket_, out, deadline);
-        sock::SendAll(socket_, frame, deadline);
+        std::string_view parts[] = {releases, frame};
+        sock::SendAll(socket_, parts, deadline);
         std::string answer;
         switch (sock::ReceiveFrame(socket_, answer, options_.MaxFrameSize, deadline,
                                    options_.CallTimeoutMs)) {
@@ -161,8 +160,7 @@ Variant TSocketTransport::FromWire(wire::TWireValue&& v) {
 Variant TSocketTransport::Invoke(std::uint32_t objectId, const AnsiString& name, DispatchKind kind,
                                  std::span<Variant> args) {
     std::lock_guard call(callMutex_);
-    const std::string frame = CallFrame(objectId, name, kind, args);
-    const std::string answer = Exchange(frame);
+    const std::string answer = Exchange(CallFrame(objectId, name, kind, args));
     wire::TReplyMessage reply;
     try {
         if (wire::KindOf(answer) == wire::FrameKind::Error)

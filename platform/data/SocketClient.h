@@ -77,8 +77,9 @@ private:
                           std::span<Variant> args);
     // Sends the Hello frame with the secret and reads the server's answer.
     void Greet(const AnsiString& secret);
-    // Sends a frame (after the pending releases) and reads the answer; the caller holds callMutex_.
-    std::string Exchange(const std::string& frame);
+    // Sends a frame (after the pending releases, in one write) and reads the answer;
+    // the caller holds callMutex_.
+    std::string Exchange(std::string_view frame);
     Variant FromWire(wire::TWireValue&& v);
     // Closes the socket after a transport failure (the caller holds callMutex_).
     void Drop() noexcept;

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace kv::sock {
@@ -193,11 +194,28 @@ void TWakeSignal::Raise() noexcept {
     [[maybe_unused]] const auto written = ::write(handle_.Fd(), &one, sizeof one);
 }
 
-void SendAll(const TSocketHandle& socket, std::string_view data, const Deadline& deadline) {
-    while (!data.empty()) {
-        const ssize_t n = ::send(socket.Fd(), data.data(), data.size(), MSG_NOSIGNAL);
+void SendAll(const TSocketHandle& socket, std::span<std::string_view> parts,
+             const Deadline& deadline) {
+    constexpr std::size_t kMaxParts = 16;
+    while (!parts.empty() && parts.front().empty())
+        parts = parts.subspan(1);
+    while (!parts.empty()) {
+        iovec iov[kMaxParts];
+        const std::size_t count = std::min(parts.size(), kMaxParts);
+        for (std::size_t i = 0; i < count; ++i)
+            iov[i] = {const_cast<char*>(parts[i].data()), parts[i].size()};
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = count;
+        const ssize_t n = ::sendmsg(socket.Fd(), &msg, MSG_NOSIGNAL);
         if (n > 0) {
-            data.remove_prefix(static_cast<std::size_t>(n));
+            auto sent = static_cast<std::size_t>(n);
+            while (!parts.empty() && sent >= parts.front().size()) {
+                sent -= parts.front().size();
+                parts = parts.subspan(1);
+            }
+            if (!parts.empty())
+                parts.front().remove_prefix(sent);
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -209,37 +227,46 @@ void SendAll(const TSocketHandle& socket, std::string_view data, const Deadline&
     }
 }
 
+void SendAll(const TSocketHandle& socket, std::string_view data, const Deadline& deadline) {
+    SendAll(socket, std::span<std::string_view>(&data, 1), deadline);
+}
+
 namespace {
 
 enum class ReadResult { Done, Closed, Woken, Idle };
 
-// Reads exactly `n` bytes into `out` (appending). `first` waits for the first
-// byte, `rest` for the others once it has arrived.
-ReadResult ReadExactly(const TSocketHandle& socket, std::size_t n, std::string& out,
-                       const Deadline& first, int restMs, int wakeFd) {
-    char buf[64 * 1024];
-    Deadline deadline = first;
+// Where a frame's read stands: the deadline of the next wait, and whether a byte
+// has arrived (from then on the deadline is `restMs` from that byte, and waking
+// no longer interrupts).
+struct TReadState {
+    Deadline deadline;
+    int restMs = 0;
+    int wakeFd = -1;
     bool started = false;
-    while (n > 0) {
-        const ssize_t got = ::recv(socket.Fd(), buf, std::min(n, sizeof buf), 0);
-        if (got > 0) {
-            out.append(buf, static_cast<std::size_t>(got));
-            n -= static_cast<std::size_t>(got);
-            if (!started) {
-                started = true;
-                deadline = DeadlineIn(restMs);
+};
+
+// Fills dst[got, n) from the socket, advancing `got`.
+ReadResult ReadExactly(const TSocketHandle& socket, char* dst, std::size_t n, std::size_t& got,
+                       TReadState& state) {
+    while (got < n) {
+        const ssize_t count = ::recv(socket.Fd(), dst + got, n - got, 0);
+        if (count > 0) {
+            got += static_cast<std::size_t>(count);
+            if (!state.started) {
+                state.started = true;
+                state.deadline = DeadlineIn(state.restMs);
             }
             continue;
         }
-        if (got == 0)
+        if (count == 0)
             return ReadResult::Closed;
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             Fail("Receiving failed", errno);
-        switch (WaitFor(socket.Fd(), POLLIN, deadline, started ? -1 : wakeFd)) {
+        switch (WaitFor(socket.Fd(), POLLIN, state.deadline, state.started ? -1 : state.wakeFd)) {
         case Wait::TimedOut:
-            if (!started && out.empty())
+            if (!state.started)
                 return ReadResult::Idle;
             throw ESocketError("Timed out receiving");
         case Wait::Woken:
@@ -251,14 +278,42 @@ ReadResult ReadExactly(const TSocketHandle& socket, std::size_t n, std::string& 
     return ReadResult::Done;
 }
 
+// The storage a frame body may take before its bytes arrive; beyond it, the
+// storage grows with what has arrived, so a length that lies costs no more
+// memory than the bytes really sent.
+constexpr std::size_t kFirstChunk = std::size_t{1} << 20;
+
+// Reads a body of `length` bytes straight into `frame` (whose storage a previous
+// frame may have left large enough already).
+ReadResult ReadBody(const TSocketHandle& socket, std::string& frame, std::size_t length,
+                    int restMs) {
+    TReadState state{DeadlineIn(restMs), restMs};
+    std::size_t got = 0;
+    while (got < length) {
+        const std::size_t room = std::min(length, got + std::max(got, kFirstChunk));
+        if (frame.size() < room && (got == 0 || frame.size() <= got))
+            frame.resize(room);
+        const std::size_t chunk = std::min(frame.size(), length);
+        const ReadResult r = ReadExactly(socket, frame.data(), chunk, got, state);
+        if (r != ReadResult::Done) {
+            frame.clear();
+            return r;
+        }
+    }
+    frame.resize(length);
+    return ReadResult::Done;
+}
+
 } // namespace
 
 ReceiveResult ReceiveFrame(const TSocketHandle& socket, std::string& frame, std::size_t maxFrame,
                            const Deadline& idle, int restMs, int wakeFd) {
-    std::string header;
-    switch (ReadExactly(socket, 4, header, idle, restMs, wakeFd)) {
+    char header[4];
+    std::size_t got = 0;
+    TReadState state{idle, restMs, wakeFd};
+    switch (ReadExactly(socket, header, sizeof header, got, state)) {
     case ReadResult::Closed:
-        if (header.empty())
+        if (got == 0)
             return ReceiveResult::Closed;
         throw ESocketError("Connection closed inside a frame");
     case ReadResult::Woken:
@@ -269,15 +324,13 @@ ReceiveResult ReceiveFrame(const TSocketHandle& socket, std::string& frame, std:
         break;
     }
     std::uint32_t length = 0;
-    std::memcpy(&length, header.data(), 4);
+    std::memcpy(&length, header, 4);
     if (length == 0)
         throw ESocketError("Malformed frame: empty");
     if (length > maxFrame)
         throw ESocketError("Frame of " + std::to_string(length) + " bytes exceeds the limit of " +
                            std::to_string(maxFrame) + " bytes");
-    frame.clear();
-    frame.reserve(std::min<std::size_t>(length, 1 << 20));
-    switch (ReadExactly(socket, length, frame, DeadlineIn(restMs), restMs, -1)) {
+    switch (ReadBody(socket, frame, length, restMs)) {
     case ReadResult::Done:
         break;
     case ReadResult::Idle:

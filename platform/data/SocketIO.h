@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -70,16 +71,20 @@ private:
 
 // Writes all of `data` before the deadline.
 void SendAll(const TSocketHandle& socket, std::string_view data, const Deadline& deadline);
+// Writes the parts one after the other, gathered into as few system calls as the
+// socket takes (`parts` is used up as it goes).
+void SendAll(const TSocketHandle& socket, std::span<std::string_view> parts,
+             const Deadline& deadline);
 
 enum class ReceiveResult { Frame, Closed, Woken, Idle };
 
-// Reads one frame into `frame` (the bytes after the length). Waits for its first
-// byte until `idle` and for the rest until `rest` (measured from the first byte,
-// none: no limit). Returns Closed when the peer closed the connection between
-// frames, Woken when `wakeFd` (>= 0) was signalled while waiting for a frame,
-// Idle when no byte came before `idle`. ESocketError for a zero or oversized
-// length, a connection closed inside a frame, a frame that stalls or a socket
-// error.
+// Reads one frame into `frame` (the bytes after the length), straight into its
+// storage: a string kept from frame to frame takes each without a new allocation. Waits for its
+// first byte until `idle` and for the rest until `rest` (measured from the first byte, none: no
+// limit). Returns Closed when the peer closed the connection between frames, Woken when `wakeFd`
+// (>= 0) was signalled while waiting for a frame, Idle when no byte came before `idle`.
+// ESocketError for a zero or oversized length, a connection closed inside a frame, a frame that
+// stalls or a socket error.
 ReceiveResult ReceiveFrame(const TSocketHandle& socket, std::string& frame, std::size_t maxFrame,
                            const Deadline& idle, int restMs, int wakeFd = -1);
 

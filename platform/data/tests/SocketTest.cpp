@@ -13,7 +13,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 using namespace kv;
 using ::testing::HasSubstr;
@@ -463,4 +465,41 @@ TEST_F(SocketTest, ClientRejectsBrokenReplies) {
         client.Close();
         fake.get();
     }
+}
+
+// Frames of very different sizes sent in one gathered write (far more than the
+// socket buffer holds, so the write goes out in pieces) arrive whole and in order
+// in one string kept from frame to frame: a short frame after a long one reads
+// no byte of the next.
+TEST(SocketFraming, FramesOfAnySizeFollowOneAnotherThroughOneBuffer) {
+    sock::TSocketHandle listener = sock::ListenOn("127.0.0.1", 0);
+    sock::TSocketHandle sending = sock::ConnectTo("127.0.0.1", sock::LocalPort(listener), 5000);
+    sock::TSocketHandle receiving = sock::Accept(listener, -1);
+    ASSERT_TRUE(receiving.Valid());
+
+    const auto body = [](std::size_t size, char seed) {
+        std::string b(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            b[i] = static_cast<char>(seed + i * 7);
+        return b;
+    };
+    const std::vector<std::string> bodies = {body(3 << 20, 'a'), body(1, 'b'), body(700, 'c'),
+                                             body(5 << 20, 'd'), body(3, 'e')};
+    std::vector<std::string> frames;
+    std::vector<std::string_view> parts;
+    for (const std::string& b : bodies)
+        frames.push_back(Frame(b));
+    for (const std::string& f : frames)
+        parts.emplace_back(f);
+    auto sent = std::async(std::launch::async,
+                           [&] { sock::SendAll(sending, parts, sock::DeadlineIn(10000)); });
+
+    std::string frame;
+    for (const std::string& expected : bodies) {
+        ASSERT_EQ(sock::ReceiveFrame(receiving, frame, 8 << 20, sock::DeadlineIn(10000), 10000),
+                  sock::ReceiveResult::Frame);
+        EXPECT_TRUE(frame == expected)
+            << "a frame of " << expected.size() << " bytes came as " << frame.size();
+    }
+    sent.get();
 }
