@@ -192,7 +192,7 @@ void TKVForm::GetLangText(const AnsiString& PackageName, const AnsiString& TextI
     AnsiString d = DefaultText;
     if (ConvertDefault)
         d = VarToStr(KvConverter->ToUI(d));
-    Result = TKvLangController::GetLangMsg(LangController->DesignType, PackageName, TextId, d);
+    Result = LangController->LangMsg(PackageName, TextId, d);
 }
 
 int TKVForm::MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons) {

@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace vorx {
@@ -38,6 +42,14 @@ public:
         } catch (const Exception&) {
             file.doc_ = IniDocument();
         }
+        return file;
+    }
+
+    // The values of bytes read from a file; none (a missing or unreadable file) is empty.
+    static ConfigFile FromBytes(const std::optional<AnsiString>& bytes) {
+        ConfigFile file;
+        if (bytes)
+            file.doc_ = IniDocument(*bytes);
         return file;
     }
 
@@ -198,6 +210,126 @@ Variant BuildServerList(std::string_view addresses, int port) {
     return list;
 }
 
+// The bytes of a file given by its system path; none when it cannot be read.
+std::optional<AnsiString> FileBytes(const AnsiString& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return std::move(text).str();
+}
+
+// The system path of a configured file name; '' when it has none.
+AnsiString ResolvedOrEmpty(const AnsiString& configured) {
+    try {
+        return configured.empty() ? AnsiString() : ResolvePath(configured);
+    } catch (const Exception&) {
+        return AnsiString();
+    }
+}
+
+// Reads the client configuration into c; iniBytes: the configuration file's bytes
+// as they were parsed (none when the file was not read or could not be).
+bool ReadClient(TCalveroIniC& c, std::optional<AnsiString>& iniBytes) {
+    ResetCommon(c);
+    c.ClientPath.clear();
+    DeriveKinds(c);
+    if (!ReadMachineKey("ClientPath", c.ClientPath, c.ProfileType)) {
+        c.ErrorCode = ErrNoRegistryKey;
+        return false;
+    }
+    if (c.ClientPath.empty())
+        return false;
+    c.ClientPath = WithBackslash(c.ClientPath);
+    LocateIniFile(c, c.ClientPath, "CalveroC.ini");
+
+    const AnsiString iniPath = ResolvedOrEmpty(c.IniFileName);
+    iniBytes = iniPath.empty() ? std::nullopt : FileBytes(iniPath);
+    const ConfigFile ini = ConfigFile::FromBytes(iniBytes);
+    c.LangType = ini.String("Client Components", "LangType", "ENG");
+    c.GridViewDataPath =
+        ini.String("Client Components", "GridViewDataPath", c.ClientPath + "c_Data\\");
+    c.ProductVersion = ini.String("ProductVersion", "Version", "");
+    c.CreateGifBeforeSendQZ = ini.String("UserDefine", "CreateGifBeforeSendQZ", "Y");
+    c.UICodePage = ini.CodePage("UICodePage", c.SystemCodePage);
+    c.DBCodePage = ini.CodePage("DBCodePage", "936");
+    c.SupportCallBack = IsTrueText(ini.String("Server Information", "SupportCallBack", "0"));
+    c.ServerSecret = ini.String("Server Information", "SharedSecret", "");
+    AnsiString address = Trim(ini.String("Server Information", "ComputerName", "127.0.0.1"));
+    const int port = ini.Integer("Server Information", "ServerPort", DefaultServerPort, 1, 65535);
+    c.WorkDLLPath = ini.SectionValues("WorkDLLPath");
+    const char* const task = "TaskMessageCenter Setting";
+    c.TaskMessageCenter.AutoCheckNewMsg = ini.String(task, "AutoCheckNewMsg", "1");
+    c.TaskMessageCenter.CheckInterval = ini.String(task, "CheckInterval", "1");
+    c.TaskMessageCenter.PopupMsg = ini.String(task, "PopupMsg", "1");
+    c.TaskMessageCenter.LoginCheck = ini.String(task, "LoginCheck", "0");
+    DeriveKinds(c);
+
+    if (address.ends_with(';'))
+        address.pop_back();
+    if (address.empty()) {
+        c.ErrorCode = ErrNoServerAddress;
+        return false;
+    }
+    c.ServerList = BuildServerList(address, port);
+    c.WorkDLLPath = WorkFolders(c.WorkDLLPath, c.ClientPath, "C_PKG\\");
+    return true;
+}
+
+// Where a client configuration was read from: the registry file, the system code
+// page, the account name, and the configuration file with its bytes. The same
+// sources give the same configuration.
+struct ClientSources {
+    AnsiString RegistryFile;
+    std::optional<AnsiString> RegistryBytes;
+    AnsiString SystemCodePage;
+    AnsiString UserName;
+    AnsiString IniFileName;
+    AnsiString IniPath;
+    std::optional<AnsiString> IniBytes;
+
+    bool operator==(const ClientSources&) const = default;
+};
+
+ClientSources MachineSources() {
+    ClientSources s;
+    s.RegistryFile = RegistryFileName();
+    s.RegistryBytes = FileBytes(s.RegistryFile);
+    s.SystemCodePage = SystemCodePageText();
+    s.UserName = CutBytes(kv::UserName(), UserNameLimit);
+    return s;
+}
+
+// The configuration file the machine's sources lead to, as they stand now.
+void AddFileSources(ClientSources& s, const TCalveroIniC& read) {
+    s.IniFileName.clear();
+    if (!read.ClientPath.empty()) {
+        struct {
+            AnsiString ProfileType, ProfilePath, UserName, IniFileName;
+        } where{read.ProfileType, {}, {}, {}};
+        LocateIniFile(where, read.ClientPath, "CalveroC.ini");
+        s.IniFileName = where.IniFileName;
+    }
+    s.IniPath = ResolvedOrEmpty(s.IniFileName);
+    s.IniBytes = s.IniPath.empty() ? std::nullopt : FileBytes(s.IniPath);
+}
+
+// The client configuration last read, with its sources: a configuration is read
+// again only when a source has changed.
+struct ClientMemo {
+    std::mutex Lock;
+    std::optional<ClientSources> Sources;
+    std::optional<TCalveroIniC> Read;
+};
+
+ClientMemo& LastClientRead() {
+    static ClientMemo memo;
+    return memo;
+}
+
 } // namespace
 
 AnsiString MakeAbsolutePath(const AnsiString& path, const AnsiString& base) {
@@ -214,54 +346,51 @@ AnsiString MakeAbsolutePath(const AnsiString& path, const AnsiString& base) {
 // --- Client ---------------------------------------------------------------------------------
 
 TCalveroIniC::TCalveroIniC() {
+    std::optional<ClientSources> sources;
     try {
-        Read();
+        sources = MachineSources();
+    } catch (const Exception&) {
+        // No registry file to compare: read without the memo.
+    }
+    ClientMemo& memo = LastClientRead();
+    if (sources) {
+        std::lock_guard lock(memo.Lock);
+        if (memo.Read && memo.Sources) {
+            AddFileSources(*sources, *memo.Read);
+            if (*sources == *memo.Sources) {
+                *this = *memo.Read;
+                return;
+            }
+        }
+    }
+    std::optional<AnsiString> iniBytes;
+    try {
+        ReadClient(*this, iniBytes);
     } catch (const Exception&) {
         // Whatever was read stands; the defaults hold for the rest.
+        return;
+    }
+    if (!sources)
+        return;
+    try {
+        // Kept only when the sources stood still while they were read.
+        ClientSources after = MachineSources();
+        AddFileSources(after, *this);
+        sources->IniFileName = IniFileName;
+        sources->IniPath = after.IniPath;
+        sources->IniBytes = std::move(iniBytes);
+        if (after == *sources) {
+            std::lock_guard lock(memo.Lock);
+            memo.Sources = std::move(after);
+            memo.Read = *this;
+        }
+    } catch (const Exception&) {
     }
 }
 
 bool TCalveroIniC::Read() {
-    ResetCommon(*this);
-    ClientPath.clear();
-    DeriveKinds(*this);
-    if (!ReadMachineKey("ClientPath", ClientPath, ProfileType)) {
-        ErrorCode = ErrNoRegistryKey;
-        return false;
-    }
-    if (ClientPath.empty())
-        return false;
-    ClientPath = WithBackslash(ClientPath);
-    LocateIniFile(*this, ClientPath, "CalveroC.ini");
-
-    const ConfigFile ini = ConfigFile::Load(IniFileName);
-    LangType = ini.String("Client Components", "LangType", "ENG");
-    GridViewDataPath = ini.String("Client Components", "GridViewDataPath", ClientPath + "c_Data\\");
-    ProductVersion = ini.String("ProductVersion", "Version", "");
-    CreateGifBeforeSendQZ = ini.String("UserDefine", "CreateGifBeforeSendQZ", "Y");
-    UICodePage = ini.CodePage("UICodePage", SystemCodePage);
-    DBCodePage = ini.CodePage("DBCodePage", "936");
-    SupportCallBack = IsTrueText(ini.String("Server Information", "SupportCallBack", "0"));
-    ServerSecret = ini.String("Server Information", "SharedSecret", "");
-    AnsiString address = Trim(ini.String("Server Information", "ComputerName", "127.0.0.1"));
-    const int port = ini.Integer("Server Information", "ServerPort", DefaultServerPort, 1, 65535);
-    WorkDLLPath = ini.SectionValues("WorkDLLPath");
-    const char* const task = "TaskMessageCenter Setting";
-    TaskMessageCenter.AutoCheckNewMsg = ini.String(task, "AutoCheckNewMsg", "1");
-    TaskMessageCenter.CheckInterval = ini.String(task, "CheckInterval", "1");
-    TaskMessageCenter.PopupMsg = ini.String(task, "PopupMsg", "1");
-    TaskMessageCenter.LoginCheck = ini.String(task, "LoginCheck", "0");
-    DeriveKinds(*this);
-
-    if (address.ends_with(';'))
-        address.pop_back();
-    if (address.empty()) {
-        ErrorCode = ErrNoServerAddress;
-        return false;
-    }
-    ServerList = BuildServerList(address, port);
-    WorkDLLPath = WorkFolders(WorkDLLPath, ClientPath, "C_PKG\\");
-    return true;
+    std::optional<AnsiString> iniBytes;
+    return ReadClient(*this, iniBytes);
 }
 
 // --- Server ---------------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 // Snapshots of the machine's configuration: TCalveroIniC for a client (registry
 // value ClientPath, file CalveroC.ini) and TCalveroIniS for a server (registry
 // value ServerPath, file CalveroS.ini with the database settings). Each reads
-// everything when created; create one, read the fields needed and drop it.
-// Missing keys and unreadable values take their defaults; creation never raises.
+// everything when created; create one, read the fields needed and drop it. A client
+// snapshot whose sources (the registry file's and the configuration file's bytes,
+// the system code page, the account name) are those of the last one read is a
+// copy of it. Missing keys and unreadable values take their defaults; creation
+// never raises.
 #include "platform/rtl/Types.h"
 #include "platform/rtl/Variants.h"
 

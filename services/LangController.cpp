@@ -8,6 +8,9 @@
 #include "platform/vcl/StdCtrls.h"
 #include "services/CalveroINI.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TLanguageController, [](auto& c) {
@@ -75,6 +78,27 @@ bool ElementPath(const AnsiString& Name, AnsiString& Path) {
     if (!IsValidIdent(Name))
         return false;
     Path = "//" + Name;
+    return true;
+}
+
+// The Msg attribute of the element Path selects; Default when there is none.
+AnsiString MessageIn(const TXmlDocument& Document, const AnsiString& Path,
+                     const AnsiString& Default) {
+    const TXmlNode msg = Document.DocumentElement().SelectSingleNode(Path + "/@Msg");
+    return msg ? msg.Text() : Default;
+}
+
+// The whole file (a configured path, as ResolvePath takes it); false when it
+// cannot be read.
+bool ReadFileBytes(const AnsiString& FileName, AnsiString& Bytes) {
+    std::ifstream in(ResolvePath(FileName), std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return false;
+    Bytes = std::move(text).str();
     return true;
 }
 
@@ -169,8 +193,9 @@ bool ApplyValue(TObject* Object, const AnsiString& Name, const AnsiString& Value
 }
 
 bool IsFormOrDataModule(const TComponent* Component) {
-    return dynamic_cast<const TCustomForm*>(Component) ||
-           dynamic_cast<const TDataModule*>(Component);
+    const TClass cls = Component->ClassType();
+    return cls->InheritsFrom(TCustomForm::StaticClass()) ||
+           cls->InheritsFrom(TDataModule::StaticClass());
 }
 
 } // namespace
@@ -272,7 +297,17 @@ std::unique_ptr<TComponentRead> TReaderFactory::CreateReader(TComponent* Compone
 // ---- The reader ----------------------------------------------------------------------------
 
 TLangReader::TLangReader(const TXmlDocument& Document)
-    : root_(Document.DocumentElement()), excludeControls_(New<TStringList>()) {}
+    : root_(Document.DocumentElement()), excludeControls_(New<TStringList>()) {
+    // What "//Name" selects: elements without a namespace, the first of a name.
+    for (TXmlNode& node : root_.ElementsInTree())
+        if (node.NamespaceURI().empty())
+            elements_.emplace(node.NodeName(), std::move(node));
+}
+
+TXmlNode TLangReader::ElementNamed(const AnsiString& Name) const {
+    const auto it = elements_.find(Name);
+    return it == elements_.end() ? TXmlNode() : it->second;
+}
 
 TLangReader::~TLangReader() = default;
 
@@ -295,10 +330,9 @@ void TLangReader::ReadComponent(TComponent* Component) {
         return;
     if (IsFormOrDataModule(Component) && root_)
         Apply(Component, root_);
-    AnsiString path;
-    if (!Component->Name().empty() && !Excluded(Component->Name()) &&
-        ElementPath(Component->Name(), path))
-        if (const TXmlNode node = root_.SelectSingleNode(path))
+    const AnsiString& name = Component->Name();
+    if (!name.empty() && !Excluded(name) && IsValidIdent(name))
+        if (const TXmlNode node = ElementNamed(name))
             Apply(Component, node);
     for (int i = 0; i < Component->ComponentCount(); ++i)
         ReadComponent(Component->Components(i));
@@ -451,8 +485,31 @@ AnsiString TKvLangController::GetLangMsg(TDesignType Design, const AnsiString& P
         TXmlDocument document(TextCodePageOf(config));
         if (!document.Load(file))
             return Default;
-        const TXmlNode msg = document.DocumentElement().SelectSingleNode(path + "/@Msg");
-        return msg ? msg.Text() : Default;
+        return MessageIn(document, path, Default);
+    } catch (const Exception&) {
+        return Default;
+    }
+}
+
+AnsiString TKvLangController::LangMsg(const AnsiString& PackageName, const AnsiString& MsgName,
+                                      const AnsiString& Default) {
+    try {
+        const TLangConfig config = ReadLangConfig(DesignType);
+        const AnsiString file = FolderOf(config) + PackageName + ".Lng";
+        AnsiString path;
+        AnsiString bytes;
+        if (!IsPackageFile(file) || !ElementPath(MsgName, path) || !ReadFileBytes(file, bytes))
+            return Default;
+        TParsedPackage& package = messagePackages_[file];
+        const int codePage = TextCodePageOf(config);
+        if (!package.Document || package.CodePage != codePage || package.Bytes != bytes) {
+            package.Document.reset();
+            auto document = std::make_unique<TXmlDocument>(codePage);
+            if (!document->LoadXML(bytes))
+                return Default;
+            package = {std::move(bytes), codePage, std::move(document)};
+        }
+        return MessageIn(*package.Document, path, Default);
     } catch (const Exception&) {
         return Default;
     }

@@ -34,6 +34,7 @@
 
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 namespace vorx {
 
@@ -116,7 +117,8 @@ public:
 
     // A form or data module takes the root element's settings; then Component takes
     // the first element named after it (unless excluded), and so on for every
-    // component it owns, in order.
+    // component it owns, in order. The package's elements are indexed by name
+    // when the reader is made.
     virtual void ReadComponent(TComponent* Component);
 
 protected:
@@ -126,8 +128,11 @@ protected:
 private:
     bool Excluded(const AnsiString& Name) const;
     void Apply(TComponent* Component, const TXmlNode& Node);
+    // The first element of the name in document order (null when none).
+    TXmlNode ElementNamed(const AnsiString& Name) const;
 
     TXmlNode root_;
+    std::unordered_map<AnsiString, TXmlNode> elements_;
     Owned<TStringList> excludeControls_;
 };
 
@@ -209,12 +214,24 @@ public:
     // the package does not parse. Never raises.
     static AnsiString GetLangMsg(TDesignType Design, const AnsiString& PackageName,
                                  const AnsiString& MsgName, const AnsiString& Default);
+    // The same by the controller's DesignType. The file is read on every call too,
+    // but parsed again only when its bytes differ from the last time.
+    AnsiString LangMsg(const AnsiString& PackageName, const AnsiString& MsgName,
+                       const AnsiString& Default);
 
 protected:
     int TextCodePage() const override;
 
 private:
+    // A package file's bytes as last read and the document parsed from them.
+    struct TParsedPackage {
+        AnsiString Bytes;
+        int CodePage = 0;
+        std::unique_ptr<TXmlDocument> Document;
+    };
+
     AnsiString packageName_;
+    std::unordered_map<AnsiString, TParsedPackage> messagePackages_;
 };
 
 } // namespace vorx

@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/XmlDeclaration.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 
 namespace kv {
@@ -87,27 +87,6 @@ int CodePageOfEncoding(const AnsiString& encoding) {
     if (e == "UTF-8" || e == "UTF8")
         return 65001;
     return 0;
-}
-
-struct Declaration {
-    bool present = false;
-    AnsiString version;
-    AnsiString encoding;
-};
-
-// The XML declaration at the start of a text (its ASCII parts).
-Declaration ReadDeclaration(const AnsiString& text) {
-    static const std::regex decl(
-        R"(^\s*<\?xml\s+version\s*=\s*["']([^"']*)["'](\s+encoding\s*=\s*["']([^"']*)["'])?)");
-    Declaration d;
-    std::smatch m;
-    const std::string head = text.substr(0, 200);
-    if (std::regex_search(head, m, decl)) {
-        d.present = true;
-        d.version = m[1].str();
-        d.encoding = m[3].str();
-    }
-    return d;
 }
 
 // XPath errors are reported by the exception, not printed.
@@ -209,6 +188,37 @@ std::vector<TXmlNode> TXmlNode::Attributes() const {
         return out;
     for (xmlAttrPtr a = N(node_)->properties; a; a = a->next)
         out.push_back(TXmlNode(doc_, a));
+    return out;
+}
+
+AnsiString TXmlNode::NamespaceURI() const {
+    if (!node_)
+        return AnsiString();
+    const xmlNodePtr n = N(node_);
+    const bool named = n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE;
+    return named && n->ns ? FromUtf8(*doc_, n->ns->href) : AnsiString();
+}
+
+std::vector<TXmlNode> TXmlNode::ElementsInTree() const {
+    std::vector<TXmlNode> out;
+    if (!IsElement())
+        return out;
+    // Walked without recursion, so a deep document cannot exhaust the stack; only
+    // elements are entered.
+    const xmlNodePtr top = N(node_);
+    xmlNodePtr n = top;
+    while (n) {
+        const bool element = n->type == XML_ELEMENT_NODE;
+        if (element)
+            out.push_back(TXmlNode(doc_, n));
+        if (element && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n != top && !n->next)
+            n = n->parent;
+        n = n == top ? nullptr : n->next;
+    }
     return out;
 }
 
@@ -328,7 +338,7 @@ bool TXmlDocument::LoadXML(const AnsiString& text) {
     d.Free();
     d.errorCode = 0;
     d.errorReason.clear();
-    const Declaration decl = ReadDeclaration(text);
+    const TXmlDeclaration decl = ReadXmlDeclaration(text);
     d.declared = decl.present;
     d.declaredVersion = decl.version;
     d.declaredEncoding = decl.encoding;

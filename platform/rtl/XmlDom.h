@@ -44,6 +44,11 @@ public:
     // The element's attribute nodes in document order (none for other nodes).
     std::vector<TXmlNode> Attributes() const;
 
+    // The namespace URI of an element or attribute ('' for none).
+    AnsiString NamespaceURI() const;
+    // This element and every element below it, in document order (none for
+    // other nodes).
+    std::vector<TXmlNode> ElementsInTree() const;
     // Child elements, all or of one name, in document order.
     std::vector<TXmlNode> ChildElements() const;
     TXmlNode ChildElement(const AnsiString& name) const;

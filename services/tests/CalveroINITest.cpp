@@ -243,6 +243,27 @@ TEST_F(CalveroIniTest, ProfilesReadTheUsersFileWhenItExists) {
     EXPECT_EQ(own.LangType, "CHT");
 }
 
+TEST_F(CalveroIniTest, EveryReadSeesTheConfigurationAsItStandsNow) {
+    ClientFile("[CodePage]\r\nUICodePage=936\r\n");
+    EXPECT_EQ(TCalveroIniC().UICodePage, "936");
+    // The same size, so only the bytes tell the versions apart.
+    WriteConfigured("C:\\Calvero\\CalveroC.ini", "[CodePage]\r\nUICodePage=950\r\n");
+    EXPECT_EQ(TCalveroIniC().UICodePage, "950");
+
+    SetMachine({{"ClientPath", "C:\\Other"}});
+    WriteConfigured("C:\\Other\\CalveroC.ini", "[CodePage]\r\nUICodePage=437\r\n");
+    {
+        TCalveroIniC c;
+        EXPECT_EQ(c.ClientPath, "C:\\Other\\");
+        EXPECT_EQ(c.UICodePage, "437");
+        c.ServerList.Item(0, 0) = AnsiString("changed"); // a reader's own copy
+    }
+    EXPECT_THAT(Addresses(TCalveroIniC().ServerList), ElementsAre("127.0.0.1"));
+
+    std::filesystem::remove(kv::MapPath("C:\\Other\\CalveroC.ini"));
+    EXPECT_EQ(TCalveroIniC().UICodePage, IntToStr(SystemCodePage()));
+}
+
 TEST_F(CalveroIniTest, MakeAbsolutePathKeepsDrivesAndShares) {
     const struct {
         const char* path;

@@ -279,6 +279,8 @@ const char* const ChtPackage =
     "  <cbKind Items_3=\"d\" Nothing=\"x\" Items_0=\"A\" Text=\"zzz\"/>\n"
     "  <gdLines Columns.Columns_0.Title.Caption=\"Part\"/>\n"
     "  <holder Tag=\"7\"/>\n"
+    "  <x:lblInner xmlns:x=\"urn:x\" Caption=\"prefixed\"/>\n"
+    "  <lblInner xmlns=\"urn:y\" Caption=\"defaulted\"/>\n"
     "  <lblInner Caption=\"inner\"/>\n"
     "  <msgSave Msg=\"\xE5\x84\xB2\xE5\xAD\x98\"/>\n"
     "  <msgEmpty Msg=\"\"/>\n"
@@ -383,12 +385,33 @@ TEST_F(LangControllerTest, MessagesComeFromThePackageElseTheirDefault) {
         {"TfrmLangFixture", "", "default"},
         {"TfrmMissing", "msgSave", "default"},
     };
+    Owned<TForm> form = New<TForm>(nullptr);
+    auto* lc = NewComponent<TKvLangController>(*form);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.package) + "/" + c.id);
         EXPECT_EQ(TKvLangController::GetLangMsg(dtClient, c.package, c.id, "default"), c.want);
+        EXPECT_EQ(lc->LangMsg(c.package, c.id, "default"), c.want);
     }
     // The server's configuration has no language folder.
     EXPECT_EQ(TKvLangController::GetLangMsg(dtServer, "TfrmLangFixture", "msgSave", "d"), "d");
+    lc->DesignType = dtServer;
+    EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgSave", "d"), "d");
+}
+
+TEST_F(LangControllerTest, AControllerSeesEveryChangeOfAPackagesMessages) {
+    Client("437");
+    Owned<TForm> form = New<TForm>(nullptr);
+    auto* lc = NewComponent<TKvLangController>(*form);
+    // Texts of the same length, so only the bytes tell the versions apart.
+    for (const char* text : {"AAAA", "BBBB", "AAAA"}) {
+        Package("ENG", "TfrmMsgs",
+                std::string("<TfrmMsgs><msgA Msg=\"") + text + "\"/></TfrmMsgs>");
+        EXPECT_EQ(lc->LangMsg("TfrmMsgs", "msgA", "d"), text);
+    }
+    Package("ENG", "TfrmMsgs", "<TfrmMsgs><msgA Msg=\"broken\"></TfrmMsgs>");
+    EXPECT_EQ(lc->LangMsg("TfrmMsgs", "msgA", "d"), "d");
+    Client("936");
+    EXPECT_EQ(lc->LangMsg("TfrmMsgs", "msgA", "d"), "d"); // no CHS package
 }
 
 TEST_F(LangControllerTest, ActivationWhileLoadingWaitsForLoaded) {
