@@ -334,10 +334,20 @@ private:
     bool columns_ = false;
 };
 
-// A guess of a packet's size: its top-level rows of fixed-size values.
-// Rows of plain values, nested rows included (their fields' count as the levels
-// below say).
+bool HasDataSetField(const TFieldDescs& fields) {
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const TFieldDesc& f) { return f.DataType == TFieldType::ftDataSet; });
+}
+
+// A guess of a packet's size: a level that suits a column block takes the
+// block's size, other rows are taken as plain values, nested rows included (their
+// fields' count as the levels below say).
 std::size_t EstimatedRowsSize(const TFieldDescs& fields, const TPacketRows& rows, int depth) {
+    if (!HasDataSetField(fields)) {
+        const std::vector<TVarType> kinds = packetcolumns::BlockKinds(rows, fields.size());
+        if (!kinds.empty())
+            return 5 + packetcolumns::BlockSize(kinds, rows.size());
+    }
     std::size_t size = rows.size() * (14 + 9 * fields.size());
     if (depth >= MaxPacketNesting)
         return size;
@@ -414,11 +424,6 @@ void WriteChangedBits(Writer& w, const std::vector<bool>& changed, std::size_t n
         if (changed[i])
             bits[i / 8] = static_cast<char>(bits[i / 8] | (1 << (i % 8)));
     w.String(bits);
-}
-
-bool HasDataSetField(const TFieldDescs& fields) {
-    return std::any_of(fields.begin(), fields.end(),
-                       [](const TFieldDesc& f) { return f.DataType == TFieldType::ftDataSet; });
 }
 
 // A row's cells, with the rows of its dataset fields in their places. A level

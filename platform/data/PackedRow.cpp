@@ -247,6 +247,11 @@ void TPackedRowBuilder::Grow(std::size_t n) {
     buf_.resize(std::max({2 * buf_.size(), size_ + n, std::size_t{256}}));
 }
 
+void TPackedRows::Reserve(std::size_t bytes) {
+    if (bytes > left_)
+        NewChunk(bytes);
+}
+
 char* TPackedRows::RowRoom(std::size_t most) {
     if (most + packed::kSlack > left_)
         NewChunk(most + packed::kSlack);
@@ -319,6 +324,27 @@ Variant UnpackValueAt(std::string_view packed, std::uint32_t offset) {
 
 namespace {
 
+// A value in its codec form after tagOther, when it is a Smallint, Word, ShortInt,
+// Byte or LongWord: its type and payload; false for any other.
+bool ReadSmallInteger(const char*& p, TVarType& type, std::uint64_t& bits) {
+    const auto n = static_cast<std::size_t>(GetVarint(p));
+    const TVarType vt = n > 0 ? static_cast<std::uint8_t>(*p) : varEmpty;
+    const std::size_t width = vt == varShortInt || vt == varByte   ? 1
+                              : vt == varSmallint || vt == varWord ? 2
+                              : vt == varLongWord                  ? 4
+                                                                   : 0;
+    if (width == 0 || n != 1 + width)
+        return false;
+    bits = 0;
+    std::memcpy(&bits, p + 1, width);
+    const unsigned shift = 64 - 8 * static_cast<unsigned>(width);
+    if (vt == varShortInt || vt == varSmallint)
+        bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits << shift) >> shift);
+    type = vt;
+    p += n;
+    return true;
+}
+
 // The plain value at p: its type and payload; false for a value of another kind.
 bool ReadPlain(const char*& p, TVarType& type, std::uint64_t& bits) {
     const auto tag = static_cast<std::uint8_t>(*p++);
@@ -363,6 +389,8 @@ bool ReadPlain(const char*& p, TVarType& type, std::uint64_t& bits) {
         return fixed(varInt64, 8);
     case tagFixedCurrency:
         return fixed(varCurrency, 8);
+    case tagOther:
+        return ReadSmallInteger(p, type, bits);
     default:
         return false;
     }

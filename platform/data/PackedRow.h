@@ -119,6 +119,9 @@ public:
     // most `most` bytes (and packed::kSlack more may be written), then Commit with
     // where the row ended. Nothing else may be added in between.
     char* RowRoom(std::size_t most);
+    // Makes room for `bytes` more in one piece, for a writer that knows how many
+    // rows it is about to add and how large they are.
+    void Reserve(std::size_t bytes);
     std::string_view Commit(const char* start, const char* end);
     // Bytes the arena holds.
     std::size_t Capacity() const { return capacity_; }
@@ -221,8 +224,8 @@ void UnpackValues(std::string_view packed, std::vector<Variant>& out);
 void PackedOffsets(std::string_view packed, std::vector<std::uint32_t>& out);
 // The value that starts at `offset` (one of PackedOffsets).
 Variant UnpackValueAt(std::string_view packed, std::uint32_t offset);
-// When a packed row holds exactly n values, each an Integer, Int64, Currency,
-// Double, Date, Boolean or Null:
+// When a packed row holds exactly n values, each a number of a fixed width (not a
+// Single), a Date, Boolean or Null:
 // their variant types and payloads (the eight bytes a variant keeps), and true;
 // else false.
 bool UnpackPlainValues(std::string_view packed, std::size_t n, TVarType* types,

@@ -123,48 +123,69 @@ std::size_t BlockSize(const std::vector<TVarType>& kinds, std::size_t rows) {
     return 4 + kinds.size() + tiles * 8 * kinds.size() + rows * width;
 }
 
-// Each value is stored as eight bytes and the place moved by its width; what runs
-// over is overwritten by the next value, the next column's null bits (stored when
-// the tile is done) or lies in the eight bytes beyond the block.
+namespace {
+
+// One column of a tile from the tile's gathered types and payloads (row j's at
+// j * n + c): false when a value is neither of the column's kind nor Null. Each
+// value is stored as eight bytes and the place moved by its width: what runs over
+// is overwritten by the next value, the next column's null bits (stored after the
+// column) or lies in the eight bytes beyond the block.
+template <std::size_t W>
+bool FillColumn(const TVarType* types, const std::uint64_t* bits, std::size_t n, std::size_t count,
+                TVarType kind, char* column) {
+    char* out = column + 8;
+    std::uint64_t nulls = 0;
+    bool ok = true;
+    for (std::size_t j = 0; j < count; ++j) {
+        const TVarType type = types[j * n];
+        const bool isNull = type == varNull;
+        ok &= (type == kind) | isNull;
+        const std::uint64_t payload = isNull ? 0 : bits[j * n];
+        std::memcpy(out, &payload, sizeof payload);
+        out += W;
+        nulls |= std::uint64_t{isNull} << j;
+    }
+    std::memcpy(column, &nulls, sizeof nulls);
+    return ok;
+}
+
+bool FillColumn(const TVarType* types, const std::uint64_t* bits, std::size_t n, std::size_t count,
+                TVarType kind, char* column) {
+    switch (KindWidth(kind)) {
+    case 1:
+        return FillColumn<1>(types, bits, n, count, kind, column);
+    case 2:
+        return FillColumn<2>(types, bits, n, count, kind, column);
+    case 4:
+        return FillColumn<4>(types, bits, n, count, kind, column);
+    default:
+        return FillColumn<8>(types, bits, n, count, kind, column);
+    }
+}
+
+} // namespace
+
+// Tile by tile: the rows' values gathered row by row, then written column by
+// column.
 bool WriteBlock(char* out, const TPacketRows& rows, const std::vector<TVarType>& kinds) {
     const std::size_t n = kinds.size();
     const auto rowCount = static_cast<std::uint32_t>(rows.size());
     std::memcpy(out, &rowCount, sizeof rowCount);
-    std::vector<std::size_t> widths(n);
-    for (std::size_t c = 0; c < n; ++c) {
+    for (std::size_t c = 0; c < n; ++c)
         out[4 + c] = static_cast<char>(kinds[c]);
-        widths[c] = KindWidth(kinds[c]);
-    }
     char* tile = out + 4 + n;
     std::vector<std::size_t> offsets;
-    std::vector<char*> values(n);
-    std::vector<std::uint64_t> nulls(n);
-    std::vector<TVarType> types(n);
-    std::vector<std::uint64_t> bits(n);
+    std::vector<TVarType> types(kTileRows * n);
+    std::vector<std::uint64_t> bits(kTileRows * n);
     for (std::size_t r0 = 0; r0 < rows.size(); r0 += kTileRows) {
         const std::size_t count = std::min(kTileRows, rows.size() - r0);
-        const std::size_t size = TileLayout(kinds, count, offsets);
-        for (std::size_t c = 0; c < n; ++c) {
-            values[c] = tile + offsets[c] + 8;
-            nulls[c] = 0;
-        }
-        bool ok = true;
-        for (std::size_t j = 0; j < count; ++j) {
-            if (!RowCells(rows[r0 + j], n, types.data(), bits.data()))
+        for (std::size_t j = 0; j < count; ++j)
+            if (!RowCells(rows[r0 + j], n, &types[j * n], &bits[j * n]))
                 return false;
-            for (std::size_t c = 0; c < n; ++c) {
-                const bool isNull = types[c] == varNull;
-                ok &= (types[c] == kinds[c]) | isNull;
-                const std::uint64_t payload = isNull ? 0 : bits[c];
-                std::memcpy(values[c], &payload, sizeof payload);
-                values[c] += widths[c];
-                nulls[c] |= std::uint64_t{isNull} << j;
-            }
-        }
-        if (!ok)
-            return false;
+        const std::size_t size = TileLayout(kinds, count, offsets);
         for (std::size_t c = 0; c < n; ++c)
-            std::memcpy(tile + offsets[c], &nulls[c], 8);
+            if (!FillColumn(&types[c], &bits[c], n, count, kinds[c], tile + offsets[c]))
+                return false;
         tile += size;
     }
     return true;
@@ -248,6 +269,11 @@ struct PackedColumn {
     enum Mode : std::uint8_t { Fixed, Boolean, Other };
     Mode mode = Other;
     packed::Tag tag = packed::tagOther;
+
+    // The packed bytes of a value of the column that is not Null.
+    std::size_t Size(std::size_t width) const {
+        return mode == Fixed ? 1 + width : mode == Boolean ? 1 : 3 + width;
+    }
 };
 
 PackedColumn PackedColumnOf(TVarType kind) {
@@ -298,6 +324,20 @@ template <class Visit> void TColumnBlock::EachTile(Visit&& visit) const {
     }
 }
 
+std::size_t TColumnBlock::PackedSize() const {
+    std::size_t size = 0;
+    EachTile([&](std::size_t, std::size_t count, const char* const*, const std::uint64_t* nulls) {
+        const std::uint64_t inTile =
+            count == kTileRows ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+        for (std::size_t c = 0; c < kinds_.size(); ++c) {
+            const auto nullCount = static_cast<std::size_t>(std::popcount(nulls[c] & inTile));
+            size += nullCount +
+                    (count - nullCount) * PackedColumnOf(kinds_[c]).Size(KindWidth(kinds_[c]));
+        }
+    });
+    return size;
+}
+
 void TColumnBlock::CheckBooleans() const {
     EachTile([&](std::size_t, std::size_t count, const char* const* values, const std::uint64_t*) {
         for (std::size_t c = 0; c < kinds_.size(); ++c)
@@ -339,6 +379,7 @@ void TColumnBlock::ToPacked(TPackedRows& arena, TPacketRows& rows) const {
         how[c] = PackedColumnOf(kinds_[c]);
     }
     const std::size_t most = n * packed::kMaxPlain;
+    arena.Reserve(PackedSize() + most + packed::kSlack);
     EachTile([&](std::size_t r0, std::size_t count, const char* const* values,
                  const std::uint64_t* nulls) {
         for (std::size_t j = 0; j < count; ++j) {

@@ -62,6 +62,8 @@ public:
 private:
     template <class Visit> void EachTile(Visit&& visit) const;
     void CheckBooleans() const;
+    // The bytes of the block's rows packed.
+    std::size_t PackedSize() const;
     const char* BlockEnd() const { return end_; }
 
     std::size_t rows_ = 0;
