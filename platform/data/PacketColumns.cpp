@@ -179,9 +179,21 @@ bool WriteBlock(char* out, const TPacketRows& rows, const std::vector<TVarType>&
     std::vector<std::uint64_t> bits(kTileRows * n);
     for (std::size_t r0 = 0; r0 < rows.size(); r0 += kTileRows) {
         const std::size_t count = std::min(kTileRows, rows.size() - r0);
-        for (std::size_t j = 0; j < count; ++j)
-            if (!RowCells(rows[r0 + j], n, &types[j * n], &bits[j * n]))
-                return false;
+        for (std::size_t j = 0; j < count; ++j) {
+            const TPacketRow& row = rows[r0 + j];
+            if (row.IsPacked || !Suits(row, n)) {
+                if (!RowCells(row, n, &types[j * n], &bits[j * n]))
+                    return false;
+                continue;
+            }
+            TVarType* t = &types[j * n];
+            std::uint64_t* b = &bits[j * n];
+            const Variant* v = row.Values.data();
+            for (std::size_t c = 0; c < n; ++c) {
+                t[c] = v[c].VarType();
+                b[c] = VariantAccess::RawBits(v[c]);
+            }
+        }
         const std::size_t size = TileLayout(kinds, count, offsets);
         for (std::size_t c = 0; c < n; ++c)
             if (!FillColumn(&types[c], &bits[c], n, count, kinds[c], tile + offsets[c]))
