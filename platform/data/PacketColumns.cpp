@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace kv::packetcolumns {
 
@@ -125,79 +126,81 @@ std::size_t BlockSize(const std::vector<TVarType>& kinds, std::size_t rows) {
 
 namespace {
 
-// One column of a tile from the tile's gathered types and payloads (row j's at
-// j * n + c): false when a value is neither of the column's kind nor Null. Each
-// value is stored as eight bytes and the place moved by its width: what runs over
-// is overwritten by the next value, the next column's null bits (stored after the
-// column) or lies in the eight bytes beyond the block.
-template <std::size_t W>
-bool FillColumn(const TVarType* types, const std::uint64_t* bits, std::size_t n, std::size_t count,
-                TVarType kind, char* column) {
-    char* out = column + 8;
-    std::uint64_t nulls = 0;
-    bool ok = true;
-    for (std::size_t j = 0; j < count; ++j) {
-        const TVarType type = types[j * n];
-        const bool isNull = type == varNull;
-        ok &= (type == kind) | isNull;
-        const std::uint64_t payload = isNull ? 0 : bits[j * n];
-        std::memcpy(out, &payload, sizeof payload);
-        out += W;
-        nulls |= std::uint64_t{isNull} << j;
-    }
-    std::memcpy(column, &nulls, sizeof nulls);
-    return ok;
-}
+// Where a tile's columns go while its rows are written row by row.
+struct TileColumns {
+    std::vector<char*> values;        // the next value of each column
+    std::vector<std::size_t> widths;  // each column's payload width
+    std::vector<std::uint64_t> nulls; // each column's null bits so far
+};
 
-bool FillColumn(const TVarType* types, const std::uint64_t* bits, std::size_t n, std::size_t count,
-                TVarType kind, char* column) {
-    switch (KindWidth(kind)) {
-    case 1:
-        return FillColumn<1>(types, bits, n, count, kind, column);
-    case 2:
-        return FillColumn<2>(types, bits, n, count, kind, column);
-    case 4:
-        return FillColumn<4>(types, bits, n, count, kind, column);
-    default:
-        return FillColumn<8>(types, bits, n, count, kind, column);
+// One row's values into the tile's columns: false when one is neither of its
+// column's kind nor Null. `cell(c)` gives column c's type and payload. Each value
+// is stored as eight bytes and its column moved by its width: what runs over is
+// overwritten by the column's next value, the next column's null bits (stored
+// when the tile is done) or lies in the eight bytes beyond the block.
+template <class Cell>
+bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j, Cell&& cell) {
+    bool ok = true;
+    char** values = t.values.data();
+    const std::size_t* widths = t.widths.data();
+    std::uint64_t* nulls = t.nulls.data();
+    const TVarType* kind = kinds.data();
+    for (std::size_t c = 0, n = kinds.size(); c < n; ++c) {
+        const auto [type, bits] = cell(c);
+        const bool isNull = type == varNull;
+        ok &= (type == kind[c]) | isNull;
+        const std::uint64_t payload = isNull ? 0 : bits;
+        std::memcpy(values[c], &payload, sizeof payload);
+        values[c] += widths[c];
+        nulls[c] |= std::uint64_t{isNull} << j;
     }
+    return ok;
 }
 
 } // namespace
 
-// Tile by tile: the rows' values gathered row by row, then written column by
-// column.
+// Tile by tile, row by row.
 bool WriteBlock(char* out, const TPacketRows& rows, const std::vector<TVarType>& kinds) {
     const std::size_t n = kinds.size();
     const auto rowCount = static_cast<std::uint32_t>(rows.size());
     std::memcpy(out, &rowCount, sizeof rowCount);
-    for (std::size_t c = 0; c < n; ++c)
+    TileColumns t{std::vector<char*>(n), std::vector<std::size_t>(n),
+                  std::vector<std::uint64_t>(n)};
+    for (std::size_t c = 0; c < n; ++c) {
         out[4 + c] = static_cast<char>(kinds[c]);
+        t.widths[c] = KindWidth(kinds[c]);
+    }
     char* tile = out + 4 + n;
     std::vector<std::size_t> offsets;
-    std::vector<TVarType> types(kTileRows * n);
-    std::vector<std::uint64_t> bits(kTileRows * n);
+    std::vector<TVarType> types(n);
+    std::vector<std::uint64_t> bits(n);
     for (std::size_t r0 = 0; r0 < rows.size(); r0 += kTileRows) {
         const std::size_t count = std::min(kTileRows, rows.size() - r0);
+        const std::size_t size = TileLayout(kinds, count, offsets);
+        for (std::size_t c = 0; c < n; ++c) {
+            t.values[c] = tile + offsets[c] + 8;
+            t.nulls[c] = 0;
+        }
+        bool ok = true;
         for (std::size_t j = 0; j < count; ++j) {
             const TPacketRow& row = rows[r0 + j];
-            if (row.IsPacked || !Suits(row, n)) {
-                if (!RowCells(row, n, &types[j * n], &bits[j * n]))
-                    return false;
-                continue;
-            }
-            TVarType* t = &types[j * n];
-            std::uint64_t* b = &bits[j * n];
-            const Variant* v = row.Values.data();
-            for (std::size_t c = 0; c < n; ++c) {
-                t[c] = v[c].VarType();
-                b[c] = VariantAccess::RawBits(v[c]);
+            if (!row.IsPacked && Suits(row, n)) {
+                const Variant* v = row.Values.data();
+                ok &= PutRow(t, kinds, j, [v](std::size_t c) {
+                    return std::pair{v[c].VarType(), VariantAccess::RawBits(v[c])};
+                });
+            } else if (RowCells(row, n, types.data(), bits.data())) {
+                ok &= PutRow(t, kinds, j, [&](std::size_t c) {
+                    return std::pair{types[c], bits[c]};
+                });
+            } else {
+                return false;
             }
         }
-        const std::size_t size = TileLayout(kinds, count, offsets);
+        if (!ok)
+            return false;
         for (std::size_t c = 0; c < n; ++c)
-            if (!FillColumn(&types[c], &bits[c], n, count, kinds[c], tile + offsets[c]))
-                return false;
+            std::memcpy(tile + offsets[c], &t.nulls[c], 8);
         tile += size;
     }
     return true;
