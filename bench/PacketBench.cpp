@@ -110,6 +110,7 @@ void BM_PacketEncodeThroughVariantArrays(benchmark::State& state) {
 BENCHMARK(BM_PacketEncodeThroughVariantArrays)->Unit(benchmark::kMillisecond);
 
 // --- Numeric rows: 20,000 rows of 30 integer and float columns, beside memcpy ---
+// Such rows travel as a column block; the baseline copies the packet's bytes.
 
 constexpr int kNumericRows = 20000;
 
@@ -165,6 +166,25 @@ void BM_NumericPacketEncode(benchmark::State& state) {
     ReportNumeric(state, encoded.size());
 }
 BENCHMARK(BM_NumericPacketEncode)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
+
+// The same rows as a client dataset keeps them (packed, as it fetched them) encoded
+// again: no variant per cell on the way.
+void BM_NumericPacketEncodeFromPacked(benchmark::State& state) {
+    const TDataPacket p =
+        DecodeDataPacket(EncodeDataPacket(NumericPacket()), {}, TPacketRowsForm::Packed);
+    const std::string encoded = EncodeDataPacket(p);
+    kvbench::RunPaired(
+        state, [&] { CopyOut(encoded); },
+        [&] {
+            std::string bytes = EncodeDataPacket(p);
+            benchmark::DoNotOptimize(bytes.data());
+        });
+    ReportNumeric(state, encoded.size());
+}
+BENCHMARK(BM_NumericPacketEncodeFromPacked)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", kvbench::Smallest);

@@ -77,9 +77,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 }
 
+namespace {
+
+// Rows of numbers, dates and Booleans with Nulls among them: a column block.
+TDataPacket NumericRows() {
+    TDataPacket p;
+    const TFieldType types[] = {TFieldType::ftInteger, TFieldType::ftFloat, TFieldType::ftBoolean,
+                                TFieldType::ftDateTime, TFieldType::ftSmallint};
+    for (TFieldType type : types) {
+        TFieldDesc f;
+        f.Name = FieldTypeName(type);
+        f.DataType = type;
+        p.Fields.push_back(f);
+    }
+    for (int r = 0; r < 70; ++r) {
+        TPacketRow& row = p.Rows.emplace_back();
+        row.Values = {r * 7, r * 0.5, r % 3 == 0, VarFromDateTime(45000.0 + r),
+                      static_cast<std::int16_t>(-r)};
+        row.Values[static_cast<std::size_t>(r % 5)] = Null();
+    }
+    return p;
+}
+
+} // namespace
+
 std::vector<std::string> kvfuzz::Seeds() {
     std::vector<std::string> seeds;
-    for (const TDataPacket& p : {SampleDocument(), SampleDelta(), SampleErrors(), TDataPacket{}})
+    for (const TDataPacket& p :
+         {SampleDocument(), SampleDelta(), SampleErrors(), TDataPacket{}, NumericRows()})
         seeds.push_back(EncodeDataPacket(p));
     return seeds;
 }

@@ -1,5 +1,6 @@
 #include "platform/data/DataPacket.h"
 
+#include "platform/data/PacketColumns.h"
 #include "platform/rtl/ByteSink.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/VariantCodec.h"
@@ -306,15 +307,47 @@ public:
             CannotEncode("more than " + std::to_string(MaxPacketRows) + " rows");
     }
 
+    // The rows of a flat level of n fields as a column block, when they suit one;
+    // false (nothing written) when they do not.
+    bool ColumnBlock(const TPacketRows& rows, std::size_t n) {
+        const std::vector<TVarType> kinds = packetcolumns::BlockKinds(rows, n);
+        if (kinds.empty())
+            return false;
+        const std::size_t size = packetcolumns::BlockSize(kinds, rows.size());
+        if (size > std::numeric_limits<std::uint32_t>::max())
+            return false;
+        char* p = sink_.Room(5 + size);
+        if (!packetcolumns::WriteBlock(p + 5, rows, kinds))
+            return false;
+        p[0] = static_cast<char>(kTagString);
+        StoreLE(p + 1, static_cast<std::uint32_t>(size));
+        sink_.Done(p + 5 + size);
+        columns_ = true;
+        return true;
+    }
+    // Whether a column block was written (the packet then has PacketFormatColumns).
+    bool WroteColumns() const { return columns_; }
+
 private:
     TByteSink sink_;
     std::size_t rows_ = 0;
+    bool columns_ = false;
 };
 
-// A guess of a packet's size: its top-level rows of fixed-size values.
-// Rows of plain values, nested rows included (their fields' count as the levels
-// below say).
+bool HasDataSetField(const TFieldDescs& fields) {
+    return std::any_of(fields.begin(), fields.end(),
+                       [](const TFieldDesc& f) { return f.DataType == TFieldType::ftDataSet; });
+}
+
+// A guess of a packet's size: a level that suits a column block takes the
+// block's size, other rows are taken as plain values, nested rows included (their
+// fields' count as the levels below say).
 std::size_t EstimatedRowsSize(const TFieldDescs& fields, const TPacketRows& rows, int depth) {
+    if (!HasDataSetField(fields)) {
+        const std::vector<TVarType> kinds = packetcolumns::BlockKinds(rows, fields.size());
+        if (!kinds.empty())
+            return 5 + packetcolumns::BlockSize(kinds, rows.size());
+    }
     std::size_t size = rows.size() * (14 + 9 * fields.size());
     if (depth >= MaxPacketNesting)
         return size;
@@ -393,11 +426,6 @@ void WriteChangedBits(Writer& w, const std::vector<bool>& changed, std::size_t n
     w.String(bits);
 }
 
-bool HasDataSetField(const TFieldDescs& fields) {
-    return std::any_of(fields.begin(), fields.end(),
-                       [](const TFieldDesc& f) { return f.DataType == TFieldType::ftDataSet; });
-}
-
 // A row's cells, with the rows of its dataset fields in their places. A level
 // without dataset fields (`flat`) writes its cells as one run.
 void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
@@ -462,8 +490,10 @@ void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, in
     if (depth > MaxPacketNesting)
         CannotEncode("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
     w.CountRows(rows.size());
-    w.ArrayHeader(rows.size());
     const bool flat = !HasDataSetField(fields);
+    if (flat && w.ColumnBlock(rows, fields.size()))
+        return;
+    w.ArrayHeader(rows.size());
     for (const TPacketRow& row : rows)
         WriteRow(w, fields, row, flat, depth);
 }
@@ -477,6 +507,9 @@ public:
 
     bool AtEnd() const { return p_ == end_; }
     bool ReadsPacked() const { return packed_; }
+    // Whether the packet's format lets a level's rows come as a column block.
+    void AllowColumns(bool allow) { columns_ = allow; }
+    bool AllowsColumns() const { return columns_; }
     // The arena the packed rows go to (made with the first); null without any.
     std::shared_ptr<TPackedRows> TakeArena() { return std::move(arena_); }
     std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
@@ -524,8 +557,10 @@ public:
     }
 
     // Counts the rows read; a packet holds at most MaxPacketRows.
-    void CountRow() {
-        if (++rows_ > MaxPacketRows)
+    void CountRow() { CountRows(1); }
+    void CountRows(std::size_t n) {
+        rows_ += n;
+        if (rows_ > MaxPacketRows)
             Malformed("more than " + std::to_string(MaxPacketRows) + " rows");
     }
     void ExpectArray(std::size_t count, const char* what) {
@@ -889,17 +924,20 @@ private:
             Skip(depth + 1);
     }
 
+public:
     TPackedRows& Arena() {
         if (!arena_)
             arena_ = std::make_shared<TPackedRows>();
         return *arena_;
     }
 
+private:
     const char* p_;
     const char* end_;
     std::size_t budget_;
     std::size_t rows_ = 0;
     bool packed_;
+    bool columns_ = false;
     std::shared_ptr<TPackedRows> arena_;
     TPackedRowBuilder builder_;
 };
@@ -1042,9 +1080,25 @@ void ReadOriginals(Reader& r, const TFieldDescs& fields, TPacketRow& row) {
     }
 }
 
+// The rows of a level written as a column block.
+TPacketRows ReadColumnBlock(Reader& r, const TFieldDescs& fields) {
+    if (HasDataSetField(fields))
+        Malformed("a column block for a level with dataset fields");
+    const packetcolumns::TColumnBlock block(r.String("a column block"), fields.size());
+    r.CountRows(block.Rows());
+    TPacketRows rows(block.Rows());
+    if (r.ReadsPacked())
+        block.ToPacked(r.Arena(), rows);
+    else
+        block.ToVariants(rows);
+    return rows;
+}
+
 TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
     if (depth > MaxPacketNesting)
         Malformed("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
+    if (r.AllowsColumns() && r.PeekTag() == kTagString)
+        return ReadColumnBlock(r, fields);
     const std::size_t count = r.ArrayHeader("the row list", MinRowSize(fields.size()));
     TPacketRows rows;
     r.Reserve(rows, count);
@@ -1059,6 +1113,7 @@ TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
 } // namespace
 
 void EncodeDataPacket(const TDataPacket& packet, const TFieldDescs& rowFields, std::string& out) {
+    const std::size_t start = out.size();
     {
         Writer w(out, EstimatedSize(packet, rowFields));
         w.ArrayHeader(4);
@@ -1076,6 +1131,9 @@ void EncodeDataPacket(const TDataPacket& packet, const TFieldDescs& rowFields, s
             WriteRows(w, packet.Fields, packet.Rows, 0);
         }
         w.Finish();
+        // The format follows the array header and its own type byte.
+        if (w.WroteColumns())
+            StoreLE(out.data() + start + kArrayHeaderSize + 1, PacketFormatColumns);
     }
 }
 
@@ -1093,8 +1151,10 @@ TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowField
                              TPacketRowsForm form) {
     Reader r(bytes, form);
     r.ExpectArray(4, "the packet");
-    if (r.Integer("the packet format") != PacketFormat)
+    const std::int64_t format = r.Integer("the packet format");
+    if (format != PacketFormat && format != PacketFormatColumns)
         Malformed("unknown packet format");
+    r.AllowColumns(format == PacketFormatColumns);
     TDataPacket packet;
     const std::size_t props = r.ArrayHeader("the packet properties");
     if (props % 2 != 0)

@@ -59,7 +59,10 @@
 //   fields  = [field, ...], or Empty for a packet without metadata
 //   field   = [Name, Type, Size, Precision, Attributes, ProviderFlags, nested]
 //             nested is a fields array for ftDataSet, else Empty
-//   rows    = [row, ...]
+//   rows    = [row, ...], or with PacketFormatColumns a String holding a column
+//             block (PacketColumns.h) for a level without dataset fields whose rows
+//             are unmodified, without id, originals or error, and whose columns
+//             each hold numbers, dates or Booleans of one type (or Null)
 //   row     = [header, cell_0 .. cell_n-1, {RowId}, {changed, old_0 .. old_n-1},
 //              {UpdateKind, Message, ErrorCode, PreviousError, Context}]
 //             header = status | RowHasId | RowHasOriginals | RowHasError; the
@@ -172,8 +175,12 @@ inline constexpr const char* PacketPropRolledBack = "ROLLEDBACK";
 // same changes sent again carry the same id.
 inline constexpr const char* PacketPropApplyId = "APPLYID";
 
-// Identifies the variant form (and the byte form) of a packet and its version.
+// Identifies the variant form (and the byte form) of a packet and its version:
+// PacketFormat for rows as row arrays only, PacketFormatColumns for a packet in
+// which a level's rows may come as a column block (PacketColumns.h). A reader
+// takes both; the encoder writes PacketFormatColumns only when it wrote a block.
 inline constexpr std::int32_t PacketFormat = 0x4B500001;
+inline constexpr std::int32_t PacketFormatColumns = 0x4B500002;
 
 // Row header bits of the variant form (besides the status in bits 0-1).
 inline constexpr int RowHasId = 0x04;

@@ -148,7 +148,11 @@ const char* SkipValue(const char* p) {
         return p;
     case tagDouble:
     case tagDate:
+    case tagFixedInt64:
+    case tagFixedCurrency:
         return p + 8;
+    case tagFixedInteger:
+        return p + 4;
     case tagString:
     case tagOther: {
         const auto n = static_cast<std::size_t>(GetVarint(p));
@@ -182,6 +186,19 @@ Variant ReadValue(const char*& p) {
         return Variant(UnZigZag(GetVarint(p)));
     case tagCurrency:
         return Variant(Currency{UnZigZag(GetVarint(p))});
+    case tagFixedInteger: {
+        std::int32_t i;
+        std::memcpy(&i, p, sizeof i);
+        p += 4;
+        return Variant(i);
+    }
+    case tagFixedInt64:
+    case tagFixedCurrency: {
+        std::int64_t i;
+        std::memcpy(&i, p, sizeof i);
+        p += 8;
+        return tag == tagFixedInt64 ? Variant(i) : Variant(Currency{i});
+    }
     case tagDouble:
     case tagDate: {
         double d;
@@ -208,15 +225,18 @@ Variant ReadValue(const char*& p) {
 
 } // namespace
 
+void TPackedRows::NewChunk(std::size_t size) {
+    const std::size_t grown = capacity_ == 0 ? kFirstChunk : std::min(capacity_, kLargestChunk);
+    const std::size_t chunk = std::max(size, grown);
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    next_ = chunks_.back().get();
+    left_ = chunk;
+    capacity_ += chunk;
+}
+
 char* TPackedRows::Room(std::size_t size) {
-    if (size > left_) {
-        const std::size_t grown = capacity_ == 0 ? kFirstChunk : std::min(capacity_, kLargestChunk);
-        const std::size_t chunk = std::max(size, grown);
-        chunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
-        next_ = chunks_.back().get();
-        left_ = chunk;
-        capacity_ += chunk;
-    }
+    if (size > left_)
+        NewChunk(size);
     char* at = next_;
     next_ += size;
     left_ -= size;
@@ -225,6 +245,24 @@ char* TPackedRows::Room(std::size_t size) {
 
 void TPackedRowBuilder::Grow(std::size_t n) {
     buf_.resize(std::max({2 * buf_.size(), size_ + n, std::size_t{256}}));
+}
+
+void TPackedRows::Reserve(std::size_t bytes) {
+    if (bytes > left_)
+        NewChunk(bytes);
+}
+
+char* TPackedRows::RowRoom(std::size_t most) {
+    if (most + packed::kSlack > left_)
+        NewChunk(most + packed::kSlack);
+    return next_;
+}
+
+std::string_view TPackedRows::Commit(const char* start, const char* end) {
+    const auto size = static_cast<std::size_t>(end - start);
+    next_ += size;
+    left_ -= size;
+    return std::string_view(start, size);
 }
 
 std::string_view TPackedRows::Add(std::string_view packedRow) {
@@ -282,6 +320,92 @@ void PackedOffsets(std::string_view packed, std::vector<std::uint32_t>& out) {
 Variant UnpackValueAt(std::string_view packed, std::uint32_t offset) {
     const char* p = packed.data() + offset;
     return ReadValue(p);
+}
+
+namespace {
+
+// A value in its codec form after tagOther, when it is a Smallint, Word, ShortInt,
+// Byte or LongWord: its type and payload; false for any other.
+bool ReadSmallInteger(const char*& p, TVarType& type, std::uint64_t& bits) {
+    const auto n = static_cast<std::size_t>(GetVarint(p));
+    const TVarType vt = n > 0 ? static_cast<std::uint8_t>(*p) : varEmpty;
+    const std::size_t width = vt == varShortInt || vt == varByte   ? 1
+                              : vt == varSmallint || vt == varWord ? 2
+                              : vt == varLongWord                  ? 4
+                                                                   : 0;
+    if (width == 0 || n != 1 + width)
+        return false;
+    bits = 0;
+    std::memcpy(&bits, p + 1, width);
+    const unsigned shift = 64 - 8 * static_cast<unsigned>(width);
+    if (vt == varShortInt || vt == varSmallint)
+        bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits << shift) >> shift);
+    type = vt;
+    p += n;
+    return true;
+}
+
+// The plain value at p: its type and payload; false for a value of another kind.
+bool ReadPlain(const char*& p, TVarType& type, std::uint64_t& bits) {
+    const auto tag = static_cast<std::uint8_t>(*p++);
+    const auto fixed = [&](TVarType vt, std::size_t width) {
+        bits = 0;
+        std::memcpy(&bits, p, width);
+        if (vt == varInteger)
+            bits = static_cast<std::uint64_t>(std::int64_t{static_cast<std::int32_t>(bits)});
+        p += width;
+        type = vt;
+        return true;
+    };
+    const auto whole = [&](TVarType vt) {
+        bits = static_cast<std::uint64_t>(UnZigZag(GetVarint(p)));
+        type = vt;
+        return true;
+    };
+    switch (tag) {
+    case tagNull:
+    case tagFalse:
+    case tagTrue:
+        type = tag == tagNull ? varNull : varBoolean;
+        bits = tag == tagTrue ? 1 : 0;
+        return true;
+    case tagInteger:
+        return whole(varInteger);
+    case tagInt64:
+        return whole(varInt64);
+    case tagCurrency:
+        return whole(varCurrency);
+    case tagWholeDouble:
+        bits = std::bit_cast<std::uint64_t>(static_cast<double>(UnZigZag(GetVarint(p))));
+        type = varDouble;
+        return true;
+    case tagDouble:
+        return fixed(varDouble, 8);
+    case tagDate:
+        return fixed(varDate, 8);
+    case tagFixedInteger:
+        return fixed(varInteger, 4);
+    case tagFixedInt64:
+        return fixed(varInt64, 8);
+    case tagFixedCurrency:
+        return fixed(varCurrency, 8);
+    case tagOther:
+        return ReadSmallInteger(p, type, bits);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool UnpackPlainValues(std::string_view packed, std::size_t n, TVarType* types,
+                       std::uint64_t* bits) {
+    const char* p = packed.data();
+    const char* const end = p + packed.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (p == end || !ReadPlain(p, types[i], bits[i]))
+            return false;
+    return p == end;
 }
 
 } // namespace kv

@@ -9,6 +9,11 @@
 //   0x80 + n  String of n < 128 bytes                     the bytes
 //   8 String                                              length (variable-length), the bytes
 //   11 any other value                                    length, its VariantCodec encoding
+//   12 Integer, 13 Int64, 14 Currency (scaled)            the value, 4 or 8 bytes
+//
+// A writer may give a number in its fixed-width form (6, 9, 12-14) rather than
+// the smallest: rows copied from a packet's column block are, to keep that copy
+// plain.
 //
 // Rows are written once into a TPackedRows arena (never moved or freed before it)
 // and read back one value at a time or whole; the reader trusts the bytes, which
@@ -44,6 +49,9 @@ enum Tag : std::uint8_t {
     tagDate = 9,
     tagCurrency = 10,
     tagOther = 11,
+    tagFixedInteger = 12,
+    tagFixedInt64 = 13,
+    tagFixedCurrency = 14,
     tagShortString = 0x80, // + length
 };
 
@@ -107,11 +115,20 @@ public:
     std::string_view Add(const std::vector<Variant>& values);
     // A row already in the packed form (a TPackedRowBuilder's), copied in.
     std::string_view Add(std::string_view packedRow);
+    // A row written in place by a decoder that has checked its values: room for at
+    // most `most` bytes (and packed::kSlack more may be written), then Commit with
+    // where the row ended. Nothing else may be added in between.
+    char* RowRoom(std::size_t most);
+    // Makes room for `bytes` more in one piece, for a writer that knows how many
+    // rows it is about to add and how large they are.
+    void Reserve(std::size_t bytes);
+    std::string_view Commit(const char* start, const char* end);
     // Bytes the arena holds.
     std::size_t Capacity() const { return capacity_; }
 
 private:
     char* Room(std::size_t size);
+    void NewChunk(std::size_t size);
 
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* next_ = nullptr;
@@ -207,5 +224,11 @@ void UnpackValues(std::string_view packed, std::vector<Variant>& out);
 void PackedOffsets(std::string_view packed, std::vector<std::uint32_t>& out);
 // The value that starts at `offset` (one of PackedOffsets).
 Variant UnpackValueAt(std::string_view packed, std::uint32_t offset);
+// When a packed row holds exactly n values, each a number of a fixed width (not a
+// Single), a Date, Boolean or Null:
+// their variant types and payloads (the eight bytes a variant keeps), and true;
+// else false.
+bool UnpackPlainValues(std::string_view packed, std::size_t n, TVarType* types,
+                       std::uint64_t* bits);
 
 } // namespace kv

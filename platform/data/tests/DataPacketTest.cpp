@@ -1,5 +1,6 @@
 #include "platform/data/DataPacket.h"
 #include "platform/automation/AutoObject.h"
+#include "platform/data/PacketColumns.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/VariantCodec.h"
 #include "testing/AllocationMeter.h"
@@ -7,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 using namespace kv;
@@ -532,5 +534,227 @@ TEST(DataPacket, DamagedBytesRaiseAlikeWhenReadPacked) {
                 ASSERT_EQ(DecodeError(damaged, TPacketRowsForm::Packed), DecodeError(damaged))
                     << "byte " << i << " set to " << int{value};
             }
+    }
+}
+
+// --- Column blocks ---
+
+namespace {
+
+std::int32_t PacketFormatOf(const std::string& bytes) {
+    std::int32_t format = 0;
+    std::memcpy(&format, bytes.data() + 13, sizeof format); // after the array header and tag
+    return format;
+}
+
+// 70 rows (more than a tile) of every kind a block takes, at its extremes, with
+// Nulls scattered through every column and a column of Nulls only.
+TDataPacket EveryBlockKind() {
+    TDataPacket p;
+    p.Fields = {Field("SI", ftSmallint), Field("I", ftInteger),   Field("W", ftWord),
+                Field("L", ftLargeint),  Field("F", ftFloat),     Field("C", ftCurrency),
+                Field("B", ftBoolean),   Field("D", ftDateTime),  Field("SB", ftSmallint),
+                Field("BY", ftSmallint), Field("LW", ftLargeint), Field("NONE", ftInteger)};
+    for (int r = 0; r < 70; ++r) {
+        const bool odd = r % 2 != 0;
+        TPacketRow row =
+            Row({std::int16_t(odd ? -32768 : 32767), odd ? INT32_MIN : INT32_MAX,
+                 std::uint16_t(odd ? 65535 : 0), odd ? INT64_MIN : INT64_MAX,
+                 odd ? -0.0 : 1e-300 * r, Currency{odd ? INT64_MIN : -r}, odd,
+                 VarFromDateTime(45000.5 + r), std::int8_t(odd ? -128 : 127), std::uint8_t(255 - r),
+                 odd ? 4294967295u : static_cast<std::uint32_t>(r), Null()});
+        row.Values[static_cast<std::size_t>(r % 11)] = Null();
+        p.Rows.push_back(std::move(row));
+    }
+    return p;
+}
+
+// A flat packet with its rows written as rows arrays, as the row form has always
+// written them.
+std::string RowFormOf(const TDataPacket& p) {
+    TDataPacket noRows = p;
+    noRows.Rows.clear();
+    Variant form = DecodeVariant(EncodeDataPacket(noRows));
+    Variant rows = VarArrayCreate({0, static_cast<int>(p.Rows.size()) - 1});
+    for (std::size_t r = 0; r < p.Rows.size(); ++r) {
+        Variant row = VarArrayCreate({0, static_cast<int>(p.Fields.size())});
+        row.Item(0) = static_cast<std::uint8_t>(p.Rows[r].Status);
+        for (std::size_t c = 0; c < p.Fields.size(); ++c)
+            row.Item(static_cast<int>(c) + 1) = p.Rows[r].Values[c];
+        rows.Item(static_cast<int>(r)) = std::move(row);
+    }
+    form.Item(3) = std::move(rows);
+    return EncodeVariant(form);
+}
+
+// A packet of fields `types` whose rows are the block `block`.
+std::string BlockPacket(const std::vector<TFieldType>& types, const std::string& block) {
+    TDataPacket p;
+    for (TFieldType type : types)
+        p.Fields.push_back(Field("F", type));
+    Variant form = DecodeVariant(EncodeDataPacket(p));
+    form.Item(0) = PacketFormatColumns;
+    form.Item(3) = AnsiString(block);
+    return EncodeVariant(form);
+}
+
+template <typename T> std::string Bytes(T v) {
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+} // namespace
+
+TEST(DataPacket, NumericLevelsTravelAsColumnBlocksAndReadBackAlike) {
+    TDataPacket nested = ThreeLevelPacket();
+    TFieldDescs& lineFields = nested.Fields[11].Fields;
+    lineFields = {Field("NO", ftInteger), Field("QTY", ftFloat)};
+    TPacketRows& lines = nested.Rows[0].Detail(11);
+    lines.clear();
+    for (int i = 0; i < 9; ++i)
+        lines.push_back(Row({i, i % 3 ? Variant(i * 1.5) : Null()}));
+    struct Case {
+        const char* what;
+        TDataPacket packet;
+    } cases[] = {
+        {"every kind, across tiles", EveryBlockKind()},
+        {"numbers at their extremes", NumericExtremes()},
+        {"numeric lines under headers with texts", nested},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = EncodeDataPacket(c.packet);
+        EXPECT_EQ(PacketFormatOf(bytes), PacketFormatColumns) << c.what;
+        // Variants and packed rows give the values back with their types and bits
+        // (NaN and -0 included: both encode as the same bytes again).
+        const TDataPacket variants = DecodeDataPacket(bytes);
+        const TDataPacket packed = DecodeDataPacket(bytes, {}, TPacketRowsForm::Packed);
+        EXPECT_EQ(EncodeDataPacket(variants), bytes) << c.what;
+        EXPECT_EQ(EncodeDataPacket(packed), bytes) << c.what;
+        EXPECT_EQ(EncodeDataPacket(DataPacketFromVariant(DecodeVariant(bytes))), bytes) << c.what;
+        if (&c != &cases[1]) {
+            EXPECT_EQ(variants, c.packet) << c.what;
+            EXPECT_EQ(packed, c.packet) << c.what;
+        }
+    }
+    const std::string bytes = EncodeDataPacket(EveryBlockKind());
+    EXPECT_LT(bytes.size(), RowFormOf(EveryBlockKind()).size());
+    const TDataPacket back = DecodeDataPacket(bytes);
+    EXPECT_EQ(VarType(back.Rows[69].Values[9]), varByte);
+    EXPECT_EQ(VarToInt(back.Rows[69].Values[9]), 255 - 69);
+    EXPECT_EQ(VarType(back.Rows[67].Values[10]), varLongWord);
+    EXPECT_EQ(VarToInt64(back.Rows[67].Values[10]), 4294967295);
+    EXPECT_TRUE(VarIsNull(back.Rows[66].Values[0]));
+}
+
+TEST(DataPacket, LevelsThatDoNotSuitABlockKeepTheRowForm) {
+    TDataPacket texts = EveryBlockKind();
+    texts.Rows[40].Values[3] = "a text";
+    TDataPacket mixedKinds = EveryBlockKind();
+    mixedKinds.Rows[65].Values[1] = std::int64_t{5};
+    TDataPacket empty = EveryBlockKind();
+    empty.Rows[3].Values[2] = Variant();
+    TDataPacket few = EveryBlockKind();
+    few.Rows.resize(packetcolumns::kMinBlockRows - 1);
+    TDataPacket changed = EveryBlockKind();
+    changed.Rows[68].Status = TUpdateStatus::usInserted;
+    TDataPacket narrow;
+    narrow.Fields = {Field("I", ftInteger)};
+    for (int i = 0; i < 20; ++i)
+        narrow.Rows.push_back(Row({i}));
+    for (const TDataPacket* p : {&texts, &mixedKinds, &empty, &few, &changed, &narrow}) {
+        const std::string bytes = EncodeDataPacket(*p);
+        EXPECT_EQ(PacketFormatOf(bytes), PacketFormat);
+        EXPECT_EQ(bytes, RowFormOf(*p));
+        EXPECT_EQ(DecodeDataPacket(bytes), *p);
+    }
+}
+
+TEST(DataPacket, APacketOfTheRowFormStillReads) {
+    // Numeric rows as the row form wrote them before blocks existed read as the
+    // same rows, in both forms; a block in a packet of that format is refused.
+    const TDataPacket p = EveryBlockKind();
+    const std::string old = RowFormOf(p);
+    EXPECT_EQ(PacketFormatOf(old), PacketFormat);
+    EXPECT_EQ(DecodeDataPacket(old), p);
+    EXPECT_EQ(DecodeDataPacket(old, {}, TPacketRowsForm::Packed), p);
+
+    std::string blockInOldFormat = EncodeDataPacket(p);
+    const std::int32_t format = PacketFormat;
+    std::memcpy(blockInOldFormat.data() + 13, &format, sizeof format);
+    EXPECT_THAT(DecodeError(blockInOldFormat), HasSubstr("is no array"));
+}
+
+TEST(DataPacket, DamagedColumnBlocksRaise) {
+    using enum TFieldType;
+    const std::string twoRows = Bytes(std::uint32_t{2});
+    const std::string noNulls = Bytes(std::uint64_t{0});
+    const std::string doubles = Bytes(1.5) + Bytes(2.5);
+    const std::string good = twoRows + char(varDouble) + noNulls + doubles;
+    ASSERT_EQ(DecodeError(BlockPacket({ftFloat}, good)), "(decoded)");
+    struct Case {
+        const char* what;
+        std::vector<TFieldType> fields;
+        std::string block;
+        const char* message;
+    } cases[] = {
+        {"a value short", {ftFloat}, good.substr(0, good.size() - 1), "truncated"},
+        {"a byte over", {ftFloat}, good + '\0', "bytes after the column block"},
+        {"no row count", {ftFloat}, "\x01\x00", "truncated"},
+        {"rows the block cannot hold",
+         {ftFloat},
+         Bytes(std::uint32_t{0xFFFFFFFF}) + char(varDouble) + noNulls + doubles,
+         "truncated"},
+        {"a text kind", {ftFloat}, twoRows + char(varString) + noNulls + doubles, "column kind"},
+        {"a column short of the fields",
+         {ftFloat, ftFloat},
+         twoRows + char(varDouble) + char(varDouble) + noNulls + doubles,
+         "truncated"},
+        {"rows narrower than 8 bytes",
+         {ftInteger},
+         twoRows + char(varInteger) + noNulls + Bytes(std::uint64_t{7}),
+         "narrower"},
+        {"a Boolean of 2",
+         {ftBoolean, ftFloat},
+         twoRows + char(varBoolean) + char(varDouble) + noNulls + std::string("\x01\x02", 2) +
+             noNulls + doubles,
+         "bad Boolean"},
+        {"a level with dataset fields", {ftFloat, ftDataSet}, good, "dataset fields"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = BlockPacket(c.fields, c.block);
+        EXPECT_THAT(DecodeError(bytes), HasSubstr(c.message)) << c.what;
+        EXPECT_EQ(DecodeError(bytes, TPacketRowsForm::Packed), DecodeError(bytes)) << c.what;
+    }
+
+    // Every prefix and every damaged byte of a packet of blocks: read packed, it
+    // raises exactly when read as variants does (the sanitizer build checks every
+    // access).
+    const std::string bytes = EncodeDataPacket(EveryBlockKind());
+    for (std::size_t n = 0; n < bytes.size(); ++n)
+        ASSERT_THAT(DecodeError(std::string_view(bytes).substr(0, n), TPacketRowsForm::Packed),
+                    HasSubstr("Malformed"))
+            << "prefix " << n;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        for (unsigned char value : {0x00, 0x02, 0x0b, 0x7f, 0xff}) {
+            std::string damaged = bytes;
+            damaged[i] = static_cast<char>(value);
+            ASSERT_EQ(DecodeError(damaged, TPacketRowsForm::Packed), DecodeError(damaged))
+                << "byte " << i << " set to " << int{value};
+        }
+}
+
+TEST(DataPacket, ABlockOfTheNarrowestRowsCostsMemoryInProportionToItsSize) {
+    // Eight Boolean columns: the most rows a block of 64 KB can give.
+    constexpr std::size_t size = 64 * 1024;
+    const std::size_t rows = 64 * (size / (8 * (8 + 64)));
+    std::string block = Bytes(static_cast<std::uint32_t>(rows)) + std::string(8, char(varBoolean));
+    for (std::size_t tile = 0; tile < rows / 64; ++tile)
+        for (int c = 0; c < 8; ++c)
+            block += std::string(8, '\0') + std::string(64, '\x01');
+    const std::string bytes = BlockPacket(std::vector<TFieldType>(8, ftBoolean), block);
+    for (TPacketRowsForm form : {TPacketRowsForm::Variants, TPacketRowsForm::Packed}) {
+        kvtest::TAllocationMeter meter;
+        const TDataPacket p = DecodeDataPacket(bytes, {}, form);
+        EXPECT_EQ(p.Rows.size(), rows);
+        EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(2 * sizeof(Variant) * bytes.size()));
     }
 }
