@@ -157,30 +157,13 @@ template <typename T> T LoadLE(const char* p) {
 }
 
 // Payload width of the fixed-size types whose payload is the low bytes of the
-// variant's eight (not Single, kept as a double); -1 for the others.
+// variant's eight (not Single, kept as a double): 0 for Empty and Null, -1 for
+// the others.
 constexpr int PlainWidth(std::uint8_t tag) {
-    switch (tag) {
-    case varEmpty:
-    case varNull:
+    if (tag == varEmpty || tag == varNull)
         return 0;
-    case varShortInt:
-    case varByte:
-    case varBoolean:
-        return 1;
-    case varSmallint:
-    case varWord:
-        return 2;
-    case varInteger:
-    case varLongWord:
-        return 4;
-    case varDouble:
-    case varDate:
-    case varCurrency:
-    case varInt64:
-        return 8;
-    default:
-        return -1;
-    }
+    const std::size_t width = packetcolumns::KindWidth(static_cast<TVarType>(tag));
+    return width ? static_cast<int>(width) : -1;
 }
 constexpr auto kPlainWidths = [] {
     std::array<std::int8_t, 256> widths{};

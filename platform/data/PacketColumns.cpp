@@ -21,29 +21,6 @@ static_assert(std::endian::native == std::endian::little, "little-endian hosts o
     throw EDatabaseError("Malformed data packet: " + why);
 }
 
-// Payload width of a kind a column may have; 0 for the other types.
-constexpr std::size_t KindWidth(TVarType kind) {
-    switch (kind) {
-    case varShortInt:
-    case varByte:
-    case varBoolean:
-        return 1;
-    case varSmallint:
-    case varWord:
-        return 2;
-    case varInteger:
-    case varLongWord:
-        return 4;
-    case varDouble:
-    case varCurrency:
-    case varDate:
-    case varInt64:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 constexpr bool IsSigned(TVarType kind) {
     return kind == varShortInt || kind == varSmallint || kind == varInteger;
 }

@@ -34,6 +34,31 @@ inline constexpr std::size_t kMinBlockRows = 8;
 inline constexpr std::size_t kMinBlockRowWidth = 8;
 inline constexpr std::size_t kTileRows = 64;
 
+// The payload width of a type a column may hold, as the variant codec writes it:
+// 1, 2, 4 or 8 bytes; 0 for Empty, Null and the types of no fixed width (Single
+// included, which a packet keeps as a double).
+constexpr std::size_t KindWidth(TVarType kind) {
+    switch (kind) {
+    case varShortInt:
+    case varByte:
+    case varBoolean:
+        return 1;
+    case varSmallint:
+    case varWord:
+        return 2;
+    case varInteger:
+    case varLongWord:
+        return 4;
+    case varDouble:
+    case varCurrency:
+    case varDate:
+    case varInt64:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 // --- Writing ---
 
 // The kind of each column when rows of n values suit a block, else none.
