@@ -12,10 +12,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace vorx {
@@ -212,14 +210,10 @@ Variant BuildServerList(std::string_view addresses, int port) {
 
 // The bytes of a file given by its system path; none when it cannot be read.
 std::optional<AnsiString> FileBytes(const AnsiString& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    AnsiString bytes;
+    if (!ReadFileBytes(path, bytes))
         return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return std::move(text).str();
+    return bytes;
 }
 
 // The system path of a configured file name; '' when it has none.

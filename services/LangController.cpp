@@ -8,9 +8,6 @@
 #include "platform/vcl/StdCtrls.h"
 #include "services/CalveroINI.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TLanguageController, [](auto& c) {
@@ -86,20 +83,6 @@ AnsiString MessageIn(const TXmlDocument& Document, const AnsiString& Path,
                      const AnsiString& Default) {
     const TXmlNode msg = Document.DocumentElement().SelectSingleNode(Path + "/@Msg");
     return msg ? msg.Text() : Default;
-}
-
-// The whole file (a configured path, as ResolvePath takes it); false when it
-// cannot be read.
-bool ReadFileBytes(const AnsiString& FileName, AnsiString& Bytes) {
-    std::ifstream in(ResolvePath(FileName), std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return false;
-    Bytes = std::move(text).str();
-    return true;
 }
 
 // ---- Property paths ----------------------------------------------------------------------

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -301,6 +303,21 @@ bool FileExists(const AnsiString& fileName) {
     const auto path = TryResolve(fileName);
     std::error_code ec;
     return path && fs::is_regular_file(*path, ec);
+}
+
+bool ReadFileBytes(const AnsiString& fileName, AnsiString& bytes) {
+    const auto path = TryResolve(fileName);
+    if (!path)
+        return false;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return false;
+    bytes = std::move(text).str();
+    return true;
 }
 
 bool DirectoryExists(const AnsiString& folder) {

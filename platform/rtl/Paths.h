@@ -51,6 +51,8 @@ AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path);
 // File operations take a path in either form (ResolvePath) and return false for a
 // refused path instead of raising.
 bool FileExists(const AnsiString& fileName);
+// The whole file, as bytes; false (bytes untouched) when it cannot be read.
+bool ReadFileBytes(const AnsiString& fileName, AnsiString& bytes);
 bool DirectoryExists(const AnsiString& folder);
 // Creates the folder and every missing parent; true when the folder exists afterwards.
 bool ForceDirectories(const AnsiString& folder);

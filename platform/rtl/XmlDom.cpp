@@ -11,9 +11,7 @@
 #include <libxml/xpath.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace kv {
 
@@ -107,24 +105,6 @@ xmlXPathContext& XPathContext(Impl& impl, xmlNodePtr node) {
     return ctx;
 }
 
-bool ReadWholeFile(const AnsiString& fileName, AnsiString& text) {
-    AnsiString path;
-    try {
-        path = ResolvePath(fileName);
-    } catch (const Exception&) {
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        return false;
-    text = std::move(s).str();
-    return true;
-}
-
 void CheckName(const std::string& utf8) {
     if (xmlValidateName(X(utf8), 0) != 0)
         throw EXmlError("'" + utf8 + "' is not a valid XML name");
@@ -137,6 +117,26 @@ void CheckName(const std::string& utf8) {
 namespace {
 xmlNodePtr N(void* p) {
     return static_cast<xmlNodePtr>(p);
+}
+
+// Calls visit(element) for every element from `first` on, in document order, not
+// leaving `top`. Walked without recursion, so a deep document cannot exhaust the
+// stack; only elements are entered: text, comments, instructions and entity
+// references have no elements below them for XPath.
+template <class Visit> void EachElement(xmlNodePtr top, xmlNodePtr first, Visit&& visit) {
+    xmlNodePtr n = first;
+    while (n) {
+        const bool element = n->type == XML_ELEMENT_NODE;
+        if (element)
+            visit(n);
+        if (element && n->children) {
+            n = n->children;
+            continue;
+        }
+        while (n != top && !n->next)
+            n = n->parent;
+        n = n == top ? nullptr : n->next;
+    }
 }
 } // namespace
 
@@ -203,22 +203,7 @@ std::vector<TXmlNode> TXmlNode::ElementsInTree() const {
     std::vector<TXmlNode> out;
     if (!IsElement())
         return out;
-    // Walked without recursion, so a deep document cannot exhaust the stack; only
-    // elements are entered.
-    const xmlNodePtr top = N(node_);
-    xmlNodePtr n = top;
-    while (n) {
-        const bool element = n->type == XML_ELEMENT_NODE;
-        if (element)
-            out.push_back(TXmlNode(doc_, n));
-        if (element && n->children) {
-            n = n->children;
-            continue;
-        }
-        while (n != top && !n->next)
-            n = n->parent;
-        n = n == top ? nullptr : n->next;
-    }
+    EachElement(N(node_), N(node_), [&](xmlNodePtr n) { out.push_back(TXmlNode(doc_, n)); });
     return out;
 }
 
@@ -267,24 +252,13 @@ std::string_view DescendantName(std::string_view expression) {
 }
 
 // What XPath selects with "//name": every element of the document with that name
-// and no namespace, in document order. Text, comments, instructions and entity
-// references have no elements below them for XPath.
+// and no namespace, in document order.
 std::vector<xmlNodePtr> ElementsNamed(xmlDocPtr doc, const std::string& name) {
     std::vector<xmlNodePtr> found;
-    const auto top = reinterpret_cast<xmlNodePtr>(doc);
-    xmlNodePtr cur = doc->children;
-    while (cur) {
-        const bool element = cur->type == XML_ELEMENT_NODE;
-        if (element && !cur->ns && xmlStrEqual(cur->name, X(name)))
-            found.push_back(cur);
-        if (element && cur->children) {
-            cur = cur->children;
-            continue;
-        }
-        while (cur != top && !cur->next)
-            cur = cur->parent;
-        cur = cur == top ? nullptr : cur->next;
-    }
+    EachElement(reinterpret_cast<xmlNodePtr>(doc), doc->children, [&](xmlNodePtr n) {
+        if (!n->ns && xmlStrEqual(n->name, X(name)))
+            found.push_back(n);
+    });
     return found;
 }
 
@@ -368,7 +342,7 @@ bool TXmlDocument::LoadXML(const AnsiString& text) {
 
 bool TXmlDocument::Load(const AnsiString& fileName) {
     AnsiString text;
-    if (!ReadWholeFile(fileName, text)) {
+    if (!ReadFileBytes(fileName, text)) {
         Impl& d = *impl_;
         d.Free();
         d.errorCode = XML_IO_LOAD_ERROR;
