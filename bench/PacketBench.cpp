@@ -154,8 +154,8 @@ void ReportNumeric(benchmark::State& state, std::size_t encodedSize) {
     kvbench::ReportShareOfBaseline(state);
 }
 
-void BM_NumericPacketEncode(benchmark::State& state) {
-    const TDataPacket& p = NumericPacket();
+// Encoding the packet, beside copying its encoding.
+void TimeEncode(benchmark::State& state, const TDataPacket& p) {
     const std::string encoded = EncodeDataPacket(p);
     kvbench::RunPaired(
         state, [&] { CopyOut(encoded); },
@@ -165,6 +165,10 @@ void BM_NumericPacketEncode(benchmark::State& state) {
         });
     ReportNumeric(state, encoded.size());
 }
+
+void BM_NumericPacketEncode(benchmark::State& state) {
+    TimeEncode(state, NumericPacket());
+}
 BENCHMARK(BM_NumericPacketEncode)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -173,16 +177,8 @@ BENCHMARK(BM_NumericPacketEncode)
 // The same rows as a client dataset keeps them (packed, as it fetched them) encoded
 // again: no variant per cell on the way.
 void BM_NumericPacketEncodeFromPacked(benchmark::State& state) {
-    const TDataPacket p =
-        DecodeDataPacket(EncodeDataPacket(NumericPacket()), {}, TPacketRowsForm::Packed);
-    const std::string encoded = EncodeDataPacket(p);
-    kvbench::RunPaired(
-        state, [&] { CopyOut(encoded); },
-        [&] {
-            std::string bytes = EncodeDataPacket(p);
-            benchmark::DoNotOptimize(bytes.data());
-        });
-    ReportNumeric(state, encoded.size());
+    TimeEncode(state,
+               DecodeDataPacket(EncodeDataPacket(NumericPacket()), {}, TPacketRowsForm::Packed));
 }
 BENCHMARK(BM_NumericPacketEncodeFromPacked)
     ->UseManualTime()
