@@ -3,10 +3,11 @@
 #include "platform/rtl/ByteSink.h"
 #include "platform/rtl/Exceptions.h"
 
-#include <array>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 
@@ -19,6 +20,8 @@ namespace {
 constexpr std::uint8_t kTagString = 0x40;
 constexpr std::uint8_t kTagArray = 0x80;
 constexpr int kMaxDepth = 64;
+// The most bytes a fixed-size value takes: its tag and eight bytes of payload.
+constexpr std::size_t kMaxFixed = 9;
 
 [[noreturn]] void Malformed(const char* why) {
     throw EVariantError(std::string("Malformed variant data: ") + why);
@@ -58,68 +61,108 @@ template <typename T> T LoadLE(const char* p) {
     }
 }
 
-// Payload width of the fixed-size types; -1 for the others.
-constexpr int FixedWidth(TVarType vt) {
+// --- The fixed-size types ---
+
+// A fixed-size type by its code (which is also its tag).
+template <TVarType VT> using FixedTag = std::integral_constant<TVarType, VT>;
+
+// The payload of a fixed-size type on the wire: void for none (Empty, Null); the
+// eight-byte types as their raw bits.
+template <TVarType VT> struct FixedPayload { using type = std::uint64_t; };
+template <> struct FixedPayload<varEmpty> { using type = void; };
+template <> struct FixedPayload<varNull> { using type = void; };
+template <> struct FixedPayload<varShortInt> { using type = std::int8_t; };
+template <> struct FixedPayload<varByte> { using type = std::uint8_t; };
+template <> struct FixedPayload<varBoolean> { using type = std::uint8_t; };
+template <> struct FixedPayload<varSmallint> { using type = std::int16_t; };
+template <> struct FixedPayload<varWord> { using type = std::uint16_t; };
+template <> struct FixedPayload<varInteger> { using type = std::int32_t; };
+template <> struct FixedPayload<varLongWord> { using type = std::uint32_t; };
+template <> struct FixedPayload<varSingle> { using type = float; };
+
+template <TVarType VT> constexpr std::size_t PayloadWidth() {
+    using T = typename FixedPayload<VT>::type;
+    if constexpr (std::is_void_v<T>)
+        return 0;
+    else
+        return sizeof(T);
+}
+
+// Calls `f` with the FixedTag of `vt` when it is a fixed-size type; else returns `other`.
+template <typename R, typename F> R ForFixedType(TVarType vt, R other, F&& f) {
     switch (vt) {
     case varEmpty:
+        return f(FixedTag<varEmpty>{});
     case varNull:
-        return 0;
+        return f(FixedTag<varNull>{});
     case varShortInt:
+        return f(FixedTag<varShortInt>{});
     case varByte:
+        return f(FixedTag<varByte>{});
     case varBoolean:
-        return 1;
+        return f(FixedTag<varBoolean>{});
     case varSmallint:
+        return f(FixedTag<varSmallint>{});
     case varWord:
-        return 2;
+        return f(FixedTag<varWord>{});
     case varInteger:
+        return f(FixedTag<varInteger>{});
     case varLongWord:
+        return f(FixedTag<varLongWord>{});
     case varSingle:
-        return 4;
+        return f(FixedTag<varSingle>{});
     case varDouble:
+        return f(FixedTag<varDouble>{});
     case varDate:
+        return f(FixedTag<varDate>{});
     case varCurrency:
+        return f(FixedTag<varCurrency>{});
     case varInt64:
-        return 8;
+        return f(FixedTag<varInt64>{});
     default:
-        return -1;
+        return other;
     }
+}
+
+// Whether vt is one of the fixed-size types (those ForFixedType knows).
+constexpr bool IsFixed(TVarType vt) {
+    constexpr std::uint32_t fixed = 0xFFu | (1u << varBoolean) | (1u << varShortInt) |
+                                    (1u << varByte) | (1u << varWord) | (1u << varLongWord) |
+                                    (1u << varInt64);
+    return vt < 32 && ((fixed >> vt) & 1) != 0;
 }
 
 bool IsElementType(TVarType vt) {
     return vt == varVariant || vt == varString || vt == varOleStr || vt == varDispatch ||
-           (FixedWidth(vt) > 0);
+           ForFixedType(vt, false, [](auto tag) { return PayloadWidth<tag.value>() > 0; });
 }
 
-// The fixed-size types whose payload is the low `width` bytes of the variant's
-// eight (Single, kept as a double, is not among them), by type code.
-// Read back from eight loaded bytes: masked to the width, and sign-extended
-// (signShift = 64 - 8 * width) for the signed types narrower than eight bytes.
-struct PlainType {
-    bool plain = false;
-    std::uint8_t width = 0;
-    bool isSigned = false;
-    std::uint8_t signShift = 0;
-    std::uint64_t mask = 0;
-};
-constexpr auto kPlain = [] {
-    std::array<PlainType, varInt64 + 1> table{};
-    for (TVarType vt = 0; vt < table.size(); ++vt) {
-        const int width = FixedWidth(vt);
-        if (width < 0 || vt == varSingle)
-            continue;
-        const bool isSigned = vt == varShortInt || vt == varSmallint || vt == varInteger;
-        table[vt] = {true, static_cast<std::uint8_t>(width), isSigned,
-                     static_cast<std::uint8_t>(isSigned ? 64 - 8 * width : 0),
-                     width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * width)) - 1};
-    }
-    return table;
-}();
-constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+// The payload of a fixed-size value of type VT stored at p: integers (kept as
+// eight bytes) cut to their width, a Single (kept as a double) narrowed.
+template <TVarType VT> void StorePayload(char* p, const Variant& v) {
+    using T = typename FixedPayload<VT>::type;
+    if constexpr (std::is_same_v<T, float>)
+        StoreLE(p, static_cast<float>(VariantAccess::Real(v)));
+    else if constexpr (!std::is_void_v<T>)
+        StoreLE(p, static_cast<T>(VariantAccess::RawBits(v)));
+}
+
+// The variant's eight bytes of a payload of type VT at p: integers widened with
+// their sign, a Single as a double.
+template <TVarType VT> std::uint64_t LoadPayload(const char* p) {
+    using T = typename FixedPayload<VT>::type;
+    if constexpr (std::is_void_v<T>)
+        return 0;
+    else if constexpr (std::is_same_v<T, float>)
+        return std::bit_cast<std::uint64_t>(static_cast<double>(LoadLE<float>(p)));
+    else
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(LoadLE<T>(p)));
+}
 
 // --- Encoding: one pass, straight into the output ---
 
 // A guess of the encoded size: exact for fixed-size values and texts, and for
-// arrays of fixed-size values.
+// arrays of eight-byte values.
 std::size_t EstimatedSize(const Variant& v0) {
     const Variant& v = VariantAccess::Deref(v0);
     const TVarType vt = v.VarType();
@@ -129,21 +172,33 @@ std::size_t EstimatedSize(const Variant& v0) {
         return 5 + 2 * VariantAccess::WStr(v).size();
     if (vt & varArray) {
         const VarArrayData& a = VariantAccess::Array(v);
-        return 4 + 8 * static_cast<std::size_t>(a.dimCount) + 9 * a.items.size();
+        return 4 + 8 * static_cast<std::size_t>(a.dimCount) + kMaxFixed * a.items.size();
     }
-    return 9;
+    return kMaxFixed;
 }
 
-// A fixed-size value whose payload is its low `width` bytes.
-char* WritePlain(char* p, TVarType vt, const Variant& v) {
-    *p = static_cast<char>(vt);
-    const std::uint64_t bits = VariantAccess::RawBits(v);
-    if constexpr (kLittleEndian) {
-        std::memcpy(p + 1, &bits, sizeof bits);
-    } else {
-        StoreLE(p + 1, bits);
+// The values from `item` on while they are of type VT (at least the first),
+// written at p; returns the first value not written.
+template <TVarType VT> const Variant* WriteRun(char*& p, const Variant* item, const Variant* end) {
+    constexpr std::size_t width = PayloadWidth<VT>();
+    char* out = p;
+    do {
+        *out = static_cast<char>(VT);
+        StorePayload<VT>(out + 1, *item);
+        out += 1 + width;
+    } while (++item < end && item->VarType() == VT);
+    p = out;
+    return item;
+}
+
+// The fixed-size values from `item` on, a run of one type at a time, written at p
+// (which has room for all of them); returns the first value of another kind.
+const Variant* WriteFixedRuns(char*& p, const Variant* item, const Variant* end) {
+    while (item < end && IsFixed(item->VarType())) {
+        item = ForFixedType(item->VarType(), item,
+                            [&](auto tag) { return WriteRun<tag.value>(p, item, end); });
     }
-    return p + 1 + kPlain[vt].width;
+    return item;
 }
 
 void WriteValue(TByteSink& sink, const Variant& v0, int depth);
@@ -162,73 +217,61 @@ void WriteArray(TByteSink& sink, const VarArrayData& a, int depth) {
         p += 8;
     }
     sink.Done(p);
-    // Room for the rest as plain values (nine bytes each) is asked for once; a value
-    // of another kind takes the long way and room is asked for again after it.
+    // Room for the rest as fixed-size values is asked for once; values of other
+    // kinds take the long way and room is asked for again after them.
     const Variant* item = a.items.data();
     const Variant* const end = item + a.items.size();
     while (item < end) {
-        p = sink.Room(9 * static_cast<std::size_t>(end - item));
-        for (; item < end; ++item) {
-            const TVarType vt = item->VarType();
-            if (vt >= kPlain.size() || !kPlain[vt].plain)
-                break;
-            p = WritePlain(p, vt, *item);
-        }
+        p = sink.Room(kMaxFixed * static_cast<std::size_t>(end - item));
+        item = WriteFixedRuns(p, item, end);
         sink.Done(p);
-        if (item < end)
-            WriteValue(sink, *item++, depth + 1);
+        for (; item < end && !IsFixed(item->VarType()); ++item)
+            WriteValue(sink, *item, depth + 1);
     }
+}
+
+void WriteString(TByteSink& sink, const AnsiString& s) {
+    if (s.size() > std::numeric_limits<std::uint32_t>::max())
+        CannotEncode(varString);
+    char* p = sink.Room(5 + s.size());
+    *p = static_cast<char>(kTagString);
+    StoreLE(p + 1, static_cast<std::uint32_t>(s.size()));
+    std::memcpy(p + 5, s.data(), s.size());
+    sink.Done(p + 5 + s.size());
+}
+
+void WriteWide(TByteSink& sink, const WideString& w) {
+    if (w.size() > std::numeric_limits<std::uint32_t>::max())
+        CannotEncode(varOleStr);
+    char* p = sink.Room(5 + 2 * w.size());
+    *p = static_cast<char>(varOleStr);
+    StoreLE(p + 1, static_cast<std::uint32_t>(w.size()));
+    p += 5;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, w.data(), 2 * w.size());
+        p += 2 * w.size();
+    } else {
+        for (char16_t c : w) {
+            StoreLE(p, static_cast<std::uint16_t>(c));
+            p += 2;
+        }
+    }
+    sink.Done(p);
 }
 
 void WriteValue(TByteSink& sink, const Variant& v0, int depth) {
     const Variant& v = VariantAccess::Deref(v0);
     const TVarType vt = v.VarType();
-    if (vt < kPlain.size() && kPlain[vt].plain) {
-        sink.Done(WritePlain(sink.Room(9), vt, v));
-        return;
-    }
-    switch (vt) {
-    case varSingle: {
-        char* p = sink.Room(5);
-        *p = static_cast<char>(vt);
-        StoreLE(p + 1, static_cast<float>(VariantAccess::Real(v)));
-        sink.Done(p + 5);
-        return;
-    }
-    case varString: {
-        const AnsiString& s = VariantAccess::Str(v);
-        if (s.size() > std::numeric_limits<std::uint32_t>::max())
-            CannotEncode(vt);
-        char* p = sink.Room(5 + s.size());
-        *p = static_cast<char>(kTagString);
-        StoreLE(p + 1, static_cast<std::uint32_t>(s.size()));
-        std::memcpy(p + 5, s.data(), s.size());
-        sink.Done(p + 5 + s.size());
-        return;
-    }
-    case varOleStr: {
-        const WideString& w = VariantAccess::WStr(v);
-        if (w.size() > std::numeric_limits<std::uint32_t>::max())
-            CannotEncode(vt);
-        char* p = sink.Room(5 + 2 * w.size());
-        *p = static_cast<char>(varOleStr);
-        StoreLE(p + 1, static_cast<std::uint32_t>(w.size()));
-        p += 5;
-        if constexpr (kLittleEndian) {
-            std::memcpy(p, w.data(), 2 * w.size());
-            p += 2 * w.size();
-        } else {
-            for (char16_t c : w) {
-                StoreLE(p, static_cast<std::uint16_t>(c));
-                p += 2;
-            }
-        }
+    if (IsFixed(vt)) {
+        char* p = sink.Room(kMaxFixed);
+        WriteFixedRuns(p, &v, &v + 1);
         sink.Done(p);
         return;
     }
-    default:
-        break;
-    }
+    if (vt == varString)
+        return WriteString(sink, VariantAccess::Str(v));
+    if (vt == varOleStr)
+        return WriteWide(sink, VariantAccess::WStr(v));
     if (!(vt & varArray))
         CannotEncode(vt);
     WriteArray(sink, VariantAccess::Array(v), depth);
@@ -236,11 +279,44 @@ void WriteValue(TByteSink& sink, const Variant& v0, int depth) {
 
 // --- Decoding ---
 
+// The variants of a run of values of one fixed-size type VT in the input, in
+// their order: what an array's items are built from in place.
+template <TVarType VT> class RunValues {
+public:
+    static constexpr std::size_t kStride = 1 + PayloadWidth<VT>();
+
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Variant;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Variant;
+
+    RunValues() = default;
+    explicit RunValues(const char* at) : at_(at) {}
+
+    Variant operator*() const {
+        Variant v;
+        VariantAccess::SetRaw(v, VT, LoadPayload<VT>(at_ + 1));
+        return v;
+    }
+    RunValues& operator++() {
+        at_ += kStride;
+        return *this;
+    }
+    RunValues operator++(int) {
+        RunValues before = *this;
+        at_ += kStride;
+        return before;
+    }
+    bool operator==(const RunValues&) const = default;
+
+private:
+    const char* at_ = nullptr;
+};
+
 class Reader {
 public:
-    explicit Reader(std::string_view data)
-        : p_(data.data()), end_(data.data() + data.size()), budget_(data.size() * sizeof(Variant)) {
-    }
+    explicit Reader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
 
     std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
     bool AtEnd() const { return p_ == end_; }
@@ -254,129 +330,24 @@ public:
     }
     template <typename T> T Read() { return LoadLE<T>(Take(sizeof(T))); }
 
+    // Any value, into an Empty slot; every extent checked.
     void ReadInto(Variant& slot, int depth) {
-        if (ReadPlain(slot))
-            return;
         const auto tag = Read<std::uint8_t>();
-        if (!ReadSimple(slot, tag))
-            ReadComposite(slot, tag, depth);
-    }
-
-private:
-    // A number, date, Boolean, Empty or Null with eight bytes of input to read from
-    // (the bulk of most arrays): its payload taken as the low bytes of one load.
-    bool ReadPlain(Variant& slot) {
-        if constexpr (!kLittleEndian)
-            return false;
-        if (Remaining() < 9)
-            return false;
-        const auto tag = static_cast<std::uint8_t>(*p_);
-        if (tag >= kPlain.size() || !kPlain[tag].plain)
-            return false;
-        const PlainType& type = kPlain[tag];
-        std::uint64_t bits = 0;
-        if (type.width != 0) {
-            std::memcpy(&bits, p_ + 1, sizeof bits);
-            if (type.width < 8) {
-                const unsigned shift = 64 - 8u * type.width;
-                bits = type.isSigned ? static_cast<std::uint64_t>(
-                                           static_cast<std::int64_t>(bits << shift) >> shift)
-                                     : (bits << shift) >> shift;
-            }
-            if (tag == varBoolean && bits > 1)
-                Malformed("bad Boolean");
-        }
-        VariantAccess::SetRaw(slot, tag, bits);
-        p_ += 1 + type.width;
-        return true;
-    }
-
-    // Up to `count` plain values, which the input has room for at nine bytes each;
-    // stops at the first value of another kind. Returns how many it read.
-    std::size_t ReadPlainRun(std::vector<Variant>& items, std::uint64_t count) {
-        if constexpr (!kLittleEndian)
-            return 0;
-        const char* p = p_;
-        std::size_t i = 0;
-        for (; i < count; ++i) {
-            const auto tag = static_cast<std::uint8_t>(*p);
-            if (tag >= kPlain.size() || !kPlain[tag].plain)
-                break;
-            const PlainType& type = kPlain[tag];
-            std::uint64_t bits;
-            std::memcpy(&bits, p + 1, sizeof bits);
-            bits &= type.mask;
-            if (type.signShift != 0)
-                bits = static_cast<std::uint64_t>(
-                    static_cast<std::int64_t>(bits << type.signShift) >> type.signShift);
-            if (tag == varBoolean && bits > 1) {
-                p_ = p;
-                Malformed("bad Boolean");
-            }
-            VariantAccess::SetRaw(items.emplace_back(), tag, bits);
-            p += 1 + type.width;
-        }
-        p_ = p;
-        return i;
-    }
-
-    // The fixed-size types and ANSI texts (the bulk of any array), kept small for inlining.
-    bool ReadSimple(Variant& slot, std::uint8_t tag) {
+        const bool fixed = ForFixedType(tag, false, [&](auto type) {
+            constexpr TVarType vt = type.value;
+            const char* payload = Take(PayloadWidth<vt>());
+            VariantAccess::SetRaw(slot, vt, CheckedPayload<vt>(payload));
+            return true;
+        });
+        if (fixed)
+            return;
         switch (tag) {
-        case varEmpty:
-            return true;
-        case varNull:
-            VariantAccess::SetScalar(slot, varNull, 0);
-            return true;
-        case varShortInt:
-            VariantAccess::SetScalar(slot, tag, Read<std::int8_t>());
-            return true;
-        case varByte:
-            VariantAccess::SetScalar(slot, tag, Read<std::uint8_t>());
-            return true;
-        case varBoolean: {
-            const auto b = Read<std::uint8_t>();
-            if (b > 1)
-                Malformed("bad Boolean");
-            VariantAccess::SetScalar(slot, tag, b);
-            return true;
-        }
-        case varSmallint:
-            VariantAccess::SetScalar(slot, tag, Read<std::int16_t>());
-            return true;
-        case varWord:
-            VariantAccess::SetScalar(slot, tag, Read<std::uint16_t>());
-            return true;
-        case varInteger:
-            VariantAccess::SetScalar(slot, tag, Read<std::int32_t>());
-            return true;
-        case varLongWord:
-            VariantAccess::SetScalar(slot, tag, Read<std::uint32_t>());
-            return true;
-        case varCurrency:
-        case varInt64:
-            VariantAccess::SetScalar(slot, tag, Read<std::int64_t>());
-            return true;
-        case varSingle:
-            VariantAccess::SetReal(slot, tag, Read<float>());
-            return true;
-        case varDouble:
-        case varDate:
-            VariantAccess::SetReal(slot, tag, Read<double>());
-            return true;
         case kTagString: {
             const auto n = Read<std::uint32_t>();
             const char* bytes = Take(n);
             VariantAccess::SetStr(slot, bytes, n);
-            return true;
+            return;
         }
-        default:
-            return false;
-        }
-    }
-
-    void ReadComposite(Variant& slot, std::uint8_t tag, int depth) {
-        switch (tag) {
         case varOleStr:
             return ReadWide(slot);
         case kTagArray:
@@ -384,6 +355,16 @@ private:
         default:
             Malformed("unknown type tag");
         }
+    }
+
+private:
+    template <TVarType VT> static std::uint64_t CheckedPayload(const char* p) {
+        const std::uint64_t bits = LoadPayload<VT>(p);
+        if constexpr (VT == varBoolean) {
+            if (bits > 1)
+                Malformed("bad Boolean");
+        }
+        return bits;
     }
 
     void ReadWide(Variant& slot) {
@@ -410,48 +391,91 @@ private:
         data->dimCount = Read<std::uint8_t>();
         if (data->dimCount != 1 && data->dimCount != 2)
             Malformed("bad array dimension count");
-        // Every element takes at least one byte: counts beyond the rest are malformed.
+        const std::uint64_t total = ReadBounds(*data);
+        data->items.reserve(static_cast<std::size_t>(total));
+        ReadElements(data->items, total, depth);
+        VariantAccess::SetArray(slot, std::move(data));
+    }
+
+    // The bounds of every dimension; returns the element count. Every element takes
+    // at least one byte, and so does every element still to come in the enclosing
+    // arrays: a count beyond the bytes they leave is malformed. So the elements of
+    // all the arrays being read at once never outnumber the input's bytes.
+    std::uint64_t ReadBounds(VarArrayData& data) {
         std::uint64_t total = 1;
-        for (int d = 0; d < data->dimCount; ++d) {
+        for (int d = 0; d < data.dimCount; ++d) {
             const auto lo = Read<std::int32_t>();
             const auto hi = Read<std::int32_t>();
             const std::int64_t n = std::int64_t{hi} - lo + 1;
             if (n < 0 || n > std::numeric_limits<int>::max())
                 Malformed("bad array bounds");
             total *= static_cast<std::uint64_t>(n);
-            if (total > Remaining())
+            if (owed_ > Remaining() || total > Remaining() - owed_)
                 Malformed("array larger than its data");
-            data->low[d] = lo;
-            data->count[d] = static_cast<int>(n);
+            data.low[d] = lo;
+            data.count[d] = static_cast<int>(n);
         }
-        Reserve(data->items, static_cast<std::size_t>(total));
-        // While the rest of the input holds nine bytes for every element still to
-        // come, plain elements are read without checking each one's extent.
+        return total;
+    }
+
+    // `total` elements appended to `items`. While the rest of the input holds nine
+    // bytes for every element still to come, fixed-size values are read a run of one
+    // type at a time without checking each one's extent; any other value, or a
+    // value near the end, is read the checked way.
+    void ReadElements(std::vector<Variant>& items, std::uint64_t total, int depth) {
+        const std::size_t owed = owed_;
         for (std::uint64_t left = total; left > 0;) {
-            left -= ReadPlainRun(data->items, std::min<std::uint64_t>(left, Remaining() / 9));
+            left -= ReadFixedRuns(items, std::min<std::uint64_t>(left, Remaining() / kMaxFixed));
             if (left > 0) {
-                ReadInto(data->items.emplace_back(), depth);
+                owed_ = owed + static_cast<std::size_t>(left - 1);
+                ReadInto(items.emplace_back(), depth);
                 --left;
             }
         }
-        VariantAccess::SetArray(slot, std::move(data));
+        owed_ = owed;
     }
 
-    // Sizes `items` for `count` elements up front while the reservations stay within
-    // what the input can fill (every element takes at least one byte, so honest input
-    // always fits); beyond that, as nested counts that each claim the whole input
-    // would, the vector grows only with the elements actually read.
-    void Reserve(std::vector<Variant>& items, std::size_t count) {
-        const std::size_t bytes = count * sizeof(Variant);
-        if (bytes > budget_)
-            return;
-        budget_ -= bytes;
-        items.reserve(count);
+    // Up to `count` fixed-size values, which the input has room for at nine bytes
+    // each; stops at the first value of another kind. Returns how many it read.
+    std::size_t ReadFixedRuns(std::vector<Variant>& items, std::size_t count) {
+        std::size_t done = 0;
+        while (done < count) {
+            const std::size_t n =
+                ForFixedType(static_cast<std::uint8_t>(*p_), std::size_t{0},
+                             [&](auto tag) { return ReadRun<tag.value>(items, count - done); });
+            if (n == 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
+    // Up to `count` (at least one) values while they are of type VT: the run's
+    // extent found from the tags, then its variants built in place at the end of
+    // `items` (out of line: one call per run).
+    template <TVarType VT>
+    [[gnu::noinline]] std::size_t ReadRun(std::vector<Variant>& items, std::size_t count) {
+        using Values = RunValues<VT>;
+        const char* const first = p_;
+        std::size_t n = 0;
+        for (const char* p = first; n < count && static_cast<std::uint8_t>(*p) == VT;
+             p += Values::kStride, ++n) {
+            if constexpr (VT == varBoolean) {
+                if (static_cast<std::uint8_t>(p[1]) > 1) {
+                    p_ = p;
+                    Malformed("bad Boolean");
+                }
+            }
+        }
+        p_ = first + n * Values::kStride;
+        items.insert(items.end(), Values(first), Values(p_));
+        return n;
     }
 
     const char* p_;
     const char* end_;
-    std::size_t budget_;
+    // Bytes the elements still to come of the enclosing arrays take at least.
+    std::size_t owed_ = 0;
 };
 
 } // namespace

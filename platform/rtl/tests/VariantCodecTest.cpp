@@ -163,6 +163,60 @@ TEST(VariantCodec, LongArraysOfPlainValuesKeepTypesAndSigns) {
     EXPECT_THROW(DecodeVariant(bytes), EVariantError);
 }
 
+TEST(VariantCodec, RunsOfOneTypeEncodeValueByValue) {
+    // Runs of every fixed-size type, each long enough to cross the last nine bytes
+    // of the input (where values are read one by one), then a text: an array's
+    // encoding is its header and each element's own encoding in turn.
+    const std::vector<Variant> kinds = {Variant(),
+                                        Null(),
+                                        std::int8_t{-128},
+                                        std::uint8_t{255},
+                                        std::int16_t{-32768},
+                                        std::uint16_t{65535},
+                                        std::numeric_limits<int>::min(),
+                                        std::numeric_limits<std::uint32_t>::max(),
+                                        std::numeric_limits<std::int64_t>::min(),
+                                        -0.1,
+                                        1.5f,
+                                        Currency{-5},
+                                        true,
+                                        VarFromDateTime(-2.5)};
+    for (const Variant& kind : kinds) {
+        for (const int n : {1, 2, 17}) {
+            Variant a = VarArrayCreate({0, n});
+            std::string want = EncodeVariant(VarArrayCreate({0, n})).substr(0, 12);
+            for (int i = 0; i < n; ++i) {
+                a.Item(i) = kind;
+                want += EncodeVariant(kind);
+            }
+            a.Item(n) = "end";
+            want += EncodeVariant(Variant("end"));
+            ASSERT_EQ(EncodeVariant(a), want) << VarToDebugString(kind) << " x " << n;
+            // And the run last, up to the end of the input.
+            Variant tail = VarArrayCreate({0, n - 1});
+            for (int i = 0; i < n; ++i)
+                tail.Item(i) = kind;
+            for (const Variant& v : {a, tail}) {
+                const Variant back = DecodeVariant(EncodeVariant(v));
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(VarType(back[i]), VarType(kind)) << VarToDebugString(kind) << i;
+                EXPECT_EQ(back, v);
+            }
+        }
+    }
+
+    // A Boolean of 2 anywhere in a run of Booleans.
+    Variant flags = VarArrayCreate({0, 39});
+    for (int i = 0; i < 40; ++i)
+        flags.Item(i) = true;
+    const std::string bytes = EncodeVariant(flags);
+    for (const std::size_t at : {std::size_t{13}, std::size_t{13 + 2 * 20}, bytes.size() - 1}) {
+        std::string bad = bytes;
+        bad[at] = 2;
+        EXPECT_THROW(DecodeVariant(bad), EVariantError) << at;
+    }
+}
+
 TEST(VariantCodec, EveryTruncationIsRejected) {
     const std::string encoded = EncodeVariant(Sample());
     for (std::size_t n = 0; n < encoded.size(); ++n)
@@ -217,17 +271,34 @@ TEST(VariantCodec, MalformedInputsAreRejected) {
 }
 
 TEST(VariantCodec, CountsClaimingTheWholeInputCostMemoryInProportionToTheInput) {
-    // 64 nested arrays, each claiming as many elements as bytes follow its header;
-    // the innermost is filled with Empty values, so every outer one runs out.
-    constexpr std::size_t size = 64 * 1024;
-    std::string bytes;
-    for (int level = 0; level < 64; ++level)
-        bytes += ArrayHeader(size - bytes.size() - 12);
-    bytes.resize(size, '\0');
+    // Nested arrays, each claiming as many elements as bytes follow its header, then
+    // Empty values: an inner claim overlaps the bytes its outer array's later
+    // elements need, so at most one variant per input byte is ever held.
+    struct Case {
+        int levels;
+        std::size_t size;
+    };
+    for (const Case c : {Case{64, 64 * 1024}, Case{60, 3720}}) {
+        std::string bytes;
+        for (int level = 0; level < c.levels; ++level)
+            bytes += ArrayHeader(c.size - bytes.size() - 12);
+        bytes.resize(c.size, '\0');
 
-    // At most a few variants per byte of input (each level reserving its claim
-    // would take 64 x 64K variants).
-    kvtest::TAllocationMeter meter;
-    EXPECT_THROW(DecodeVariant(bytes), EVariantError);
-    EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(4 * sizeof(Variant) * size));
+        kvtest::TAllocationMeter meter;
+        EXPECT_THROW(DecodeVariant(bytes), EVariantError);
+        EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(sizeof(Variant) * c.size + 4096))
+            << c.levels << " levels in " << c.size << " bytes";
+    }
+}
+
+TEST(VariantCodec, ArraysNeedOnlyOneByteAnElement) {
+    // An inner array of Empty values that, with the outer array's last element,
+    // fills the input exactly; one element more is beyond its data.
+    for (const int n : {1, 20, 1000}) {
+        const std::string bytes = EncodeVariant(VarArrayOf({VarArrayCreate({1, n}), Variant()}));
+        EXPECT_EQ(DecodeVariant(bytes), VarArrayOf({VarArrayCreate({1, n}), Variant()}));
+        std::string more = bytes;
+        more[12 + 8] = static_cast<char>(more[12 + 8] + 1); // the inner high bound
+        EXPECT_THROW(DecodeVariant(more), EVariantError) << n;
+    }
 }
