@@ -227,6 +227,16 @@ std::vector<std::string> kvfuzz::Seeds() {
     Variant grid = VarArrayCreate({0, 1, 5, 7});
     VarArrayPut(grid, "corner", 1, 7);
     values.push_back(grid);
+    // Runs of one fixed-size type, long enough to be read as runs, then a text and a
+    // run that ends with the input.
+    Variant runs = VarArrayCreate({0, 39});
+    for (int i = 0; i < 40; ++i)
+        runs.Item(i) = i < 12   ? Variant(i - 6)
+                       : i < 24 ? Variant(i * 0.5)
+                       : i < 27 ? Variant(i % 2 == 0)
+                       : i < 28 ? Variant("text")
+                                : Variant(static_cast<std::int16_t>(-i));
+    values.push_back(runs);
     Variant high =
         VarArrayCreate({std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::max() - 1});
     values.push_back(high);
