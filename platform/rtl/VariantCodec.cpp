@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -89,7 +90,7 @@ template <TVarType VT> constexpr std::size_t PayloadWidth() {
 }
 
 // Calls `f` with the FixedTag of `vt` when it is a fixed-size type; else returns `other`.
-template <typename R, typename F> R ForFixedType(TVarType vt, R other, F&& f) {
+template <typename R, typename F> constexpr R ForFixedType(TVarType vt, R other, F&& f) {
     switch (vt) {
     case varEmpty:
         return f(FixedTag<varEmpty>{});
@@ -124,14 +125,6 @@ template <typename R, typename F> R ForFixedType(TVarType vt, R other, F&& f) {
     }
 }
 
-// Whether vt is one of the fixed-size types (those ForFixedType knows).
-constexpr bool IsFixed(TVarType vt) {
-    constexpr std::uint32_t fixed = 0xFFu | (1u << varBoolean) | (1u << varShortInt) |
-                                    (1u << varByte) | (1u << varWord) | (1u << varLongWord) |
-                                    (1u << varInt64);
-    return vt < 32 && ((fixed >> vt) & 1) != 0;
-}
-
 bool IsElementType(TVarType vt) {
     return vt == varVariant || vt == varString || vt == varOleStr || vt == varDispatch ||
            ForFixedType(vt, false, [](auto tag) { return PayloadWidth<tag.value>() > 0; });
@@ -157,6 +150,47 @@ template <TVarType VT> std::uint64_t LoadPayload(const char* p) {
         return std::bit_cast<std::uint64_t>(static_cast<double>(LoadLE<float>(p)));
     else
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(LoadLE<T>(p)));
+}
+
+// How a value of a type code is read and written outside a run: not at all (no
+// fixed-size type), through its variant's eight bytes (every fixed-size type but
+// Single, on a little-endian machine), or as a run of one.
+enum class Lone : std::uint8_t { None, Bits, Typed };
+
+// A type code below 32, which for a fixed-size type is also its tag. Read or
+// written through its bits, the payload is their low `width` bytes, sign-extended
+// by `signShift` (64 - 8 * width) for the signed integers narrower than eight.
+struct FixedType {
+    Lone lone = Lone::None;
+    std::uint8_t width = 0;
+    std::uint8_t signShift = 0;
+    std::uint64_t mask = 0;
+};
+constexpr auto kFixedTypes = [] {
+    std::array<FixedType, 32> table{};
+    for (TVarType vt = 0; vt < table.size(); ++vt) {
+        table[vt] = ForFixedType(vt, FixedType{}, [](auto tag) {
+            using T = typename FixedPayload<decltype(tag)::value>::type;
+            FixedType type;
+            type.lone = std::endian::native == std::endian::little && !std::is_same_v<T, float>
+                            ? Lone::Bits
+                            : Lone::Typed;
+            if constexpr (!std::is_void_v<T>) {
+                type.width = sizeof(T);
+                type.mask =
+                    sizeof(T) == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * sizeof(T))) - 1;
+                if constexpr (std::is_signed_v<T> && sizeof(T) < 8)
+                    type.signShift = 64 - 8 * sizeof(T);
+            }
+            return type;
+        });
+    }
+    return table;
+}();
+
+// How a value of type vt is read and written outside a run.
+constexpr Lone LoneWay(TVarType vt) {
+    return vt < kFixedTypes.size() ? kFixedTypes[vt].lone : Lone::None;
 }
 
 // --- Encoding: one pass, straight into the output ---
@@ -194,7 +228,7 @@ template <TVarType VT> const Variant* WriteRun(char*& p, const Variant* item, co
 // The fixed-size values from `item` on, a run of one type at a time, written at p
 // (which has room for all of them); returns the first value of another kind.
 const Variant* WriteFixedRuns(char*& p, const Variant* item, const Variant* end) {
-    while (item < end && IsFixed(item->VarType())) {
+    while (item < end && LoneWay(item->VarType()) != Lone::None) {
         item = ForFixedType(item->VarType(), item,
                             [&](auto tag) { return WriteRun<tag.value>(p, item, end); });
     }
@@ -225,7 +259,7 @@ void WriteArray(TByteSink& sink, const VarArrayData& a, int depth) {
         p = sink.Room(kMaxFixed * static_cast<std::size_t>(end - item));
         item = WriteFixedRuns(p, item, end);
         sink.Done(p);
-        for (; item < end && !IsFixed(item->VarType()); ++item)
+        for (; item < end && LoneWay(item->VarType()) == Lone::None; ++item)
             WriteValue(sink, *item, depth + 1);
     }
 }
@@ -262,7 +296,7 @@ void WriteWide(TByteSink& sink, const WideString& w) {
 void WriteValue(TByteSink& sink, const Variant& v0, int depth) {
     const Variant& v = VariantAccess::Deref(v0);
     const TVarType vt = v.VarType();
-    if (IsFixed(vt)) {
+    if (LoneWay(vt) != Lone::None) {
         char* p = sink.Room(kMaxFixed);
         WriteFixedRuns(p, &v, &v + 1);
         sink.Done(p);
@@ -439,15 +473,47 @@ private:
     // each; stops at the first value of another kind. Returns how many it read.
     std::size_t ReadFixedRuns(std::vector<Variant>& items, std::size_t count) {
         std::size_t done = 0;
+        const char* p = p_; // kept apart from p_, which writing a variant might alias
+        // A value of the type of the one before it, followed by one more, starts a
+        // run (which costs a call); the others are read through their bits.
+        std::uint8_t before = varVariant;
         while (done < count) {
-            const std::size_t n =
-                ForFixedType(static_cast<std::uint8_t>(*p_), std::size_t{0},
-                             [&](auto tag) { return ReadRun<tag.value>(items, count - done); });
-            if (n == 0)
+            const auto tag = static_cast<std::uint8_t>(*p);
+            const Lone lone = LoneWay(tag);
+            const FixedType& type = kFixedTypes[lone == Lone::None ? 0 : tag];
+            if (lone == Lone::Bits && (tag != before || count - done < 2 ||
+                                       static_cast<std::uint8_t>(p[1 + type.width]) != tag)) {
+                VariantAccess::SetRaw(items.emplace_back(), tag, LoneBits(p, tag, type));
+                p += 1 + type.width;
+                ++done;
+                before = tag;
+            } else if (lone != Lone::None) {
+                p_ = p;
+                done += ForFixedType(tag, std::size_t{0}, [&](auto fixed) {
+                    return ReadRun<fixed.value>(items, count - done);
+                });
+                p = p_;
+            } else {
                 break;
-            done += n;
+            }
         }
+        p_ = p;
         return done;
+    }
+
+    // The variant's eight bytes of the value at p, of a type read via its bits, with
+    // nine bytes of input to read from: its payload taken as the low bytes of one
+    // eight-byte load.
+    static std::uint64_t LoneBits(const char* p, std::uint8_t tag, const FixedType& type) {
+        std::uint64_t bits;
+        std::memcpy(&bits, p + 1, sizeof bits);
+        bits &= type.mask;
+        if (type.signShift != 0)
+            bits = static_cast<std::uint64_t>(static_cast<std::int64_t>(bits << type.signShift) >>
+                                              type.signShift);
+        if (tag == varBoolean && bits > 1)
+            Malformed("bad Boolean");
+        return bits;
     }
 
     // Up to `count` (at least one) values while they are of type VT: the run's
