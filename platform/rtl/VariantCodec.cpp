@@ -177,8 +177,10 @@ constexpr auto kFixedTypes = [] {
                             : Lone::Typed;
             if constexpr (!std::is_void_v<T>) {
                 type.width = sizeof(T);
-                type.mask =
-                    sizeof(T) == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * sizeof(T))) - 1;
+                if constexpr (sizeof(T) == 8)
+                    type.mask = ~std::uint64_t{0};
+                else
+                    type.mask = (std::uint64_t{1} << (8 * sizeof(T))) - 1;
                 if constexpr (std::is_signed_v<T> && sizeof(T) < 8)
                     type.signShift = 64 - 8 * sizeof(T);
             }
