@@ -202,21 +202,22 @@ struct TileColumns {
 };
 
 // One row's values into the tile's columns: false when one is neither of its
-// column's kind nor Null. Each value is stored as eight bytes and its column moved
-// by its width: what runs over is overwritten by the column's next value, the next
-// column's null bits (stored when the tile is done) or lies in the eight bytes
-// beyond the block.
-bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j,
-            const TVarType* types, const std::uint64_t* bits) {
+// column's kind nor Null. `cell(c)` gives column c's type and payload. Each value
+// is stored as eight bytes and its column moved by its width: what runs over is
+// overwritten by the column's next value, the next column's null bits (stored
+// when the tile is done) or lies in the eight bytes beyond the block.
+template <class Cell>
+bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j, Cell&& cell) {
     bool ok = true;
     char** values = t.values.data();
     const std::size_t* widths = t.widths.data();
     std::uint64_t* nulls = t.nulls.data();
     const TVarType* kind = kinds.data();
     for (std::size_t c = 0, n = kinds.size(); c < n; ++c) {
-        const bool isNull = types[c] == varNull;
-        ok &= (types[c] == kind[c]) | isNull;
-        const std::uint64_t payload = isNull ? 0 : bits[c];
+        const auto [type, bits] = cell(c);
+        const bool isNull = type == varNull;
+        ok &= (type == kind[c]) | isNull;
+        const std::uint64_t payload = isNull ? 0 : bits;
         std::memcpy(values[c], &payload, sizeof payload);
         values[c] += widths[c];
         nulls[c] |= std::uint64_t{isNull} << j;
@@ -225,9 +226,9 @@ bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j,
 }
 
 // Writes one tile of a block: `count` rows from `r0`, column c's null bits at
-// `tile + offsets[c]` and its values after them. Rows that all hold variants, or
-// all hold their values packed in the fixed-width forms, are copied column by
-// column; any other tile value by value, row by row.
+// `tile + offsets[c]` and its values after them. Rows that all hold their values
+// packed in the fixed-width forms are copied column by column; any other tile
+// value by value, row by row (variants are read in the order they lie in memory).
 template <class Source> class TileWriter {
 public:
     TileWriter(const Source& source, const std::vector<TVarType>& kinds)
@@ -247,20 +248,12 @@ public:
 
     bool Write(char* tile, const std::vector<std::size_t>& offsets, std::size_t r0,
                std::size_t count) {
-        if (GatherVariants(r0, count))
-            return FromVariants(tile, offsets, count);
         if (GatherFixedPacked(r0, count) && FromPacked(tile, offsets, count))
             return true;
         return RowByRow(tile, offsets, r0, count);
     }
 
 private:
-    bool GatherVariants(std::size_t r0, std::size_t count) {
-        for (std::size_t j = 0; j < count; ++j)
-            if (!(variants_[j] = source_.Variants(r0 + j, n_)))
-                return false;
-        return true;
-    }
     // Rows packed, each as long as its values in the fixed-width forms would be.
     bool GatherFixedPacked(std::size_t r0, std::size_t count) {
         for (std::size_t j = 0; j < count; ++j) {
@@ -270,35 +263,6 @@ private:
             packed_[j] = row.data();
         }
         return true;
-    }
-
-    bool FromVariants(char* tile, const std::vector<std::size_t>& offsets, std::size_t count) {
-        bool ok = true;
-        for (std::size_t c = 0; c < n_; ++c) {
-            char* const values = tile + offsets[c] + 8;
-            std::uint64_t nulls = 0;
-            WithWidth(t_.widths[c],
-                      [&](auto width) { ok &= VariantColumn<width()>(values, c, count, nulls); });
-            std::memcpy(tile + offsets[c], &nulls, sizeof nulls);
-        }
-        return ok;
-    }
-    template <std::size_t W>
-    bool VariantColumn(char* out, std::size_t c, std::size_t count, std::uint64_t& nullBits) const {
-        const TVarType kind = kinds_[c];
-        bool ok = true;
-        std::uint64_t nulls = 0;
-        for (std::size_t j = 0; j < count; ++j) {
-            const Variant& v = variants_[j][c];
-            const TVarType type = v.VarType();
-            const bool isNull = type == varNull;
-            ok &= (type == kind) | isNull;
-            nulls |= std::uint64_t{isNull} << j;
-            const std::uint64_t payload = isNull ? 0 : VariantAccess::RawBits(v);
-            std::memcpy(out + j * W, &payload, W);
-        }
-        nullBits = nulls;
-        return ok;
     }
 
     // Every value's tag (and for the codec forms its length and type) is checked
@@ -331,12 +295,13 @@ private:
         const std::size_t payloadAt = at + how.PayloadAt();
         if (how.mode == PackedColumn::Fixed) {
             const auto tag = static_cast<char>(how.tag);
+            char otherTags = 0;
             for (std::size_t j = 0; j < count; ++j) {
                 const char* p = packed_[j];
-                ok &= p[at] == tag;
+                otherTags |= static_cast<char>(p[at] ^ tag);
                 std::memcpy(out + j * W, p + payloadAt, W);
             }
-            return ok;
+            return otherTags == 0;
         }
         // tagOther, the length of the codec form, the type.
         const char head[3] = {static_cast<char>(packed::tagOther), static_cast<char>(1 + W),
@@ -357,9 +322,17 @@ private:
         }
         bool ok = true;
         for (std::size_t j = 0; j < count; ++j) {
+            if (const Variant* v = source_.Variants(r0 + j, n_)) {
+                ok &= PutRow(t_, kinds_, j, [v](std::size_t c) {
+                    return std::pair{v[c].VarType(), VariantAccess::RawBits(v[c])};
+                });
+                continue;
+            }
             if (!RowCells(source_, r0 + j, n_, types_.data(), bits_.data()))
                 return false;
-            ok &= PutRow(t_, kinds_, j, types_.data(), bits_.data());
+            ok &= PutRow(t_, kinds_, j, [this](std::size_t c) {
+                return std::pair{types_[c], bits_[c]};
+            });
         }
         for (std::size_t c = 0; c < n_; ++c)
             std::memcpy(tile + offsets[c], &t_.nulls[c], 8);
@@ -375,7 +348,6 @@ private:
     std::vector<std::size_t> packedAt_; // where each value starts in a fixed-width packed row
     std::vector<PackedColumn> how_;
     std::size_t packedWidth_ = 0;
-    const Variant* variants_[kTileRows] = {};
     const char* packed_[kTileRows] = {};
 };
 
