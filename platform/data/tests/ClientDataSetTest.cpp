@@ -773,8 +773,9 @@ TEST_F(ClientDataSetTest, NumericRowsServedInColumnBlocksAreAllFetched) {
     for (const TPacketRow& served : rows) {
         EXPECT_EQ(ds->FieldByName("ID")->Value(), served.Values[0]);
         EXPECT_EQ(VarType(ds->FieldByName("AMOUNT")->Value()), VarType(served.Values[1]));
-        if (!VarIsNull(served.Values[1]))
+        if (!VarIsNull(served.Values[1])) {
             EXPECT_EQ(ds->FieldByName("AMOUNT")->AsFloat(), VarToDouble(served.Values[1]));
+        }
         ds->Next();
     }
 }
