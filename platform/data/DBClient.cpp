@@ -401,7 +401,32 @@ struct TRowStore {
                     bool withStatus) {
         if (packet.PackedRows)
             takenRows.push_back(packet.PackedRows);
+        LoadPackedRows(list, packet.PackedPlainRows, descs);
         LoadRows(list, packet.Rows, descs, withStatus);
+    }
+    // Rows given by their packed values alone, as a provider serves them.
+    void LoadPackedRows(TRowList& list, const std::vector<std::string_view>& packedRows,
+                        const TFieldDescs& descs) {
+        if (packedRows.empty())
+            return;
+        const TLevel& lvl = *list.level;
+        const bool sameShape = SameShape(lvl, descs);
+        if (list.rows.empty())
+            list.rows.reserve(packedRows.size());
+        std::vector<Variant> values;
+        for (std::string_view packed : packedRows) {
+            TRow& row = rows.Add();
+            if (sameShape) {
+                row.packed = packed;
+            } else {
+                values.clear();
+                UnpackValues(packed, values);
+                SetFetchedShaped(row, lvl, values);
+            }
+            list.rows.push_back(&row);
+            row.owner = &list;
+        }
+        ++list.version;
     }
     // Rows read packed against fields of the level's shape are taken over as they
     // are (their packet's arena is kept); other rows are packed into the store as
@@ -871,7 +896,7 @@ namespace {
 // answer to a request for all rows (-1) or an answer that brought no rows when
 // rows were asked for: asking again could go on for ever.
 bool IsLastPacket(int count, const TDataPacket& packet) {
-    if (count < 0 || (count > 0 && packet.Rows.empty()))
+    if (count < 0 || (count > 0 && packet.RowCount() == 0))
         return true;
     const Variant more = packet.Property(PacketPropMore);
     return VarIsEmptyOrNull(more) || !VarToBool(more);

@@ -107,6 +107,26 @@ bool operator==(const TPacketRow& a, const TPacketRow& b) {
            NestedIncluded(a, b) && NestedIncluded(b, a);
 }
 
+TPacketRows TDataPacket::AllRows() const {
+    TPacketRows rows;
+    rows.reserve(RowCount());
+    for (std::string_view packed : PackedPlainRows) {
+        TPacketRow& row = rows.emplace_back();
+        row.IsPacked = true;
+        row.Packed = packed;
+    }
+    rows.insert(rows.end(), Rows.begin(), Rows.end());
+    return rows;
+}
+
+bool operator==(const TDataPacket& a, const TDataPacket& b) {
+    if (!(a.Fields == b.Fields && a.Properties == b.Properties))
+        return false;
+    if (a.PackedPlainRows.empty() && b.PackedPlainRows.empty())
+        return a.Rows == b.Rows;
+    return a.AllRows() == b.AllRows();
+}
+
 Variant TDataPacket::Property(const AnsiString& name) const {
     auto it = Properties.find(name);
     return it == Properties.end() ? Variant() : it->second;
@@ -290,9 +310,9 @@ public:
             CannotEncode("more than " + std::to_string(MaxPacketRows) + " rows");
     }
 
-    // The rows of a flat level of n fields as a column block, when they suit one;
-    // false (nothing written) when they do not.
-    bool ColumnBlock(const TPacketRows& rows, std::size_t n) {
+    // The rows of a flat level of n fields (packet rows, or rows read packed) as a
+    // column block, when they suit one; false (nothing written) when they do not.
+    template <class Rows> bool ColumnBlock(const Rows& rows, std::size_t n) {
         const std::vector<TVarType> kinds = packetcolumns::BlockKinds(rows, n);
         if (kinds.empty())
             return false;
@@ -342,9 +362,26 @@ std::size_t EstimatedRowsSize(const TFieldDescs& fields, const TPacketRows& rows
     return size;
 }
 
+// Rows read packed: as a block when they suit one, else as their packed bytes.
+std::size_t EstimatedRowsSize(const TFieldDescs& fields,
+                              const std::vector<std::string_view>& packedRows) {
+    if (packedRows.empty())
+        return 0;
+    if (!HasDataSetField(fields)) {
+        const std::vector<TVarType> kinds = packetcolumns::BlockKinds(packedRows, fields.size());
+        if (!kinds.empty())
+            return 5 + packetcolumns::BlockSize(kinds, packedRows.size());
+    }
+    std::size_t size = 0;
+    for (std::string_view row : packedRows)
+        size += 14 + 9 * fields.size() + row.size();
+    return size;
+}
+
 std::size_t EstimatedSize(const TDataPacket& packet, const TFieldDescs& rowFields) {
     const TFieldDescs& fields = packet.Fields.empty() ? rowFields : packet.Fields;
-    return 64 + 48 * packet.Fields.size() + EstimatedRowsSize(fields, packet.Rows, 0);
+    return 64 + 48 * packet.Fields.size() + EstimatedRowsSize(fields, packet.PackedPlainRows) +
+           EstimatedRowsSize(fields, packet.Rows, 0);
 }
 
 void WriteFields(Writer& w, const TFieldDescs& fields, int depth);
@@ -479,6 +516,27 @@ void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, in
     w.ArrayHeader(rows.size());
     for (const TPacketRow& row : rows)
         WriteRow(w, fields, row, flat, depth);
+}
+
+// The top level's rows: rows read packed alone are written from their packed
+// values; with packet rows beside them, as packet rows.
+void WriteTopRows(Writer& w, const TFieldDescs& fields, const TDataPacket& packet) {
+    if (packet.PackedPlainRows.empty())
+        return WriteRows(w, fields, packet.Rows, 0);
+    if (!packet.Rows.empty())
+        return WriteRows(w, fields, packet.AllRows(), 0);
+    const std::vector<std::string_view>& rows = packet.PackedPlainRows;
+    w.CountRows(rows.size());
+    const bool flat = !HasDataSetField(fields);
+    if (flat && w.ColumnBlock(rows, fields.size()))
+        return;
+    w.ArrayHeader(rows.size());
+    TPacketRow row;
+    row.IsPacked = true;
+    for (std::string_view packed : rows) {
+        row.Packed = packed;
+        WriteRow(w, fields, row, flat, 0);
+    }
 }
 
 // Reads the byte form, checking every count against the data left.
@@ -1063,18 +1121,32 @@ void ReadOriginals(Reader& r, const TFieldDescs& fields, TPacketRow& row) {
     }
 }
 
-// The rows of a level written as a column block.
-TPacketRows ReadColumnBlock(Reader& r, const TFieldDescs& fields) {
+packetcolumns::TColumnBlock ReadBlock(Reader& r, const TFieldDescs& fields) {
     if (HasDataSetField(fields))
         Malformed("a column block for a level with dataset fields");
-    const packetcolumns::TColumnBlock block(r.String("a column block"), fields.size());
+    packetcolumns::TColumnBlock block(r.String("a column block"), fields.size());
     r.CountRows(block.Rows());
+    return block;
+}
+
+// The rows of a level written as a column block.
+TPacketRows ReadColumnBlock(Reader& r, const TFieldDescs& fields) {
+    const packetcolumns::TColumnBlock block = ReadBlock(r, fields);
     TPacketRows rows(block.Rows());
     if (r.ReadsPacked())
         block.ToPacked(r.Arena(), rows);
     else
         block.ToVariants(rows);
     return rows;
+}
+
+// The top level's rows; read packed, a column block gives the packet's
+// PackedPlainRows.
+void ReadTopRows(Reader& r, const TFieldDescs& fields, TDataPacket& packet) {
+    if (r.ReadsPacked() && r.AllowsColumns() && r.PeekTag() == kTagString)
+        ReadBlock(r, fields).ToPacked(r.Arena(), packet.PackedPlainRows);
+    else
+        packet.Rows = ReadRows(r, fields, 0);
 }
 
 TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
@@ -1108,10 +1180,10 @@ void EncodeDataPacket(const TDataPacket& packet, const TFieldDescs& rowFields, s
         }
         if (packet.Fields.empty()) {
             w.Tag(varEmpty);
-            WriteRows(w, rowFields, packet.Rows, 0);
+            WriteTopRows(w, rowFields, packet);
         } else {
             WriteFields(w, packet.Fields, 0);
-            WriteRows(w, packet.Fields, packet.Rows, 0);
+            WriteTopRows(w, packet.Fields, packet);
         }
         w.Finish();
         // The format follows the array header and its own type byte.
@@ -1148,10 +1220,10 @@ TDataPacket DecodeDataPacket(std::string_view bytes, const TFieldDescs& rowField
     }
     if (r.PeekTag() == varEmpty) {
         r.Empty("the field list");
-        packet.Rows = ReadRows(r, rowFields, 0);
+        ReadTopRows(r, rowFields, packet);
     } else {
         packet.Fields = ReadFields(r, 0);
-        packet.Rows = ReadRows(r, packet.Fields, 0);
+        ReadTopRows(r, packet.Fields, packet);
     }
     if (!r.AtEnd())
         Malformed("bytes after the packet");
@@ -1220,7 +1292,7 @@ void PrintTo(const TDataPacket& packet, std::ostream* os) {
     for (const auto& [name, value] : packet.Properties)
         *os << " " << name << "=" << VarToDebugString(value);
     *os << " }\n";
-    PrintRows(packet.Fields, packet.Rows, 2, *os);
+    PrintRows(packet.Fields, packet.AllRows(), 2, *os);
 }
 
 } // namespace kv

@@ -47,7 +47,9 @@
 //
 // A client dataset reads the rows it fetches in the packed form (TPacketRowsForm::
 // Packed): every row's values go straight into the packet's arena in the form its
-// row store keeps (PackedRow.h), and the store takes the rows over as they are.
+// row store keeps (PackedRow.h), and the store takes the rows over as they are. The
+// rows of a top level that came as a column block are then only their packed
+// values (PackedPlainRows), without a TPacketRow each.
 //
 // A packet that continues a selection need not repeat the metadata: its Fields
 // are empty (Empty in the external forms) and its rows follow the fields of the
@@ -201,6 +203,16 @@ struct TDataPacket {
     std::map<AnsiString, Variant> Properties;
     // The bytes of the rows read packed (null when none were).
     std::shared_ptr<const TPackedRows> PackedRows;
+    // Rows of the top level as a provider serves them (unmodified, without id,
+    // originals, error or nested rows) given by their packed values alone, each in
+    // PackedRows' arena: a decoder reading packed gives the rows of a top-level
+    // column block so. The level's rows are these, then Rows.
+    std::vector<std::string_view> PackedPlainRows;
+
+    // The rows of the top level: PackedPlainRows and Rows.
+    std::size_t RowCount() const noexcept { return PackedPlainRows.size() + Rows.size(); }
+    // The rows of the top level as packet rows (PackedPlainRows as rows read packed).
+    TPacketRows AllRows() const;
 
     // The property `name`, or Empty.
     Variant Property(const AnsiString& name) const;
@@ -208,9 +220,7 @@ struct TDataPacket {
     std::size_t ErrorCount() const noexcept;
 
     // Packets compare by content, packed rows by their values.
-    friend bool operator==(const TDataPacket& a, const TDataPacket& b) {
-        return a.Fields == b.Fields && a.Rows == b.Rows && a.Properties == b.Properties;
-    }
+    friend bool operator==(const TDataPacket& a, const TDataPacket& b);
 };
 
 // How a decoder gives the rows' values: as variants (Values), or packed for a

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace kv::packetcolumns {
@@ -45,34 +47,63 @@ bool Suits(const TPacketRow& row, std::size_t n) {
            row.Changed.empty() && !row.Error && row.Nested.empty();
 }
 
+// The rows a block is written from, row by row: their values as variants, or
+// packed; a row that does not suit a block gives neither.
+struct PacketRowSource {
+    const TPacketRows& rows;
+
+    std::size_t size() const { return rows.size(); }
+    const Variant* Variants(std::size_t i, std::size_t n) const {
+        const TPacketRow& row = rows[i];
+        return !row.IsPacked && Suits(row, n) ? row.Values.data() : nullptr;
+    }
+    bool Packed(std::size_t i, std::size_t n, std::string_view& packedRow) const {
+        const TPacketRow& row = rows[i];
+        if (!row.IsPacked || !Suits(row, n))
+            return false;
+        packedRow = row.Packed;
+        return true;
+    }
+};
+
+struct PackedRowSource {
+    const std::vector<std::string_view>& rows;
+
+    std::size_t size() const { return rows.size(); }
+    const Variant* Variants(std::size_t, std::size_t) const { return nullptr; }
+    bool Packed(std::size_t i, std::size_t, std::string_view& packedRow) const {
+        packedRow = rows[i];
+        return true;
+    }
+};
+
 // The types and payloads of a row's n values, read from its variants or its packed
 // form; false when it does not suit a block.
-bool RowCells(const TPacketRow& row, std::size_t n, TVarType* types, std::uint64_t* bits) {
-    if (!Suits(row, n))
-        return false;
-    if (row.IsPacked)
-        return UnpackPlainValues(row.Packed, n, types, bits);
-    const Variant* v = row.Values.data();
-    for (std::size_t c = 0; c < n; ++c) {
-        types[c] = v[c].VarType();
-        bits[c] = VariantAccess::RawBits(v[c]);
+template <class Source>
+bool RowCells(const Source& source, std::size_t i, std::size_t n, TVarType* types,
+              std::uint64_t* bits) {
+    if (const Variant* v = source.Variants(i, n)) {
+        for (std::size_t c = 0; c < n; ++c) {
+            types[c] = v[c].VarType();
+            bits[c] = VariantAccess::RawBits(v[c]);
+        }
+        return true;
     }
-    return true;
+    std::string_view packedRow;
+    return source.Packed(i, n, packedRow) && UnpackPlainValues(packedRow, n, types, bits);
 }
-
-} // namespace
 
 // The kind of a column is the type of its first value that is not Null: Byte for
 // a column of Nulls only.
-std::vector<TVarType> BlockKinds(const TPacketRows& rows, std::size_t n) {
-    if (n == 0 || rows.size() < kMinBlockRows)
+template <class Source> std::vector<TVarType> KindsOf(const Source& source, std::size_t n) {
+    if (n == 0 || source.size() < kMinBlockRows)
         return {};
     std::vector<TVarType> kinds(n, varNull);
     std::vector<TVarType> types(n);
     std::vector<std::uint64_t> bits(n);
     std::size_t undecided = n;
-    for (std::size_t r = 0; r < rows.size() && undecided > 0; ++r) {
-        if (!RowCells(rows[r], n, types.data(), bits.data()))
+    for (std::size_t r = 0; r < source.size() && undecided > 0; ++r) {
+        if (!RowCells(source, r, n, types.data(), bits.data()))
             return {};
         for (std::size_t c = 0; c < n; ++c)
             if (kinds[c] == varNull && types[c] != varNull) {
@@ -93,6 +124,16 @@ std::vector<TVarType> BlockKinds(const TPacketRows& rows, std::size_t n) {
     return kinds;
 }
 
+} // namespace
+
+std::vector<TVarType> BlockKinds(const TPacketRows& rows, std::size_t n) {
+    return KindsOf(PacketRowSource{rows}, n);
+}
+
+std::vector<TVarType> BlockKinds(const std::vector<std::string_view>& rows, std::size_t n) {
+    return KindsOf(PackedRowSource{rows}, n);
+}
+
 std::size_t BlockSize(const std::vector<TVarType>& kinds, std::size_t rows) {
     std::size_t width = 0;
     for (TVarType kind : kinds)
@@ -102,6 +143,56 @@ std::size_t BlockSize(const std::vector<TVarType>& kinds, std::size_t rows) {
 }
 
 namespace {
+
+// How the values of a column of a kind go into packed rows: numbers and dates as
+// their tag and payload (the fixed-width forms), Booleans as a tag, the other
+// kinds in their codec form (tagOther, its length, the type, the payload).
+struct PackedColumn {
+    enum Mode : std::uint8_t { Fixed, Boolean, Other };
+    Mode mode = Other;
+    packed::Tag tag = packed::tagOther;
+
+    // The packed bytes of a value of the column that is not Null.
+    std::size_t Size(std::size_t width) const {
+        return mode == Fixed ? 1 + width : mode == Boolean ? 1 : 3 + width;
+    }
+    // Where the payload starts in those bytes.
+    std::size_t PayloadAt() const { return mode == Fixed ? 1 : mode == Boolean ? 0 : 3; }
+};
+
+PackedColumn PackedColumnOf(TVarType kind) {
+    using namespace packed;
+    switch (kind) {
+    case varInteger:
+        return {PackedColumn::Fixed, tagFixedInteger};
+    case varDouble:
+        return {PackedColumn::Fixed, tagDouble};
+    case varDate:
+        return {PackedColumn::Fixed, tagDate};
+    case varInt64:
+        return {PackedColumn::Fixed, tagFixedInt64};
+    case varCurrency:
+        return {PackedColumn::Fixed, tagFixedCurrency};
+    case varBoolean:
+        return {PackedColumn::Boolean, tagFalse};
+    default:
+        return {};
+    }
+}
+
+// Calls f with the payload width as a constant: 1, 2, 4 or 8.
+template <class F> void WithWidth(std::size_t width, F&& f) {
+    switch (width) {
+    case 1:
+        return f(std::integral_constant<std::size_t, 1>{});
+    case 2:
+        return f(std::integral_constant<std::size_t, 2>{});
+    case 4:
+        return f(std::integral_constant<std::size_t, 4>{});
+    default:
+        return f(std::integral_constant<std::size_t, 8>{});
+    }
+}
 
 // Where a tile's columns go while its rows are written row by row.
 struct TileColumns {
@@ -134,53 +225,162 @@ bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j, C
     return ok;
 }
 
-} // namespace
-
-// Tile by tile, row by row.
-bool WriteBlock(char* out, const TPacketRows& rows, const std::vector<TVarType>& kinds) {
-    const std::size_t n = kinds.size();
-    const auto rowCount = static_cast<std::uint32_t>(rows.size());
-    std::memcpy(out, &rowCount, sizeof rowCount);
-    TileColumns t{std::vector<char*>(n), std::vector<std::size_t>(n),
-                  std::vector<std::uint64_t>(n)};
-    for (std::size_t c = 0; c < n; ++c) {
-        out[4 + c] = static_cast<char>(kinds[c]);
-        t.widths[c] = KindWidth(kinds[c]);
+// Writes one tile of a block: `count` rows from `r0`, column c's null bits at
+// `tile + offsets[c]` and its values after them. Rows that all hold their values
+// packed in the fixed-width forms are copied column by column; any other tile
+// value by value, row by row (variants are read in the order they lie in memory).
+template <class Source> class TileWriter {
+public:
+    TileWriter(const Source& source, const std::vector<TVarType>& kinds)
+        : source_(source), kinds_(kinds),
+          n_(kinds.size()), t_{std::vector<char*>(n_), std::vector<std::size_t>(n_),
+                               std::vector<std::uint64_t>(n_)},
+          types_(n_), bits_(n_), packedAt_(n_), how_(n_) {
+        std::size_t at = 0;
+        for (std::size_t c = 0; c < n_; ++c) {
+            t_.widths[c] = KindWidth(kinds[c]);
+            how_[c] = PackedColumnOf(kinds[c]);
+            packedAt_[c] = at;
+            at += how_[c].Size(t_.widths[c]);
+        }
+        packedWidth_ = at;
     }
-    char* tile = out + 4 + n;
-    std::vector<std::size_t> offsets;
-    std::vector<TVarType> types(n);
-    std::vector<std::uint64_t> bits(n);
-    for (std::size_t r0 = 0; r0 < rows.size(); r0 += kTileRows) {
-        const std::size_t count = std::min(kTileRows, rows.size() - r0);
-        const std::size_t size = TileLayout(kinds, count, offsets);
-        for (std::size_t c = 0; c < n; ++c) {
-            t.values[c] = tile + offsets[c] + 8;
-            t.nulls[c] = 0;
+
+    bool Write(char* tile, const std::vector<std::size_t>& offsets, std::size_t r0,
+               std::size_t count) {
+        if (GatherFixedPacked(r0, count) && FromPacked(tile, offsets, count))
+            return true;
+        return RowByRow(tile, offsets, r0, count);
+    }
+
+private:
+    // Rows packed, each as long as its values in the fixed-width forms would be.
+    bool GatherFixedPacked(std::size_t r0, std::size_t count) {
+        for (std::size_t j = 0; j < count; ++j) {
+            std::string_view row;
+            if (!source_.Packed(r0 + j, n_, row) || row.size() != packedWidth_)
+                return false;
+            packed_[j] = row.data();
+        }
+        return true;
+    }
+
+    // Every value's tag (and for the codec forms its length and type) is checked
+    // where the fixed-width forms put it: when all are as expected, the row is
+    // laid out as they say, value after value. Nulls make a row shorter and so
+    // never come this way.
+    bool FromPacked(char* tile, const std::vector<std::size_t>& offsets, std::size_t count) {
+        bool ok = true;
+        for (std::size_t c = 0; c < n_; ++c) {
+            char* const values = tile + offsets[c] + 8;
+            WithWidth(t_.widths[c],
+                      [&](auto width) { ok &= PackedColumnValues<width()>(values, c, count); });
+            std::memset(tile + offsets[c], 0, 8);
+        }
+        return ok;
+    }
+    template <std::size_t W>
+    bool PackedColumnValues(char* out, std::size_t c, std::size_t count) const {
+        const std::size_t at = packedAt_[c];
+        const PackedColumn how = how_[c];
+        bool ok = true;
+        if (how.mode == PackedColumn::Boolean) {
+            for (std::size_t j = 0; j < count; ++j) {
+                const auto tag = static_cast<std::uint8_t>(packed_[j][at]);
+                ok &= (tag == packed::tagFalse) | (tag == packed::tagTrue);
+                out[j] = static_cast<char>(tag == packed::tagTrue);
+            }
+            return ok;
+        }
+        const std::size_t payloadAt = at + how.PayloadAt();
+        if (how.mode == PackedColumn::Fixed) {
+            const auto tag = static_cast<char>(how.tag);
+            char otherTags = 0;
+            for (std::size_t j = 0; j < count; ++j) {
+                const char* p = packed_[j];
+                otherTags |= static_cast<char>(p[at] ^ tag);
+                std::memcpy(out + j * W, p + payloadAt, W);
+            }
+            return otherTags == 0;
+        }
+        // tagOther, the length of the codec form, the type.
+        const char head[3] = {static_cast<char>(packed::tagOther), static_cast<char>(1 + W),
+                              static_cast<char>(kinds_[c])};
+        for (std::size_t j = 0; j < count; ++j) {
+            const char* p = packed_[j];
+            ok &= std::memcmp(p + at, head, 3) == 0;
+            std::memcpy(out + j * W, p + payloadAt, W);
+        }
+        return ok;
+    }
+
+    bool RowByRow(char* tile, const std::vector<std::size_t>& offsets, std::size_t r0,
+                  std::size_t count) {
+        for (std::size_t c = 0; c < n_; ++c) {
+            t_.values[c] = tile + offsets[c] + 8;
+            t_.nulls[c] = 0;
         }
         bool ok = true;
         for (std::size_t j = 0; j < count; ++j) {
-            const TPacketRow& row = rows[r0 + j];
-            if (!row.IsPacked && Suits(row, n)) {
-                const Variant* v = row.Values.data();
-                ok &= PutRow(t, kinds, j, [v](std::size_t c) {
+            if (const Variant* v = source_.Variants(r0 + j, n_)) {
+                ok &= PutRow(t_, kinds_, j, [v](std::size_t c) {
                     return std::pair{v[c].VarType(), VariantAccess::RawBits(v[c])};
                 });
-            } else if (RowCells(row, n, types.data(), bits.data())) {
-                ok &= PutRow(t, kinds, j, [&](std::size_t c) {
-                    return std::pair{types[c], bits[c]};
-                });
-            } else {
-                return false;
+                continue;
             }
+            if (!RowCells(source_, r0 + j, n_, types_.data(), bits_.data()))
+                return false;
+            ok &= PutRow(t_, kinds_, j, [this](std::size_t c) {
+                return std::pair{types_[c], bits_[c]};
+            });
         }
-        if (!ok)
+        for (std::size_t c = 0; c < n_; ++c)
+            std::memcpy(tile + offsets[c], &t_.nulls[c], 8);
+        return ok;
+    }
+
+    const Source& source_;
+    const std::vector<TVarType>& kinds_;
+    const std::size_t n_;
+    TileColumns t_;
+    std::vector<TVarType> types_;
+    std::vector<std::uint64_t> bits_;
+    std::vector<std::size_t> packedAt_; // where each value starts in a fixed-width packed row
+    std::vector<PackedColumn> how_;
+    std::size_t packedWidth_ = 0;
+    const char* packed_[kTileRows] = {};
+};
+
+// Tile by tile.
+template <class Source>
+bool WriteTiles(char* out, const Source& source, const std::vector<TVarType>& kinds) {
+    const std::size_t n = kinds.size();
+    const auto rowCount = static_cast<std::uint32_t>(source.size());
+    std::memcpy(out, &rowCount, sizeof rowCount);
+    for (std::size_t c = 0; c < n; ++c)
+        out[4 + c] = static_cast<char>(kinds[c]);
+    char* tile = out + 4 + n;
+    std::vector<std::size_t> offsets;
+    TileWriter<Source> writer(source, kinds);
+    for (std::size_t r0 = 0; r0 < source.size(); r0 += kTileRows) {
+        const std::size_t count = std::min(kTileRows, source.size() - r0);
+        const std::size_t size = TileLayout(kinds, count, offsets);
+        if (!writer.Write(tile, offsets, r0, count))
             return false;
-        for (std::size_t c = 0; c < n; ++c)
-            std::memcpy(tile + offsets[c], &t.nulls[c], 8);
         tile += size;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteBlock(char* out, const TPacketRows& rows, const std::vector<TVarType>& kinds) {
+    return WriteTiles(out, PacketRowSource{rows}, kinds);
+}
+
+bool WriteBlock(char* out, const std::vector<std::string_view>& rows,
+                const std::vector<TVarType>& kinds) {
+    return WriteTiles(out, PackedRowSource{rows}, kinds);
 }
 
 // --- Reading ---
@@ -244,50 +444,6 @@ std::uint64_t Payload(const char* at, std::size_t width, bool isSigned) {
     }
 }
 
-// A value of a kind without a packed tag of its own: its codec form (the type,
-// then the payload) after tagOther and its length.
-char* PutOther(char* out, TVarType kind, const char* payload, std::size_t width) {
-    out[0] = static_cast<char>(packed::tagOther);
-    out[1] = static_cast<char>(1 + width);
-    out[2] = static_cast<char>(kind);
-    std::memcpy(out + 3, payload, width);
-    return out + 3 + width;
-}
-
-// How the values of a column go into packed rows: numbers and dates as their tag
-// and payload (the fixed-width forms), Booleans as a tag, the other kinds in their
-// codec form.
-struct PackedColumn {
-    enum Mode : std::uint8_t { Fixed, Boolean, Other };
-    Mode mode = Other;
-    packed::Tag tag = packed::tagOther;
-
-    // The packed bytes of a value of the column that is not Null.
-    std::size_t Size(std::size_t width) const {
-        return mode == Fixed ? 1 + width : mode == Boolean ? 1 : 3 + width;
-    }
-};
-
-PackedColumn PackedColumnOf(TVarType kind) {
-    using namespace packed;
-    switch (kind) {
-    case varInteger:
-        return {PackedColumn::Fixed, tagFixedInteger};
-    case varDouble:
-        return {PackedColumn::Fixed, tagDouble};
-    case varDate:
-        return {PackedColumn::Fixed, tagDate};
-    case varInt64:
-        return {PackedColumn::Fixed, tagFixedInt64};
-    case varCurrency:
-        return {PackedColumn::Fixed, tagFixedCurrency};
-    case varBoolean:
-        return {PackedColumn::Boolean, tagFalse};
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 // Calls visit(first row, rows, values of each column, null bits of each column) for
@@ -302,8 +458,8 @@ template <class Visit> void TColumnBlock::EachTile(Visit&& visit) const {
     for (std::size_t r0 = 0; r0 < rows_; r0 += kTileRows) {
         const std::size_t count = std::min(kTileRows, rows_ - r0);
         const std::size_t size = TileLayout(kinds_, count, offsets);
-        // The tile is read row by row, across all its columns at once, which the
-        // processor does not foresee: the next one is fetched ahead.
+        // The tile is read across all its columns at once, which the processor does
+        // not foresee: the next one is fetched ahead.
         const char* const next = tile + size;
         for (std::size_t at = 0; at < size && at < static_cast<std::size_t>(end - next); at += 64)
             __builtin_prefetch(next + at);
@@ -316,21 +472,37 @@ template <class Visit> void TColumnBlock::EachTile(Visit&& visit) const {
     }
 }
 
+namespace {
+
+// The null bits of a tile of `count` rows that belong to its rows.
+std::uint64_t InTile(std::uint64_t nulls, std::size_t count) {
+    return count == kTileRows ? nulls : nulls & ((std::uint64_t{1} << count) - 1);
+}
+
+} // namespace
+
 std::size_t TColumnBlock::PackedSize() const {
+    std::vector<std::size_t> offsets;
     std::size_t size = 0;
-    EachTile([&](std::size_t, std::size_t count, const char* const*, const std::uint64_t* nulls) {
-        const std::uint64_t inTile =
-            count == kTileRows ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    const char* tile = tiles_;
+    for (std::size_t r0 = 0; r0 < rows_; r0 += kTileRows) {
+        const std::size_t count = std::min(kTileRows, rows_ - r0);
+        const std::size_t tileSize = TileLayout(kinds_, count, offsets);
         for (std::size_t c = 0; c < kinds_.size(); ++c) {
-            const auto nullCount = static_cast<std::size_t>(std::popcount(nulls[c] & inTile));
+            std::uint64_t nulls;
+            std::memcpy(&nulls, tile + offsets[c], sizeof nulls);
+            const auto nullCount = static_cast<std::size_t>(std::popcount(InTile(nulls, count)));
             size += nullCount +
                     (count - nullCount) * PackedColumnOf(kinds_[c]).Size(KindWidth(kinds_[c]));
         }
-    });
+        tile += tileSize;
+    }
     return size;
 }
 
 void TColumnBlock::CheckBooleans() const {
+    if (std::find(kinds_.begin(), kinds_.end(), varBoolean) == kinds_.end())
+        return;
     EachTile([&](std::size_t, std::size_t count, const char* const* values, const std::uint64_t*) {
         for (std::size_t c = 0; c < kinds_.size(); ++c)
             if (kinds_[c] == varBoolean && std::any_of(values[c], values[c] + count, [](char b) {
@@ -362,43 +534,111 @@ void TColumnBlock::ToVariants(TPacketRows& rows) const {
     });
 }
 
-void TColumnBlock::ToPacked(TPackedRows& arena, TPacketRows& rows) const {
+namespace {
+
+// One column of a tile into the tile's packed rows: the value of row j goes to
+// at[j], which moves past it; put(out, payload) writes a value that is not Null
+// of `size` bytes. Without nulls the loop has no branch.
+template <std::size_t W, bool HasNulls, class Put>
+void PackValues(std::size_t size, const char* values, std::uint64_t nulls, std::size_t count,
+                char** at, Put put) {
+    for (std::size_t j = 0; j < count; ++j) {
+        char* out = at[j];
+        if (HasNulls && ((nulls >> j) & 1)) {
+            *out = static_cast<char>(packed::tagNull);
+            at[j] = out + 1;
+            continue;
+        }
+        put(out, values + j * W);
+        at[j] = out + size;
+    }
+}
+
+template <std::size_t W, bool HasNulls>
+void PackColumn(const PackedColumn how, TVarType kind, const char* values, std::uint64_t nulls,
+                std::size_t count, char** at) {
+    const std::size_t size = how.Size(W);
+    switch (how.mode) {
+    case PackedColumn::Boolean:
+        return PackValues<W, HasNulls>(
+            size, values, nulls, count, at, [](char* out, const char* payload) {
+                *out = static_cast<char>(*payload != 0 ? packed::tagTrue : packed::tagFalse);
+            });
+    case PackedColumn::Fixed: {
+        const auto tag = static_cast<char>(how.tag);
+        return PackValues<W, HasNulls>(size, values, nulls, count, at,
+                                       [tag](char* out, const char* payload) {
+                                           out[0] = tag;
+                                           std::memcpy(out + 1, payload, W);
+                                       });
+    }
+    default: {
+        const auto type = static_cast<char>(kind);
+        return PackValues<W, HasNulls>(size, values, nulls, count, at,
+                                       [type](char* out, const char* payload) {
+                                           out[0] = static_cast<char>(packed::tagOther);
+                                           out[1] = static_cast<char>(1 + W);
+                                           out[2] = type;
+                                           std::memcpy(out + 3, payload, W);
+                                       });
+    }
+    }
+}
+
+} // namespace
+
+// Tile by tile: the size of each row from the null bits, the rows' places in the
+// arena, then the values column by column into them.
+void TColumnBlock::ToPacked(TPackedRows& arena, std::vector<std::string_view>& rows) const {
     const std::size_t n = kinds_.size();
     std::vector<std::size_t> widths(n);
     std::vector<PackedColumn> how(n);
+    std::size_t fullRow = 0;
     for (std::size_t c = 0; c < n; ++c) {
         widths[c] = KindWidth(kinds_[c]);
         how[c] = PackedColumnOf(kinds_[c]);
+        fullRow += how[c].Size(widths[c]);
     }
-    const std::size_t most = n * packed::kMaxPlain;
-    arena.Reserve(PackedSize() + most + packed::kSlack);
-    EachTile([&](std::size_t r0, std::size_t count, const char* const* values,
-                 const std::uint64_t* nulls) {
-        for (std::size_t j = 0; j < count; ++j) {
-            char* const start = arena.RowRoom(most);
-            char* out = start;
-            for (std::size_t c = 0; c < n; ++c) {
-                const char* payload = values[c] + j * widths[c];
-                if ((nulls[c] >> j) & 1) {
-                    out = packed::PutTag(out, packed::tagNull);
-                } else if (how[c].mode == PackedColumn::Fixed) {
-                    // Eight bytes stored for four are within the row's slack.
-                    std::uint64_t bits = 0;
-                    std::memcpy(&bits, payload, widths[c] == 8 ? 8 : 4);
-                    out[0] = static_cast<char>(how[c].tag);
-                    std::memcpy(out + 1, &bits, sizeof bits);
-                    out += 1 + widths[c];
-                } else if (how[c].mode == PackedColumn::Boolean) {
-                    out = packed::PutTag(out, *payload != 0 ? packed::tagTrue : packed::tagFalse);
-                } else {
-                    out = PutOther(out, kinds_[c], payload, widths[c]);
-                }
+    arena.Reserve(PackedSize() + packed::kSlack);
+    rows.reserve(rows.size() + rows_);
+    EachTile(
+        [&](std::size_t, std::size_t count, const char* const* values, const std::uint64_t* nulls) {
+            std::size_t sizes[kTileRows];
+            std::fill_n(sizes, count, fullRow);
+            for (std::size_t c = 0; c < n; ++c)
+                for (std::uint64_t bits = InTile(nulls[c], count); bits != 0; bits &= bits - 1)
+                    sizes[std::countr_zero(bits)] -= how[c].Size(widths[c]) - 1;
+            std::size_t total = 0;
+            for (std::size_t j = 0; j < count; ++j)
+                total += sizes[j];
+            char* const start = arena.RowRoom(total);
+            char* at[kTileRows];
+            char* next = start;
+            for (std::size_t j = 0; j < count; ++j) {
+                at[j] = next;
+                rows.emplace_back(next, sizes[j]);
+                next += sizes[j];
             }
-            TPacketRow& row = rows[r0 + j];
-            row.Packed = arena.Commit(start, out);
-            row.IsPacked = true;
-        }
-    });
+            for (std::size_t c = 0; c < n; ++c) {
+                const std::uint64_t inTile = InTile(nulls[c], count);
+                WithWidth(widths[c], [&](auto width) {
+                    if (inTile == 0)
+                        PackColumn<width(), false>(how[c], kinds_[c], values[c], 0, count, at);
+                    else
+                        PackColumn<width(), true>(how[c], kinds_[c], values[c], inTile, count, at);
+                });
+            }
+            arena.Commit(start, next);
+        });
+}
+
+void TColumnBlock::ToPacked(TPackedRows& arena, TPacketRows& rows) const {
+    std::vector<std::string_view> packedRows;
+    ToPacked(arena, packedRows);
+    for (std::size_t r = 0; r < packedRows.size(); ++r) {
+        rows[r].Packed = packedRows[r];
+        rows[r].IsPacked = true;
+    }
 }
 
 } // namespace kv::packetcolumns

@@ -60,15 +60,20 @@ constexpr std::size_t KindWidth(TVarType kind) {
 }
 
 // --- Writing ---
+// The rows come as packet rows, or as rows read packed (each row's packed values,
+// as a packet's PackedPlainRows holds them).
 
 // The kind of each column when rows of n values suit a block, else none.
 std::vector<TVarType> BlockKinds(const TPacketRows& rows, std::size_t n);
+std::vector<TVarType> BlockKinds(const std::vector<std::string_view>& rows, std::size_t n);
 // The bytes of the block of `rows` rows of these kinds.
 std::size_t BlockSize(const std::vector<TVarType>& kinds, std::size_t rows);
 // Writes the block, BlockSize bytes, at `out` (and may write eight bytes past
 // it); false when a row turns out not to suit it (what was written is then of no
 // use).
 bool WriteBlock(char* out, const TPacketRows& rows, const std::vector<TVarType>& kinds);
+bool WriteBlock(char* out, const std::vector<std::string_view>& rows,
+                const std::vector<TVarType>& kinds);
 
 // --- Reading ---
 
@@ -83,11 +88,13 @@ public:
     void ToVariants(TPacketRows& rows) const;
     // Fills Rows() rows with their values packed into `arena`.
     void ToPacked(TPackedRows& arena, TPacketRows& rows) const;
+    // Appends Rows() rows' values packed into `arena`, one view per row, to `rows`.
+    void ToPacked(TPackedRows& arena, std::vector<std::string_view>& rows) const;
 
 private:
     template <class Visit> void EachTile(Visit&& visit) const;
     void CheckBooleans() const;
-    // The bytes of the block's rows packed.
+    // The bytes of the block's rows packed, read from the null bits alone.
     std::size_t PackedSize() const;
     const char* BlockEnd() const { return end_; }
 

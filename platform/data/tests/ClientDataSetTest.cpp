@@ -738,6 +738,48 @@ TEST_F(ClientDataSetTest, AnApplicationServerServesThroughTheRemoteServer) {
     EXPECT_THROW(unconnected->AppServer(), EDatabaseError);
 }
 
+// Numeric rows travel from an application server as column blocks, which the
+// dataset takes without a packet row each: every packet is fetched, the rows
+// read back as served, and an edit is undone to what was served.
+TEST_F(ClientDataSetTest, NumericRowsServedInColumnBlocksAreAllFetched) {
+    TFieldDesc id, amount;
+    id.Name = "ID";
+    id.DataType = ftInteger;
+    amount.Name = "AMOUNT";
+    amount.DataType = ftFloat;
+    TPacketRows rows;
+    for (int i = 1; i <= 95; ++i)
+        rows.emplace_back().Values = {i, i % 7 == 0 ? Null() : Variant(i * 0.25)};
+    auto server = std::make_shared<TProviderServer>();
+    server->AddProvider(
+        std::make_shared<TMemoryProvider>("pvdNumbers", TFieldDescs{id, amount}, rows));
+    auto* remote = NewComponent<TCustomRemoteServer>(*owner);
+    remote->SetAppServer(Variant(DispatchPtr(server)));
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    ds->SetRemoteServer(remote);
+    ds->SetProviderName("pvdNumbers");
+    ds->SetPacketRecords(20);
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 20);
+    ds->Last();
+    ASSERT_EQ(ds->RecordCount(), 95);
+    EXPECT_TRUE(ds->ProviderEOF());
+    ds->SetRecNo(50);
+    ds->Edit();
+    ds->FieldByName("AMOUNT")->SetAsFloat(-1);
+    ds->Post();
+    ds->CancelUpdates();
+    ds->First();
+    for (const TPacketRow& served : rows) {
+        EXPECT_EQ(ds->FieldByName("ID")->Value(), served.Values[0]);
+        EXPECT_EQ(VarType(ds->FieldByName("AMOUNT")->Value()), VarType(served.Values[1]));
+        if (!VarIsNull(served.Values[1])) {
+            EXPECT_EQ(ds->FieldByName("AMOUNT")->AsFloat(), VarToDouble(served.Values[1]));
+        }
+        ds->Next();
+    }
+}
+
 // Rows fetched in packets are kept packed; changes to any of many rows are found
 // by their ids and undone to exactly what was served.
 TEST(ClientDataSetRowsTest, ChangesToManyFetchedRowsAreUndoneToWhatWasServed) {

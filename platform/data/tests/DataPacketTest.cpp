@@ -495,8 +495,10 @@ TEST(DataPacket, RowsReadPackedGiveBackTheSameValues) {
             packed = DecodeDataPacket(copy, {}, TPacketRowsForm::Packed);
         }
         ASSERT_TRUE(packed.PackedRows) << c.what;
-        ASSERT_TRUE(packed.Rows[0].IsPacked) << c.what;
-        EXPECT_TRUE(packed.Rows[0].Values.empty()) << c.what;
+        const TPacketRows packedRows = packed.AllRows();
+        ASSERT_EQ(packedRows.size(), c.packet.Rows.size()) << c.what;
+        ASSERT_TRUE(packedRows[0].IsPacked) << c.what;
+        EXPECT_TRUE(packedRows[0].Values.empty()) << c.what;
         // Byte for byte (NaN and -0 included), and value for value with the types.
         EXPECT_EQ(EncodeDataPacket(packed), bytes) << c.what;
         if (!c.hasNaN) {
@@ -505,7 +507,7 @@ TEST(DataPacket, RowsReadPackedGiveBackTheSameValues) {
         const TDataPacket variants = DecodeDataPacket(bytes);
         for (std::size_t r = 0; r < variants.Rows.size(); ++r)
             for (std::size_t i = 0; i < variants.Rows[r].Values.size(); ++i)
-                EXPECT_EQ(VarType(packed.Rows[r].AllValues()[i]),
+                EXPECT_EQ(VarType(packedRows[r].AllValues()[i]),
                           VarType(variants.Rows[r].Values[i]))
                     << c.what << " row " << r << " column " << i;
     }
@@ -548,8 +550,9 @@ std::int32_t PacketFormatOf(const std::string& bytes) {
 }
 
 // 70 rows (more than a tile) of every kind a block takes, at its extremes, with
-// Nulls scattered through every column and a column of Nulls only.
-TDataPacket EveryBlockKind() {
+// Nulls scattered through every column and a column of Nulls only (or no Null at
+// all, the column of Nulls holding numbers).
+TDataPacket EveryBlockKind(bool withNulls = true) {
     TDataPacket p;
     p.Fields = {Field("SI", ftSmallint), Field("I", ftInteger),   Field("W", ftWord),
                 Field("L", ftLargeint),  Field("F", ftFloat),     Field("C", ftCurrency),
@@ -557,13 +560,14 @@ TDataPacket EveryBlockKind() {
                 Field("BY", ftSmallint), Field("LW", ftLargeint), Field("NONE", ftInteger)};
     for (int r = 0; r < 70; ++r) {
         const bool odd = r % 2 != 0;
-        TPacketRow row =
-            Row({std::int16_t(odd ? -32768 : 32767), odd ? INT32_MIN : INT32_MAX,
-                 std::uint16_t(odd ? 65535 : 0), odd ? INT64_MIN : INT64_MAX,
-                 odd ? -0.0 : 1e-300 * r, Currency{odd ? INT64_MIN : -r}, odd,
-                 VarFromDateTime(45000.5 + r), std::int8_t(odd ? -128 : 127), std::uint8_t(255 - r),
-                 odd ? 4294967295u : static_cast<std::uint32_t>(r), Null()});
-        row.Values[static_cast<std::size_t>(r % 11)] = Null();
+        TPacketRow row = Row(
+            {std::int16_t(odd ? -32768 : 32767), odd ? INT32_MIN : INT32_MAX,
+             std::uint16_t(odd ? 65535 : 0), odd ? INT64_MIN : INT64_MAX, odd ? -0.0 : 1e-300 * r,
+             Currency{odd ? INT64_MIN : -r}, odd, VarFromDateTime(45000.5 + r),
+             std::int8_t(odd ? -128 : 127), std::uint8_t(255 - r),
+             odd ? 4294967295u : static_cast<std::uint32_t>(r), withNulls ? Null() : Variant(r)});
+        if (withNulls)
+            row.Values[static_cast<std::size_t>(r % 11)] = Null();
         p.Rows.push_back(std::move(row));
     }
     return p;
@@ -742,6 +746,72 @@ TEST(DataPacket, DamagedColumnBlocksRaise) {
         }
 }
 
+TEST(DataPacket, RowsReadPackedEncodeAsTheirValuesDo) {
+    // Rows read packed from blocks without Nulls, at the top and as nested lines,
+    // encode as the rows they were read from.
+    TDataPacket nested = ThreeLevelPacket();
+    nested.Fields[11].Fields = EveryBlockKind(false).Fields;
+    nested.Rows[0].Detail(11) = EveryBlockKind(false).Rows;
+    for (const TDataPacket& p : {EveryBlockKind(false), nested}) {
+        const std::string bytes = EncodeDataPacket(p);
+        ASSERT_EQ(PacketFormatOf(bytes), PacketFormatColumns);
+        const TDataPacket packed = DecodeDataPacket(bytes, {}, TPacketRowsForm::Packed);
+        EXPECT_EQ(packed, p);
+        EXPECT_EQ(EncodeDataPacket(packed), bytes);
+    }
+
+    // A packed row as long as its level's fixed-width rows but holding values of
+    // other types: the level is written as those values are, as rows.
+    const auto value = [](packed::Tag tag, const std::string& payload) {
+        return std::string(1, static_cast<char>(tag)) + payload;
+    };
+    const auto small = [](TVarType type, std::int16_t v) {
+        return std::string{static_cast<char>(packed::tagOther), 3, static_cast<char>(type)} +
+               Bytes(v);
+    };
+    TDataPacket base;
+    base.Fields = {Field("I", ftInteger), Field("F", ftFloat), Field("S", ftSmallint)};
+    for (int r = 0; r < 10; ++r)
+        base.Rows.push_back(Row({r, r + 0.5, std::int16_t(-r)}));
+    const std::string baseBytes = EncodeDataPacket(base);
+    struct Case {
+        const char* what;
+        std::string row;
+        std::int32_t format;
+    } cases[] = {
+        {"the fixed-width forms",
+         value(packed::tagFixedInteger, Bytes(7)) + value(packed::tagDouble, Bytes(2.5)) +
+             small(varSmallint, -9),
+         PacketFormatColumns},
+        {"a Double and an Integer swapped",
+         value(packed::tagDouble, Bytes(2.5)) + value(packed::tagFixedInteger, Bytes(7)) +
+             small(varSmallint, -9),
+         PacketFormat},
+        {"a Date for a Double",
+         value(packed::tagFixedInteger, Bytes(7)) + value(packed::tagDate, Bytes(2.5)) +
+             small(varSmallint, -9),
+         PacketFormat},
+        {"a Word for a Smallint",
+         value(packed::tagFixedInteger, Bytes(7)) + value(packed::tagDouble, Bytes(2.5)) +
+             small(varWord, 9),
+         PacketFormat},
+    };
+    for (const Case& c : cases) {
+        TDataPacket p = DecodeDataPacket(baseBytes, {}, TPacketRowsForm::Packed);
+        ASSERT_EQ(p.PackedPlainRows.size(), 10u);
+        ASSERT_EQ(p.PackedPlainRows[3].size(), c.row.size()) << c.what;
+        p.PackedPlainRows[3] = c.row;
+        TDataPacket asValues;
+        asValues.Fields = p.Fields;
+        for (const TPacketRow& row : p.AllRows())
+            asValues.Rows.push_back(Row(row.AllValues()));
+        const std::string bytes = EncodeDataPacket(p);
+        EXPECT_EQ(PacketFormatOf(bytes), c.format) << c.what;
+        EXPECT_EQ(bytes, EncodeDataPacket(asValues)) << c.what;
+        EXPECT_EQ(p, asValues) << c.what;
+    }
+}
+
 TEST(DataPacket, ABlockOfTheNarrowestRowsCostsMemoryInProportionToItsSize) {
     // Eight Boolean columns: the most rows a block of 64 KB can give.
     constexpr std::size_t size = 64 * 1024;
@@ -754,7 +824,7 @@ TEST(DataPacket, ABlockOfTheNarrowestRowsCostsMemoryInProportionToItsSize) {
     for (TPacketRowsForm form : {TPacketRowsForm::Variants, TPacketRowsForm::Packed}) {
         kvtest::TAllocationMeter meter;
         const TDataPacket p = DecodeDataPacket(bytes, {}, form);
-        EXPECT_EQ(p.Rows.size(), rows);
+        EXPECT_EQ(p.RowCount(), rows);
         EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(2 * sizeof(Variant) * bytes.size()));
     }
 }
