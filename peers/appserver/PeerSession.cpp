@@ -133,7 +133,8 @@ int TPeerSession::Connect(const kv::Variant& args) {
 }
 
 void TPeerSession::LoadSettings() {
-    Statement st = Writer().Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
+    Statement st =
+        Writer().Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
     st.Bind(1, programId_);
     while (st.Step())
         settings_.emplace_back(st.Text(0), st.Text(1));

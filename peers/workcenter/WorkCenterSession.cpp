@@ -252,7 +252,8 @@ std::vector<ScriptCommand> WorkCenterSession::ReadScript() const {
     return ParseScript(text.str());
 }
 
-std::optional<Database> WorkCenterSession::PrepareDatabase(const std::filesystem::path& file) const {
+std::optional<Database>
+WorkCenterSession::PrepareDatabase(const std::filesystem::path& file) const {
     const HostDatabaseKind kind =
         options_.demoDatabase ? HostDatabaseKind::Demo : HostDatabaseKind::Given;
     PreparedHostDatabase prepared = PrepareHostDatabase(file, kind);

@@ -156,8 +156,7 @@ TEST_F(HostTablesTest, TheHostTakesOnlyAReadOnlyConnectionToItsOwnFile) {
     kvpeer::HostOptions options;
     options.databasePath = File();
     kvpeer::HostContext host(options);
-    EXPECT_THROW(host.UseReadOnlyData(Database(File(), OpenMode::Inspect)),
-                 kv::EInvalidOperation);
+    EXPECT_THROW(host.UseReadOnlyData(Database(File(), OpenMode::Inspect)), kv::EInvalidOperation);
     EXPECT_THROW(host.UseReadOnlyData(Database(File())), kv::EInvalidOperation);
     EXPECT_THROW(host.UseReadOnlyData(Database(copy, OpenMode::ReadOnly)), kv::EInvalidOperation);
 }
