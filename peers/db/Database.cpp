@@ -416,7 +416,21 @@ std::string Statement::Blob(int column) const {
 // ---------------------------------------------------------------------------
 // Database
 
+namespace {
+
+// SQLite counts every allocation under a process-wide mutex, for statistics the
+// peers never read (sqlite3_memory_used, the soft heap limit): a sixth of the
+// work of reading a schema. Turned off before SQLite starts; once SQLite has
+// started (another part of the process used it first) this changes nothing.
+void LeaveMemoryUncounted() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)once;
+}
+
+} // namespace
+
 Database::Database(const std::filesystem::path& path, OpenMode mode) : path_(path), mode_(mode) {
+    LeaveMemoryUncounted();
     int flags = SQLITE_OPEN_READONLY;
     std::string name = path.string();
     if (mode == OpenMode::ReadWrite) {
