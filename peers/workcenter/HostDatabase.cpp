@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -117,13 +118,19 @@ Database OpenToLook(const fs::path& file) {
     return Database(file, journal ? OpenMode::ReadOnly : OpenMode::Inspect);
 }
 
+// Whether every table the host reads before the program opens is there: one query.
+bool HoldsTablesRead(const Database& db) {
+    static_assert(HostTablesRead.size() == 2, "a parameter for each table");
+    Statement q = db.Prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                             "name IN (?1, ?2)");
+    q.BindAll(HostTablesRead[0], HostTablesRead[1]);
+    return q.Step() && q.Int64(0) == static_cast<std::int64_t>(HostTablesRead.size());
+}
+
 PeerTables ReadPeerTables(const Database& db) {
-    const int version = db.StoredSchemaVersion();
-    if (version <= 0)
+    const int version = db.StoredSchemaVersion(); // the header: no parse
+    if (version <= 0 || !HoldsTablesRead(db))
         return PeerTables::Missing;
-    for (const std::string_view table : HostTablesRead)
-        if (!db.HasTable(table))
-            return PeerTables::Missing;
     if (version < Database::SchemaVersion)
         return PeerTables::Older;
     return version > Database::SchemaVersion ? PeerTables::Newer : PeerTables::Current;
