@@ -64,8 +64,9 @@ TEST(Database, OpeningParsesNoSchemaAndTheFirstStatementSettlesTheConnection) {
         EXPECT_FALSE(db.SchemaLoaded()) << c.name;
         EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURMA"), "5") << c.name;
         EXPECT_TRUE(db.SchemaLoaded()) << c.name;
-        if (!db.IsReadOnly())
+        if (!db.IsReadOnly()) {
             EXPECT_EQ(Scalar(db, "PRAGMA synchronous"), "1") << c.name; // NORMAL
+        }
     }
     // Looking for the record of applies reads the schema.
     EXPECT_TRUE(Database::OpenOrCreateDemo(demo.path()).SchemaLoaded());
