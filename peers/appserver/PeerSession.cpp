@@ -67,9 +67,17 @@ void RegisterPeerModule(const kv::AnsiString& progId, const std::filesystem::pat
 // --- TPeerSession ---
 
 TPeerSession::TPeerSession(const std::filesystem::path& database)
-    : writer_(Database::OpenOrCreateDemo(database)), guard_(TReadLimits{}) {}
+    : writer_(Database::OpenOrCreateDemoSchema(database)), guard_(TReadLimits{}) {}
 
 TPeerSession::~TPeerSession() = default;
+
+const Database& TPeerSession::Writer() const {
+    if (!writerComplete_) {
+        writer_.AddMissingAppliedTables();
+        writerComplete_ = true;
+    }
+    return writer_;
+}
 
 const Database& TPeerSession::Reader() const {
     if (!reader_) {
@@ -103,11 +111,11 @@ int TPeerSession::Connect(const kv::Variant& args) {
     std::string company = ArgText(items[2], codePage_);
     std::string database = ArgText(items[3], codePage_);
 
-    Statement userRow = writer_.Prepare("SELECT MA006 FROM KRVMA WHERE MA001 = ?");
+    Statement userRow = Writer().Prepare("SELECT MA006 FROM KRVMA WHERE MA001 = ?");
     userRow.Bind(1, user);
     if (!userRow.Step() || userRow.Text(0) == "N")
         return crUnknownUser;
-    Statement companyRow = writer_.Prepare("SELECT MB004, MB005 FROM KRVMB WHERE MB001 = ?");
+    Statement companyRow = Writer().Prepare("SELECT MB004, MB005 FROM KRVMB WHERE MB001 = ?");
     companyRow.Bind(1, company);
     if (!companyRow.Step())
         return crUnknownCompany;
@@ -125,7 +133,8 @@ int TPeerSession::Connect(const kv::Variant& args) {
 }
 
 void TPeerSession::LoadSettings() {
-    Statement st = writer_.Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
+    Statement st =
+        Writer().Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
     st.Bind(1, programId_);
     while (st.Step())
         settings_.emplace_back(st.Text(0), st.Text(1));

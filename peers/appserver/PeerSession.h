@@ -4,6 +4,9 @@
 // program, the program's settings, and the two SQLite connections.
 //
 //   Writer()  read-write: the server's own statements and applied updates.
+//             Opened with the session; the tables of the record of applies are
+//             looked for (and the schema parsed) on first use, so a session
+//             nobody calls (the lookup-data server) does not parse it.
 //   Reader()  read-only under the guard of client texts (ReadGuard.h): every
 //             SELECT that carries a client's condition or order text runs here.
 //             Opened on first use: a session that never reads for a client
@@ -65,7 +68,7 @@ public:
     // EDatabaseError "Not connected" unless connected.
     void RequireConnected() const;
 
-    const Database& Writer() const { return writer_; }
+    const Database& Writer() const;
     const Database& Reader() const;
     TReadGuard& Guard() { return guard_; }
 
@@ -89,7 +92,9 @@ public:
 private:
     void LoadSettings();
 
-    Database writer_;
+    // Opened by the constructor; its applied-updates tables completed by Writer().
+    mutable Database writer_;
+    mutable bool writerComplete_ = false;
     // Opened by Reader(), the guard installed on it then; the guard outlives
     // neither.
     mutable std::optional<Database> reader_;

@@ -416,7 +416,21 @@ std::string Statement::Blob(int column) const {
 // ---------------------------------------------------------------------------
 // Database
 
+namespace {
+
+// SQLite counts every allocation under a process-wide mutex, for statistics the
+// peers never read (sqlite3_memory_used, the soft heap limit): a sixth of the
+// work of reading a schema. Turned off before SQLite starts; once SQLite has
+// started (another part of the process used it first) this changes nothing.
+void LeaveMemoryUncounted() {
+    static const int once = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)once;
+}
+
+} // namespace
+
 Database::Database(const std::filesystem::path& path, OpenMode mode) : path_(path), mode_(mode) {
+    LeaveMemoryUncounted();
     int flags = SQLITE_OPEN_READONLY;
     std::string name = path.string();
     if (mode == OpenMode::ReadWrite) {
@@ -445,7 +459,8 @@ Database::~Database() {
 }
 
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), mode_(other.mode_) {}
+    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), mode_(other.mode_),
+      settled_(other.settled_) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -453,6 +468,7 @@ Database& Database::operator=(Database&& other) noexcept {
         db_ = std::exchange(other.db_, nullptr);
         path_ = std::move(other.path_);
         mode_ = other.mode_;
+        settled_ = other.settled_;
     }
     return *this;
 }
@@ -474,18 +490,31 @@ void Database::Configure() {
         Exec(db_, "PRAGMA query_only = ON");
     } else {
         Exec(db_, "PRAGMA encoding = 'UTF-8'");
-        Exec(db_, "PRAGMA journal_mode = WAL");
-        Exec(db_, "PRAGMA synchronous = NORMAL");
+        settled_ = false;
     }
     RegisterSqlFunctions(db_);
 }
 
+void Database::Settle() const {
+    if (settled_)
+        return;
+    if (!db_)
+        throw ESqlError("The database is closed", 0);
+    Exec(db_, "PRAGMA journal_mode = WAL");
+    Exec(db_, "PRAGMA synchronous = NORMAL");
+    settled_ = true;
+}
+
 Database Database::OpenOrCreateDemo(const std::filesystem::path& path) {
+    Database db = OpenOrCreateDemoSchema(path);
+    db.AddMissingAppliedTables();
+    return db;
+}
+
+Database Database::OpenOrCreateDemoSchema(const std::filesystem::path& path) {
     Database db(path, OpenMode::ReadWrite);
-    if (db.HasSchema()) {
-        db.AddMissingAppliedTables();
+    if (db.HasSchema()) // the header's user version: the schema stays unparsed
         return db;
-    }
     Transaction tx(db);
     if (!db.HasSchema()) { // another process may have been quicker
         db.ApplySchema();
@@ -522,12 +551,21 @@ void Database::AddMissingAppliedTables() {
     tx.Commit();
 }
 
+bool Database::SchemaLoaded() const {
+    if (!db_)
+        return false;
+    int used = 0;
+    int highwater = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_SCHEMA_USED, &used, &highwater, 0);
+    return used > 0;
+}
+
 bool Database::HasSchema() const {
     return StoredSchemaVersion() > 0;
 }
 
 int Database::StoredSchemaVersion() const {
-    Statement version = Prepare("PRAGMA user_version");
+    Statement version(db_, "PRAGMA user_version"); // the file's header: nothing to settle
     return version.Step() ? static_cast<int>(version.Int64(0)) : 0;
 }
 
@@ -566,6 +604,7 @@ void Database::InstallRowVersionTriggers() {
 void Database::ExecuteScript(std::string_view sql) {
     if (!db_)
         throw ESqlError("The database is closed", 0);
+    Settle();
     std::string text(sql); // sqlite3_exec wants a terminated text
     char* error = nullptr;
     int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
@@ -577,6 +616,8 @@ void Database::ExecuteScript(std::string_view sql) {
 }
 
 Statement Database::Prepare(std::string_view sql) const {
+    if (db_)
+        Settle();
     return Statement(db_, sql);
 }
 
@@ -590,6 +631,7 @@ std::int64_t Database::LastInsertRowId() const {
 Transaction::Transaction(const Database& db) : db_(db.Handle()) {
     if (!db_)
         throw ESqlError("The database is closed", 0);
+    db.Settle();
     Exec(db_, "BEGIN IMMEDIATE");
     active_ = true;
 }

@@ -117,7 +117,10 @@ private:
 };
 
 // One connection. WAL journal, a busy timeout, foreign keys on, the SQL
-// functions of the client's dialect registered (RPAD).
+// functions of the client's dialect registered (RPAD). Opening parses nothing:
+// SQLite reads the schema on the first statement that needs it, and a
+// read-write connection sets its journal mode and its disk syncs (which need
+// the schema) just before its first statement or transaction.
 class Database {
 public:
     explicit Database(const std::filesystem::path& path, OpenMode mode = OpenMode::ReadWrite);
@@ -130,6 +133,15 @@ public:
     // Opens the file read-write; a missing file is created with schema and demo data.
     // The tables of applied.sql are added to a database that lacks them.
     static Database OpenOrCreateDemo(const std::filesystem::path& path);
+    // As OpenOrCreateDemo, without looking for the tables of applied.sql: a
+    // database that has its schema is opened without parsing it, which the
+    // first statement on any table does (AddMissingAppliedTables then).
+    static Database OpenOrCreateDemoSchema(const std::filesystem::path& path);
+    // Adds the tables of applied.sql when they are missing.
+    void AddMissingAppliedTables();
+    // True once the connection has read the schema (its first statement that
+    // names a table does).
+    bool SchemaLoaded() const;
 
     // Creates every table (schema.sql and applied.sql) and the row-version
     // triggers, in one transaction.
@@ -151,6 +163,7 @@ public:
 
     std::int64_t LastInsertRowId() const;
     bool IsReadOnly() const { return mode_ != OpenMode::ReadWrite; }
+    OpenMode Mode() const { return mode_; }
     const std::filesystem::path& Path() const { return path_; }
     sqlite3* Handle() const { return db_; }
 
@@ -158,15 +171,18 @@ public:
 
 private:
     void Configure();
+    // The read-write settings that read the schema, once.
+    void Settle() const;
+    friend class Transaction;
     void ApplySchema();
     void InstallRowVersionTriggers();
-    void AddMissingAppliedTables();
     bool HasColumn(const std::string& table, std::string_view column) const;
     void Close() noexcept;
 
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
     OpenMode mode_ = OpenMode::ReadWrite;
+    mutable bool settled_ = true;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back in the destructor unless Commit ran.

@@ -46,18 +46,30 @@ const Database& HostContext::ReadOnlyData() {
     if (!readOnly_) {
         std::optional<Database> db;
         std::error_code ec; // (an unreachable file is Data's to report)
-        // A database whose host tables are current needs no writer to read it.
         if (data_ || std::filesystem::is_regular_file(options_.databasePath, ec))
             db.emplace(options_.databasePath, OpenMode::ReadOnly);
-        if (!db || !HostTablesCurrent(*db)) {
-            Data(); // the file and the host's tables exist from here on
-            if (!db)
-                db.emplace(options_.databasePath, OpenMode::ReadOnly);
-        }
-        InstallReadOnlyAuthorizer(db->Handle());
-        readOnly_.emplace(std::move(*db));
+        GuardReadOnlyData(std::move(db));
     }
     return *readOnly_;
+}
+
+void HostContext::UseReadOnlyData(Database db) {
+    if (db.Mode() != OpenMode::ReadOnly || db.Path() != options_.databasePath)
+        throw kv::EInvalidOperation("The host reads " + options_.databasePath.string() +
+                                    " on a read-only connection of its own");
+    if (!readOnly_)
+        GuardReadOnlyData(std::move(db));
+}
+
+void HostContext::GuardReadOnlyData(std::optional<Database> db) {
+    // A database whose host tables are current needs no writer to read it.
+    if (!db || !HostTablesCurrent(*db)) {
+        Data(); // the file and the host's tables exist from here on
+        if (!db)
+            db.emplace(options_.databasePath, OpenMode::ReadOnly);
+    }
+    InstallReadOnlyAuthorizer(db->Handle());
+    readOnly_.emplace(std::move(*db));
 }
 
 } // namespace kvpeer

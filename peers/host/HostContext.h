@@ -34,12 +34,19 @@ public:
     // The read-write one is opened with it only when the file is missing or its
     // host tables are not current (HostTablesCurrent).
     const Database& ReadOnlyData();
+    // Takes `db`, a read-only connection (OpenMode::ReadOnly) to Options().databasePath
+    // opened already, as the one ReadOnlyData would open, unless that one is open;
+    // EInvalidOperation for another file or mode.
+    void UseReadOnlyData(Database db);
 
     ServerFunctions& Functions() { return functions_; }
     WindowScript& Windows() { return windows_; }
     ProgramRunner& Programs() { return programs_; }
 
 private:
+    // Makes `db` (when given) or a connection opened now the read-only one.
+    void GuardReadOnlyData(std::optional<Database> db);
+
     HostOptions options_;
     std::optional<Database> data_;
     std::optional<Database> readOnly_;

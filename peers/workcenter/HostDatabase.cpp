@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -106,27 +107,33 @@ bool HasSqliteHeader(const fs::path& file) {
     return true;
 }
 
-// What the file holds, read without a trace beside it (unless SQLite's journal
-// files are there already).
+// What the file holds.
 enum class PeerTables { Missing, Older, Newer, Current };
 
-PeerTables ReadPeerTables(const fs::path& file) {
+// A connection to look into the file with: without a trace beside it, unless
+// SQLite's journal files are there already.
+Database OpenToLook(const fs::path& file) {
     std::error_code ec;
     const bool journal = fs::exists(file.string() + "-wal", ec);
-    try {
-        const Database db(file, journal ? OpenMode::ReadOnly : OpenMode::Inspect);
-        const int version = db.StoredSchemaVersion();
-        if (version <= 0)
-            return PeerTables::Missing;
-        for (const std::string_view table : HostTablesRead)
-            if (!db.HasTable(table))
-                return PeerTables::Missing;
-        if (version < Database::SchemaVersion)
-            return PeerTables::Older;
-        return version > Database::SchemaVersion ? PeerTables::Newer : PeerTables::Current;
-    } catch (const ESqlError& e) {
-        Refuse(file, "is damaged or not a SQLite database: " + std::string(e.Message()));
-    }
+    return Database(file, journal ? OpenMode::ReadOnly : OpenMode::Inspect);
+}
+
+// Whether every table the host reads before the program opens is there: one query.
+bool HoldsTablesRead(const Database& db) {
+    static_assert(HostTablesRead.size() == 2, "a parameter for each table");
+    Statement q = db.Prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                             "name IN (?1, ?2)");
+    q.BindAll(HostTablesRead[0], HostTablesRead[1]);
+    return q.Step() && q.Int64(0) == static_cast<std::int64_t>(HostTablesRead.size());
+}
+
+PeerTables ReadPeerTables(const Database& db) {
+    const int version = db.StoredSchemaVersion(); // the header: no parse
+    if (version <= 0 || !HoldsTablesRead(db))
+        return PeerTables::Missing;
+    if (version < Database::SchemaVersion)
+        return PeerTables::Older;
+    return version > Database::SchemaVersion ? PeerTables::Newer : PeerTables::Current;
 }
 
 std::string WhyNotServing(PeerTables tables) {
@@ -140,17 +147,33 @@ std::string WhyNotServing(PeerTables tables) {
     }
 }
 
-void CheckExisting(const fs::path& file, HostDatabaseKind kind) {
+[[noreturn]] void RefuseTables(const fs::path& file, HostDatabaseKind kind, PeerTables tables) {
+    Refuse(file, kind == HostDatabaseKind::Demo
+                     ? WhyNotServing(tables) + "; delete it to have the demo data written afresh"
+                     : WhyNotServing(tables));
+}
+
+// The connection the check looked with, when it can serve the host.
+std::optional<Database> CheckExisting(const fs::path& file, HostDatabaseKind kind) {
     const bool header = HasSqliteHeader(file);
     if (const int e = AccessError(file, R_OK | W_OK))
         Refuse(file, "cannot be written: " + SystemError(e));
     RequireWritableFolder(file);
-    const PeerTables tables = header ? ReadPeerTables(file) : PeerTables::Missing;
-    if (tables == PeerTables::Current)
-        return;
-    Refuse(file, kind == HostDatabaseKind::Demo
-                     ? WhyNotServing(tables) + "; delete it to have the demo data written afresh"
-                     : WhyNotServing(tables));
+    if (!header)
+        RefuseTables(file, kind, PeerTables::Missing);
+    std::optional<Database> db;
+    PeerTables tables = PeerTables::Missing;
+    try {
+        db.emplace(OpenToLook(file));
+        tables = ReadPeerTables(*db);
+    } catch (const ESqlError& e) {
+        Refuse(file, "is damaged or not a SQLite database: " + std::string(e.Message()));
+    }
+    if (tables != PeerTables::Current)
+        RefuseTables(file, kind, tables);
+    if (db->Mode() != OpenMode::ReadOnly)
+        return std::nullopt;
+    return db;
 }
 
 void CreateDemo(const fs::path& file) {
@@ -168,15 +191,13 @@ void CreateDemo(const fs::path& file) {
 
 } // namespace
 
-HostDatabaseState PrepareHostDatabase(const fs::path& file, HostDatabaseKind kind) {
-    if (Exists(file)) {
-        CheckExisting(file, kind);
-        return HostDatabaseState::Ready;
-    }
+PreparedHostDatabase PrepareHostDatabase(const fs::path& file, HostDatabaseKind kind) {
+    if (Exists(file))
+        return {HostDatabaseState::Ready, CheckExisting(file, kind)};
     if (kind != HostDatabaseKind::Demo)
         Refuse(file, "does not exist (only the demo database, --demo-database, is created)");
     CreateDemo(file);
-    return HostDatabaseState::Created;
+    return {HostDatabaseState::Created, std::nullopt};
 }
 
 } // namespace kvpeer

@@ -252,11 +252,14 @@ std::vector<ScriptCommand> WorkCenterSession::ReadScript() const {
     return ParseScript(text.str());
 }
 
-void WorkCenterSession::PrepareDatabase(const std::filesystem::path& file) const {
+std::optional<Database>
+WorkCenterSession::PrepareDatabase(const std::filesystem::path& file) const {
     const HostDatabaseKind kind =
         options_.demoDatabase ? HostDatabaseKind::Demo : HostDatabaseKind::Given;
-    if (PrepareHostDatabase(file, kind) == HostDatabaseState::Created)
+    PreparedHostDatabase prepared = PrepareHostDatabase(file, kind);
+    if (prepared.state == HostDatabaseState::Created)
         log_ << "demo database " << file.string() << " created with the demo data" << std::endl;
+    return std::move(prepared.readOnly);
 }
 
 void WorkCenterSession::RequireUser(const std::string& user) const {
@@ -289,9 +292,11 @@ void WorkCenterSession::Start(Started& s) {
     ApplyEnvironment();
     s.script = ReadScript();
     const HostOptions hostOptions = HostOptions::FromEnvironment();
-    PrepareDatabase(hostOptions.databasePath);
+    std::optional<Database> checked = PrepareDatabase(hostOptions.databasePath);
     databasePath_ = hostOptions.databasePath;
     manager_ = std::make_shared<HostManager>(hostOptions);
+    if (checked)
+        manager_->Context().UseReadOnlyData(std::move(*checked));
     host_ = std::make_shared<RecordingHost>(manager_);
     RequireUser(options_.user);
     s.databaseName = DatabaseNameOf(options_.company);

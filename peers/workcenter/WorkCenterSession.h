@@ -7,11 +7,13 @@
 // The controller's contract (framework/DLLBaseCtrller.h) is the only part of the
 // program the host knows: its fields and virtual operations. The library is
 // loaded at run time; the host does not link it.
+#include "peers/db/Database.h"
 #include "peers/workcenter/ScriptRunner.h"
 #include "peers/workcenter/WorkCenterOptions.h"
 #include "platform/classes/Object.h"
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,7 +76,8 @@ private:
     void ApplyEnvironment() const;
     std::vector<ScriptCommand> ReadScript() const;
     // Refuses a database that cannot serve; creates the demo database when missing.
-    void PrepareDatabase(const std::filesystem::path& file) const;
+    // The connection the check read the file with, when the host can read on it.
+    std::optional<Database> PrepareDatabase(const std::filesystem::path& file) const;
     void RequireUser(const std::string& user) const;
     kv::AnsiString DatabaseNameOf(const std::string& company) const;
     std::filesystem::path LibraryPath() const;

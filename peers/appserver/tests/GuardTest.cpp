@@ -253,3 +253,19 @@ TEST(ReadGuard, AReaderOpenedOnFirstUseOnlyReadsWithinTheLimitsSetBefore) {
         EXPECT_THROW(reader.Prepare(sql).Run(), ESqlError) << sql;
     EXPECT_EQ(lines(), before);
 }
+
+// A session's writer is opened with the session, but reads the schema only when
+// first used: the lookup-data server nobody calls leaves the file as it is, and
+// the first call adds the record of applies to a database from before it.
+TEST(PeerSession, TheRecordOfAppliesIsAddedWhenTheWriterIsFirstUsed) {
+    DemoFile demo;
+    Database(demo.path()).ExecuteScript("DROP TABLE KRVAP");
+    const auto hasRecord = [&demo] {
+        return Database(demo.path(), OpenMode::ReadOnly).HasTable("KRVAP");
+    };
+    const kv::DispatchPtr object = CreatePeerObject(LookupServerProgId, demo.path());
+    EXPECT_FALSE(hasRecord());
+    const Variant lookup(object);
+    ASSERT_EQ(kv::VarToInt(kv::OleCall(lookup, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    EXPECT_TRUE(hasRecord());
+}

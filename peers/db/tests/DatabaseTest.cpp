@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 
 using namespace kvpeer;
@@ -41,6 +43,51 @@ TEST(Database, ConnectionSettings) {
     EXPECT_EQ(Scalar(ro, "SELECT MB002 FROM INVMB WHERE MB001 = 'RM-2001'"), "锂电池");
     EXPECT_THROW(ro.Prepare("UPDATE INVMB SET MB002 = 'x'").Run(), ESqlError);
     EXPECT_THROW(ro.Prepare("INSERT INTO CMSMU (MU001) VALUES ('X')").Run(), ESqlError);
+}
+
+// Every connection of a start would parse the whole schema; opening one parses
+// nothing, so a connection that is never used costs no parse.
+TEST(Database, OpeningParsesNoSchemaAndTheFirstStatementSettlesTheConnection) {
+    DemoFile demo;
+    struct Case {
+        const char* name;
+        std::function<Database()> open;
+    };
+    const Case cases[] = {
+        {"read-write", [&] { return Database(demo.path()); }},
+        {"read-only", [&] { return Database(demo.path(), OpenMode::ReadOnly); }},
+        {"demo with its schema", [&] { return Database::OpenOrCreateDemoSchema(demo.path()); }},
+    };
+    for (const Case& c : cases) {
+        const Database db = c.open();
+        EXPECT_TRUE(db.HasSchema()) << c.name; // the header's user version
+        EXPECT_FALSE(db.SchemaLoaded()) << c.name;
+        EXPECT_EQ(Scalar(db, "SELECT count(*) FROM PURMA"), "5") << c.name;
+        EXPECT_TRUE(db.SchemaLoaded()) << c.name;
+        if (!db.IsReadOnly()) {
+            EXPECT_EQ(Scalar(db, "PRAGMA synchronous"), "1") << c.name; // NORMAL
+        }
+    }
+    // Looking for the record of applies reads the schema.
+    EXPECT_TRUE(Database::OpenOrCreateDemo(demo.path()).SchemaLoaded());
+}
+
+// A new file's first use may be a transaction: it is in WAL mode all the same.
+TEST(Database, ANewFileWrittenInATransactionFirstIsInWalMode) {
+    kvtest::ScratchDir dir("peersdb");
+    {
+        Database db(dir / "new.db");
+        Transaction tx(db);
+        Statement(db.Handle(), "CREATE TABLE T (A INTEGER)").Run();
+        tx.Commit();
+    }
+    // The file format's write and read versions (header bytes 18 and 19): 2 for WAL.
+    std::ifstream file(dir / "new.db", std::ios::binary);
+    char versions[2] = {};
+    file.seekg(18);
+    file.read(versions, 2);
+    EXPECT_EQ(versions[0], 2);
+    EXPECT_EQ(versions[1], 2);
 }
 
 TEST(Database, OpeningAMissingFileReadOnlyFails) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -112,28 +113,52 @@ TEST_F(HostTablesTest, AnotherBuildsScriptsOrAChangedSchemaHaveTheScriptsRunAgai
     }
 }
 
-// The host reads through its read-only connection; a writer comes only when the
-// rows have to be written.
+// The host reads through its read-only connection (its own, or one it is given
+// opened already); a writer comes only when the rows have to be written.
 TEST_F(HostTablesTest, TheHostsReadOnlyConnectionSeesTheBuiltInRowsAndWritesNothing) {
     struct Case {
         const char* name;
         const char* change; // by another program before the host starts
+        bool given;         // the read-only connection is handed to the host
     };
     const Case cases[] = {
-        {"current", ""},
-        {"changed by another program", ChangeText},
+        {"current", "", false},
+        {"changed by another program", ChangeText, false},
+        {"current, given", "", true},
+        {"changed by another program, given", ChangeText, true},
     };
     for (const Case& c : cases) {
         Db().ExecuteScript(c.change);
         kvpeer::HostOptions options;
         options.databasePath = File();
         kvpeer::HostContext host(options);
+        std::optional<Database> given;
+        if (c.given) {
+            given.emplace(File(), OpenMode::ReadOnly);
+            const sqlite3* handle = given->Handle();
+            host.UseReadOnlyData(std::move(*given));
+            EXPECT_EQ(host.ReadOnlyData().Handle(), handle) << c.name;
+        }
         const Database& db = host.ReadOnlyData();
         Statement text = db.Prepare(TextQuery);
         ASSERT_TRUE(text.Step()) << c.name;
         EXPECT_EQ(text.Text(0), BuiltInText) << c.name;
         EXPECT_THROW(db.Prepare("DELETE FROM KRVMS").Run(), kvpeer::ESqlError) << c.name;
+        EXPECT_THROW(db.Prepare("ATTACH ':memory:' AS other").Run(), kvpeer::ESqlError) << c.name;
     }
+}
+
+// A connection that would not see what others write, or to another file, is not taken.
+TEST_F(HostTablesTest, TheHostTakesOnlyAReadOnlyConnectionToItsOwnFile) {
+    kvtest::ScratchDir other{"host-tables-other"};
+    const std::filesystem::path copy = other / "copy.db";
+    std::filesystem::copy_file(File(), copy);
+    kvpeer::HostOptions options;
+    options.databasePath = File();
+    kvpeer::HostContext host(options);
+    EXPECT_THROW(host.UseReadOnlyData(Database(File(), OpenMode::Inspect)), kv::EInvalidOperation);
+    EXPECT_THROW(host.UseReadOnlyData(Database(File())), kv::EInvalidOperation);
+    EXPECT_THROW(host.UseReadOnlyData(Database(copy, OpenMode::ReadOnly)), kv::EInvalidOperation);
 }
 
 } // namespace
