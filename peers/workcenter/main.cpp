@@ -8,6 +8,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/HugePageHeap.h"
 #include "platform/rtl/Library.h"
 #include "platform/vcl/Widgetset.h"
 
@@ -65,6 +66,9 @@ std::unique_ptr<kvpeer::WorkCenterScreen> OpenScreen(const kvpeer::WorkCenterOpt
 } // namespace
 
 int main(int argc, char** argv) {
+    // Opening a form allocates megabytes; on huge pages they are mapped a few
+    // times instead of a thousand.
+    kv::ReserveHugePageHeap();
     // What the headless peers record is for tests; the host never reads it, and
     // over a run it would only grow.
     kv::HeadlessWidgetset().SetRecording(false);
