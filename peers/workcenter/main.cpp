@@ -8,6 +8,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/HugePageHeap.h"
 #include "platform/rtl/Library.h"
 #include "platform/vcl/Widgetset.h"
 
@@ -61,6 +62,17 @@ std::unique_ptr<kvpeer::WorkCenterScreen> OpenScreen(const kvpeer::WorkCenterOpt
     return nullptr;
 }
 #endif
+
+// Opening a form allocates megabytes; on huge pages they are mapped a few times
+// instead of a thousand. The reserve is made before the libraries' static
+// initialisers run (the program's pre-initialisers come first), so that what they
+// allocate lies on it too.
+void ReserveHeap(int, char**, char**) {
+    kv::ReserveHugePageHeap();
+}
+
+[[gnu::used, gnu::section(".preinit_array")]] void (*const reserveHeapFirst)(int, char**,
+                                                                             char**) = &ReserveHeap;
 
 } // namespace
 
