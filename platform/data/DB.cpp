@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace kv {
@@ -564,7 +565,30 @@ Variant TDataSet::GetFieldValue(const TField& field) const {
     return InternalGetValue(field, index);
 }
 
+namespace {
+
+// Writes `value` into a record's slot. A slot holding Empty or Null has nothing to
+// release and takes the value by a move; a by-reference value gives the value it
+// refers to.
+void StoreValue(Variant& slot, Variant&& value) {
+    if (value.VarType() == (varByRef | varVariant)) {
+        slot = std::as_const(value);
+        return;
+    }
+    if (const TVarType vt = slot.VarType(); vt == varEmpty || vt == varNull) {
+        std::construct_at(&slot, std::move(value));
+        return;
+    }
+    slot = std::move(value);
+}
+
+} // namespace
+
 void TDataSet::SetFieldValue(TField& field, const Variant& value) {
+    SetFieldValue(field, Variant(value));
+}
+
+void TDataSet::SetFieldValue(TField& field, Variant&& value) {
     if (field.Calculated()) {
         if (!calculating_) {
             WriteScratchValue(field, value);
@@ -584,8 +608,9 @@ void TDataSet::SetFieldValue(TField& field, const Variant& value) {
         DatabaseError("Field '" + field.DisplayName() + "' cannot be modified");
     if (field.Slot() < 0)
         DatabaseError("Field '" + field.DisplayName() + "' not found", this);
-    Variant old = InternalValueRef(field);
-    InternalValueRef(field) = value;
+    Variant& slot = InternalValueRef(field);
+    Variant old = slot;
+    StoreValue(slot, std::move(value));
     if (state_ != dsSetKey) {
         try {
             field.Validate();

@@ -215,6 +215,7 @@ public:
     Variant GetFieldValue(const TField& field) const;
     // Stores a written value (see Fields.h for the order of validation and change).
     void SetFieldValue(TField& field, const Variant& value);
+    void SetFieldValue(TField& field, Variant&& value);
     void FieldListChanged();
     void AttachField(TField* field);
     void DetachField(TField* field);

@@ -59,6 +59,8 @@ struct TRow {
     std::vector<std::unique_ptr<TRowList>> nested; // per dataset column, made on demand
     bool held = false;
     bool deleted = false;
+    // The values are lent to the delta of an apply under way (see TApplyDelta).
+    bool lent = false;
 };
 
 struct TRowList {
@@ -503,9 +505,11 @@ struct TRowStore {
     }
     // Rows of `list` for a packet: every row (all) or only changed ones and the
     // masters of changed nested rows (delta).
-    void SaveRows(const TRowList& list, TPacketRows& out, bool all) const {
+    // With `lend`, the values of held rows move into the packet instead of being
+    // copied, and the rows are marked lent until GiveBack.
+    void SaveRows(const TRowList& list, TPacketRows& out, bool all, bool lend = false) {
         const TLevel& lvl = *list.level;
-        for (const TRow* row : list.rows) {
+        for (TRow* row : list.rows) {
             const TChangeEntry* e = log.Find(row->id);
             if (row->deleted && !e)
                 continue;
@@ -514,7 +518,7 @@ struct TRowStore {
                 if (!row->nested[k])
                     continue;
                 TPacketRows childRows;
-                SaveRows(*row->nested[k], childRows, all);
+                SaveRows(*row->nested[k], childRows, all, lend);
                 if (!childRows.empty())
                     pr.Nested.push_back(TNestedRows{lvl.dataSetColumns[k], std::move(childRows)});
             }
@@ -522,11 +526,14 @@ struct TRowStore {
                 continue;
             pr.Status = e ? e->Status : usUnmodified;
             pr.RowId = row->id;
+            const bool deleted = e && e->Status == usDeleted;
+            const bool lendValues =
+                lend && !deleted && row->held && EmptyInDataSetColumns(lvl, row->values);
             // Two statements, not a conditional: that would make a const temporary of
             // the values and copy them a second time.
-            if (e && e->Status == usDeleted)
+            if (deleted)
                 pr.Values = e->Original;
-            else
+            else if (!lendValues)
                 pr.Values = Values(*row);
             for (int c : lvl.dataSetColumns)
                 if (static_cast<std::size_t>(c) < pr.Values.size())
@@ -539,6 +546,36 @@ struct TRowStore {
                 pr.Changed = e->Changed;
             }
             out.push_back(std::move(pr));
+            if (lendValues) {
+                out.back().Values = std::move(row->values);
+                row->values.clear();
+                row->lent = true;
+            }
+        }
+    }
+    // Whether a row's values hold Empty in the level's dataset columns, as a
+    // packet row carries them (so that lending them changes nothing).
+    static bool EmptyInDataSetColumns(const TLevel& lvl, const std::vector<Variant>& values) {
+        for (int c : lvl.dataSetColumns)
+            if (static_cast<std::size_t>(c) < values.size() &&
+                !VarIsEmpty(values[static_cast<std::size_t>(c)]))
+                return false;
+        return true;
+    }
+    // The values lent to the packet rows `rows` go back to their rows: copied (the
+    // packet keeps them) or moved.
+    void GiveBack(TPacketRows& rows, bool copy) {
+        for (TPacketRow& pr : rows) {
+            for (TNestedRows& nested : pr.Nested)
+                GiveBack(nested.Rows, copy);
+            TRow* row = Find(pr.RowId);
+            if (!row || !row->lent)
+                continue;
+            if (copy)
+                row->values = pr.Values;
+            else
+                row->values = std::move(pr.Values);
+            row->lent = false;
         }
     }
 };
@@ -1416,7 +1453,8 @@ void TClientDataSet::InternalInsert(int recIndex, bool append) {
     // so its column's default applies; one set to Null is written as Null.
     editRow_ = store_->NewRow();
     editList_ = list;
-    editValues_.assign(level_->fields.size(), Variant());
+    editValues_.clear();
+    editValues_.resize(level_->fields.size());
     editExtra_.assign(level_->extraNames.size(), Null());
     insertBefore_ = -1;
     if (!append) {
@@ -1815,13 +1853,15 @@ private:
         std::vector<Variant>& values = store.Hold(row);
         // A field the row holds Empty was sent Empty (nothing sets a field Empty), so
         // only one set since (by a reconcile handler) needs a look at what was sent.
+        // Without refused rows no handler ran, and the values sent went back to
+        // their rows: the delta row has none left to look at.
         if (defaults)
             for (const auto& [i, value] : *defaults) {
-                if (i >= values.size() || i >= sent.Values.size())
+                if (i >= values.size())
                     continue;
                 if (values[i].VarType() == varEmpty)
                     std::construct_at(&values[i], value); // nothing to release: copied in place
-                else if (VarIsEmpty(sent.Values[i]))
+                else if (i < sent.Values.size() && VarIsEmpty(sent.Values[i]))
                     values[i] = value;
             }
         if (report) {
@@ -1876,18 +1916,39 @@ AnsiString NewApplyId() {
     return id;
 }
 
-// Keeps the delta of an apply whose answer was not taken in (the call or the
-// reconciling raised) with the row store, unless Answered ran.
-class TUnansweredApply {
+// The delta of one apply. The values of the changed rows move into it instead of
+// being copied, and go back to their rows once the answer is in (GiveBack): moved
+// when no row was refused, copied otherwise (the reconcile handlers read the rows,
+// and the delta must stay whole until the answer is taken in). An apply whose
+// answer was not taken in (the call or the reconciling raised) gives the values
+// back as copies and keeps the delta with the row store, unless Answered ran.
+class TApplyDelta {
 public:
-    TUnansweredApply(std::shared_ptr<detail::TRowStore> store, TDataPacket& delta)
-        : store_(std::move(store)), delta_(delta) {}
-    ~TUnansweredApply() {
-        if (!answered_)
-            store_->unanswered = std::move(delta_);
+    explicit TApplyDelta(std::shared_ptr<detail::TRowStore> store) : store_(std::move(store)) {
+        packet_.Fields = store_->level->fields;
+        try {
+            store_->SaveRows(store_->top, packet_.Rows, false, true);
+        } catch (...) {
+            store_->GiveBack(packet_.Rows, false);
+            throw;
+        }
     }
-    TUnansweredApply(const TUnansweredApply&) = delete;
-    TUnansweredApply& operator=(const TUnansweredApply&) = delete;
+    ~TApplyDelta() {
+        if (!givenBack_)
+            store_->GiveBack(packet_.Rows, true);
+        if (sent_ && !answered_)
+            store_->unanswered = std::move(packet_);
+    }
+    TApplyDelta(const TApplyDelta&) = delete;
+    TApplyDelta& operator=(const TApplyDelta&) = delete;
+
+    TDataPacket& Packet() { return packet_; }
+    // From here on an apply that ends without an answer keeps the delta.
+    void Sending() { sent_ = true; }
+    void GiveBack(const TDataPacket& answer) {
+        store_->GiveBack(packet_.Rows, answer.ErrorCount() > 0);
+        givenBack_ = true;
+    }
     void Answered() {
         answered_ = true;
         store_->unanswered.reset();
@@ -1895,7 +1956,9 @@ public:
 
 private:
     std::shared_ptr<detail::TRowStore> store_;
-    TDataPacket& delta_;
+    TDataPacket packet_;
+    bool sent_ = false;
+    bool givenBack_ = false;
     bool answered_ = false;
 };
 
@@ -1915,14 +1978,16 @@ int TClientDataSet::ApplyUpdates(int MaxErrors) {
     CheckBrowseMode();
     if (ChangeCount() == 0)
         return 0;
-    TDataPacket delta = Delta();
+    TApplyDelta apply(store_);
+    TDataPacket& delta = apply.Packet();
     delta.Properties[PacketPropApplyId] = ApplyIdFor(delta);
     delta.Properties[PacketPropDefaultsOnce] = true;
-    TUnansweredApply pending(store_, delta);
+    apply.Sending();
     int errorCount = 0;
     TDataPacket errors = Link()->ApplyUpdates(delta, MaxErrors, errorCount, ownerData_);
+    apply.GiveBack(errors);
     Reconciler(*this, MaxErrors, errorCount).Run(delta, errors);
-    pending.Answered();
+    apply.Answered();
     AfterLogRewrite();
     return errorCount;
 }

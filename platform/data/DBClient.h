@@ -128,7 +128,10 @@ struct TChangeEntry {
 class TChangeLog {
 public:
     const TChangeEntry* Find(std::int64_t rowId) const;
-    void Set(std::int64_t rowId, TChangeEntry entry) { entries_[rowId] = std::move(entry); }
+    // New rows have the highest ids: their entries go at the end without a search.
+    void Set(std::int64_t rowId, TChangeEntry entry) {
+        entries_.insert_or_assign(entries_.end(), rowId, std::move(entry));
+    }
     void Erase(std::int64_t rowId) { entries_.erase(rowId); }
     void Clear() { entries_.clear(); }
     int Count() const { return static_cast<int>(entries_.size()); }

@@ -166,6 +166,12 @@ void TField::SetData(const Variant& value) {
     dataSet_->SetFieldValue(*this, value);
 }
 
+void TField::SetData(Variant&& value) {
+    if (!dataSet_)
+        DatabaseError("Field '" + DisplayName() + "' has no dataset");
+    dataSet_->SetFieldValue(*this, std::move(value));
+}
+
 bool TField::IsNull() const {
     return VarIsEmptyOrNull(GetData());
 }
@@ -355,6 +361,12 @@ TDateTime TStringField::AsDateTime() const {
 }
 
 Variant TStringField::ConvertValue(const Variant& value) const {
+    // A text that fits (and needs no padding) is stored as it is.
+    if (VarType(value) == varString && !FixedChar()) {
+        const AnsiString& text = detail::VariantAccess::Str(value);
+        if (Size() <= 0 || static_cast<int>(text.size()) <= Size())
+            return Variant(text);
+    }
     AnsiString s = VarToStr(value);
     s = CutToBytes(std::move(s), Size());
     if (FixedChar() && static_cast<int>(s.size()) < Size())

@@ -210,6 +210,7 @@ protected:
     void SetDataType(TFieldType type) { dataType_ = type; }
     Variant GetData() const;
     void SetData(const Variant& value);
+    void SetData(Variant&& value);
     [[noreturn]] void ConvertError(const AnsiString& text, const char* kind) const;
     [[noreturn]] void AccessError(const char* typeName) const;
     [[noreturn]] void RangeError(double value, double minValue, double maxValue) const;

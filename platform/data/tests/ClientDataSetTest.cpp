@@ -3,6 +3,7 @@
 #include "platform/data/tests/DataSetFixtures.h"
 
 #include "platform/data/Provider.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gmock/gmock.h>
 
@@ -319,6 +320,99 @@ TEST_F(ClientDataSetTest, AnAppliedRowTakesTheValuesTheProviderStored) {
     EXPECT_EQ(ds->ApplyUpdates(0), 0);
     EXPECT_EQ(renumbering.Rows()[0].Values[1], Variant("A2"));
     EXPECT_EQ(renumbering.Rows()[2].Values[1], Variant("mine"));
+}
+
+// Stores every field an inserted row left unset with the default of its type
+// ('' for texts, 0 for numbers), told once per level, and NOTE in capitals, told
+// for the row.
+class DefaultingProvider : public TMemoryProvider {
+public:
+    using TMemoryProvider::TMemoryProvider;
+
+protected:
+    void InsertRow(const TResolveRow& row) override {
+        TPacketRow stored = row.Row;
+        for (std::size_t i = 0; i < stored.Values.size(); ++i) {
+            if (!VarIsEmpty(stored.Values[i]))
+                continue;
+            const Variant value =
+                row.Level.Fields[i].DataType == ftString ? Variant("") : Variant(0.0);
+            stored.Values[i] = value;
+            row.SetLevelDefault(i, value);
+        }
+        const std::size_t note = static_cast<std::size_t>(row.Level.FieldIndex("NOTE"));
+        if (VarIsStr(stored.Values[note])) {
+            stored.Values[note] = UpperCase(VarToStr(stored.Values[note]));
+            row.SetStoredValue(note, stored.Values[note]);
+        }
+        TMemoryProvider::InsertRow(TResolveRow(row.Level, stored, row.UpdateKind));
+    }
+};
+
+TFieldDesc FieldOf(const char* name, TFieldType type, int size = 0) {
+    TFieldDesc d;
+    d.Name = name;
+    d.DataType = type;
+    d.Size = size;
+    if (std::string_view(name) == "K")
+        d.ProviderFlags = TProviderFlag::pfInKey | TProviderFlag::pfInWhere;
+    return d;
+}
+
+// The values an applied new row takes back (what it was sent with, its level's
+// defaults, what the server reported) keep their types, and the row is edited,
+// undone and applied again as any other.
+TEST_F(ClientDataSetTest, AnAppliedNewRowKeepsItsValuesAndTakesTheDefaults) {
+    DefaultingProvider defaulting(
+        "pvdTypes",
+        {FieldOf("K", ftString, 4), FieldOf("I", ftInteger), FieldOf("L", ftLargeint),
+         FieldOf("F", ftFloat), FieldOf("W", ftFloat), FieldOf("C", ftCurrency),
+         FieldOf("D", ftDateTime), FieldOf("B", ftBoolean), FieldOf("S", ftSmallint),
+         FieldOf("U", ftWideString, 10), FieldOf("N", ftString, 10), FieldOf("NOTE", ftString, 10),
+         FieldOf("E", ftString, 10), FieldOf("Q", ftFloat)});
+    auto* ds = NewComponent<TClientDataSet>(*owner);
+    ds->SetProvider(&defaulting);
+    ds->Open();
+    ds->Append();
+    ds->FieldByName("K")->SetAsString("A");
+    ds->FieldByName("I")->SetAsInteger(-70000);
+    ds->FieldByName("L")->SetAsLargeInt(std::int64_t{1} << 40);
+    ds->FieldByName("F")->SetAsFloat(2.5);
+    ds->FieldByName("W")->SetAsFloat(-3);
+    ds->FieldByName("C")->SetAsCurrency(Currency{12345});
+    ds->FieldByName("D")->SetAsDateTime(45000.25);
+    ds->FieldByName("B")->SetAsBoolean(true);
+    ds->FieldByName("S")->SetAsInteger(-5);
+    ds->FieldByName("U")->SetAsString("wide");
+    ds->FieldByName("N")->Clear(); // Null: written as Null, no default
+    ds->FieldByName("NOTE")->SetAsString("note");
+    ds->Post();
+    const auto values = [&] {
+        std::vector<std::string> out;
+        for (TField* f : ds->Fields())
+            out.push_back(VarTypeAsText(VarType(f->Value())) + " " + VarToStr(f->Value()));
+        return out;
+    };
+    std::vector<std::string> expected = values();
+    expected[11] = "String NOTE";
+    expected[12] = "String ";
+    expected[13] = "Double 0";
+
+    ASSERT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(values(), expected);
+    EXPECT_EQ(ds->UpdateStatus(), usUnmodified);
+
+    ds->Edit();
+    ds->FieldByName("E")->SetAsString("e");
+    ds->Post();
+    ds->CancelUpdates();
+    EXPECT_EQ(values(), expected);
+    ds->Edit();
+    ds->FieldByName("F")->SetAsFloat(4);
+    ds->Post();
+    ASSERT_EQ(ds->ApplyUpdates(0), 0);
+    EXPECT_EQ(defaulting.Rows()[0].Values[3], Variant(4.0));
+    EXPECT_EQ(defaulting.Rows()[0].Values[1], Variant(-70000));
 }
 
 class TReconcile : public TComponent {
