@@ -688,6 +688,11 @@ public:
         std::size_t i = 0;
         for (; i < count; ++i) {
             const auto tag = static_cast<std::uint8_t>(*p);
+            if (tag == varEmpty) { // a delta's commonest cell: a field never set
+                out.emplace_back();
+                ++p;
+                continue;
+            }
             const int width = kPlainWidths[tag];
             if (width < 0)
                 break;
