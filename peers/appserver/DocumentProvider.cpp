@@ -120,11 +120,31 @@ bool SameValue(const kv::Variant& a, const kv::Variant& b) {
     return kv::VarType(a) == kv::VarType(b) && a == b;
 }
 
-// Binds `value` as BindVariant does, but a code-page text that is plain ASCII (the
-// same bytes in UTF-8) without copying it: `value` must outlive the statement's
-// run, after which the bindings are cleared. Doubles, the other common value of a
-// row, go straight to the statement.
-void BindRowValue(Statement& st, int index, const kv::Variant& value0, int codePage) {
+// The UTF-8 forms of a row's texts, bound as views while the row is written; room
+// is made for all of them before the first is bound, so none moves.
+class TConvertedTexts {
+public:
+    void Start(std::size_t count) {
+        texts_.clear();
+        texts_.reserve(count);
+    }
+    // `text` (code-page bytes) in UTF-8, held here; null when there is no room left.
+    const std::string* Add(std::string_view text, int codePage) {
+        if (texts_.size() == texts_.capacity())
+            return nullptr;
+        return &texts_.emplace_back(kv::AnsiToUtf8(text, codePage));
+    }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+// Binds `value` as BindVariant does, but a code-page text without copying it: plain
+// ASCII (the same bytes in UTF-8) as it is, `value` outliving the statement's run,
+// after which the bindings are cleared; any other text converted into `converted`,
+// when given. Doubles, the other common value of a row, go straight to the statement.
+void BindRowValue(Statement& st, int index, const kv::Variant& value0, int codePage,
+                  TConvertedTexts* converted = nullptr) {
     const kv::Variant& value = kv::VarDeref(value0);
     switch (kv::VarType(value)) {
     case kv::varString: {
@@ -132,6 +152,10 @@ void BindRowValue(Statement& st, int index, const kv::Variant& value0, int codeP
         if (std::all_of(text.begin(), text.end(),
                         [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
             st.BindView(index, text);
+            return;
+        }
+        if (const std::string* utf8 = converted ? converted->Add(text, codePage) : nullptr) {
+            st.BindView(index, *utf8);
             return;
         }
         break;
@@ -217,6 +241,7 @@ struct TDocumentProvider::Level {
     std::pair<const InsertColumns, Statement>* lastInsert = nullptr;
     InsertColumns columnsOfRow;
     std::vector<const kv::Variant*> writtenValues;
+    TConvertedTexts convertedTexts; // what the insert binds of them, in UTF-8
     kv::TFieldDescs returnedFields;
     std::vector<std::size_t> returnedDeltaFields;
 
@@ -676,8 +701,10 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
                    // Every parameter is bound again for each row; the bindings are
                    // cleared when the apply ends (ClearInsertBindings).
                    Statement& st = level.Insert(Session().Writer());
+                   level.convertedTexts.Start(values.size());
                    for (std::size_t i = 0; i < values.size(); ++i)
-                       BindRowValue(st, static_cast<int>(i + 1), *values[i], codePage);
+                       BindRowValue(st, static_cast<int>(i + 1), *values[i], codePage,
+                                    &level.convertedTexts);
                    if (!level.returnedFields.empty() && st.Step())
                        ReadRow(st, level.returnedFields, codePage, defaults);
                    st.Run();
