@@ -116,18 +116,55 @@ std::vector<std::string> LiteralDefaults(const Database& db, const std::string& 
     return defaults;
 }
 
-// Binds `value` as BindVariant does, but a code-page text that is plain ASCII (the
-// same bytes in UTF-8) without copying it: `value` must outlive the statement's
-// run, after which a TViewBindings clears the bindings.
-void BindRowValue(Statement& st, int index, const kv::Variant& value0, int codePage) {
+bool SameValue(const kv::Variant& a, const kv::Variant& b) {
+    return kv::VarType(a) == kv::VarType(b) && a == b;
+}
+
+// The UTF-8 forms of a row's texts, bound as views while the row is written; room
+// is made for all of them before the first is bound, so none moves.
+class TConvertedTexts {
+public:
+    void Start(std::size_t count) {
+        texts_.clear();
+        texts_.reserve(count);
+    }
+    // `text` (code-page bytes) in UTF-8, held here; null when there is no room left.
+    const std::string* Add(std::string_view text, int codePage) {
+        if (texts_.size() == texts_.capacity())
+            return nullptr;
+        return &texts_.emplace_back(kv::AnsiToUtf8(text, codePage));
+    }
+
+private:
+    std::vector<std::string> texts_;
+};
+
+// Binds `value` as BindVariant does, but a code-page text without copying it: plain
+// ASCII (the same bytes in UTF-8) as it is, `value` outliving the statement's run,
+// after which the bindings are cleared; any other text converted into `converted`,
+// when given. Doubles, the other common value of a row, go straight to the statement.
+void BindRowValue(Statement& st, int index, const kv::Variant& value0, int codePage,
+                  TConvertedTexts* converted = nullptr) {
     const kv::Variant& value = kv::VarDeref(value0);
-    if (kv::VarType(value) == kv::varString) {
+    switch (kv::VarType(value)) {
+    case kv::varString: {
         const kv::AnsiString& text = kv::detail::VariantAccess::Str(value);
         if (std::all_of(text.begin(), text.end(),
                         [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
             st.BindView(index, text);
             return;
         }
+        if (const std::string* utf8 = converted ? converted->Add(text, codePage) : nullptr) {
+            st.BindView(index, *utf8);
+            return;
+        }
+        break;
+    }
+    case kv::varDouble:
+        st.Bind(index, kv::detail::VariantAccess::Real(value));
+        return;
+    default:
+        break;
     }
     BindVariant(st, index, value, codePage);
 }
@@ -204,6 +241,7 @@ struct TDocumentProvider::Level {
     std::pair<const InsertColumns, Statement>* lastInsert = nullptr;
     InsertColumns columnsOfRow;
     std::vector<const kv::Variant*> writtenValues;
+    TConvertedTexts convertedTexts; // what the insert binds of them, in UTF-8
     kv::TFieldDescs returnedFields;
     std::vector<std::size_t> returnedDeltaFields;
 
@@ -523,43 +561,42 @@ Statement& TDocumentProvider::Cached(const std::string& sql) {
 }
 
 void TDocumentProvider::EffectiveKeys(const kv::TProviderLevel& level, const kv::TPacketRow& row,
-                                      std::vector<kv::Variant>& keys) {
+                                      KeyRefs& keys) {
     const DeltaColumns& c = ColumnsOf(level);
     keys.resize(c.keys.size());
     for (std::size_t k = 0; k < c.keys.size(); ++k)
-        keys[k] = row.Values.at(c.keys[k]);
+        keys[k] = &row.Values.at(c.keys[k]);
     if (!level.Master || !level.MasterRow)
         return;
     const std::size_t linkCount = LevelOf(level).linkCount;
     if (auto it = savedKeys_.find(level.MasterRow); it != savedKeys_.end()) {
         const std::vector<kv::Variant>& master = it->second;
         for (std::size_t k = 0; k < std::min({linkCount, master.size(), keys.size()}); ++k)
-            keys[k] = master[k];
+            keys[k] = &master[k];
     } else {
         const std::vector<std::size_t>& master = ColumnsOf(*level.Master).keys;
         for (std::size_t k = 0; k < std::min({linkCount, master.size(), keys.size()}); ++k)
-            keys[k] = level.MasterRow->Values.at(master[k]);
+            keys[k] = &level.MasterRow->Values.at(master[k]);
     }
 }
 
-std::string TDocumentProvider::Context(const Level& level,
-                                       const std::vector<kv::Variant>& keys) const {
+std::string TDocumentProvider::Context(const Level& level, const KeyRefs& keys) const {
     std::string text = level.source.Table + ":";
     for (std::size_t k = 0; k < keys.size() && k < level.source.Keys.size(); ++k)
-        text += " " + level.source.Keys[k] + "=" + ArgText(keys[k], Session().CodePage());
+        text += " " + level.source.Keys[k] + "=" + ArgText(*keys[k], Session().CodePage());
     return kv::Utf8ToAnsi(text, Session().CodePage());
 }
 
-kv::Variant TDocumentProvider::FreeNumber(const Level& level, std::vector<kv::Variant> keys) {
+kv::Variant TDocumentProvider::FreeNumber(const Level& level, const KeyRefs& keys) {
     const int codePage = Session().CodePage();
     const std::string& table = level.source.Table;
     Statement& exists = Cached("SELECT 1 FROM " + table + " WHERE " +
                                KeyMatch(table, level.source.Keys, keys.size()) + " LIMIT 1");
-    std::string number = ArgText(keys.back(), codePage);
+    std::string number = ArgText(*keys.back(), codePage);
     for (;;) {
         exists.Reset();
         for (std::size_t k = 0; k + 1 < keys.size(); ++k)
-            BindVariant(exists, static_cast<int>(k + 1), keys[k], codePage);
+            BindVariant(exists, static_cast<int>(k + 1), *keys[k], codePage);
         exists.Bind(static_cast<int>(keys.size()), number);
         const bool taken = exists.Step();
         exists.Reset();
@@ -567,7 +604,7 @@ kv::Variant TDocumentProvider::FreeNumber(const Level& level, std::vector<kv::Va
             return CodePageText(number, codePage);
         if (!IncrementNumber(number))
             throw kv::EUpdateError("No free document number after " +
-                                       ArgText(keys.back(), codePage),
+                                       ArgText(*keys.back(), codePage),
                                    Context(level, keys), ErrNoFreeNumber);
     }
 }
@@ -586,7 +623,16 @@ void TDocumentProvider::BeginResolve() {
     transaction_.emplace(Session().Writer());
 }
 
+void TDocumentProvider::ClearInsertBindings() noexcept {
+    for (const std::unique_ptr<Level>& level : levels_)
+        for (auto& insert : level->inserts)
+            insert.second.ClearBindings();
+}
+
 void TDocumentProvider::EndResolve(bool commit) {
+    // The inserts bound the delta's texts without copying them; the delta ends
+    // with the apply.
+    ClearInsertBindings();
     if (transaction_) {
         if (commit) {
             transaction_->Commit();
@@ -619,10 +665,13 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     Level& level = LevelOf(row.Level);
     const DeltaColumns& c = ColumnsOf(row.Level);
     const int codePage = Session().CodePage();
-    std::vector<kv::Variant>& keys = keys_;
+    KeyRefs& keys = keys_;
     EffectiveKeys(row.Level, row.Row, keys);
-    if (row.Level.Depth() == 0 && Session().AutoNumbering())
-        keys.back() = FreeNumber(level, keys);
+    kv::Variant number; // a new document number, when the row gets one
+    if (row.Level.Depth() == 0 && Session().AutoNumbering() && !keys.empty()) {
+        number = FreeNumber(level, keys);
+        keys.back() = &number;
+    }
 
     // The columns the row sets, in table order; the others keep their defaults,
     // which the client learns: literal ones as read once, the others as the
@@ -635,7 +684,7 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     level.returnedFields.clear();
     level.returnedDeltaFields.clear();
     for (const DeltaColumns::Column& column : c.stored) {
-        const kv::Variant* value = column.key >= 0 ? &keys[static_cast<std::size_t>(column.key)]
+        const kv::Variant* value = column.key >= 0 ? keys[static_cast<std::size_t>(column.key)]
                                                    : &row.Row.Values.at(column.field);
         if (!kv::VarIsEmpty(*value)) {
             columns.written[column.table] = 1;
@@ -649,28 +698,39 @@ void TDocumentProvider::InsertRow(const kv::TResolveRow& row) {
     std::vector<kv::Variant> defaults;
     AsRowError([&] { return Context(level, keys); }, codePage,
                [&] {
+                   // Every parameter is bound again for each row; the bindings are
+                   // cleared when the apply ends (ClearInsertBindings).
                    Statement& st = level.Insert(Session().Writer());
-                   const TViewBindings views(st);
+                   level.convertedTexts.Start(values.size());
                    for (std::size_t i = 0; i < values.size(); ++i)
-                       BindRowValue(st, static_cast<int>(i + 1), *values[i], codePage);
+                       BindRowValue(st, static_cast<int>(i + 1), *values[i], codePage,
+                                    &level.convertedTexts);
                    if (!level.returnedFields.empty() && st.Step())
                        ReadRow(st, level.returnedFields, codePage, defaults);
                    st.Run();
                });
-    if (row.Level.Depth() == 0)
-        newDocumentNo_ = ArgText(keys.back(), codePage);
+    if (row.Level.Depth() == 0 && !keys.empty())
+        newDocumentNo_ = ArgText(*keys.back(), codePage);
     ReportStored(row, level, keys, defaults);
     // Rows below take their leading keys from this one as saved.
-    if (!row.Row.Nested.empty())
-        savedKeys_[&row.Row] = keys;
+    if (!row.Row.Nested.empty()) {
+        std::vector<kv::Variant>& saved = savedKeys_[&row.Row];
+        saved.clear();
+        for (const kv::Variant* key : keys)
+            saved.push_back(*key);
+    }
 }
 
 void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& level,
-                                     const std::vector<kv::Variant>& keys,
-                                     std::vector<kv::Variant>& defaults) {
+                                     const KeyRefs& keys, std::vector<kv::Variant>& defaults) {
     const DeltaColumns& c = ColumnsOf(row.Level);
-    for (std::size_t k = 0; k < c.keys.size() && k < keys.size(); ++k)
-        row.SetStoredValue(c.keys[k], keys[k]);
+    // A key stored as the row carried it (its own, or its master's unchanged) is
+    // not told.
+    for (std::size_t k = 0; k < c.keys.size() && k < keys.size(); ++k) {
+        const kv::Variant& carried = row.Row.Values[c.keys[k]];
+        if (keys[k] != &carried && !SameValue(*keys[k], carried))
+            row.SetStoredValue(c.keys[k], *keys[k]);
+    }
     if (!c.defaultsTold) {
         for (const DeltaColumns::Column& column : c.stored)
             if (column.literalDefault)
@@ -694,9 +754,9 @@ void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {
     Level& level = LevelOf(row.Level);
     const DeltaColumns& c = ColumnsOf(row.Level);
     const int codePage = Session().CodePage();
-    std::vector<kv::Variant> keys;
+    KeyRefs keys;
     for (std::size_t field : c.keys)
-        keys.push_back(row.Row.OldValue(field));
+        keys.push_back(&row.Row.OldValue(field));
 
     std::string sets;
     std::vector<const kv::Variant*> values;
@@ -720,8 +780,8 @@ void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {
         int index = 0;
         for (const kv::Variant* value : values)
             BindRowValue(st, ++index, *value, codePage);
-        for (const kv::Variant& key : keys)
-            BindRowValue(st, ++index, key, codePage);
+        for (const kv::Variant* key : keys)
+            BindRowValue(st, ++index, *key, codePage);
         if (c.flag)
             BindRowValue(st, ++index, row.Row.OldValue(*c.flag), codePage);
         changed = st.Run();
@@ -734,9 +794,9 @@ void TDocumentProvider::DeleteRow(const kv::TResolveRow& row) {
     Level& level = LevelOf(row.Level);
     const DeltaColumns& c = ColumnsOf(row.Level);
     const int codePage = Session().CodePage();
-    std::vector<kv::Variant> keys;
+    KeyRefs keys;
     for (std::size_t field : c.keys)
-        keys.push_back(row.Row.OldValue(field));
+        keys.push_back(&row.Row.OldValue(field));
     const auto context = [&] { return Context(level, keys); };
     std::string sql = "DELETE FROM " + level.source.Table + " WHERE " +
                       KeyMatch(level.source.Table, level.source.Keys, keys.size());
@@ -746,8 +806,8 @@ void TDocumentProvider::DeleteRow(const kv::TResolveRow& row) {
     AsRowError(context, codePage, [&] {
         Statement& st = Cached(sql);
         int index = 0;
-        for (const kv::Variant& key : keys)
-            BindVariant(st, ++index, key, codePage);
+        for (const kv::Variant* key : keys)
+            BindVariant(st, ++index, *key, codePage);
         if (c.flag)
             BindVariant(st, ++index, row.Row.OldValue(*c.flag), codePage);
         deleted = st.Run();
@@ -758,7 +818,7 @@ void TDocumentProvider::DeleteRow(const kv::TResolveRow& row) {
         throw kv::EUpdateError("Record changed by another user", context(), ErrRecordChanged);
 }
 
-void TDocumentProvider::DeleteBelow(std::size_t depth, const std::vector<kv::Variant>& keys) {
+void TDocumentProvider::DeleteBelow(std::size_t depth, const KeyRefs& keys) {
     const int codePage = Session().CodePage();
     for (std::size_t d = levels_.size(); d-- > depth + 1;) {
         const Level& l = *levels_[d];
@@ -766,7 +826,7 @@ void TDocumentProvider::DeleteBelow(std::size_t depth, const std::vector<kv::Var
         Statement& st = Cached("DELETE FROM " + l.source.Table + " WHERE " +
                                KeyMatch(l.source.Table, l.source.Keys, count));
         for (std::size_t k = 0; k < count; ++k)
-            BindVariant(st, static_cast<int>(k + 1), keys[k], codePage);
+            BindVariant(st, static_cast<int>(k + 1), *keys[k], codePage);
         st.Run();
     }
 }

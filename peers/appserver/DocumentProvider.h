@@ -80,6 +80,9 @@ protected:
 private:
     struct Level;
     struct DeltaColumns;
+    // A row's key values, each where it is held: in the row, in its master's keys
+    // as saved, or a new number.
+    using KeyRefs = std::vector<const kv::Variant*>;
 
     Level& LevelOf(const kv::TProviderLevel& level);
     const DeltaColumns& ColumnsOf(const kv::TProviderLevel& level);
@@ -89,15 +92,16 @@ private:
     kv::TFieldDescs FieldsFrom(std::size_t depth) const;
     Statement& Cached(const std::string& sql);
     // The keys `row` is stored under: its own, led by its master's as saved.
-    void EffectiveKeys(const kv::TProviderLevel& level, const kv::TPacketRow& row,
-                       std::vector<kv::Variant>& keys);
-    kv::Variant FreeNumber(const Level& level, std::vector<kv::Variant> keys);
-    std::string Context(const Level& level, const std::vector<kv::Variant>& keys) const;
-    void DeleteBelow(std::size_t depth, const std::vector<kv::Variant>& keys);
+    void EffectiveKeys(const kv::TProviderLevel& level, const kv::TPacketRow& row, KeyRefs& keys);
+    kv::Variant FreeNumber(const Level& level, const KeyRefs& keys);
+    std::string Context(const Level& level, const KeyRefs& keys) const;
+    void DeleteBelow(std::size_t depth, const KeyRefs& keys);
+    // Clears the bindings of the prepared INSERTs (which bind texts as views).
+    void ClearInsertBindings() noexcept;
     // Tells the client the keys `row` was stored under and the values its insert
     // returned for the columns left to their defaults.
-    void ReportStored(const kv::TResolveRow& row, const Level& level,
-                      const std::vector<kv::Variant>& keys, std::vector<kv::Variant>& defaults);
+    void ReportStored(const kv::TResolveRow& row, const Level& level, const KeyRefs& keys,
+                      std::vector<kv::Variant>& defaults);
 
     std::int64_t CountRows(const std::string& where) const;
 
@@ -119,7 +123,7 @@ private:
     std::vector<std::unique_ptr<DeltaColumns>> knownColumns_;
     std::pair<const kv::TFieldDescs*, DeltaColumns*> lastColumns_{}; // the one found last
     std::map<const kv::TPacketRow*, std::vector<kv::Variant>> savedKeys_;
-    std::vector<kv::Variant> keys_; // the keys of the row being inserted
+    KeyRefs keys_; // the keys of the row being inserted
     std::optional<std::string> newDocumentNo_;
 };
 

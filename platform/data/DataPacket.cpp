@@ -746,6 +746,11 @@ public:
         std::size_t i = 0;
         for (; i < count; ++i) {
             const auto tag = static_cast<std::uint8_t>(*p);
+            if (tag == varEmpty) { // a delta's commonest cell: a field never set
+                out.emplace_back();
+                ++p;
+                continue;
+            }
             const int width = kPlainWidths[tag];
             if (width < 0)
                 break;
@@ -1097,27 +1102,40 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, bool flat, i
         row.Error = ReadError(r);
 }
 
+// The end of the run of plain (non-dataset) fields that starts at `i`.
+std::size_t PlainRunEnd(const TFieldDescs& fields, std::size_t i) {
+    while (i < fields.size() && fields[i].DataType != TFieldType::ftDataSet)
+        ++i;
+    return i;
+}
+
+// The cells of a row with dataset fields: each run of plain fields between them
+// read as one run of values.
 void ReadCells(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].DataType == TFieldType::ftDataSet) {
-            row.Values.emplace_back();
-            TPacketRows nested = ReadRows(r, fields[i].Fields, depth + 1);
-            if (!nested.empty())
-                row.Nested.push_back(TNestedRows{static_cast<int>(i), std::move(nested)});
-        } else {
-            r.Value(row.Values);
+    for (std::size_t i = 0; i < fields.size();) {
+        if (const std::size_t end = PlainRunEnd(fields, i); end > i) {
+            r.Values(row.Values, end - i);
+            i = end;
+            continue;
         }
+        row.Values.emplace_back();
+        TPacketRows nested = ReadRows(r, fields[i].Fields, depth + 1);
+        if (!nested.empty())
+            row.Nested.push_back(TNestedRows{static_cast<int>(i), std::move(nested)});
+        ++i;
     }
 }
 
 void ReadOriginals(Reader& r, const TFieldDescs& fields, TPacketRow& row) {
-    for (const TFieldDesc& f : fields) {
-        if (f.DataType == TFieldType::ftDataSet) {
-            r.Empty("an original dataset cell");
-            row.OldValues.emplace_back();
-        } else {
-            r.Value(row.OldValues);
+    for (std::size_t i = 0; i < fields.size();) {
+        if (const std::size_t end = PlainRunEnd(fields, i); end > i) {
+            r.Values(row.OldValues, end - i);
+            i = end;
+            continue;
         }
+        r.Empty("an original dataset cell");
+        row.OldValues.emplace_back();
+        ++i;
     }
 }
 

@@ -284,6 +284,40 @@ TEST(DataPacket, DeltaCarriesStatusOriginalsIdsAndErrors) {
     EXPECT_EQ(back.ErrorCount(), 1u);
 }
 
+// Plain cells before, between and after dataset fields are read as runs; each keeps
+// its place, in the values and in the originals, and a cut anywhere is refused.
+TEST(DataPacket, CellsAroundDataSetFieldsKeepTheirPlaces) {
+    TDataPacket delta;
+    const TFieldDescs lines{Field("NO", ftString, 4), Field("QTY", ftFloat)};
+    delta.Fields = {Field("K", ftString, 4),
+                    Field("QTY", ftFloat),
+                    Field("BODY", ftDataSet, 0, lines),
+                    Field("N", ftInteger),
+                    Field("NOTE", ftString, 20),
+                    Field("FOOT", ftDataSet, 0, lines),
+                    Field("WIDE", ftWideString, 4)};
+    TPacketRow head = Row({"K1", 5.0, Variant(), 7, "new", Variant(), u"\u4e2d"});
+    head.Status = TUpdateStatus::usModified;
+    head.RowId = 3;
+    head.OldValues = {"K1", 4.0, Variant(), Null(), "old", Variant(), Variant()};
+    head.Changed = {false, true, false, true, true, false, true};
+    TPacketRow line = Row({"0001", 2.5});
+    line.Status = TUpdateStatus::usInserted;
+    head.Detail(2) = {line};
+    head.Detail(5) = {Row({"0009", Null()})};
+    delta.Rows = {head, Row({"K2", Null(), Variant(), -1, AnsiString(), Variant(), Null()})};
+
+    const std::string bytes = EncodeDataPacket(delta);
+    EXPECT_EQ(DecodeDataPacket(bytes), delta);
+    const TDataPacket packed = DecodeDataPacket(bytes, {}, TPacketRowsForm::Packed);
+    ASSERT_EQ(packed.Rows.size(), 2u);
+    EXPECT_EQ(packed.Rows[0].AllValues(), head.Values);
+    EXPECT_EQ(packed.Rows[0].OldValues, head.OldValues);
+    for (std::size_t n = 0; n < bytes.size(); ++n)
+        EXPECT_THAT(DecodeError(std::string_view(bytes).substr(0, n)), HasSubstr("Malformed"))
+            << "prefix " << n;
+}
+
 TEST(DataPacket, ReadsTheDocumentedVariantLayout) {
     // One field K, one modified row with id 5 whose K went from 'a' to 'b'.
     const Variant field = VarArrayOf({"K", std::uint8_t{1}, 4, 0, 0, 4, Variant()});
