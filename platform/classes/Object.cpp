@@ -4,6 +4,7 @@
 #include "platform/classes/TypInfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -36,6 +37,13 @@ bool SameName(std::string_view a, std::string_view b) {
             UpperAscii(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+std::size_t TNameHash::operator()(std::string_view name) const noexcept {
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a over the upper-cased bytes
+    for (const char c : name)
+        h = (h ^ UpperAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
 }
 
 int CompareName(std::string_view a, std::string_view b) {
@@ -119,8 +127,6 @@ void TObjectDeleter::operator()(TObject* object) const noexcept {
 TMetaClass::TMetaClass(AnsiString name, TClass parent, CtorKind kind, Factory factory)
     : name_(std::move(name)), parent_(parent), kind_(kind), factory_(factory) {}
 
-TMetaClass::~TMetaClass() = default;
-
 bool TMetaClass::InheritsFrom(TClass cls) const {
     for (TClass c = this; c; c = c->parent_)
         if (c == cls)
@@ -166,20 +172,60 @@ TObject* TMetaClass::CreateItem(TCollection* collection) const {
     return item;
 }
 
+// ---- Published members by name ------------------------------------------------
+
+namespace {
+
+template <class T>
+using NameMap = std::unordered_map<std::string_view, const T*, TNameHash, TNameEqual>;
+
+// The class's own members first (the first of a name wins), then the ancestors'
+// that it does not hide: what a walk up the chain finds first.
+template <class T>
+NameMap<T> MergeNames(const std::vector<std::unique_ptr<T>>& own, const NameMap<T>* inherited) {
+    NameMap<T> map;
+    map.reserve(own.size() + (inherited ? inherited->size() : 0));
+    for (const auto& member : own)
+        map.emplace(std::string_view(member->Name), member.get());
+    if (inherited)
+        for (const auto& [name, member] : *inherited)
+            map.emplace(name, member);
+    return map;
+}
+
+template <class T> const T* Lookup(const NameMap<T>& map, std::string_view name) {
+    const auto it = map.find(name);
+    return it == map.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+struct TMetaClass::NameIndex {
+    NameMap<TPropInfo> properties;
+    NameMap<TMethodEntry> methods;
+    NameMap<TFieldInfo> fields;
+};
+
+TMetaClass::~TMetaClass() = default;
+
+const TMetaClass::NameIndex& TMetaClass::Index() const {
+    std::call_once(indexOnce_, [this] {
+        const NameIndex* up = parent_ ? &parent_->Index() : nullptr;
+        auto index = std::make_unique<NameIndex>();
+        index->properties = MergeNames(props_, up ? &up->properties : nullptr);
+        index->methods = MergeNames(methods_, up ? &up->methods : nullptr);
+        index->fields = MergeNames(fields_, up ? &up->fields : nullptr);
+        index_ = std::move(index);
+    });
+    return *index_;
+}
+
 const TPropInfo* TMetaClass::FindProperty(std::string_view name) const {
-    for (TClass c = this; c; c = c->parent_)
-        for (const auto& p : c->props_)
-            if (SameName(p->Name, name))
-                return p.get();
-    return nullptr;
+    return Lookup(Index().properties, name);
 }
 
 const TMethodEntry* TMetaClass::FindMethod(std::string_view name) const {
-    for (TClass c = this; c; c = c->parent_)
-        for (const auto& m : c->methods_)
-            if (SameName(m->Name, name))
-                return m.get();
-    return nullptr;
+    return Lookup(Index().methods, name);
 }
 
 const TMethodEntry* TMetaClass::FindMethod(const TMethodCode& code) const {
@@ -193,11 +239,7 @@ const TMethodEntry* TMetaClass::FindMethod(const TMethodCode& code) const {
 }
 
 const TFieldInfo* TMetaClass::FindField(std::string_view name) const {
-    for (TClass c = this; c; c = c->parent_)
-        for (const auto& f : c->fields_)
-            if (SameName(f->Name, name))
-                return f.get();
-    return nullptr;
+    return Lookup(Index().fields, name);
 }
 
 const std::vector<const TPropInfo*>& TMetaClass::Properties() const {

@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -178,6 +179,10 @@ public:
     void FinishBuilding();
 
 private:
+    // The published members of the whole chain by name, made on the first lookup.
+    struct NameIndex;
+    const NameIndex& Index() const;
+
     AnsiString name_;
     TClass parent_;
     CtorKind kind_;
@@ -186,6 +191,8 @@ private:
     std::vector<std::unique_ptr<TMethodEntry>> methods_;
     std::vector<std::unique_ptr<TFieldInfo>> fields_;
     std::vector<const TPropInfo*> allProps_;
+    mutable std::once_flag indexOnce_;
+    mutable std::unique_ptr<const NameIndex> index_;
 };
 
 // ---- The class registry (FindClass by name) -------------------------------------
@@ -233,6 +240,15 @@ template <class T> TClass ClassOf() {
 // Names compared without regard to case (ASCII letters only), as the toolkit
 // compares identifiers: class, component, property and method names.
 bool SameName(std::string_view a, std::string_view b);
+// Hash and equality of names as SameName compares them, for unordered containers.
+struct TNameHash {
+    std::size_t operator()(std::string_view name) const noexcept;
+};
+struct TNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        return SameName(a, b);
+    }
+};
 // <0, 0, >0 in the order of the upper-cased bytes.
 int CompareName(std::string_view a, std::string_view b);
 // A valid identifier: a letter or '_' first, then letters, digits and '_'.
