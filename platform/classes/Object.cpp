@@ -176,56 +176,65 @@ TObject* TMetaClass::CreateItem(TCollection* collection) const {
 
 namespace {
 
-template <class T>
-using NameMap = std::unordered_map<std::string_view, const T*, TNameHash, TNameEqual>;
+template <class T> using NameList = std::vector<std::pair<std::size_t, const T*>>;
 
-// The class's own members first (the first of a name wins), then the ancestors'
-// that it does not hide: what a walk up the chain finds first.
+constexpr auto kHashBefore = [](const auto& a, const auto& b) { return a.first < b.first; };
+
 template <class T>
-NameMap<T> MergeNames(const std::vector<std::unique_ptr<T>>& own, const NameMap<T>* inherited) {
-    NameMap<T> map;
-    map.reserve(own.size() + (inherited ? inherited->size() : 0));
-    for (const auto& member : own)
-        map.emplace(std::string_view(member->Name), member.get());
-    if (inherited)
-        for (const auto& [name, member] : *inherited)
-            map.emplace(name, member);
-    return map;
+const T* FindIn(const NameList<T>& list, std::size_t hash, std::string_view name) {
+    auto it = std::lower_bound(list.begin(), list.end(), std::pair<std::size_t, const T*>{hash, {}},
+                               kHashBefore);
+    for (; it != list.end() && it->first == hash; ++it)
+        if (SameName(it->second->Name, name))
+            return it->second;
+    return nullptr;
 }
 
-template <class T> const T* Lookup(const NameMap<T>& map, std::string_view name) {
-    const auto it = map.find(name);
-    return it == map.end() ? nullptr : it->second;
+// The class's own members (the first declaration of a name wins), then the ancestors'
+// that it does not hide: what a walk up the chain finds first.
+template <class T>
+NameList<T> MergeNames(const std::vector<std::unique_ptr<T>>& own, const NameList<T>* inherited) {
+    NameList<T> mine;
+    mine.reserve(own.size());
+    for (const auto& member : own)
+        if (const std::size_t hash = TNameHash{}(member->Name); !FindIn(mine, hash, member->Name))
+            mine.insert(std::upper_bound(mine.begin(), mine.end(),
+                                         std::pair<std::size_t, const T*>{hash, {}}, kHashBefore),
+                        {hash, member.get()});
+    if (!inherited)
+        return mine;
+    NameList<T> all;
+    all.reserve(mine.size() + inherited->size());
+    all.insert(all.end(), mine.begin(), mine.end());
+    for (const auto& entry : *inherited)
+        if (!FindIn(mine, entry.first, entry.second->Name))
+            all.push_back(entry);
+    std::inplace_merge(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(mine.size()),
+                       all.end(), kHashBefore);
+    return all;
 }
 
 } // namespace
 
-struct TMetaClass::NameIndex {
-    NameMap<TPropInfo> properties;
-    NameMap<TMethodEntry> methods;
-    NameMap<TFieldInfo> fields;
-};
-
 TMetaClass::~TMetaClass() = default;
 
-const TMetaClass::NameIndex& TMetaClass::Index() const {
-    std::call_once(indexOnce_, [this] {
-        const NameIndex* up = parent_ ? &parent_->Index() : nullptr;
-        auto index = std::make_unique<NameIndex>();
-        index->properties = MergeNames(props_, up ? &up->properties : nullptr);
-        index->methods = MergeNames(methods_, up ? &up->methods : nullptr);
-        index->fields = MergeNames(fields_, up ? &up->fields : nullptr);
-        index_ = std::move(index);
+template <class T>
+const std::vector<std::pair<std::size_t, const T*>>&
+TMetaClass::Names(NameTable<T> NameTables::*table,
+                  std::vector<std::unique_ptr<T>> TMetaClass::*own) const {
+    NameTable<T>& names = names_.*table;
+    std::call_once(names.once, [&] {
+        names.entries = MergeNames(this->*own, parent_ ? &parent_->Names(table, own) : nullptr);
     });
-    return *index_;
+    return names.entries;
 }
 
 const TPropInfo* TMetaClass::FindProperty(std::string_view name) const {
-    return Lookup(Index().properties, name);
+    return FindIn(Names(&NameTables::properties, &TMetaClass::props_), TNameHash{}(name), name);
 }
 
 const TMethodEntry* TMetaClass::FindMethod(std::string_view name) const {
-    return Lookup(Index().methods, name);
+    return FindIn(Names(&NameTables::methods, &TMetaClass::methods_), TNameHash{}(name), name);
 }
 
 const TMethodEntry* TMetaClass::FindMethod(const TMethodCode& code) const {
@@ -239,7 +248,7 @@ const TMethodEntry* TMetaClass::FindMethod(const TMethodCode& code) const {
 }
 
 const TFieldInfo* TMetaClass::FindField(std::string_view name) const {
-    return Lookup(Index().fields, name);
+    return FindIn(Names(&NameTables::fields, &TMetaClass::fields_), TNameHash{}(name), name);
 }
 
 const std::vector<const TPropInfo*>& TMetaClass::Properties() const {

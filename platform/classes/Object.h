@@ -42,6 +42,7 @@
 #include <mutex>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -179,9 +180,20 @@ public:
     void FinishBuilding();
 
 private:
-    // The published members of the whole chain by name, made on the first lookup.
-    struct NameIndex;
-    const NameIndex& Index() const;
+    // One kind of published member of the whole chain, the nearest declaration of each
+    // name, sorted by the hash of the name; made on the first lookup.
+    template <class T> struct NameTable {
+        std::once_flag once;
+        std::vector<std::pair<std::size_t, const T*>> entries;
+    };
+    struct NameTables {
+        NameTable<TPropInfo> properties;
+        NameTable<TMethodEntry> methods;
+        NameTable<TFieldInfo> fields;
+    };
+    template <class T>
+    const std::vector<std::pair<std::size_t, const T*>>&
+    Names(NameTable<T> NameTables::*table, std::vector<std::unique_ptr<T>> TMetaClass::*own) const;
 
     AnsiString name_;
     TClass parent_;
@@ -191,8 +203,7 @@ private:
     std::vector<std::unique_ptr<TMethodEntry>> methods_;
     std::vector<std::unique_ptr<TFieldInfo>> fields_;
     std::vector<const TPropInfo*> allProps_;
-    mutable std::once_flag indexOnce_;
-    mutable std::unique_ptr<const NameIndex> index_;
+    mutable NameTables names_;
 };
 
 // ---- The class registry (FindClass by name) -------------------------------------
