@@ -126,7 +126,11 @@ void TComponent::SetName(const AnsiString& NewName) {
         ValidateRename(nullptr, name_, NewName);
     CheckReference(owner_, NewName);
     SetReference(false);
+    if (owner_)
+        owner_->UnindexName(this);
     name_ = NewName;
+    if (owner_)
+        owner_->IndexName(this);
     SetReference(true);
 }
 
@@ -139,10 +143,40 @@ void TComponent::ValidateRename(TComponent* AComponent, const AnsiString& CurNam
 TComponent* TComponent::FindComponent(std::string_view name) const {
     if (name.empty())
         return nullptr;
+    constexpr std::size_t kIndexedFrom = 16; // fewer are searched in the list
+    if (!names_ && components_.size() >= kIndexedFrom)
+        BuildNameIndex();
+    if (names_) {
+        const auto it = names_->find(name);
+        return it == names_->end() ? nullptr : it->second;
+    }
     for (TComponent* c : components_)
         if (SameName(c->name_, name))
             return c;
     return nullptr;
+}
+
+void TComponent::BuildNameIndex() const {
+    auto names = std::make_unique<TNameIndex>();
+    names->reserve(components_.size());
+    for (TComponent* c : components_)
+        if (!c->name_.empty() && !names->emplace(c->name_, c).second)
+            return; // two of one name: the list decides which is found
+    names_ = std::move(names);
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+    if (names_ && !AComponent->name_.empty() &&
+        !names_->emplace(AComponent->name_, AComponent).second)
+        names_.reset();
+}
+
+void TComponent::UnindexName(const TComponent* AComponent) {
+    if (!names_ || AComponent->name_.empty())
+        return;
+    const auto it = names_->find(AComponent->name_);
+    if (it != names_->end() && it->second == AComponent)
+        names_->erase(it);
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
@@ -171,9 +205,11 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::Insert(TComponent* AComponent) {
     components_.push_back(AComponent);
     AComponent->owner_ = this;
+    IndexName(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
+    UnindexName(AComponent);
     auto it = std::find(components_.begin(), components_.end(), AComponent);
     if (it != components_.end())
         components_.erase(it);
@@ -215,6 +251,8 @@ void TComponent::DestroyOwned(const std::vector<TComponent*>& list) {
         c->Destroying();
         going.push_back(c);
     }
+    for (TComponent* c : going)
+        UnindexName(c);
     std::erase_if(components_, [&](TComponent* c) {
         return std::binary_search(sorted.begin(), sorted.end(), c);
     });

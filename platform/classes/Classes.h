@@ -14,7 +14,9 @@
 #include "platform/classes/TypInfo.h"
 
 #include <functional>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -132,6 +134,11 @@ protected:
 private:
     void Insert(TComponent* AComponent);
     void Remove(TComponent* AComponent);
+    // The name index of the owned components: made by FindComponent once there are
+    // many, kept true on insert, remove and rename, dropped when two share a name.
+    void IndexName(TComponent* AComponent);
+    void UnindexName(const TComponent* AComponent);
+    void BuildNameIndex() const;
     void SetReference(bool enable);
     void CheckReference(const TComponent* owner, const AnsiString& newName) const;
     void UnlinkFreeNotify(TComponent* AComponent);
@@ -147,6 +154,8 @@ private:
     TComponentState state_;
     std::vector<TComponent*> components_; // owned
     std::vector<TComponent*> freeNotifies_;
+    using TNameIndex = std::unordered_map<std::string_view, TComponent*, TNameHash, TNameEqual>;
+    mutable std::unique_ptr<TNameIndex> names_; // keys view the components' names
 };
 
 // ---- Collections ----------------------------------------------------------------

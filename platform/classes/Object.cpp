@@ -4,6 +4,7 @@
 #include "platform/classes/TypInfo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -36,6 +37,13 @@ bool SameName(std::string_view a, std::string_view b) {
             UpperAscii(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+std::size_t TNameHash::operator()(std::string_view name) const noexcept {
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a over the upper-cased bytes
+    for (const char c : name)
+        h = (h ^ UpperAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
 }
 
 int CompareName(std::string_view a, std::string_view b) {
@@ -119,8 +127,6 @@ void TObjectDeleter::operator()(TObject* object) const noexcept {
 TMetaClass::TMetaClass(AnsiString name, TClass parent, CtorKind kind, Factory factory)
     : name_(std::move(name)), parent_(parent), kind_(kind), factory_(factory) {}
 
-TMetaClass::~TMetaClass() = default;
-
 bool TMetaClass::InheritsFrom(TClass cls) const {
     for (TClass c = this; c; c = c->parent_)
         if (c == cls)
@@ -166,20 +172,69 @@ TObject* TMetaClass::CreateItem(TCollection* collection) const {
     return item;
 }
 
-const TPropInfo* TMetaClass::FindProperty(std::string_view name) const {
-    for (TClass c = this; c; c = c->parent_)
-        for (const auto& p : c->props_)
-            if (SameName(p->Name, name))
-                return p.get();
+// ---- Published members by name ------------------------------------------------
+
+namespace {
+
+template <class T> using NameList = std::vector<std::pair<std::size_t, const T*>>;
+
+constexpr auto kHashBefore = [](const auto& a, const auto& b) { return a.first < b.first; };
+
+template <class T>
+const T* FindIn(const NameList<T>& list, std::size_t hash, std::string_view name) {
+    auto it = std::lower_bound(list.begin(), list.end(), std::pair<std::size_t, const T*>{hash, {}},
+                               kHashBefore);
+    for (; it != list.end() && it->first == hash; ++it)
+        if (SameName(it->second->Name, name))
+            return it->second;
     return nullptr;
 }
 
+// The class's own members (the first declaration of a name wins), then the ancestors'
+// that it does not hide: what a walk up the chain finds first.
+template <class T>
+NameList<T> MergeNames(const std::vector<std::unique_ptr<T>>& own, const NameList<T>* inherited) {
+    NameList<T> mine;
+    mine.reserve(own.size());
+    for (const auto& member : own)
+        if (const std::size_t hash = TNameHash{}(member->Name); !FindIn(mine, hash, member->Name))
+            mine.insert(std::upper_bound(mine.begin(), mine.end(),
+                                         std::pair<std::size_t, const T*>{hash, {}}, kHashBefore),
+                        {hash, member.get()});
+    if (!inherited)
+        return mine;
+    NameList<T> all;
+    all.reserve(mine.size() + inherited->size());
+    all.insert(all.end(), mine.begin(), mine.end());
+    for (const auto& entry : *inherited)
+        if (!FindIn(mine, entry.first, entry.second->Name))
+            all.push_back(entry);
+    std::inplace_merge(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(mine.size()),
+                       all.end(), kHashBefore);
+    return all;
+}
+
+} // namespace
+
+TMetaClass::~TMetaClass() = default;
+
+template <class T>
+const std::vector<std::pair<std::size_t, const T*>>&
+TMetaClass::Names(NameTable<T> NameTables::*table,
+                  std::vector<std::unique_ptr<T>> TMetaClass::*own) const {
+    NameTable<T>& names = names_.*table;
+    std::call_once(names.once, [&] {
+        names.entries = MergeNames(this->*own, parent_ ? &parent_->Names(table, own) : nullptr);
+    });
+    return names.entries;
+}
+
+const TPropInfo* TMetaClass::FindProperty(std::string_view name) const {
+    return FindIn(Names(&NameTables::properties, &TMetaClass::props_), TNameHash{}(name), name);
+}
+
 const TMethodEntry* TMetaClass::FindMethod(std::string_view name) const {
-    for (TClass c = this; c; c = c->parent_)
-        for (const auto& m : c->methods_)
-            if (SameName(m->Name, name))
-                return m.get();
-    return nullptr;
+    return FindIn(Names(&NameTables::methods, &TMetaClass::methods_), TNameHash{}(name), name);
 }
 
 const TMethodEntry* TMetaClass::FindMethod(const TMethodCode& code) const {
@@ -193,11 +248,7 @@ const TMethodEntry* TMetaClass::FindMethod(const TMethodCode& code) const {
 }
 
 const TFieldInfo* TMetaClass::FindField(std::string_view name) const {
-    for (TClass c = this; c; c = c->parent_)
-        for (const auto& f : c->fields_)
-            if (SameName(f->Name, name))
-                return f.get();
-    return nullptr;
+    return FindIn(Names(&NameTables::fields, &TMetaClass::fields_), TNameHash{}(name), name);
 }
 
 const std::vector<const TPropInfo*>& TMetaClass::Properties() const {

@@ -39,8 +39,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -178,6 +180,21 @@ public:
     void FinishBuilding();
 
 private:
+    // One kind of published member of the whole chain, the nearest declaration of each
+    // name, sorted by the hash of the name; made on the first lookup.
+    template <class T> struct NameTable {
+        std::once_flag once;
+        std::vector<std::pair<std::size_t, const T*>> entries;
+    };
+    struct NameTables {
+        NameTable<TPropInfo> properties;
+        NameTable<TMethodEntry> methods;
+        NameTable<TFieldInfo> fields;
+    };
+    template <class T>
+    const std::vector<std::pair<std::size_t, const T*>>&
+    Names(NameTable<T> NameTables::*table, std::vector<std::unique_ptr<T>> TMetaClass::*own) const;
+
     AnsiString name_;
     TClass parent_;
     CtorKind kind_;
@@ -186,6 +203,7 @@ private:
     std::vector<std::unique_ptr<TMethodEntry>> methods_;
     std::vector<std::unique_ptr<TFieldInfo>> fields_;
     std::vector<const TPropInfo*> allProps_;
+    mutable NameTables names_;
 };
 
 // ---- The class registry (FindClass by name) -------------------------------------
@@ -233,6 +251,15 @@ template <class T> TClass ClassOf() {
 // Names compared without regard to case (ASCII letters only), as the toolkit
 // compares identifiers: class, component, property and method names.
 bool SameName(std::string_view a, std::string_view b);
+// Hash and equality of names as SameName compares them, for unordered containers.
+struct TNameHash {
+    std::size_t operator()(std::string_view name) const noexcept;
+};
+struct TNameEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        return SameName(a, b);
+    }
+};
 // <0, 0, >0 in the order of the upper-cased bytes.
 int CompareName(std::string_view a, std::string_view b);
 // A valid identifier: a letter or '_' first, then letters, digits and '_'.

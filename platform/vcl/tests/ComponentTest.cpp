@@ -22,7 +22,55 @@ TTestControl* Named(TComponent& owner, const char* name) {
     return c;
 }
 
+// FindComponent as a walk over the owned list would answer it.
+TComponent* FoundInList(const TComponent& owner, const std::string& name) {
+    for (int i = 0; i < owner.ComponentCount(); ++i)
+        if (!name.empty() && SameName(owner.Components(i)->Name(), name))
+            return owner.Components(i);
+    return nullptr;
+}
+
 } // namespace
+
+TEST(Component, FindComponentAmongManyFollowsRenamesRemovalsAndDestruction) {
+    Owned<TTestForm> form = New<TTestForm>();
+    TTestForm other(nullptr);
+    std::vector<TTestControl*> made;
+    for (int i = 0; i < 40; ++i)
+        made.push_back(Named(*form, ("ed" + std::to_string(i)).c_str()));
+    NewComponent<TTestControl>(*form); // unnamed
+    const std::vector<std::string> asked{"ed0",   "ED7", "ed39", "ed40", "edSeven", "ed7x",
+                                         "moved", "ED3", "ed12", "",     "gone"};
+    auto expectAsTheList = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (const std::string& name : asked)
+            EXPECT_EQ(form->FindComponent(name), FoundInList(*form, name)) << name;
+    };
+    expectAsTheList("made");
+    EXPECT_EQ(form->FindComponent("Ed7"), made[7]);
+
+    made[7]->SetName("edSeven");
+    made[3]->SetName("ED3"); // its own name in another case
+    made[39]->SetName("");
+    EXPECT_EQ(ComponentError([&] { made[1]->SetName("ED0"); }),
+              "A component named ED0 already exists");
+    expectAsTheList("renamed");
+    EXPECT_EQ(form->FindComponent("ed7"), nullptr);
+    EXPECT_EQ(form->FindComponent("edseven"), made[7]);
+
+    made[12]->SetName("moved");
+    other.InsertComponent(made[12]);
+    made[20]->Free();
+    Named(*form, "ed12"); // the name a removed one left is free again
+    expectAsTheList("removed");
+    EXPECT_EQ(other.FindComponent("moved"), made[12]);
+    EXPECT_EQ(form->FindComponent("ed20"), nullptr);
+
+    form->DestroyOwned({made[0], made[5]});
+    made[10]->SetComponentIndex(0);
+    expectAsTheList("destroyed together");
+    EXPECT_EQ(form->FindComponent("ed0"), nullptr);
+}
 
 TEST(Component, NamesAreIdentifiersUniqueWithinTheOwner) {
     TTestForm form(nullptr);

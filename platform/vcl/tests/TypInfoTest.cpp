@@ -28,6 +28,48 @@ std::string PropertyError(const std::function<void()>& action) {
     return "no error";
 }
 
+// A chain whose middle class declares again, under other cases, a property, a field
+// and a method of its base: the nearest declaration wins, as a walk up the chain finds.
+class TLookupBase : public TComponent {
+    KV_CLASS(TLookupBase, TComponent)
+public:
+    using TComponent::TComponent;
+    int Width = 0;
+    TComponent* edA = nullptr;
+    TComponent* edOnlyBase = nullptr;
+    void Click(TObject*) {}
+    void BaseOnly(TObject*) {}
+};
+
+class TLookupMiddle : public TLookupBase {
+    KV_CLASS(TLookupMiddle, TLookupBase)
+public:
+    using TLookupBase::TLookupBase;
+    int Width() const { return 7; }
+    TTestControl* EDA = nullptr;
+    void click(TObject*) {}
+};
+
+class TLookupLeaf : public TLookupMiddle {
+    KV_CLASS(TLookupLeaf, TLookupMiddle)
+public:
+    using TLookupMiddle::TLookupMiddle;
+};
+
+KV_IMPLEMENT_CLASS(TLookupBase, [](auto& c) {
+    c.Property("Width", &TLookupBase::Width);
+    c.Field("edA", &TLookupBase::edA);
+    c.Field("edOnlyBase", &TLookupBase::edOnlyBase);
+    c.Method("Click", &TLookupBase::Click);
+    c.Method("BaseOnly", &TLookupBase::BaseOnly);
+});
+KV_IMPLEMENT_CLASS(TLookupMiddle, [](auto& c) {
+    c.ReadOnly("WIDTH", &TLookupMiddle::Width);
+    c.Field("EDA", &TLookupMiddle::EDA);
+    c.Method("click", &TLookupMiddle::click);
+});
+KV_IMPLEMENT_CLASS(TLookupLeaf);
+
 } // namespace
 
 TEST_F(TypInfoTest, KindsAndDeclaredTypeNames) {
@@ -333,4 +375,25 @@ TEST_F(TypInfoTest, CollectionItemsArePublished) {
         static_cast<TCollection*>(GetObjectProp(ctl, "Columns", TCollection::StaticClass()));
     ASSERT_EQ(columns, ctl->Columns());
     EXPECT_EQ(GetStrProp(columns->Items(0), "Title"), "Qty");
+}
+
+TEST(TypInfoLookupTest, NearestDeclarationWinsWithoutRegardToCase) {
+    const TClass base = TLookupBase::StaticClass();
+    const TClass middle = TLookupMiddle::StaticClass();
+    for (const TClass cls : {middle, TLookupLeaf::StaticClass()}) {
+        EXPECT_EQ(cls->FindProperty("width")->DeclaringClass, middle);
+        EXPECT_FALSE(cls->FindProperty("Width")->IsWritable());
+        EXPECT_EQ(cls->FindField("eda")->FieldClass, TTestControl::StaticClass());
+        EXPECT_EQ(cls->FindMethod("CLICK"), middle->OwnMethods()[0].get());
+        // What the middle class does not declare again comes from the base.
+        EXPECT_EQ(cls->FindField("EdOnlyBase"), base->OwnFields()[1].get());
+        EXPECT_EQ(cls->FindMethod("baseonly"), base->OwnMethods()[1].get());
+        EXPECT_EQ(cls->FindProperty("Name"), TComponent::StaticClass()->FindProperty("Name"));
+        EXPECT_EQ(cls->FindProperty("Widt"), nullptr);
+        EXPECT_EQ(cls->FindField(""), nullptr);
+        EXPECT_EQ(cls->FindMethod("Clicks"), nullptr);
+    }
+    EXPECT_EQ(base->FindProperty("WIDTH")->DeclaringClass, base);
+    EXPECT_EQ(base->FindField("EDA")->FieldClass, TComponent::StaticClass());
+    EXPECT_EQ(base->FindMethod("click"), base->OwnMethods()[0].get());
 }
