@@ -19,3 +19,27 @@ function(kv_bind_type_info_locally target)
   # keeps what it names interposable.
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--dynamic-list=${_list})
 endfunction()
+
+# Shared libraries and modules are linked by lld with their dynamic section in a
+# read-only segment when the C library's loader supports that (glibc 2.35 on: it
+# then leaves the section as it is instead of adjusting its addresses in place).
+# The loader's first touch of a library's writable segment is then the relocation
+# itself, which copies each page once; a read of the dynamic section first would map
+# the pages around it read-only, and relocating them would then copy each one again
+# and flush it from the TLB, which a virtual machine makes costly. Without lld or on
+# an older C library the default linker links them as before.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld -Wl,-z,rodynamic)
+check_cxx_source_compiles([[
+#include <cstdio>
+#if !defined(__GLIBC__) || __GLIBC__ < 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ < 35)
+#error "this C library's loader writes into the dynamic section"
+#endif
+int main() { return 0; }
+]] KV_READ_ONLY_DYNAMIC)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(KV_READ_ONLY_DYNAMIC)
+  foreach(_kind SHARED MODULE)
+    string(APPEND CMAKE_${_kind}_LINKER_FLAGS " -fuse-ld=lld -Wl,-z,rodynamic")
+  endforeach()
+endif()
