@@ -7,18 +7,6 @@
 # before each link (KvDynamicList.cmake). A module that keeps a copy of such type
 # information still matches it in catch clauses and dynamic_cast, as the C++
 # runtime compares type information by name across modules.
-set(KV_DYNAMIC_LIST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KvDynamicList.cmake)
-
-function(kv_bind_type_info_locally target)
-  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}.dynlist)
-  add_custom_command(TARGET ${target} PRE_LINK
-    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${target}>,|>"
-            -DOUT=${_list} -P ${KV_DYNAMIC_LIST_SCRIPT}
-    VERBATIM)
-  # -Bsymbolic replaces the flags' -Bsymbolic-functions, and the dynamic list then
-  # keeps what it names interposable.
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--dynamic-list=${_list})
-endfunction()
 
 # Shared libraries and modules are linked by lld with their dynamic section in a
 # read-only segment when the C library's loader supports that (glibc 2.35 on: it
@@ -43,3 +31,23 @@ if(KV_READ_ONLY_DYNAMIC)
     string(APPEND CMAKE_${_kind}_LINKER_FLAGS " -fuse-ld=lld -Wl,-z,rodynamic")
   endforeach()
 endif()
+
+set(KV_DYNAMIC_LIST_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KvDynamicList.cmake)
+
+function(kv_bind_type_info_locally target)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}.dynlist)
+  add_custom_command(TARGET ${target} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<JOIN:$<TARGET_OBJECTS:${target}>,|>"
+            -DOUT=${_list} -P ${KV_DYNAMIC_LIST_SCRIPT}
+    VERBATIM)
+  # The dynamic list keeps what it names interposable and binds the rest locally:
+  # lld does so for the list alone, the default linker with -Bsymbolic (which
+  # replaces the flags' -Bsymbolic-functions). lld's -Bsymbolic would also mark the
+  # library DF_SYMBOLIC, and the loader would then bind even the listed names to the
+  # library's own definitions, past a program's copy of them.
+  if(KV_READ_ONLY_DYNAMIC)
+    target_link_options(${target} PRIVATE -Wl,--dynamic-list=${_list})
+  else()
+    target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--dynamic-list=${_list})
+  endif()
+endfunction()
