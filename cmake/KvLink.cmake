@@ -12,10 +12,11 @@
 # read-only segment when the C library's loader supports that (glibc 2.35 on: it
 # then leaves the section as it is instead of adjusting its addresses in place).
 # The loader's first touch of a library's writable segment is then the relocation
-# itself, which copies each page once; a read of the dynamic section first would map
-# the pages around it read-only, and relocating them would then copy each one again
-# and flush it from the TLB, which a virtual machine makes costly. Without lld or on
-# an older C library the default linker links them as before.
+# itself, each page copied on its first fault; a read of the dynamic section first
+# would map the pages around it read-only, and relocating them would take a second
+# fault each that copies the page and flushes it from the TLB, which a virtual
+# machine makes costly. Without lld or on an older C library the default linker
+# links them as before.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=lld -Wl,-z,rodynamic)
 check_cxx_source_compiles([[
