@@ -73,10 +73,12 @@ bool IsPackageFile(const AnsiString& FileName) {
 
 // ---- Parsed packages ---------------------------------------------------------------------
 
+} // namespace
+
 // A package parsed from its bytes, with its messages indexed on first use.
-class TParsedPackage {
+class TLangPackage {
 public:
-    explicit TParsedPackage(int CodePage) : document_(std::make_shared<TXmlDocument>(CodePage)) {}
+    explicit TLangPackage(int CodePage) : document_(std::make_shared<TXmlDocument>(CodePage)) {}
 
     // False when the bytes do not parse; Reason() tells why.
     bool Parse(const AnsiString& Bytes) { return document_->LoadXML(Bytes); }
@@ -109,20 +111,22 @@ private:
     mutable std::unordered_map<AnsiString, TXmlNode> messages_;
 };
 
+namespace {
+
 // The packages parsed in the process, one per file name: a package is parsed again
 // only when its bytes or the code page differ from those it was parsed from.
 class TPackageCache {
 public:
     // The package parsed from Bytes in CodePage; null when they do not parse, with
     // the parser's reason in Reason.
-    std::shared_ptr<const TParsedPackage> Parse(const AnsiString& FileName, int CodePage,
-                                                AnsiString Bytes, AnsiString& Reason) {
+    std::shared_ptr<const TLangPackage> Parse(const AnsiString& FileName, int CodePage,
+                                              AnsiString Bytes, AnsiString& Reason) {
         const std::lock_guard lock(lock_);
         TEntry& entry = entries_[FileName];
         if (entry.Package && entry.CodePage == CodePage && entry.Bytes == Bytes)
             return entry.Package;
         entry.Package.reset();
-        auto package = std::make_shared<TParsedPackage>(CodePage);
+        auto package = std::make_shared<TLangPackage>(CodePage);
         if (!package->Parse(Bytes)) {
             Reason = package->Reason();
             return nullptr;
@@ -135,7 +139,7 @@ private:
     struct TEntry {
         int CodePage = 0;
         AnsiString Bytes;
-        std::shared_ptr<const TParsedPackage> Package;
+        std::shared_ptr<const TLangPackage> Package;
     };
 
     std::mutex lock_;
@@ -149,8 +153,8 @@ TPackageCache& Packages() {
 
 // The package a file holds, parsed in CodePage; null when it cannot be read or
 // does not parse, with the reason in Reason.
-std::shared_ptr<const TParsedPackage> ReadPackage(const AnsiString& FileName, int CodePage,
-                                                  AnsiString& Reason) {
+std::shared_ptr<const TLangPackage> ReadPackage(const AnsiString& FileName, int CodePage,
+                                                AnsiString& Reason) {
     AnsiString bytes;
     if (!ReadFileBytes(FileName, bytes)) {
         Reason = "Cannot read the file " + FileName;
@@ -497,7 +501,7 @@ void TLanguageController::Open() {
     if (!FileIsPackage())
         throw LanguageControllerError(Format("Cannot Find File %s!", {fileName_}));
     AnsiString reason;
-    const auto package = ReadPackage(fileName_, TextCodePage(), reason);
+    const auto package = LoadPackage(reason);
     if (!package)
         throw LanguageControllerError(reason);
     document_ = package->Document();
@@ -541,6 +545,10 @@ bool TLanguageController::FileIsPackage() const {
     return IsPackageFile(fileName_);
 }
 
+std::shared_ptr<const TLangPackage> TLanguageController::LoadPackage(AnsiString& Reason) const {
+    return ReadPackage(fileName_, TextCodePage(), Reason);
+}
+
 void TLanguageController::DoBeforeOpen() {
     CallEvent(BeforeOpen, this);
 }
@@ -562,13 +570,18 @@ void TLanguageController::DoAfterClose() {
 TKvLangController::TKvLangController(TComponent* AOwner) : TLanguageController(AOwner) {}
 
 TKvLangController::TConfigHold::TConfigHold(TKvLangController& Controller)
-    : controller_(Controller), saved_(std::move(Controller.held_)) {
+    : controller_(Controller), outer_(!Controller.held_) {
+    if (!outer_)
+        return;
     const TLangConfig config = ReadLangConfig(Controller.DesignType);
-    Controller.held_ = TLangSettings{FolderOf(config), TextCodePageOf(config), AnsiString()};
+    Controller.held_.emplace();
+    Controller.held_->Folder = FolderOf(config);
+    Controller.held_->CodePage = TextCodePageOf(config);
 }
 
 TKvLangController::TConfigHold::~TConfigHold() {
-    controller_.held_ = std::move(saved_);
+    if (outer_)
+        controller_.held_.reset();
 }
 
 void TKvLangController::SetLangPackageName(const AnsiString& Value) {
@@ -580,7 +593,8 @@ void TKvLangController::SetLangPackageName(const AnsiString& Value) {
 }
 
 bool TKvLangController::PackageExists() const {
-    if (held_ && !held_->FoundFile.empty() && held_->FoundFile == FileName())
+    if (held_ && ((!held_->FoundFile.empty() && held_->FoundFile == FileName()) ||
+                  held_->Packages.contains(FileName())))
         return true;
     const bool exists = IsPackageFile(FileName());
     if (exists && held_)
@@ -600,6 +614,22 @@ int TKvLangController::TextCodePage() const {
     return held_ ? held_->CodePage : TextCodePageOf(ReadLangConfig(DesignType));
 }
 
+std::shared_ptr<const TLangPackage> TKvLangController::LoadPackage(AnsiString& Reason) const {
+    return HeldPackage(FileName(), Reason);
+}
+
+std::shared_ptr<const TLangPackage> TKvLangController::HeldPackage(const AnsiString& File,
+                                                                   AnsiString& Reason) const {
+    if (!held_)
+        return ReadPackage(File, TextCodePage(), Reason);
+    if (const auto it = held_->Packages.find(File); it != held_->Packages.end())
+        return it->second;
+    auto package = ReadPackage(File, held_->CodePage, Reason);
+    if (package)
+        held_->Packages.emplace(File, package);
+    return package;
+}
+
 AnsiString TKvLangController::GetLangMsg(TDesignType Design, const AnsiString& PackageName,
                                          const AnsiString& MsgName, const AnsiString& Default) {
     try {
@@ -611,7 +641,18 @@ AnsiString TKvLangController::GetLangMsg(TDesignType Design, const AnsiString& P
 
 AnsiString TKvLangController::LangMsg(const AnsiString& PackageName, const AnsiString& MsgName,
                                       const AnsiString& Default) {
-    return GetLangMsg(DesignType, PackageName, MsgName, Default);
+    if (!held_)
+        return GetLangMsg(DesignType, PackageName, MsgName, Default);
+    try {
+        const AnsiString file = held_->Folder + PackageName + ".Lng";
+        if (!IsValidIdent(MsgName) || (!held_->Packages.contains(file) && !IsPackageFile(file)))
+            return Default;
+        AnsiString reason;
+        const auto package = HeldPackage(file, reason);
+        return package ? package->Message(MsgName, Default) : Default;
+    } catch (const Exception&) {
+        return Default;
+    }
 }
 
 } // namespace vorx

@@ -47,6 +47,9 @@ public:
     using Exception::Exception;
 };
 
+// A package parsed from a file's bytes (LangController.cpp).
+class TLangPackage;
+
 KV_EVENT(TLoadComponentEvent, void(TComponent* Component, const TXmlNode& Node));
 
 // The language folder of a user-interface code page: "CHS" for 936, "CHT" for 950,
@@ -184,6 +187,9 @@ protected:
     virtual int TextCodePage() const;
     // Whether FileName is a package file in a folder.
     virtual bool FileIsPackage() const;
+    // The package FileName holds in TextCodePage; null when it cannot be read or
+    // does not parse, with the reason in Reason.
+    virtual std::shared_ptr<const TLangPackage> LoadPackage(AnsiString& Reason) const;
 
 private:
     void Open();
@@ -202,11 +208,13 @@ class TKvLangController : public TLanguageController {
     KV_CLASS(TKvLangController, TLanguageController)
 
     // What a held configuration gives: the language folder (ends with '\', '' for
-    // none), the code page of package texts, and the last package file found.
+    // none), the code page of package texts, the last package file found and the
+    // packages read, by file name.
     struct TLangSettings {
         AnsiString Folder;
         int CodePage = 0;
         AnsiString FoundFile;
+        std::unordered_map<AnsiString, std::shared_ptr<const TLangPackage>> Packages;
     };
 
 public:
@@ -221,9 +229,11 @@ public:
     // Whether FileName is a package in a language folder that exists.
     bool PackageExists() const;
 
-    // Reads the configuration once for the guard's lifetime: package names set and
-    // packages opened meanwhile take the folder and code page it gave, and a package
-    // found is not looked for again. For a run of packages applied at once.
+    // Reads the configuration once for the guard's lifetime: package names set,
+    // packages opened and messages looked up meanwhile take the folder and code page
+    // it gave, and each package file is looked for and read once. For a run of
+    // packages applied at once, or a form's start. A guard made while another lives
+    // changes nothing.
     class [[nodiscard]] TConfigHold {
     public:
         explicit TConfigHold(TKvLangController& Controller);
@@ -233,7 +243,7 @@ public:
 
     private:
         TKvLangController& controller_;
-        std::optional<TLangSettings> saved_;
+        bool outer_;
     };
 
     // GetReader()->ReadComponent(Component).
@@ -245,15 +255,20 @@ public:
     // bytes is kept for the process, and parsed again only when the bytes differ.
     static AnsiString GetLangMsg(TDesignType Design, const AnsiString& PackageName,
                                  const AnsiString& MsgName, const AnsiString& Default);
-    // The same by the controller's DesignType.
+    // The same by the controller's DesignType (and its held configuration).
     AnsiString LangMsg(const AnsiString& PackageName, const AnsiString& MsgName,
                        const AnsiString& Default);
 
 protected:
     int TextCodePage() const override;
     bool FileIsPackage() const override;
+    std::shared_ptr<const TLangPackage> LoadPackage(AnsiString& Reason) const override;
 
 private:
+    // The package of a file; while the configuration is held, the one read first.
+    std::shared_ptr<const TLangPackage> HeldPackage(const AnsiString& File,
+                                                    AnsiString& Reason) const;
+
     AnsiString packageName_;
     // Set while a TConfigHold lives; the package found is remembered in it.
     mutable std::optional<TLangSettings> held_;

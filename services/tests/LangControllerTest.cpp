@@ -444,22 +444,37 @@ TEST_F(LangControllerTest, AReopenedPackageShowsTheFileAsItIsNow) {
     }
 }
 
-TEST_F(LangControllerTest, AHeldConfigurationLastsAsLongAsItsGuard) {
+TEST_F(LangControllerTest, AHeldConfigurationAndItsPackagesLastAsLongAsTheOuterGuard) {
     Client("437");
-    Package("ENG", "TfrmLangFixture", "<TfrmLangFixture Caption=\"English\"/>");
-    Package("CHS", "TfrmLangFixture", "<TfrmLangFixture Caption=\"Chinese\"/>");
+    const auto english = [this](const char* text) {
+        Package("ENG", "TfrmLangFixture",
+                std::string("<TfrmLangFixture Caption=\"") + text + "\"><msgA Msg=\"" + text +
+                    "\"/></TfrmLangFixture>");
+    };
+    english("English");
+    Package("CHS", "TfrmLangFixture",
+            "<TfrmLangFixture Caption=\"Chinese\"><msgA Msg=\"Chinese\"/></TfrmLangFixture>");
     Owned<TfrmLangFixture> f = New<TfrmLangFixture>(nullptr);
     auto* lc = NewComponent<TKvLangController>(*f);
     {
         const TKvLangController::TConfigHold hold(*lc);
         Client("936");
+        { const TKvLangController::TConfigHold inner(*lc); }
         lc->SetLangPackageName("TfrmLangFixture");
         EXPECT_EQ(lc->FileName(), "C:\\Calvero\\MultiLanguage\\ENG\\TfrmLangFixture.Lng");
         ASSERT_TRUE(lc->PackageExists());
         lc->SetActive(true);
         lc->ReadComponent(f.get());
         EXPECT_EQ(f->Caption(), "English");
+        // A package is read once while held.
+        english("Changed");
+        EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgA", "d"), "English");
+        EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgNone", "d"), "d");
     }
+    Client("437");
+    EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgA", "d"), "Changed");
+    Client("936");
+    EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgA", "d"), "Chinese");
     lc->SetLangPackageName("TKVForm");
     lc->SetLangPackageName("TfrmLangFixture");
     EXPECT_EQ(lc->FileName(), "C:\\Calvero\\MultiLanguage\\CHS\\TfrmLangFixture.Lng");
