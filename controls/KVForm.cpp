@@ -48,10 +48,15 @@ private:
     void Quiet(TComponent* Component) {
         for (int i = 0; i < Component->ComponentCount(); ++i) {
             TComponent* owned = Component->Components(i);
-            if (auto* dataSet = dynamic_cast<TDataSet*>(owned); dataSet && dataSet->Active())
-                guards_.emplace_back(dataSet);
+            if (IsActiveDataSet(owned))
+                guards_.emplace_back(static_cast<TDataSet*>(owned));
             Quiet(owned);
         }
+    }
+
+    static bool IsActiveDataSet(TComponent* Component) {
+        return Component->ClassType()->InheritsFrom(TDataSet::StaticClass()) &&
+               static_cast<TDataSet*>(Component)->Active();
     }
 
     std::deque<TControlsDisabled> guards_;
@@ -178,6 +183,7 @@ void TKVForm::ApplyLanguages(TComponent* Component, bool StopBelowKVForm) {
     if (!Component)
         return;
     const TOwnedDataSetsQuiet quiet(Component);
+    const TKvLangController::TConfigHold config(*LangController);
     for (const AnsiString& name : LanguageClassChain(Component->ClassType(), StopBelowKVForm)) {
         LangController->SetLangPackageName(name);
         if (!LangController->PackageExists())

@@ -234,6 +234,8 @@ void TfrmRadical::LoadConfig() {
 }
 
 bool TfrmRadical::Init(const Variant& Params) {
+    // The language configuration and packages stand still while the form starts.
+    const TKvLangController::TConfigHold languages(*LangController);
     Hide();
     bool usable = true;
     if (!IsHosted()) {

@@ -8,6 +8,8 @@
 #include "platform/vcl/StdCtrls.h"
 #include "services/CalveroINI.h"
 
+#include <mutex>
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TLanguageController, [](auto& c) {
@@ -69,23 +71,118 @@ bool IsPackageFile(const AnsiString& FileName) {
     return !ExtractFilePath(FileName).empty() && FileExists(FileName);
 }
 
-// An XPath selecting the first element of a name; false for a name that is no
-// identifier, which no package holds.
-bool ElementPath(const AnsiString& Name, AnsiString& Path) {
-    if (!IsValidIdent(Name))
-        return false;
-    Path = "//" + Name;
-    return true;
+// ---- Parsed packages ---------------------------------------------------------------------
+
+} // namespace
+
+// A package parsed from its bytes, with its messages indexed on first use.
+class TLangPackage {
+public:
+    explicit TLangPackage(int CodePage) : document_(std::make_shared<TXmlDocument>(CodePage)) {}
+
+    // False when the bytes do not parse; Reason() tells why.
+    bool Parse(const AnsiString& Bytes) { return document_->LoadXML(Bytes); }
+    const AnsiString& Reason() const { return document_->ParseErrorReason(); }
+    std::shared_ptr<const TXmlDocument> Document() const { return document_; }
+
+    // What "//Name/@Msg" selects first: the Msg attribute (without a namespace) of the
+    // first element of the name (without a namespace) that has one; Default when none.
+    AnsiString Message(const AnsiString& Name, const AnsiString& Default) const {
+        std::call_once(messagesIndexed_, [this] { IndexMessages(); });
+        const auto it = messages_.find(Name);
+        return it == messages_.end() ? Default : it->second.Text();
+    }
+
+private:
+    void IndexMessages() const {
+        for (const TXmlNode& element : document_->DocumentElement().ElementsInTree()) {
+            if (!element.NamespaceURI().empty())
+                continue;
+            for (const TXmlNode& a : element.Attributes())
+                if (a.NodeName() == "Msg" && a.NamespaceURI().empty()) {
+                    messages_.emplace(element.NodeName(), a);
+                    break;
+                }
+        }
+    }
+
+    std::shared_ptr<TXmlDocument> document_;
+    mutable std::once_flag messagesIndexed_;
+    mutable std::unordered_map<AnsiString, TXmlNode> messages_;
+};
+
+namespace {
+
+// The packages parsed in the process, one per file name: a package is parsed again
+// only when its bytes or the code page differ from those it was parsed from.
+class TPackageCache {
+public:
+    // The package parsed from Bytes in CodePage; null when they do not parse, with
+    // the parser's reason in Reason.
+    std::shared_ptr<const TLangPackage> Parse(const AnsiString& FileName, int CodePage,
+                                              AnsiString Bytes, AnsiString& Reason) {
+        const std::lock_guard lock(lock_);
+        TEntry& entry = entries_[FileName];
+        if (entry.Package && entry.CodePage == CodePage && entry.Bytes == Bytes)
+            return entry.Package;
+        entry.Package.reset();
+        auto package = std::make_shared<TLangPackage>(CodePage);
+        if (!package->Parse(Bytes)) {
+            Reason = package->Reason();
+            return nullptr;
+        }
+        entry = {CodePage, std::move(Bytes), std::move(package)};
+        return entry.Package;
+    }
+
+private:
+    struct TEntry {
+        int CodePage = 0;
+        AnsiString Bytes;
+        std::shared_ptr<const TLangPackage> Package;
+    };
+
+    std::mutex lock_;
+    std::unordered_map<AnsiString, TEntry> entries_;
+};
+
+TPackageCache& Packages() {
+    static TPackageCache cache;
+    return cache;
 }
 
-// The Msg attribute of the element Path selects; Default when there is none.
-AnsiString MessageIn(const TXmlDocument& Document, const AnsiString& Path,
-                     const AnsiString& Default) {
-    const TXmlNode msg = Document.DocumentElement().SelectSingleNode(Path + "/@Msg");
-    return msg ? msg.Text() : Default;
+// The package a file holds, parsed in CodePage; null when it cannot be read or
+// does not parse, with the reason in Reason.
+std::shared_ptr<const TLangPackage> ReadPackage(const AnsiString& FileName, int CodePage,
+                                                AnsiString& Reason) {
+    AnsiString bytes;
+    if (!ReadFileBytes(FileName, bytes)) {
+        Reason = "Cannot read the file " + FileName;
+        return nullptr;
+    }
+    return Packages().Parse(FileName, CodePage, std::move(bytes), Reason);
+}
+
+// The message MsgName of the package PackageName of a configuration (see GetLangMsg).
+AnsiString PackageMessage(const TLangConfig& Config, const AnsiString& PackageName,
+                          const AnsiString& MsgName, const AnsiString& Default) {
+    const AnsiString file = FolderOf(Config) + PackageName + ".Lng";
+    // A name that is no identifier is no element of a package.
+    if (!IsPackageFile(file) || !IsValidIdent(MsgName))
+        return Default;
+    AnsiString reason;
+    const auto package = ReadPackage(file, TextCodePageOf(Config), reason);
+    return package ? package->Message(MsgName, Default) : Default;
 }
 
 // ---- Property paths ----------------------------------------------------------------------
+
+// Object as a T when its class is T or below (null for null); the class chain is
+// walked instead of the C++ run-time type, which costs far more.
+template <class T> T* As(TObject* Object) {
+    return Object && Object->ClassType()->InheritsFrom(T::StaticClass()) ? static_cast<T*>(Object)
+                                                                         : nullptr;
+}
 
 // A step "Name_N": the name before the last '_' and N, a decimal 0..MaxLangIndex.
 struct TIndexedStep {
@@ -139,16 +236,16 @@ TObject* ObjectProperty(TObject* Object, const AnsiString& Name) {
 // Object itself when not; null when there is nothing to walk on.
 TObject* IndexedStep(TObject* Object, const TIndexedStep& Step) {
     const bool items = SameText(Step.Name, "Items");
-    if (auto* collection = dynamic_cast<TCollection*>(Object))
+    if (auto* collection = As<TCollection>(Object))
         return Step.Index < collection->Count() ? collection->Items(Step.Index) : Object;
-    if (auto* list = dynamic_cast<TCustomListView*>(Object)) {
+    if (auto* list = As<TCustomListView>(Object)) {
         if (items)
             return Step.Index < list->Items()->Count() ? list->Items()->Item(Step.Index) : Object;
         return Step.Index < list->Columns()->Count() ? list->Column(Step.Index) : Object;
     }
-    if (dynamic_cast<TListItems*>(Object))
+    if (As<TListItems>(Object))
         return Object;
-    if (auto* tree = dynamic_cast<TCustomTreeView*>(Object); tree && items)
+    if (auto* tree = As<TCustomTreeView>(Object); tree && items)
         return Step.Index < tree->Items()->Count() ? tree->Items()->Item(Step.Index) : Object;
     return ObjectProperty(Object, Step.Name);
 }
@@ -162,23 +259,17 @@ bool SetStringsLine(TStrings* Lines, int Index, const AnsiString& Value) {
 
 // Sets the last step's property of the object the walk ended on.
 bool ApplyValue(TObject* Object, const AnsiString& Name, const AnsiString& Value) {
-    if (dynamic_cast<TStrings*>(Object))
+    if (As<TStrings>(Object))
         return false; // a string list takes a line only, by number
-    if (auto* item = dynamic_cast<TListItem*>(Object); item && SameText(Name, "Caption")) {
+    if (auto* item = As<TListItem>(Object); item && SameText(Name, "Caption")) {
         item->SetCaption(Value);
         return true;
     }
-    if (auto* node = dynamic_cast<TTreeNode*>(Object); node && SameText(Name, "Text")) {
+    if (auto* node = As<TTreeNode>(Object); node && SameText(Name, "Text")) {
         node->SetText(Value);
         return true;
     }
     return SetPropValueByPath(Object, Name, Value);
-}
-
-bool IsFormOrDataModule(const TComponent* Component) {
-    const TClass cls = Component->ClassType();
-    return cls->InheritsFrom(TCustomForm::StaticClass()) ||
-           cls->InheritsFrom(TDataModule::StaticClass());
 }
 
 } // namespace
@@ -186,9 +277,13 @@ bool IsFormOrDataModule(const TComponent* Component) {
 // ---- Folders -------------------------------------------------------------------------------
 
 AnsiString LanguageFolderName(const AnsiString& CodePage) {
-    Owned<TStringList> folders = New<TStringList>();
-    folders->SetText("936=CHS\r\n950=CHT\r\n437=ENG");
-    return folders->Values(CodePage);
+    if (CodePage == "936")
+        return "CHS";
+    if (CodePage == "950")
+        return "CHT";
+    if (CodePage == "437")
+        return "ENG";
+    return AnsiString();
 }
 
 AnsiString LanguageFolder(TDesignType Design) {
@@ -224,7 +319,7 @@ bool ApplyLangSetting(TComponent* Component, std::string_view Path, const AnsiSt
     if (steps.size() == 1) {
         const TIndexedStep line = ParseIndexedStep(last);
         if (line.HasUnderscore) {
-            auto* lines = dynamic_cast<TStrings*>(ObjectProperty(Component, line.Name));
+            auto* lines = As<TStrings>(ObjectProperty(Component, line.Name));
             return lines && line.Valid() && SetStringsLine(lines, line.Index, Value);
         }
     }
@@ -272,7 +367,7 @@ void TCustomComboBoxRead::ReadAll() {
 
 std::unique_ptr<TComponentRead> TReaderFactory::CreateReader(TComponent* Component,
                                                              const TXmlNode& Node) {
-    if (dynamic_cast<TCustomComboBox*>(Component))
+    if (As<TCustomComboBox>(Component))
         return std::make_unique<TCustomComboBoxRead>(Component, Node);
     return std::make_unique<TComponentRead>(Component, Node);
 }
@@ -287,9 +382,9 @@ TLangReader::TLangReader(const TXmlDocument& Document)
             elements_.emplace(node.NodeName(), std::move(node));
 }
 
-TXmlNode TLangReader::ElementNamed(const AnsiString& Name) const {
+const TXmlNode* TLangReader::ElementNamed(const AnsiString& Name) const {
     const auto it = elements_.find(Name);
-    return it == elements_.end() ? TXmlNode() : it->second;
+    return it == elements_.end() ? nullptr : &it->second;
 }
 
 TLangReader::~TLangReader() = default;
@@ -308,17 +403,44 @@ void TLangReader::Apply(TComponent* Component, const TXmlNode& Node) {
     DoAfterLoad(Component, Node);
 }
 
+// Whether a component takes the root element's settings (a form or a data module).
+// The owned components of a form come in runs of one class, so the answer for the
+// last class asked is kept.
+class TLangReader::TRootTaker {
+public:
+    bool operator()(const TComponent* Component) {
+        const TClass cls = Component->ClassType();
+        if (cls != last_) {
+            last_ = cls;
+            takes_ = cls->InheritsFrom(TCustomForm::StaticClass()) ||
+                     cls->InheritsFrom(TDataModule::StaticClass());
+        }
+        return takes_;
+    }
+
+private:
+    TClass last_ = nullptr;
+    bool takes_ = false;
+};
+
 void TLangReader::ReadComponent(TComponent* Component) {
+    TRootTaker takesRoot;
+    ReadTree(Component, takesRoot);
+}
+
+void TLangReader::ReadTree(TComponent* Component, TRootTaker& TakesRoot) {
     if (!Component)
         return;
-    if (IsFormOrDataModule(Component) && root_)
+    if (root_ && TakesRoot(Component))
         Apply(Component, root_);
+    // Most components have no element: the name is looked up before it is checked.
     const AnsiString& name = Component->Name();
-    if (!name.empty() && !Excluded(name) && IsValidIdent(name))
-        if (const TXmlNode node = ElementNamed(name))
-            Apply(Component, node);
+    if (!name.empty())
+        if (const TXmlNode* node = ElementNamed(name);
+            node && !Excluded(name) && IsValidIdent(name))
+            Apply(Component, *node);
     for (int i = 0; i < Component->ComponentCount(); ++i)
-        ReadComponent(Component->Components(i));
+        ReadTree(Component->Components(i), TakesRoot);
 }
 
 void TLangReader::DoBeforeLoad(TComponent* Component, const TXmlNode& Node) {
@@ -376,12 +498,13 @@ void TLanguageController::Open() {
     DoBeforeOpen();
     reader_.reset();
     document_.reset();
-    if (!IsPackageFile(fileName_))
+    if (!FileIsPackage())
         throw LanguageControllerError(Format("Cannot Find File %s!", {fileName_}));
-    auto document = std::make_unique<TXmlDocument>(TextCodePage());
-    if (!document->Load(fileName_))
-        throw LanguageControllerError(document->ParseErrorReason());
-    document_ = std::move(document);
+    AnsiString reason;
+    const auto package = LoadPackage(reason);
+    if (!package)
+        throw LanguageControllerError(reason);
+    document_ = package->Document();
     reader_ = std::make_unique<TLangReader>(*document_);
     reader_->ExcludeControls()->Assign(excludeControls_.get());
     reader_->BeforeLoadComponent = BeforeLoadComponent;
@@ -418,6 +541,14 @@ int TLanguageController::TextCodePage() const {
     return 0;
 }
 
+bool TLanguageController::FileIsPackage() const {
+    return IsPackageFile(fileName_);
+}
+
+std::shared_ptr<const TLangPackage> TLanguageController::LoadPackage(AnsiString& Reason) const {
+    return ReadPackage(fileName_, TextCodePage(), Reason);
+}
+
 void TLanguageController::DoBeforeOpen() {
     CallEvent(BeforeOpen, this);
 }
@@ -438,15 +569,41 @@ void TLanguageController::DoAfterClose() {
 
 TKvLangController::TKvLangController(TComponent* AOwner) : TLanguageController(AOwner) {}
 
+TKvLangController::TConfigHold::TConfigHold(TKvLangController& Controller)
+    : controller_(Controller), outer_(!Controller.held_) {
+    if (!outer_)
+        return;
+    const TLangConfig config = ReadLangConfig(Controller.DesignType);
+    Controller.held_.emplace();
+    Controller.held_->Folder = FolderOf(config);
+    Controller.held_->CodePage = TextCodePageOf(config);
+}
+
+TKvLangController::TConfigHold::~TConfigHold() {
+    if (outer_)
+        controller_.held_.reset();
+}
+
 void TKvLangController::SetLangPackageName(const AnsiString& Value) {
     if (Value == packageName_)
         return;
     packageName_ = Value;
-    SetFileName(LanguagePackageFile(DesignType, Value));
+    const AnsiString folder = held_ ? held_->Folder : LanguageFolder(DesignType);
+    SetFileName(folder + Value + ".Lng");
 }
 
 bool TKvLangController::PackageExists() const {
-    return IsPackageFile(FileName());
+    if (held_ && ((!held_->FoundFile.empty() && held_->FoundFile == FileName()) ||
+                  held_->Packages.contains(FileName())))
+        return true;
+    const bool exists = IsPackageFile(FileName());
+    if (exists && held_)
+        held_->FoundFile = FileName();
+    return exists;
+}
+
+bool TKvLangController::FileIsPackage() const {
+    return PackageExists();
 }
 
 void TKvLangController::ReadComponent(TComponent* Component) {
@@ -454,21 +611,29 @@ void TKvLangController::ReadComponent(TComponent* Component) {
 }
 
 int TKvLangController::TextCodePage() const {
-    return TextCodePageOf(ReadLangConfig(DesignType));
+    return held_ ? held_->CodePage : TextCodePageOf(ReadLangConfig(DesignType));
+}
+
+std::shared_ptr<const TLangPackage> TKvLangController::LoadPackage(AnsiString& Reason) const {
+    return HeldPackage(FileName(), Reason);
+}
+
+std::shared_ptr<const TLangPackage> TKvLangController::HeldPackage(const AnsiString& File,
+                                                                   AnsiString& Reason) const {
+    if (!held_)
+        return ReadPackage(File, TextCodePage(), Reason);
+    if (const auto it = held_->Packages.find(File); it != held_->Packages.end())
+        return it->second;
+    auto package = ReadPackage(File, held_->CodePage, Reason);
+    if (package)
+        held_->Packages.emplace(File, package);
+    return package;
 }
 
 AnsiString TKvLangController::GetLangMsg(TDesignType Design, const AnsiString& PackageName,
                                          const AnsiString& MsgName, const AnsiString& Default) {
     try {
-        const TLangConfig config = ReadLangConfig(Design);
-        const AnsiString file = FolderOf(config) + PackageName + ".Lng";
-        AnsiString path;
-        if (!IsPackageFile(file) || !ElementPath(MsgName, path))
-            return Default;
-        TXmlDocument document(TextCodePageOf(config));
-        if (!document.Load(file))
-            return Default;
-        return MessageIn(document, path, Default);
+        return PackageMessage(ReadLangConfig(Design), PackageName, MsgName, Default);
     } catch (const Exception&) {
         return Default;
     }
@@ -476,23 +641,15 @@ AnsiString TKvLangController::GetLangMsg(TDesignType Design, const AnsiString& P
 
 AnsiString TKvLangController::LangMsg(const AnsiString& PackageName, const AnsiString& MsgName,
                                       const AnsiString& Default) {
+    if (!held_)
+        return GetLangMsg(DesignType, PackageName, MsgName, Default);
     try {
-        const TLangConfig config = ReadLangConfig(DesignType);
-        const AnsiString file = FolderOf(config) + PackageName + ".Lng";
-        AnsiString path;
-        AnsiString bytes;
-        if (!IsPackageFile(file) || !ElementPath(MsgName, path) || !ReadFileBytes(file, bytes))
+        const AnsiString file = held_->Folder + PackageName + ".Lng";
+        if (!IsValidIdent(MsgName) || (!held_->Packages.contains(file) && !IsPackageFile(file)))
             return Default;
-        TParsedPackage& package = messagePackages_[file];
-        const int codePage = TextCodePageOf(config);
-        if (!package.Document || package.CodePage != codePage || package.Bytes != bytes) {
-            package.Document.reset();
-            auto document = std::make_unique<TXmlDocument>(codePage);
-            if (!document->LoadXML(bytes))
-                return Default;
-            package = {std::move(bytes), codePage, std::move(document)};
-        }
-        return MessageIn(*package.Document, path, Default);
+        AnsiString reason;
+        const auto package = HeldPackage(file, reason);
+        return package ? package->Message(MsgName, Default) : Default;
     } catch (const Exception&) {
         return Default;
     }

@@ -33,6 +33,7 @@
 #include "services/LangCommon.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -45,6 +46,9 @@ class LanguageControllerError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A package parsed from a file's bytes (LangController.cpp).
+class TLangPackage;
 
 KV_EVENT(TLoadComponentEvent, void(TComponent* Component, const TXmlNode& Node));
 
@@ -126,10 +130,12 @@ protected:
     virtual void DoAfterLoad(TComponent* Component, const TXmlNode& Node);
 
 private:
+    class TRootTaker;
+    void ReadTree(TComponent* Component, TRootTaker& TakesRoot);
     bool Excluded(const AnsiString& Name) const;
     void Apply(TComponent* Component, const TXmlNode& Node);
     // The first element of the name in document order (null when none).
-    TXmlNode ElementNamed(const AnsiString& Name) const;
+    const TXmlNode* ElementNamed(const AnsiString& Name) const;
 
     TXmlNode root_;
     std::unordered_map<AnsiString, TXmlNode> elements_;
@@ -179,6 +185,11 @@ protected:
     virtual void DoAfterClose();
     // The code page package texts are turned into (0: the system's).
     virtual int TextCodePage() const;
+    // Whether FileName is a package file in a folder.
+    virtual bool FileIsPackage() const;
+    // The package FileName holds in TextCodePage; null when it cannot be read or
+    // does not parse, with the reason in Reason.
+    virtual std::shared_ptr<const TLangPackage> LoadPackage(AnsiString& Reason) const;
 
 private:
     void Open();
@@ -186,7 +197,7 @@ private:
     void ExcludeControlsChanged(TObject* Sender);
 
     AnsiString fileName_;
-    std::unique_ptr<TXmlDocument> document_;
+    std::shared_ptr<const TXmlDocument> document_;
     std::unique_ptr<TLangReader> reader_;
     Owned<TStringList> excludeControls_;
     bool pendingActive_ = false;
@@ -195,6 +206,17 @@ private:
 // The form's controller: it moves from package to package by class name.
 class TKvLangController : public TLanguageController {
     KV_CLASS(TKvLangController, TLanguageController)
+
+    // What a held configuration gives: the language folder (ends with '\', '' for
+    // none), the code page of package texts, the last package file found and the
+    // packages read, by file name.
+    struct TLangSettings {
+        AnsiString Folder;
+        int CodePage = 0;
+        AnsiString FoundFile;
+        std::unordered_map<AnsiString, std::shared_ptr<const TLangPackage>> Packages;
+    };
+
 public:
     explicit TKvLangController(TComponent* AOwner);
 
@@ -206,32 +228,50 @@ public:
 
     // Whether FileName is a package in a language folder that exists.
     bool PackageExists() const;
+
+    // Reads the configuration once for the guard's lifetime: package names set,
+    // packages opened and messages looked up meanwhile take the folder and code page
+    // it gave, and each package file is looked for and read once. For a run of
+    // packages applied at once, or a form's start. A guard made while another lives
+    // changes nothing.
+    class [[nodiscard]] TConfigHold {
+    public:
+        explicit TConfigHold(TKvLangController& Controller);
+        ~TConfigHold();
+        TConfigHold(const TConfigHold&) = delete;
+        TConfigHold& operator=(const TConfigHold&) = delete;
+
+    private:
+        TKvLangController& controller_;
+        bool outer_;
+    };
+
     // GetReader()->ReadComponent(Component).
     void ReadComponent(TComponent* Component);
 
-    // The Msg attribute of the first element MsgName of the package, read anew on
+    // The first Msg attribute of the elements MsgName of the package, read anew on
     // every call; Default when there is no such package, element or attribute, or
-    // the package does not parse. Never raises.
+    // the package does not parse. Never raises. The document parsed from a package's
+    // bytes is kept for the process, and parsed again only when the bytes differ.
     static AnsiString GetLangMsg(TDesignType Design, const AnsiString& PackageName,
                                  const AnsiString& MsgName, const AnsiString& Default);
-    // The same by the controller's DesignType. The file is read on every call too,
-    // but parsed again only when its bytes differ from the last time.
+    // The same by the controller's DesignType (and its held configuration).
     AnsiString LangMsg(const AnsiString& PackageName, const AnsiString& MsgName,
                        const AnsiString& Default);
 
 protected:
     int TextCodePage() const override;
+    bool FileIsPackage() const override;
+    std::shared_ptr<const TLangPackage> LoadPackage(AnsiString& Reason) const override;
 
 private:
-    // A package file's bytes as last read and the document parsed from them.
-    struct TParsedPackage {
-        AnsiString Bytes;
-        int CodePage = 0;
-        std::unique_ptr<TXmlDocument> Document;
-    };
+    // The package of a file; while the configuration is held, the one read first.
+    std::shared_ptr<const TLangPackage> HeldPackage(const AnsiString& File,
+                                                    AnsiString& Reason) const;
 
     AnsiString packageName_;
-    std::unordered_map<AnsiString, TParsedPackage> messagePackages_;
+    // Set while a TConfigHold lives; the package found is remembered in it.
+    mutable std::optional<TLangSettings> held_;
 };
 
 } // namespace vorx

@@ -414,6 +414,94 @@ TEST_F(LangControllerTest, AControllerSeesEveryChangeOfAPackagesMessages) {
     EXPECT_EQ(lc->LangMsg("TfrmMsgs", "msgA", "d"), "d"); // no CHS package
 }
 
+TEST_F(LangControllerTest, AMessageIsTheFirstPlainMsgOfItsName) {
+    Client("437");
+    // Elements and attributes in a namespace do not count, nor elements without a Msg.
+    Package("ENG", "TfrmMsgs",
+            "<TfrmMsgs xmlns:x=\"urn:x\"><msgA/><x:msgA Msg=\"prefixed\"/>"
+            "<msgA x:Msg=\"attribute\"/><g><msgA Msg=\"plain\"/></g><msgA Msg=\"later\"/>"
+            "</TfrmMsgs>");
+    EXPECT_EQ(TKvLangController::GetLangMsg(dtClient, "TfrmMsgs", "msgA", "d"), "plain");
+}
+
+TEST_F(LangControllerTest, AReopenedPackageShowsTheFileAsItIsNow) {
+    Client("437");
+    Owned<TfrmLangFixture> f = New<TfrmLangFixture>(nullptr);
+    auto* lc = NewComponent<TKvLangController>(*f);
+    std::filesystem::create_directories(Drive("c/Calvero/MultiLanguage/ENG"));
+    lc->SetLangPackageName("TfrmLangFixture");
+    // Texts of the same length: only the bytes tell the versions apart.
+    for (const char* text : {"AAAA", "BBBB", "AAAA"}) {
+        SCOPED_TRACE(text);
+        Package("ENG", "TfrmLangFixture",
+                std::string("<TfrmLangFixture><lblName Caption=\"") + text + "\"/><msgA Msg=\"" +
+                    text + "\"/></TfrmLangFixture>");
+        lc->SetActive(false);
+        lc->SetActive(true);
+        lc->ReadComponent(f.get());
+        EXPECT_EQ(f->lblName->Caption(), text);
+        EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgA", "d"), text);
+    }
+}
+
+TEST_F(LangControllerTest, AHeldConfigurationAndItsPackagesLastAsLongAsTheOuterGuard) {
+    Client("437");
+    const auto english = [this](const char* text) {
+        Package("ENG", "TfrmLangFixture",
+                std::string("<TfrmLangFixture Caption=\"") + text + "\"><msgA Msg=\"" + text +
+                    "\"/></TfrmLangFixture>");
+    };
+    english("English");
+    Package("CHS", "TfrmLangFixture",
+            "<TfrmLangFixture Caption=\"Chinese\"><msgA Msg=\"Chinese\"/></TfrmLangFixture>");
+    Owned<TfrmLangFixture> f = New<TfrmLangFixture>(nullptr);
+    auto* lc = NewComponent<TKvLangController>(*f);
+    {
+        const TKvLangController::TConfigHold hold(*lc);
+        Client("936");
+        { const TKvLangController::TConfigHold inner(*lc); }
+        lc->SetLangPackageName("TfrmLangFixture");
+        EXPECT_EQ(lc->FileName(), "C:\\Calvero\\MultiLanguage\\ENG\\TfrmLangFixture.Lng");
+        ASSERT_TRUE(lc->PackageExists());
+        lc->SetActive(true);
+        lc->ReadComponent(f.get());
+        EXPECT_EQ(f->Caption(), "English");
+        // A package is read once while held.
+        english("Changed");
+        EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgA", "d"), "English");
+        EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgNone", "d"), "d");
+    }
+    Client("437");
+    EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgA", "d"), "Changed");
+    Client("936");
+    EXPECT_EQ(lc->LangMsg("TfrmLangFixture", "msgA", "d"), "Chinese");
+    lc->SetLangPackageName("TKVForm");
+    lc->SetLangPackageName("TfrmLangFixture");
+    EXPECT_EQ(lc->FileName(), "C:\\Calvero\\MultiLanguage\\CHS\\TfrmLangFixture.Lng");
+    lc->SetActive(true);
+    lc->ReadComponent(f.get());
+    EXPECT_EQ(f->Caption(), "Chinese");
+}
+
+TEST_F(LangControllerTest, TheRootElementGoesToFormsAndDataModulesOnly) {
+    Client("437");
+    Package("ENG", "TfrmLangFixture", "<TfrmLangFixture Tag=\"5\"/>");
+    Owned<TfrmLangFixture> f = New<TfrmLangFixture>(nullptr);
+    // Classes alternate: a label, a data module, a label.
+    auto* before = NewComponent<TLabel>(*f);
+    auto* module = NewComponent<TDataModule>(*f);
+    auto* after = NewComponent<TLabel>(*f);
+    auto* lc = NewComponent<TKvLangController>(*f);
+    lc->SetLangPackageName("TfrmLangFixture");
+    lc->SetActive(true);
+    lc->ReadComponent(f.get());
+    EXPECT_EQ(f->Tag(), 5);
+    EXPECT_EQ(module->Tag(), 5);
+    EXPECT_EQ(before->Tag(), 0);
+    EXPECT_EQ(after->Tag(), 0);
+    EXPECT_EQ(f->lblName->Tag(), 0);
+}
+
 TEST_F(LangControllerTest, ActivationWhileLoadingWaitsForLoaded) {
     Client("437");
     Package("ENG", "TfrmLangFixture", ChtPackage);
