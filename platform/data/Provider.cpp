@@ -624,13 +624,19 @@ TPacketInCall* PacketInCall(const Variant& v) {
 // Whether a value reaches the other end of a call as it is without its byte form:
 // one that the byte form could not carry (a dispatch reference) must fail as it
 // would there, and arrays are left to the byte form.
-bool PlainValue(const Variant& v) {
+// Every type code at or above varArray is an array or a reference.
+static_assert(varTypeMask < varArray && varByRef > varArray);
+
+inline bool PlainValue(const Variant& v) {
     const TVarType vt = v.VarType();
-    return vt != varDispatch && !(vt & (varArray | varByRef));
+    return vt != varDispatch && vt < varArray;
 }
 
 bool PlainValues(const std::vector<Variant>& values) {
-    return std::all_of(values.begin(), values.end(), PlainValue);
+    for (const Variant& v : values)
+        if (!PlainValue(v))
+            return false;
+    return true;
 }
 
 bool PlainRows(const TPacketRows& rows) {

@@ -506,8 +506,8 @@ TEST_F(ProviderTest, AnApplyInProcessMatchesTheSameApplyThroughTheByteForm) {
         if (forwarded)
             server = Variant(forwarder);
         TDataPacket answer = Apply(delta, -1);
-        EXPECT_EQ(forwarder->argumentTypes, forwarded ? std::vector<TVarType>{varString}
-                                                      : std::vector<TVarType>{});
+        EXPECT_EQ(forwarder->argumentTypes,
+                  forwarded ? std::vector<TVarType>{varString} : std::vector<TVarType>{});
         return Outcome{std::move(answer), errorCount, provider->Log(), provider->Rows()};
     };
     const Outcome direct = apply(false);
@@ -525,9 +525,9 @@ TEST_F(ProviderTest, AnApplyInProcessMatchesTheSameApplyThroughTheByteForm) {
 
     // A value the byte form cannot carry fails before anything is applied, as it
     // does on the way to another process.
-    TDataPacket holding = DeltaOf({DeltaRow(TUpdateStatus::usInserted, 1,
-                                            {"K8", 0, Variant(std::make_shared<Forwarder>(server)),
-                                             Variant()})});
+    TDataPacket holding =
+        DeltaOf({DeltaRow(TUpdateStatus::usInserted, 1,
+                          {"K8", 0, Variant(std::make_shared<Forwarder>(server)), Variant()})});
     Serve(1);
     EXPECT_THROW(Apply(holding, -1), EVariantError);
     EXPECT_TRUE(memory->Log().empty());
