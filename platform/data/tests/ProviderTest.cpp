@@ -499,8 +499,11 @@ TEST_F(ProviderTest, AnApplyInProcessMatchesTheSameApplyThroughTheByteForm) {
     };
     const auto apply = [&](bool forwarded) {
         auto provider = std::make_shared<StoringProvider>("pvdMain", Fields(), Stored(2));
-        provider->FailRow([](const TResolveRow& r) { return VarToStr(r.Value("K")) == "K9"; },
-                          "no insert", 9);
+        provider->FailRow(
+            [](const TResolveRow& r) {
+                return r.Level.Depth() == 0 && VarToStr(r.Value("K")) == "K9";
+            },
+            "no insert", 9);
         server = Variant(std::make_shared<TestServer>(provider));
         auto forwarder = std::make_shared<Forwarder>(server);
         if (forwarded)
