@@ -593,6 +593,87 @@ Variant PacketResult(const TDataPacket& packet, const TFieldDescs& rowFields = {
     return Variant(std::move(bytes));
 }
 
+// A packet handed from one end of a call to the other in the same process,
+// without its byte form: the delta lent by the caller for the call, or the answer
+// the server hands back. It publishes no members.
+class TPacketInCall final : public IDispatch {
+public:
+    explicit TPacketInCall(const TDataPacket& lent) : packet_(&lent) {}
+    explicit TPacketInCall(TDataPacket&& owned)
+        : owned_(std::move(owned)), packet_(&owned_.value()) {}
+
+    Variant Invoke(const AnsiString& name, DispatchKind, std::span<Variant>) override {
+        throw EOleError("A data packet has no member '" + name + "'");
+    }
+    const TDataPacket& Packet() const { return *packet_; }
+    // The packet, moved out when this holds its own.
+    TDataPacket Take() { return owned_ ? std::move(*owned_) : *packet_; }
+
+private:
+    std::optional<TDataPacket> owned_;
+    const TDataPacket* packet_;
+};
+
+TPacketInCall* PacketInCall(const Variant& v) {
+    const Variant& value = VarDeref(v);
+    if (value.VarType() != varDispatch)
+        return nullptr;
+    return dynamic_cast<TPacketInCall*>(detail::VariantAccess::Disp(value).get());
+}
+
+// Whether a value reaches the other end of a call as it is without its byte form:
+// one that the byte form could not carry (a dispatch reference) must fail as it
+// would there, and arrays are left to the byte form.
+// Every type code at or above varArray is an array or a reference.
+static_assert(varTypeMask < varArray && varByRef > varArray);
+
+inline bool PlainValue(const Variant& v) {
+    const TVarType vt = v.VarType();
+    return vt != varDispatch && vt < varArray;
+}
+
+bool PlainValues(const std::vector<Variant>& values) {
+    for (const Variant& v : values)
+        if (!PlainValue(v))
+            return false;
+    return true;
+}
+
+bool PlainRows(const TPacketRows& rows) {
+    return std::all_of(rows.begin(), rows.end(), [](const TPacketRow& row) {
+        return PlainValues(row.Values) && PlainValues(row.OldValues) &&
+               std::all_of(row.Nested.begin(), row.Nested.end(),
+                           [](const TNestedRows& nested) { return PlainRows(nested.Rows); });
+    });
+}
+
+bool PlainPacket(const TDataPacket& packet) {
+    return PlainRows(packet.Rows) &&
+           std::all_of(packet.Properties.begin(), packet.Properties.end(),
+                       [](const auto& property) { return PlainValue(property.second); });
+}
+
+// Whether `server` is a provider server object of this process.
+bool InProcessServer(const Variant& server) {
+    const Variant& value = VarDeref(server);
+    return value.VarType() == varDispatch &&
+           dynamic_cast<const TProviderServer*>(detail::VariantAccess::Disp(value).get());
+}
+
+// A delta as the argument of AS_ApplyUpdates: lent as it is to a provider server of
+// this process, else in its byte form.
+Variant DeltaArgument(const Variant& server, const TDataPacket& delta) {
+    if (InProcessServer(server) && PlainPacket(delta))
+        return Variant(std::make_shared<TPacketInCall>(delta));
+    return Variant(EncodeDataPacket(delta));
+}
+
+TDataPacket PacketOfResult(const Variant& result) {
+    if (TPacketInCall* packet = PacketInCall(result))
+        return packet->Take();
+    return DataPacketFromVariant(result);
+}
+
 } // namespace
 
 TProviderServer::TProviderServer() {
@@ -611,8 +692,14 @@ TProviderServer::TProviderServer() {
         ASMember::ApplyUpdates,
         [this](AutoArgs a) {
             TDataProvider& provider = Provider(VarToStr(Arg(a, 0)));
-            const TDataPacket delta = DataPacketFromVariant(Arg(a, 1));
             int errorCount = 0;
+            if (const TPacketInCall* lent = PacketInCall(Arg(a, 1))) {
+                TDataPacket errors =
+                    provider.ApplyUpdates(lent->Packet(), VarToInt(Arg(a, 2)), errorCount);
+                a[3] = errorCount;
+                return Variant(std::make_shared<TPacketInCall>(std::move(errors)));
+            }
+            const TDataPacket delta = DataPacketFromVariant(Arg(a, 1));
             const TDataPacket errors =
                 provider.ApplyUpdates(delta, VarToInt(Arg(a, 2)), errorCount);
             a[3] = errorCount;
@@ -687,13 +774,13 @@ TDataPacket AS_ApplyUpdates(const Variant& server, const AnsiString& provider,
     std::vector<Variant> args;
     args.reserve(5);
     args.emplace_back(provider);
-    args.emplace_back(EncodeDataPacket(delta));
+    args.push_back(DeltaArgument(server, delta));
     args.emplace_back(maxErrors);
     args.emplace_back(0);
     args.push_back(VarByRef(ownerData));
     const Variant result = OleCallArgs(server, ASMember::ApplyUpdates, args);
     errorCount = VarToInt(args[3]);
-    return DataPacketFromVariant(result);
+    return PacketOfResult(result);
 }
 
 Variant AS_DataRequest(const Variant& server, const AnsiString& provider, const Variant& data) {

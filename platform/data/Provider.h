@@ -3,7 +3,10 @@
 // application server and sends its changes back.
 //
 // The server object publishes four late-bound members with fixed names. Packets
-// travel as String variants holding their byte form (DataPacket.h):
+// travel as String variants holding their byte form (DataPacket.h); a delta sent
+// to a provider server object in the same process, and that server's answer to
+// it, go as the packet itself instead (a dispatch reference only the two ends of
+// the call know), with the same content:
 //
 //   AS_GetRecords(ProviderName, Count, out RecsOut, Options, CommandText,
 //                 var Params, var OwnerData) -> packet

@@ -440,6 +440,102 @@ TEST_F(ProviderTest, ARecordedApplyIdIsAnsweredWithoutApplyingAgain) {
     EXPECT_EQ(Keys(Get(-1, grReset)), (std::vector<AnsiString>{"K1", "K2", "K3"}));
 }
 
+namespace {
+
+// Stores every new header with FLAG 42 and tells the NAME a header left unset.
+class StoringProvider : public TMemoryProvider {
+public:
+    using TMemoryProvider::TMemoryProvider;
+
+protected:
+    void InsertRow(const TResolveRow& row) override {
+        TMemoryProvider::InsertRow(row);
+        if (row.Level.Depth() != 0)
+            return;
+        row.SetStoredValue(1, 42);
+        if (VarIsEmpty(row.Value("NAME")))
+            row.SetLevelDefault(2, AnsiString("unnamed"));
+    }
+};
+
+// Hands every call on to another object: a server reached through it is not one
+// of this process's provider servers, so packets go in their byte form.
+class Forwarder : public IDispatch {
+public:
+    explicit Forwarder(Variant target) : target_(std::move(target)) {}
+    Variant Invoke(const AnsiString& name, DispatchKind kind, std::span<Variant> args) override {
+        if (name == ASMember::ApplyUpdates)
+            argumentTypes.push_back(VarType(args[1]));
+        return VarToDispatch(target_)->Invoke(name, kind, args);
+    }
+    std::vector<TVarType> argumentTypes;
+
+private:
+    Variant target_;
+};
+
+} // namespace
+
+// A provider server of this process takes the delta as it is, without its byte
+// form; what it applies and what it answers are the same either way.
+TEST_F(ProviderTest, AnApplyInProcessMatchesTheSameApplyThroughTheByteForm) {
+    // A new header left without a NAME, a refused one with a line, a renamed one,
+    // and an unchanged one carrying a deleted line.
+    TPacketRow k7 = DeltaRow(TUpdateStatus::usInserted, 1, {"K7", Variant(), Variant(), Variant()});
+    k7.Detail(3) = {DeltaRow(TUpdateStatus::usInserted, 2, {"1", Null(), Variant()})};
+    TPacketRow k9 = DeltaRow(TUpdateStatus::usInserted, 3, {"K9", -1, "new", Variant()});
+    k9.Detail(3) = {DeltaRow(TUpdateStatus::usInserted, 4, {"1", 1.0, Variant()})};
+    TPacketRow k1 = Modified(5, {"K1", 0, "name K1", Variant()}, {"K1", 0, "renamed", Variant()});
+    TPacketRow k2 = DeltaRow(TUpdateStatus::usUnmodified, 6, {"K2", 0, "name K2", Variant()});
+    k2.Detail(3) = {DeltaRow(TUpdateStatus::usDeleted, 7, {"2", 3.0, Variant()})};
+    TDataPacket delta = DeltaOf({k7, k9, k1, k2});
+    delta.Properties[PacketPropDefaultsOnce] = true;
+
+    struct Outcome {
+        TDataPacket answer;
+        int errors;
+        std::vector<AnsiString> log;
+        TPacketRows rows;
+    };
+    const auto apply = [&](bool forwarded) {
+        auto provider = std::make_shared<StoringProvider>("pvdMain", Fields(), Stored(2));
+        provider->FailRow(
+            [](const TResolveRow& r) {
+                return r.Level.Depth() == 0 && VarToStr(r.Value("K")) == "K9";
+            },
+            "no insert", 9);
+        server = Variant(std::make_shared<TestServer>(provider));
+        auto forwarder = std::make_shared<Forwarder>(server);
+        if (forwarded)
+            server = Variant(forwarder);
+        TDataPacket answer = Apply(delta, -1);
+        EXPECT_EQ(forwarder->argumentTypes,
+                  forwarded ? std::vector<TVarType>{varString} : std::vector<TVarType>{});
+        return Outcome{std::move(answer), errorCount, provider->Log(), provider->Rows()};
+    };
+    const Outcome direct = apply(false);
+    const Outcome bytes = apply(true);
+    EXPECT_EQ(direct.answer, bytes.answer);
+    EXPECT_EQ(direct.errors, 2);
+    EXPECT_EQ(direct.errors, bytes.errors);
+    EXPECT_EQ(direct.log, bytes.log);
+    EXPECT_EQ(direct.rows, bytes.rows);
+    // The answer carries the stored FLAG of K7 and the level's default NAME.
+    ASSERT_EQ(direct.answer.Rows.size(), 2u);
+    EXPECT_EQ(direct.answer.Rows[0].RowId, 1);
+    EXPECT_EQ(VarToInt(direct.answer.Rows[0].Values[1]), 42);
+    EXPECT_FALSE(VarIsEmpty(direct.answer.Property(PacketPropDefaults)));
+
+    // A value the byte form cannot carry fails before anything is applied, as it
+    // does on the way to another process.
+    TDataPacket holding =
+        DeltaOf({DeltaRow(TUpdateStatus::usInserted, 1,
+                          {"K8", 0, Variant(std::make_shared<Forwarder>(server)), Variant()})});
+    Serve(1);
+    EXPECT_THROW(Apply(holding, -1), EVariantError);
+    EXPECT_TRUE(memory->Log().empty());
+}
+
 // The defaults an answer names once per level reach the client only where they fit
 // the delta's fields: a level that is no dataset, an index out of range or a
 // dataset column, or parts that do not pair up are left out.
