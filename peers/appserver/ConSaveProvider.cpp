@@ -5,12 +5,22 @@
 namespace kvpeer {
 
 namespace {
+
 constexpr const char* PlansSelect = "SELECT * FROM DOCUS";
+
+// The selection before Load: no rows, and nothing to ask the database.
+class TNoRows : public kv::TRowCursor {
+public:
+    bool Next(std::vector<kv::Variant>&) override { return false; }
+};
+
 } // namespace
 
 TConSaveProvider::TConSaveProvider(kv::AnsiString name, TPeerSession& session)
     : TSqlProvider(std::move(name), session) {
-    Statement probe = session.Writer().Prepare(PlansSelect);
+    // Only prepared, to learn the columns; the plans are read on the writer.
+    const auto own = session.ServerReads();
+    const Statement probe = session.Reader().Prepare(PlansSelect);
     fields_ = DescribeColumns(probe, "*");
     for (kv::TFieldDesc& f : fields_) {
         f.ProviderFlags = kv::TProviderFlag::pfInUpdate;
@@ -42,11 +52,11 @@ std::string TConSaveProvider::SelectionSql(const std::string&, const std::string
 
 std::unique_ptr<kv::TRowCursor> TConSaveProvider::OpenRows(const kv::TRowQuery&) {
     Session().RequireConnected();
+    if (!owner_)
+        return std::make_unique<TNoRows>();
     Statement st = SelectionDatabase().Prepare(SelectionSql({}, {}));
-    if (owner_) {
-        st.Bind(st.ParameterIndex(":kvuser"), owner_->first);
-        st.Bind(st.ParameterIndex(":kvprogram"), owner_->second);
-    }
+    st.Bind(st.ParameterIndex(":kvuser"), owner_->first);
+    st.Bind(st.ParameterIndex(":kvprogram"), owner_->second);
     return MakeCursor(std::move(st), fields_);
 }
 

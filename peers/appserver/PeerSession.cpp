@@ -111,11 +111,12 @@ int TPeerSession::Connect(const kv::Variant& args) {
     std::string company = ArgText(items[2], codePage_);
     std::string database = ArgText(items[3], codePage_);
 
-    Statement userRow = Writer().Prepare("SELECT MA006 FROM KRVMA WHERE MA001 = ?");
+    const auto own = ServerReads();
+    Statement userRow = Reader().Prepare("SELECT MA006 FROM KRVMA WHERE MA001 = ?");
     userRow.Bind(1, user);
     if (!userRow.Step() || userRow.Text(0) == "N")
         return crUnknownUser;
-    Statement companyRow = Writer().Prepare("SELECT MB004, MB005 FROM KRVMB WHERE MB001 = ?");
+    Statement companyRow = Reader().Prepare("SELECT MB004, MB005 FROM KRVMB WHERE MB001 = ?");
     companyRow.Bind(1, company);
     if (!companyRow.Step())
         return crUnknownCompany;
@@ -133,8 +134,9 @@ int TPeerSession::Connect(const kv::Variant& args) {
 }
 
 void TPeerSession::LoadSettings() {
+    const auto own = ServerReads();
     Statement st =
-        Writer().Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
+        Reader().Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
     st.Bind(1, programId_);
     while (st.Step())
         settings_.emplace_back(st.Text(0), st.Text(1));
