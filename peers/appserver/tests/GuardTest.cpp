@@ -325,6 +325,8 @@ TEST(PeerSession, TheRecordOfAppliesIsAddedWhenTheWriterIsFirstUsed) {
     EXPECT_FALSE(open(HeaderProviderName).Rows.empty());
     EXPECT_FALSE(open(ColorProviderName).Rows.empty());
     EXPECT_TRUE(open(PlanProviderName).Rows.empty());
+    kv::OleCall(server, "LoadTable", {kv::VarArrayOf({Variant("CLERK"), Variant("VORX52")})});
+    EXPECT_EQ(open(PlanProviderName).Rows.size(), 1u);
     EXPECT_FALSE(hasRecord());
     const Variant plan =
         kv::VarArrayOf({Variant("Mine"), Variant("CLERK"), Variant("20250301"), Variant("VORX52"),
