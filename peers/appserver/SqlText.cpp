@@ -26,10 +26,14 @@ std::string_view TrimView(std::string_view s) {
     return s;
 }
 
+// The keywords looked for are ASCII: only ASCII letters fold.
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
+               return AsciiUpper(x) == AsciiUpper(y);
            });
 }
 
@@ -105,6 +109,8 @@ template <typename Visit> ScanResult Scan(std::string_view sql, Visit visit) {
 bool WordAt(std::string_view sql, std::size_t pos, std::string_view word) {
     if (pos + word.size() > sql.size())
         return false;
+    if (!word.empty() && AsciiUpper(sql[pos]) != AsciiUpper(word.front()))
+        return false; // most places: before looking at the characters around
     if (pos > 0 && IsWordChar(sql[pos - 1]))
         return false;
     if (pos + word.size() < sql.size() && IsWordChar(sql[pos + word.size()]))
