@@ -200,8 +200,7 @@ bool OnlyLookupJoins(std::string_view from, std::string_view table) {
             --start;
         return std::pair{from.substr(start, end - start), start};
     };
-    for (std::size_t at = FindTopLevelWord(from, "JOIN"); at != npos;
-         at = FindTopLevelWord(from, "JOIN", at + 4)) {
+    for (const std::size_t at : FindTopLevelWords(from, "JOIN")) {
         auto [word, start] = wordBefore(at);
         if (SameNoCase(word, "OUTER"))
             word = wordBefore(start).first;

@@ -460,7 +460,7 @@ Database::~Database() {
 
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), mode_(other.mode_),
-      settled_(other.settled_) {}
+      settled_(other.settled_), kept_(std::move(other.kept_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -469,11 +469,13 @@ Database& Database::operator=(Database&& other) noexcept {
         path_ = std::move(other.path_);
         mode_ = other.mode_;
         settled_ = other.settled_;
+        kept_ = std::move(other.kept_);
     }
     return *this;
 }
 
 void Database::Close() noexcept {
+    kept_.clear();
     // close_v2 defers the close until statements still alive are finalized.
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -619,6 +621,30 @@ Statement Database::Prepare(std::string_view sql) const {
     if (db_)
         Settle();
     return Statement(db_, sql);
+}
+
+Database::KeptStatement Database::PrepareKept(std::string_view sql) const {
+    std::string text(sql);
+    if (const auto it = kept_.find(text); it != kept_.end()) {
+        Statement statement = std::move(it->second);
+        kept_.erase(it);
+        return KeptStatement(*this, std::move(text), std::move(statement));
+    }
+    Statement statement = Prepare(sql);
+    return KeptStatement(*this, std::move(text), std::move(statement));
+}
+
+Database::KeptStatement::KeptStatement(const Database& db, std::string sql, Statement statement)
+    : db_(db), sql_(std::move(sql)), statement_(std::move(statement)) {}
+
+Database::KeptStatement::~KeptStatement() {
+    try {
+        statement_.Reset();
+        statement_.ClearBindings();
+        if (db_.db_ && statement_.Handle())
+            db_.kept_.emplace(std::move(sql_), std::move(statement_));
+    } catch (...) { // a statement that cannot be kept is finalized
+    }
 }
 
 std::int64_t Database::LastInsertRowId() const {
