@@ -66,22 +66,29 @@ void RegisterPeerModule(const kv::AnsiString& progId, const std::filesystem::pat
 
 // --- TPeerSession ---
 
+// A file whose header shows its tables is opened when first read or written;
+// any other is opened now, and given the tables and the demo data when it lacks them.
 TPeerSession::TPeerSession(const std::filesystem::path& database)
-    : writer_(Database::OpenOrCreateDemoSchema(database)), guard_(TReadLimits{}) {}
+    : path_(database), guard_(TReadLimits{}) {
+    if (!Database::FileShowsSchema(database))
+        writer_.emplace(Database::OpenOrCreateDemoSchema(database));
+}
 
 TPeerSession::~TPeerSession() = default;
 
 const Database& TPeerSession::Writer() const {
+    if (!writer_)
+        writer_.emplace(path_, OpenMode::ReadWrite);
     if (!writerComplete_) {
-        writer_.AddMissingAppliedTables();
+        writer_->AddMissingAppliedTables();
         writerComplete_ = true;
     }
-    return writer_;
+    return *writer_;
 }
 
 const Database& TPeerSession::Reader() const {
     if (!reader_) {
-        Database reader(writer_.Path(), OpenMode::ReadOnly);
+        Database reader(path_, OpenMode::ReadOnly);
         guard_.Attach(reader.Handle());
         reader_.emplace(std::move(reader));
     }

@@ -4,9 +4,10 @@
 // program, the program's settings, and the two SQLite connections.
 //
 //   Writer()  read-write: applied updates and saved plans, and what is read
-//             inside their transactions. Opened with the session; the tables of
-//             the record of applies are looked for (and the schema parsed) on
-//             first use, so a session that only reads never parses it.
+//             inside their transactions. Opened on first use (with the session
+//             when the file still needs its tables and the demo data), when the
+//             tables of the record of applies are looked for and the schema
+//             parsed, so a session that only reads never opens it.
 //   Reader()  read-only under the guard of client texts (ReadGuard.h): every
 //             SELECT that carries a client's condition or order text runs here,
 //             and so do the server's own reads (who connects, the settings and
@@ -56,7 +57,7 @@ enum TConnectResult : int {
 
 class TPeerSession {
 public:
-    // Opens the database (a missing file is created with the demo data set).
+    // A missing file, or one without the tables, is created with the demo data set.
     explicit TPeerSession(const std::filesystem::path& database);
     ~TPeerSession();
     TPeerSession(const TPeerSession&) = delete;
@@ -96,8 +97,10 @@ public:
 private:
     void LoadSettings();
 
-    // Opened by the constructor; its applied-updates tables completed by Writer().
-    mutable Database writer_;
+    std::filesystem::path path_;
+    // Opened by the constructor when the file lacked its tables, else by Writer(),
+    // which completes its applied-updates tables.
+    mutable std::optional<Database> writer_;
     mutable bool writerComplete_ = false;
     // Opened by Reader(), the guard installed on it then; the guard outlives
     // neither.

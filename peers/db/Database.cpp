@@ -3,11 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -551,6 +556,29 @@ void Database::AddMissingAppliedTables() {
     Transaction tx(*this);
     ExecuteScript(AppliedSql()); // CREATE TABLE IF NOT EXISTS: another process may be quicker
     tx.Commit();
+}
+
+bool Database::FileShowsSchema(const std::filesystem::path& path) {
+    // SQLite's header: its text and zero byte, then at offset 60 the user version,
+    // a big-endian 32-bit number.
+    constexpr std::string_view magic{"SQLite format 3\0", 16};
+    constexpr std::size_t userVersionAt = 60;
+    std::array<unsigned char, 64> header{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, header.data(), header.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(header.size()) ||
+        std::memcmp(header.data(), magic.data(), magic.size()) != 0)
+        return false;
+    std::uint32_t version = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        version = version << 8 | header[userVersionAt + i];
+    return version > 0 && version <= INT_MAX;
 }
 
 bool Database::SchemaLoaded() const {

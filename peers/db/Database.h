@@ -140,6 +140,10 @@ public:
     static Database OpenOrCreateDemoSchema(const std::filesystem::path& path);
     // Adds the tables of applied.sql when they are missing.
     void AddMissingAppliedTables();
+    // True when the file's header shows the tables written (a user version above 0),
+    // read without opening a connection. False for a missing file, one that is no
+    // SQLite file, and one whose tables are still only in its -wal file.
+    static bool FileShowsSchema(const std::filesystem::path& path);
     // True once the connection has read the schema (its first statement that
     // names a table does).
     bool SchemaLoaded() const;

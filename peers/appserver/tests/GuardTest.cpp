@@ -334,3 +334,15 @@ TEST(PeerSession, TheRecordOfAppliesIsAddedWhenTheWriterIsFirstUsed) {
     EXPECT_EQ(kv::VarToStr(kv::OleCall(server, "InsertConTable", {plan})), "");
     EXPECT_TRUE(hasRecord());
 }
+
+// A session on a missing file writes the demo data set into it and serves it.
+TEST(PeerSession, AMissingFileIsWrittenWithTheDemoData) {
+    kvtest::ScratchDir dir("peersdb");
+    const auto path = dir / "new.db";
+    {
+        const Variant server(CreatePeerObject(AppServerProgId, path));
+        ASSERT_EQ(kv::VarToInt(kv::OleCall(server, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+        EXPECT_FALSE(Fetch(server, HeaderProviderName).Rows.empty());
+    }
+    EXPECT_TRUE(Database(path, OpenMode::ReadOnly).HasSchema());
+}

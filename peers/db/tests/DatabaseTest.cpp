@@ -363,3 +363,21 @@ TEST(Database, InspectingAFileLeavesNothingBesideIt) {
     EXPECT_THROW(Database(dir / "missing.db", OpenMode::Inspect), ESqlError);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }
+
+// The header tells whether the tables were written, without a connection: only a
+// SQLite file whose user version is set counts.
+TEST(Database, TheHeaderShowsTheSchemaOnlyOfAFileWithItsTables) {
+    kvtest::ScratchDir dir("peersdb");
+    const auto demo = dir / "demo.db";
+    { Database::OpenOrCreateDemo(demo); }
+    const auto empty = dir / "empty.db";
+    { Database(empty).Prepare("CREATE TABLE t (a)").Run(); }
+    const auto text = dir / "text.db";
+    std::ofstream(text) << "SQLite format 2, not quite";
+    const auto none = dir / "none.db";
+    std::ofstream{none};
+    EXPECT_TRUE(Database::FileShowsSchema(demo));
+    for (const auto& path : {empty, text, none, dir / "missing.db", dir.path()})
+        EXPECT_FALSE(Database::FileShowsSchema(path)) << path;
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+}
