@@ -134,10 +134,7 @@ void TAppServer::Connected() {
 
         // Colour data are an extra: broken rules leave the program without them.
         try {
-            Statement rules = s.Writer().Prepare("SELECT NH003 FROM ADMNH WHERE NH001 = ?");
-            rules.Bind(1, kv::UpperCase(s.ProgramId()));
-            const TColorRules parsed =
-                rules.Step() ? ParseColorRules(rules.Text(0)) : TColorRules{};
+            const TColorRules parsed = ColorRules();
             AddProvider(
                 std::make_shared<TColorProvider>(ColorProviderName, s, head, lines, parsed));
         } catch (const kv::Exception&) {
@@ -147,8 +144,17 @@ void TAppServer::Connected() {
     AddProvider(plans_);
 }
 
+TColorRules TAppServer::ColorRules() const {
+    const TPeerSession& s = Session();
+    const auto own = s.ServerReads();
+    Statement rules = s.Reader().Prepare("SELECT NH003 FROM ADMNH WHERE NH001 = ?");
+    rules.Bind(1, kv::UpperCase(s.ProgramId()));
+    return rules.Step() ? ParseColorRules(rules.Text(0)) : TColorRules{};
+}
+
 std::string TAppServer::UserGroup() const {
-    Statement st = Session().Writer().Prepare("SELECT MF004 FROM ADMMF WHERE MF001 = ?");
+    const auto own = Session().ServerReads();
+    Statement st = Session().Reader().Prepare("SELECT MF004 FROM ADMMF WHERE MF001 = ?");
     st.Bind(1, Session().UserId());
     return st.Step() ? st.Text(0) : std::string();
 }
@@ -164,18 +170,19 @@ kv::Variant TAppServer::SvrData() const {
     for (const auto& [name, value] : s.Settings())
         line(name, value);
 
+    const auto own = s.ServerReads();
     const std::string group = UserGroup();
     line("USER_GROUP", group);
 
     std::string groups;
-    Statement member = s.Writer().Prepare("SELECT MH002 FROM ADMMH WHERE MH001 = ? ORDER BY rowid");
+    Statement member = s.Reader().Prepare("SELECT MH002 FROM ADMMH WHERE MH001 = ? ORDER BY rowid");
     member.Bind(1, s.UserId());
     while (member.Step())
         groups += (groups.empty() ? "" : ",") + Quoted(member.Text(0));
     line("GROUP_LIST", groups);
 
     // The user's own row for the program wins over the row of the user's group.
-    Statement rights = s.Writer().Prepare(
+    Statement rights = s.Reader().Prepare(
         "SELECT MG003, MG004, MG005, MG006, MG007, MG008, MG010 FROM ADMMG "
         "WHERE MG002 = :program AND ((MG001 = :user AND MG009 = '') OR "
         "(MG001 = '**********' AND MG009 = :grp)) ORDER BY MG009 = ''  DESC LIMIT 1");
@@ -208,8 +215,9 @@ kv::Variant TAppServer::WhatIs(const kv::Variant& key0) const {
 kv::Variant TAppServer::GetFormat(const kv::Variant& company, const kv::Variant& program) const {
     const TPeerSession& s = Session();
     s.RequireConnected();
+    const auto own = s.ServerReads();
     Statement st =
-        s.Writer().Prepare("SELECT NU004 FROM ADMNU WHERE NU001 = :company AND NU003 = :program "
+        s.Reader().Prepare("SELECT NU004 FROM ADMNU WHERE NU001 = :company AND NU003 = :program "
                            "AND NU002 IN (:user, '') ORDER BY NU002 = :user DESC LIMIT 1");
     st.Bind(st.ParameterIndex(":company"), ArgText(company, s.CodePage()));
     st.Bind(st.ParameterIndex(":program"), ArgText(program, s.CodePage()));

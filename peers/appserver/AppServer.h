@@ -31,6 +31,8 @@
 
 namespace kvpeer {
 
+struct TColorRules;
+
 inline constexpr const char* AppServerProgId = "MarVO07S.Class1";
 inline constexpr const char* HeaderProviderName = "pvdMain";
 inline constexpr const char* ColorProviderName = "pvdColor";
@@ -62,6 +64,7 @@ private:
     std::string ChangeConName(const kv::Variant& oldKey, const kv::Variant& newKey);
 
     std::vector<std::string> Texts(const kv::Variant& array, std::size_t count) const;
+    TColorRules ColorRules() const;
     std::string UserGroup() const;
     std::string CheckPlanOwner(const std::string& user) const;
     std::string CheckPlanName(const std::string& name) const;

@@ -268,22 +268,29 @@ TColorProvider::MakeLevel(const TLevelSource& src0,
             expr += " ELSE '' END";
         level.columns += ", " + expr + " AS " + component.Name;
     }
-    Statement probe =
-        Session().Reader().Prepare("SELECT " + level.columns + " " + level.parts.From);
+    return level;
+}
+
+void TColorProvider::DescribeLevel(Level& level, const Statement& select) {
     const std::size_t keyCount = level.source.Keys.size();
-    level.fields = DescribeColumns(probe, KeyList(level.source));
+    level.fields = DescribeColumns(select, KeyList(level.source));
     for (std::size_t i = keyCount; i < level.fields.size(); ++i) {
         level.fields[i].DataType = kv::TFieldType::ftString;
         level.fields[i].Size = 255;
     }
     for (std::size_t i = 0; i < keyCount && i < level.fields.size(); ++i)
         level.fields[i].ProviderFlags = kv::TProviderFlag::pfInKey | kv::TProviderFlag::pfInWhere;
-    return level;
 }
 
 TColorProvider::TColorProvider(kv::AnsiString name, TPeerSession& session, const TLevelSource& head,
                                const TLevelSource& body, const TColorRules& rules)
     : TSqlProvider(std::move(name), session), head_(MakeLevel(head, rules.Head)) {
+    // The fields are learnt from the statements the levels read with: the
+    // selection the first open runs (kept for it) and the lines of one header.
+    std::string selection = TColorProvider::SelectionSql({}, {});
+    Statement first = Session().Reader().Prepare(selection);
+    DescribeLevel(head_, first);
+    KeepSelection(std::move(selection), std::move(first));
     fields_ = head_.fields;
     if (body.Table.empty())
         return;
@@ -300,6 +307,7 @@ TColorProvider::TColorProvider(kv::AnsiString name, TPeerSession& session, const
         Session().Reader().Prepare("SELECT " + body_->columns + " " + body_->parts.From +
                                    WhereClause(body_->parts.Where, match) +
                                    OrderClause({}, body_->parts.OrderBy, KeyList(body_->source))));
+    DescribeLevel(*body_, *details_);
     BindStyles(*details_, *body_);
     kv::TFieldDesc nested;
     nested.Name = ColorBodyField;
@@ -323,9 +331,10 @@ std::string TColorProvider::SelectionSql(const std::string& where, const std::st
 
 std::unique_ptr<kv::TRowCursor> TColorProvider::OpenRows(const kv::TRowQuery& query) {
     Session().RequireConnected();
-    Statement st = Session().Reader().Prepare(SelectionSql(query.Where, query.OrderBy));
+    std::string sql = SelectionSql(query.Where, query.OrderBy);
+    Statement st = PreparedSelection(sql);
     BindStyles(st, head_);
-    return MakeCursor(std::move(st), fields_);
+    return MakeCursor(std::move(st), fields_, std::move(sql));
 }
 
 void TColorProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) {

@@ -62,6 +62,8 @@ private:
 
     Level MakeLevel(const TLevelSource& source,
                     const std::vector<TColorComponent>& components) const;
+    // The fields of `level` from `select`, which reads its rows.
+    static void DescribeLevel(Level& level, const Statement& select);
     static void BindStyles(Statement& st, const Level& level);
 
     Level head_;

@@ -200,8 +200,7 @@ bool OnlyLookupJoins(std::string_view from, std::string_view table) {
             --start;
         return std::pair{from.substr(start, end - start), start};
     };
-    for (std::size_t at = FindTopLevelWord(from, "JOIN"); at != npos;
-         at = FindTopLevelWord(from, "JOIN", at + 4)) {
+    for (const std::size_t at : FindTopLevelWords(from, "JOIN")) {
         auto [word, start] = wordBefore(at);
         if (SameNoCase(word, "OUTER"))
             word = wordBefore(start).first;
@@ -220,7 +219,8 @@ struct TDocumentProvider::Level {
     std::vector<std::string> tableColumns; // the table's columns as declared
     // Per table column: its default when that is a literal ("NULL" without a
     // declared default); empty when it is an expression, which each insert returns.
-    std::vector<std::string> literalDefaults;
+    // Read from the schema by the first apply that needs them.
+    std::optional<std::vector<std::string>> literalDefaults;
     std::size_t linkCount = 0;        // leading keys shared with the master
     std::optional<Statement> details; // rows under one master row
     bool hasFlag = false;
@@ -332,26 +332,10 @@ TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
         for (int i = 0; i < table.ColumnCount(); ++i)
             names.push_back(table.ColumnName(i));
         level->SetTableColumns(std::move(names));
-        level->literalDefaults = LiteralDefaults(session.Writer(), src.Table, level->tableColumns);
         level->hasFlag = level->TableColumn("FLAG") != nullptr;
 
-        Statement select =
-            reader.Prepare("SELECT " + level->parts.Columns + " " + level->parts.From);
-        level->columns = DescribeColumns(select, level->parts.Columns);
-        for (kv::TFieldDesc& f : level->columns) {
-            if (level->TableColumn(f.Name))
-                f.ProviderFlags.Include(kv::TProviderFlag::pfInUpdate);
-            if (SameNoCase(f.Name, "FLAG"))
-                f.ProviderFlags.Include(kv::TProviderFlag::pfInWhere);
-        }
-        for (const std::string& key : src.Keys) {
-            const int i = kv::FindFieldDesc(level->columns, key);
-            if (i < 0 || !level->TableColumn(key))
-                throw kv::EDatabaseError("Key field " + key + " is not a column of " + src.Table);
-            level->columns[static_cast<std::size_t>(i)].ProviderFlags =
-                level->columns[static_cast<std::size_t>(i)].ProviderFlags |
-                (kv::TProviderFlag::pfInKey | kv::TProviderFlag::pfInWhere);
-        }
+        // The fields are learnt from the statement the level reads with: the rows
+        // under one master row, or the header selection the first open runs.
         if (d > 0) {
             level->linkCount = levels_[d - 1]->source.Keys.size();
             if (src.Keys.size() < level->linkCount)
@@ -362,12 +346,38 @@ TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
                 "SELECT " + level->parts.Columns + " " + level->parts.From +
                 WhereClause(level->parts.Where, KeyMatch(src.Table, src.Keys, level->linkCount)) +
                 OrderClause({}, level->parts.OrderBy, QualifiedKeys(src.Table, src.Keys))));
+            DescribeLevel(*level, *level->details, src);
         }
         level->source = std::move(src);
         levels_.push_back(std::move(level));
     }
+    // The first open runs the selection without condition or order: prepared once.
+    std::string selection = TDocumentProvider::SelectionSql({}, {});
+    Statement first = reader.Prepare(selection);
+    Level& top = *levels_.front();
+    DescribeLevel(top, first, top.source);
+    KeepSelection(std::move(selection), std::move(first));
     fields_ = FieldsFrom(0);
-    headerOnlyJoins_ = OnlyLookupJoins(levels_.front()->parts.From, levels_.front()->source.Table);
+    headerOnlyJoins_ = OnlyLookupJoins(top.parts.From, top.source.Table);
+}
+
+void TDocumentProvider::DescribeLevel(Level& level, const Statement& select,
+                                      const TLevelSource& src) {
+    level.columns = DescribeColumns(select, level.parts.Columns);
+    for (kv::TFieldDesc& f : level.columns) {
+        if (level.TableColumn(f.Name))
+            f.ProviderFlags.Include(kv::TProviderFlag::pfInUpdate);
+        if (SameNoCase(f.Name, "FLAG"))
+            f.ProviderFlags.Include(kv::TProviderFlag::pfInWhere);
+    }
+    for (const std::string& key : src.Keys) {
+        const int i = kv::FindFieldDesc(level.columns, key);
+        if (i < 0 || !level.TableColumn(key))
+            throw kv::EDatabaseError("Key field " + key + " is not a column of " + src.Table);
+        level.columns[static_cast<std::size_t>(i)].ProviderFlags =
+            level.columns[static_cast<std::size_t>(i)].ProviderFlags |
+            (kv::TProviderFlag::pfInKey | kv::TProviderFlag::pfInWhere);
+    }
 }
 
 TDocumentProvider::~TDocumentProvider() = default;
@@ -493,7 +503,7 @@ TDocumentProvider::DeltaColumns& TDocumentProvider::KnownColumns(const kv::TProv
     for (const std::unique_ptr<DeltaColumns>& known : knownColumns_)
         if (known->depth == depth && known->fields == level.Fields)
             return *known;
-    const Level& l = LevelOf(level);
+    Level& l = LevelOf(level);
     auto columns = std::make_unique<DeltaColumns>();
     columns->depth = depth;
     columns->fields = level.Fields;
@@ -527,13 +537,15 @@ TDocumentProvider::DeltaColumns& TDocumentProvider::KnownColumns(const kv::TProv
     return *knownColumns_.back();
 }
 
-void TDocumentProvider::ReadLiteralDefaults(const kv::TProviderLevel& level, const Level& l,
+void TDocumentProvider::ReadLiteralDefaults(const kv::TProviderLevel& level, Level& l,
                                             DeltaColumns& columns) {
+    if (!l.literalDefaults)
+        l.literalDefaults = LiteralDefaults(Session().Writer(), l.source.Table, l.tableColumns);
     std::string list;
     kv::TFieldDescs fields;
     std::vector<DeltaColumns::Column*> defaulted;
     for (DeltaColumns::Column& column : columns.stored) {
-        const std::string& literal = l.literalDefaults[column.table];
+        const std::string& literal = (*l.literalDefaults)[column.table];
         if (column.key >= 0 || literal.empty())
             continue;
         list += (list.empty() ? "" : ", ") + literal;

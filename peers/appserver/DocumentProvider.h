@@ -50,7 +50,8 @@ struct TLevelSource {
 class TDocumentProvider : public TSqlProvider {
 public:
     // Levels from the top down; each below the previous one. Prepares every select
-    // once to learn the fields.
+    // once to learn the fields, and keeps them: the header selection for the first
+    // open, the others for reading each level's rows under a master row.
     TDocumentProvider(kv::AnsiString name, TPeerSession& session, std::vector<TLevelSource> levels);
     ~TDocumentProvider() override;
 
@@ -87,8 +88,9 @@ private:
     Level& LevelOf(const kv::TProviderLevel& level);
     const DeltaColumns& ColumnsOf(const kv::TProviderLevel& level);
     DeltaColumns& KnownColumns(const kv::TProviderLevel& level);
-    void ReadLiteralDefaults(const kv::TProviderLevel& level, const Level& l,
-                             DeltaColumns& columns);
+    void ReadLiteralDefaults(const kv::TProviderLevel& level, Level& l, DeltaColumns& columns);
+    // The fields of `level` from `select`, which reads its rows, flagged for resolving.
+    static void DescribeLevel(Level& level, const Statement& select, const TLevelSource& src);
     kv::TFieldDescs FieldsFrom(std::size_t depth) const;
     Statement& Cached(const std::string& sql);
     // The keys `row` is stored under: its own, led by its master's as saved.

@@ -66,22 +66,29 @@ void RegisterPeerModule(const kv::AnsiString& progId, const std::filesystem::pat
 
 // --- TPeerSession ---
 
+// A file whose header shows its tables is opened when first read or written;
+// any other is opened now, and given the tables and the demo data when it lacks them.
 TPeerSession::TPeerSession(const std::filesystem::path& database)
-    : writer_(Database::OpenOrCreateDemoSchema(database)), guard_(TReadLimits{}) {}
+    : path_(database), guard_(TReadLimits{}) {
+    if (!Database::FileShowsSchema(database))
+        writer_.emplace(Database::OpenOrCreateDemoSchema(database));
+}
 
 TPeerSession::~TPeerSession() = default;
 
 const Database& TPeerSession::Writer() const {
+    if (!writer_)
+        writer_.emplace(path_, OpenMode::ReadWrite);
     if (!writerComplete_) {
-        writer_.AddMissingAppliedTables();
+        writer_->AddMissingAppliedTables();
         writerComplete_ = true;
     }
-    return writer_;
+    return *writer_;
 }
 
 const Database& TPeerSession::Reader() const {
     if (!reader_) {
-        Database reader(writer_.Path(), OpenMode::ReadOnly);
+        Database reader(path_, OpenMode::ReadOnly);
         guard_.Attach(reader.Handle());
         reader_.emplace(std::move(reader));
     }
@@ -111,11 +118,12 @@ int TPeerSession::Connect(const kv::Variant& args) {
     std::string company = ArgText(items[2], codePage_);
     std::string database = ArgText(items[3], codePage_);
 
-    Statement userRow = Writer().Prepare("SELECT MA006 FROM KRVMA WHERE MA001 = ?");
+    const auto own = ServerReads();
+    Statement userRow = Reader().Prepare("SELECT MA006 FROM KRVMA WHERE MA001 = ?");
     userRow.Bind(1, user);
     if (!userRow.Step() || userRow.Text(0) == "N")
         return crUnknownUser;
-    Statement companyRow = Writer().Prepare("SELECT MB004, MB005 FROM KRVMB WHERE MB001 = ?");
+    Statement companyRow = Reader().Prepare("SELECT MB004, MB005 FROM KRVMB WHERE MB001 = ?");
     companyRow.Bind(1, company);
     if (!companyRow.Step())
         return crUnknownCompany;
@@ -133,8 +141,9 @@ int TPeerSession::Connect(const kv::Variant& args) {
 }
 
 void TPeerSession::LoadSettings() {
+    const auto own = ServerReads();
     Statement st =
-        Writer().Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
+        Reader().Prepare("SELECT NS002, NS003 FROM ADMNS WHERE NS001 = ? ORDER BY rowid");
     st.Bind(1, programId_);
     while (st.Step())
         settings_.emplace_back(st.Text(0), st.Text(1));

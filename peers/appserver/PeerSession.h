@@ -3,14 +3,16 @@
 // (application server, lookup-data server): who connected, for which company and
 // program, the program's settings, and the two SQLite connections.
 //
-//   Writer()  read-write: the server's own statements and applied updates.
-//             Opened with the session; the tables of the record of applies are
-//             looked for (and the schema parsed) on first use, so a session
-//             nobody calls (the lookup-data server) does not parse it.
+//   Writer()  read-write: applied updates and saved plans, and what is read
+//             inside their transactions. Opened on first use (with the session
+//             when the file still needs its tables and the demo data), when the
+//             tables of the record of applies are looked for and the schema
+//             parsed, so a session that only reads never opens it.
 //   Reader()  read-only under the guard of client texts (ReadGuard.h): every
-//             SELECT that carries a client's condition or order text runs here.
-//             Opened on first use: a session that never reads for a client
-//             (the lookup-data server) does not pay for it.
+//             SELECT that carries a client's condition or order text runs here,
+//             and so do the server's own reads (who connects, the settings and
+//             rights) inside ServerReads(). Opened on first use: a session that
+//             never reads (the lookup-data server) does not pay for it.
 //
 // Every call of a client on a server class runs as one call of the guard: its
 // reading statements share the step budget and stop when the connection's
@@ -55,7 +57,7 @@ enum TConnectResult : int {
 
 class TPeerSession {
 public:
-    // Opens the database (a missing file is created with the demo data set).
+    // A missing file, or one without the tables, is created with the demo data set.
     explicit TPeerSession(const std::filesystem::path& database);
     ~TPeerSession();
     TPeerSession(const TPeerSession&) = delete;
@@ -71,6 +73,9 @@ public:
     const Database& Writer() const;
     const Database& Reader() const;
     TReadGuard& Guard() { return guard_; }
+    // While it lasts, statements on the reader are the server's own (see
+    // TReadGuard::TServerReads): open one around preparing and stepping them.
+    TReadGuard::TServerReads ServerReads() const { return TReadGuard::TServerReads(guard_); }
 
     int CodePage() const { return codePage_; }
     const std::string& ProgramId() const { return programId_; }
@@ -92,8 +97,10 @@ public:
 private:
     void LoadSettings();
 
-    // Opened by the constructor; its applied-updates tables completed by Writer().
-    mutable Database writer_;
+    std::filesystem::path path_;
+    // Opened by the constructor when the file lacked its tables, else by Writer(),
+    // which completes its applied-updates tables.
+    mutable std::optional<Database> writer_;
     mutable bool writerComplete_ = false;
     // Opened by Reader(), the guard installed on it then; the guard outlives
     // neither.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <initializer_list>
 #include <string>
 
@@ -37,12 +38,6 @@ const TProtectedTable ProtectedTables[] = {
     {"ADMNV", {}}, {"DOCUS", {}},
 };
 
-int Authorize(void*, int action, const char* arg1, const char* arg2, const char*, const char*) {
-    if (action == SQLITE_READ && !ClientMayRead(arg1 ? arg1 : "", arg2 ? arg2 : ""))
-        return SQLITE_DENY;
-    return ReadOnlyDecision(action, arg1, arg2);
-}
-
 } // namespace
 
 bool ClientMayRead(std::string_view table, std::string_view column) {
@@ -69,7 +64,7 @@ TReadGuard::~TReadGuard() {
 void TReadGuard::Attach(sqlite3* db) {
     if (db_)
         throw ESqlError("The guard of client texts is installed already", 0);
-    const int rc = sqlite3_set_authorizer(db, Authorize, nullptr);
+    const int rc = sqlite3_set_authorizer(db, Authorize, this);
     if (rc != SQLITE_OK)
         throw ESqlError("Cannot install the guard of client texts", rc);
     db_ = db;
@@ -79,8 +74,23 @@ void TReadGuard::Attach(sqlite3* db) {
 
 void TReadGuard::SetLimits(const TReadLimits& limits) {
     limits_ = limits;
-    if (db_)
-        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, std::max(limits_.MaxValueBytes, 1));
+    ApplyLengthLimit();
+}
+
+void TReadGuard::ApplyLengthLimit() noexcept {
+    if (!db_)
+        return;
+    // SQLite lowers a limit above its own largest to that largest.
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH,
+                  serverReads_ ? INT_MAX : std::max(limits_.MaxValueBytes, 1));
+}
+
+int TReadGuard::Authorize(void* self, int action, const char* arg1, const char* arg2, const char*,
+                          const char*) noexcept {
+    if (action == SQLITE_READ && !static_cast<const TReadGuard*>(self)->serverReads_ &&
+        !ClientMayRead(arg1 ? arg1 : "", arg2 ? arg2 : ""))
+        return SQLITE_DENY;
+    return ReadOnlyDecision(action, arg1, arg2);
 }
 
 int TReadGuard::Progress(void* self) noexcept {
@@ -122,6 +132,23 @@ TReadGuard::TCall::TCall(TReadGuard& guard) : guard_(guard), outer_(!guard.inCal
 TReadGuard::TCall::~TCall() {
     if (outer_)
         guard_.inCall_ = false;
+}
+
+// --- TServerReads ---
+
+TReadGuard::TServerReads::TServerReads(TReadGuard& guard)
+    : guard_(guard), outer_(!guard.serverReads_) {
+    if (!outer_)
+        return;
+    guard_.serverReads_ = true;
+    guard_.ApplyLengthLimit();
+}
+
+TReadGuard::TServerReads::~TServerReads() {
+    if (!outer_)
+        return;
+    guard_.serverReads_ = false;
+    guard_.ApplyLengthLimit();
 }
 
 void TReadGuard::TCall::Explain(const ESqlError& e) const {

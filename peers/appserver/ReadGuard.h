@@ -15,6 +15,12 @@
 //     call raises ESqlError with SQLITE_INTERRUPT and says why.
 //   - how big a value may grow: text and blob values (printf, RPAD, replace,
 //     group_concat, ...) stop at MaxValueBytes with "string or blob too big".
+//
+// The server's own reads (who connects, the settings, rights and plans) share
+// the connection, each inside a TServerReads scope: statements prepared while
+// one lasts may read the protected tables and values of any length, but the
+// read-only rules hold for them too. No client text is prepared or stepped
+// inside such a scope.
 #include "peers/db/Database.h"
 
 #include <cstdint>
@@ -70,16 +76,36 @@ public:
         bool outer_;
     };
 
+    // The server's own statements, prepared, stepped and finished while it lasts
+    // (a statement prepared again because the schema changed is judged again, so
+    // its steps belong inside too). Scopes inside another leave it to the outer one.
+    class [[nodiscard]] TServerReads {
+    public:
+        explicit TServerReads(TReadGuard& guard);
+        ~TServerReads();
+        TServerReads(const TServerReads&) = delete;
+        TServerReads& operator=(const TServerReads&) = delete;
+
+    private:
+        TReadGuard& guard_;
+        bool outer_;
+    };
+
 private:
     enum class Stop { None, Budget, Cancelled };
 
+    static int Authorize(void* self, int action, const char* arg1, const char* arg2,
+                         const char* database, const char* trigger) noexcept;
     static int Progress(void* self) noexcept;
     int Tick() noexcept;
+    // The length limit of client texts, or none inside the server's own reads.
+    void ApplyLengthLimit() noexcept;
 
     sqlite3* db_ = nullptr;
     TReadLimits limits_;
     std::function<bool()> cancelled_;
     bool inCall_ = false;
+    bool serverReads_ = false;
     std::int64_t stepsLeft_ = 0;
     unsigned ticks_ = 0;
     Stop stop_ = Stop::None;

@@ -110,6 +110,10 @@ Statement TSqlProvider::PreparedSelection(const std::string& sql) {
     return SelectionDatabase().Prepare(sql);
 }
 
+void TSqlProvider::KeepSelection(std::string sql, Statement st) {
+    kept_->Keep(std::move(sql), std::move(st));
+}
+
 std::unique_ptr<kv::TRowCursor>
 TSqlProvider::MakeCursor(Statement st, const kv::TFieldDescs& fields, std::string sql) {
     selectionSql_ = sql;

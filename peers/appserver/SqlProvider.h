@@ -41,6 +41,9 @@ protected:
     // request tried, or the one the last selection stepped, when they have that
     // text (reset, bindings cleared); else prepared now.
     Statement PreparedSelection(const std::string& sql);
+    // Keeps `st`, the selection `sql` prepared on the selection's connection, for the
+    // next selection of that text.
+    void KeepSelection(std::string sql, Statement st);
     // A cursor that steps `st` (the selection `sql`) and reads each row into the
     // values of `fields`; when the selection ends, the statement is kept for the next.
     std::unique_ptr<kv::TRowCursor> MakeCursor(Statement st, const kv::TFieldDescs& fields,

@@ -3,6 +3,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace kvpeer {
@@ -26,10 +27,14 @@ std::string_view TrimView(std::string_view s) {
     return s;
 }
 
+// The keywords looked for are ASCII: only ASCII letters fold.
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
+               return AsciiUpper(x) == AsciiUpper(y);
            });
 }
 
@@ -105,6 +110,8 @@ template <typename Visit> ScanResult Scan(std::string_view sql, Visit visit) {
 bool WordAt(std::string_view sql, std::size_t pos, std::string_view word) {
     if (pos + word.size() > sql.size())
         return false;
+    if (!word.empty() && AsciiUpper(sql[pos]) != AsciiUpper(word.front()))
+        return false; // most places: before looking at the characters around
     if (pos > 0 && IsWordChar(sql[pos - 1]))
         return false;
     if (pos + word.size() < sql.size() && IsWordChar(sql[pos + word.size()]))
@@ -228,23 +235,58 @@ std::string CheckedIdentifier(std::string_view name) {
     return std::string(name);
 }
 
+namespace {
+
+// The top-level positions of each of `words`, in order, from one pass over `sql`.
+template <std::size_t N>
+std::array<std::vector<std::size_t>, N>
+TopLevelWordPositions(std::string_view sql, const std::array<std::string_view, N>& words) {
+    std::array<std::vector<std::size_t>, N> found;
+    Scan(sql, [&](std::size_t pos, int depth) {
+        if (depth == 0 && IsWordChar(sql[pos]) && (pos == 0 || !IsWordChar(sql[pos - 1])))
+            for (std::size_t w = 0; w < N; ++w)
+                if (WordAt(sql, pos, words[w]))
+                    found[w].push_back(pos);
+        return true;
+    });
+    return found;
+}
+
+// The first of `positions` at or after `from`; npos when none is.
+std::size_t FirstFrom(const std::vector<std::size_t>& positions, std::size_t from) {
+    const auto it = std::lower_bound(positions.begin(), positions.end(), from);
+    return it == positions.end() ? npos : *it;
+}
+
+} // namespace
+
+std::vector<std::size_t> FindTopLevelWords(std::string_view sql, std::string_view word) {
+    return TopLevelWordPositions<1>(sql, {word})[0];
+}
+
 TSelectParts SplitSelect(std::string_view select) {
     const std::string_view text = TrimView(select);
     auto fail = [&](const char* why) -> TSelectParts {
         throw kv::EDatabaseError(std::string("Select text not usable (") + why +
                                  "): " + std::string(text.substr(0, 80)));
     };
-    if (FindTopLevelWord(text, "SELECT") != 0)
+    enum { Select, From, Where, Order, By, Group, Having, Limit, Union, Intersect, Except };
+    static constexpr std::array<std::string_view, 11> words{
+        "SELECT", "FROM",  "WHERE", "ORDER",     "BY",    "GROUP",
+        "HAVING", "LIMIT", "UNION", "INTERSECT", "EXCEPT"};
+    const auto at = TopLevelWordPositions(text, words);
+    if (FirstFrom(at[Select], 0) != 0)
         return fail("it does not start with SELECT");
-    for (std::string_view word : {"GROUP", "HAVING", "LIMIT", "UNION", "INTERSECT", "EXCEPT"})
-        if (FindTopLevelWord(text, word) != npos)
+    for (std::size_t w = Group; w < words.size(); ++w)
+        if (!at[w].empty())
             return fail("it groups, limits or combines");
-    const std::size_t from = FindTopLevelWord(text, "FROM");
+    const std::size_t from = FirstFrom(at[From], 0);
     if (from == npos)
         return fail("no FROM");
-    const std::size_t where = FindTopLevelWord(text, "WHERE", from);
-    const std::size_t order = FindTopLevelWord(text, "ORDER", from);
-    if (order != npos && FindTopLevelWord(text, "BY", order) == npos)
+    const std::size_t where = FirstFrom(at[Where], from);
+    const std::size_t order = FirstFrom(at[Order], from);
+    const std::size_t by = order == npos ? npos : FirstFrom(at[By], order);
+    if (order != npos && by == npos)
         return fail("ORDER without BY");
     if (where != npos && order != npos && order < where)
         return fail("WHERE after ORDER BY");
@@ -254,10 +296,8 @@ TSelectParts SplitSelect(std::string_view select) {
     parts.From = TrimView(text.substr(from, fromEnd == npos ? npos : fromEnd - from));
     if (where != npos)
         parts.Where = TrimView(text.substr(where + 5, order == npos ? npos : order - where - 5));
-    if (order != npos) {
-        const std::size_t by = FindTopLevelWord(text, "BY", order);
+    if (order != npos)
         parts.OrderBy = TrimView(text.substr(by + 2));
-    }
     return parts;
 }
 

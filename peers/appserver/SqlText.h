@@ -15,6 +15,8 @@ inline constexpr std::size_t npos = std::string_view::npos;
 // whole word at parenthesis depth 0 outside quotes and comments, searching from
 // `from`; npos when absent.
 std::size_t FindTopLevelWord(std::string_view sql, std::string_view word, std::size_t from = 0);
+// Every such position of `word`, in order.
+std::vector<std::size_t> FindTopLevelWords(std::string_view sql, std::string_view word);
 
 // The pieces between top-level commas, trimmed.
 std::vector<std::string_view> SplitTopLevel(std::string_view sql);

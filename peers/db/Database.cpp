@@ -3,11 +3,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -460,7 +465,7 @@ Database::~Database() {
 
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)), mode_(other.mode_),
-      settled_(other.settled_) {}
+      settled_(other.settled_), kept_(std::move(other.kept_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -469,11 +474,13 @@ Database& Database::operator=(Database&& other) noexcept {
         path_ = std::move(other.path_);
         mode_ = other.mode_;
         settled_ = other.settled_;
+        kept_ = std::move(other.kept_);
     }
     return *this;
 }
 
 void Database::Close() noexcept {
+    kept_.clear();
     // close_v2 defers the close until statements still alive are finalized.
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -551,6 +558,29 @@ void Database::AddMissingAppliedTables() {
     tx.Commit();
 }
 
+bool Database::FileShowsSchema(const std::filesystem::path& path) {
+    // SQLite's header: its text and zero byte, then at offset 60 the user version,
+    // a big-endian 32-bit number.
+    constexpr std::string_view magic{"SQLite format 3\0", 16};
+    constexpr std::size_t userVersionAt = 60;
+    std::array<unsigned char, 64> header{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, header.data(), header.size(), 0);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(header.size()) ||
+        std::memcmp(header.data(), magic.data(), magic.size()) != 0)
+        return false;
+    std::uint32_t version = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        version = version << 8 | header[userVersionAt + i];
+    return version > 0 && version <= INT_MAX;
+}
+
 bool Database::SchemaLoaded() const {
     if (!db_)
         return false;
@@ -619,6 +649,30 @@ Statement Database::Prepare(std::string_view sql) const {
     if (db_)
         Settle();
     return Statement(db_, sql);
+}
+
+Database::KeptStatement Database::PrepareKept(std::string_view sql) const {
+    std::string text(sql);
+    if (const auto it = kept_.find(text); it != kept_.end()) {
+        Statement statement = std::move(it->second);
+        kept_.erase(it);
+        return KeptStatement(*this, std::move(text), std::move(statement));
+    }
+    Statement statement = Prepare(sql);
+    return KeptStatement(*this, std::move(text), std::move(statement));
+}
+
+Database::KeptStatement::KeptStatement(const Database& db, std::string sql, Statement statement)
+    : db_(db), sql_(std::move(sql)), statement_(std::move(statement)) {}
+
+Database::KeptStatement::~KeptStatement() {
+    try {
+        statement_.Reset();
+        statement_.ClearBindings();
+        if (db_.db_ && statement_.Handle())
+            db_.kept_.emplace(std::move(sql_), std::move(statement_));
+    } catch (...) { // a statement that cannot be kept is finalized
+    }
 }
 
 std::int64_t Database::LastInsertRowId() const {

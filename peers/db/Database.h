@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -139,6 +140,10 @@ public:
     static Database OpenOrCreateDemoSchema(const std::filesystem::path& path);
     // Adds the tables of applied.sql when they are missing.
     void AddMissingAppliedTables();
+    // True when the file's header shows the tables written (a user version above 0),
+    // read without opening a connection. False for a missing file, one that is no
+    // SQLite file, and one whose tables are still only in its -wal file.
+    static bool FileShowsSchema(const std::filesystem::path& path);
     // True once the connection has read the schema (its first statement that
     // names a table does).
     bool SchemaLoaded() const;
@@ -160,6 +165,28 @@ public:
     void ExecuteScript(std::string_view sql);
     // Prepares one statement; a text holding more than one raises.
     Statement Prepare(std::string_view sql) const;
+
+    // A statement of one of the program's own texts, prepared once per connection:
+    // the caller's while the lease lasts, then reset, its bindings cleared and
+    // kept for the next lease of that text. A text leased already (a use inside
+    // another) gets a statement of its own, kept in turn. Not for texts that come
+    // from outside: every text kept stays prepared until the connection closes.
+    class [[nodiscard]] KeptStatement {
+    public:
+        KeptStatement(const Database& db, std::string sql, Statement statement);
+        ~KeptStatement();
+        KeptStatement(const KeptStatement&) = delete;
+        KeptStatement& operator=(const KeptStatement&) = delete;
+
+        Statement& operator*() { return statement_; }
+        Statement* operator->() { return &statement_; }
+
+    private:
+        const Database& db_;
+        std::string sql_;
+        Statement statement_;
+    };
+    KeptStatement PrepareKept(std::string_view sql) const;
 
     std::int64_t LastInsertRowId() const;
     bool IsReadOnly() const { return mode_ != OpenMode::ReadWrite; }
@@ -183,6 +210,8 @@ private:
     std::filesystem::path path_;
     OpenMode mode_ = OpenMode::ReadWrite;
     mutable bool settled_ = true;
+    // The statements of PrepareKept between leases.
+    mutable std::unordered_multimap<std::string, Statement> kept_;
 };
 
 // BEGIN IMMEDIATE on construction; rolls back in the destructor unless Commit ran.

@@ -47,10 +47,10 @@ kv::AnsiString HostMessageText(const Database& db, const kv::Variant& kind, cons
                                int uiCodePage) {
     const kv::AnsiString k = KindOf(kind);
     const kv::AnsiString c = CodeOf(code);
-    Statement find = db.Prepare(TextColumnQuery(uiCodePage));
-    find.BindAll(k, c);
-    if (find.Step()) {
-        const std::string text = find.Text(0);
+    Database::KeptStatement find = db.PrepareKept(TextColumnQuery(uiCodePage));
+    find->BindAll(k, c);
+    if (find->Step()) {
+        const std::string text = find->Text(0);
         if (!text.empty())
             return kv::Utf8ToAnsi(text, TextCodePage(uiCodePage));
     }

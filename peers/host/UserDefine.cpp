@@ -142,11 +142,12 @@ OptionKey KeyOf(const ServerCall& call, int codePage) {
 }
 
 std::string StoredSection(const Database& db, const OptionKey& key, bool anyProgram) {
-    Statement read =
-        db.Prepare("SELECT NV005 FROM ADMNV WHERE NV001 = ?1 AND NV002 = ?2 AND NV004 = ?4 "
-                   "AND (NV003 = ?3 OR (?5 AND NV003 = ?6)) ORDER BY NV003 = ?3 DESC LIMIT 1");
-    read.BindAll(key.company, key.user, key.program, key.section, anyProgram ? 1 : 0, EveryProgram);
-    return read.Step() ? read.Text(0) : std::string();
+    Database::KeptStatement read =
+        db.PrepareKept("SELECT NV005 FROM ADMNV WHERE NV001 = ?1 AND NV002 = ?2 AND NV004 = ?4 "
+                       "AND (NV003 = ?3 OR (?5 AND NV003 = ?6)) ORDER BY NV003 = ?3 DESC LIMIT 1");
+    read->BindAll(key.company, key.user, key.program, key.section, anyProgram ? 1 : 0,
+                  EveryProgram);
+    return read->Step() ? read->Text(0) : std::string();
 }
 
 void StoreSection(Database& db, const OptionKey& key, const std::string& xml) {

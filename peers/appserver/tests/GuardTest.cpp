@@ -254,18 +254,95 @@ TEST(ReadGuard, AReaderOpenedOnFirstUseOnlyReadsWithinTheLimitsSetBefore) {
     EXPECT_EQ(lines(), before);
 }
 
+// The server's own reads share the guarded connection: inside their scope they
+// read the users and values of any length, but never write; a reader they open
+// first is guarded like any other once the scope ends.
+TEST(ReadGuard, ServerReadsOpenTheProtectedTablesOnlyWhileTheyLast) {
+    DemoFile demo;
+    TPeerSession session(demo.path());
+    session.Guard().SetLimits(TReadLimits{0, 10'000});
+    const char* const writes[] = {
+        "DELETE FROM KRVMA",
+        "UPDATE ADMMF SET MF004 = 'X'",
+        "PRAGMA query_only = OFF",
+        "ATTACH DATABASE ':memory:' AS x",
+    };
+    const auto users = [&session] {
+        Statement q = session.Reader().Prepare("SELECT count(*) FROM KRVMA");
+        return q.Step() ? q.Int64(0) : -1;
+    };
+    std::int64_t before = 0;
+    {
+        const auto own = session.ServerReads();
+        before = users(); // the reader opens here
+        EXPECT_GT(before, 0);
+        Statement padded = session.Reader().Prepare("SELECT length(RPAD('x', 20000))");
+        ASSERT_TRUE(padded.Step());
+        EXPECT_EQ(padded.Int64(0), 20000);
+        { const auto inner = session.ServerReads(); }
+        EXPECT_EQ(users(), before) << "an inner scope leaves the outer one open";
+        for (const char* sql : writes)
+            EXPECT_THROW(session.Reader().Prepare(sql).Run(), ESqlError) << sql;
+    }
+    const char* const refused[] = {
+        "SELECT MA001 FROM KRVMA",
+        "SELECT MF004 FROM ADMMF",
+        "SELECT RPAD('x', 20000)",
+        "SELECT name FROM sqlite_schema",
+    };
+    for (const char* sql : refused)
+        EXPECT_THROW(session.Reader().Prepare(sql).Run(), ESqlError) << sql;
+    for (const char* sql : writes)
+        EXPECT_THROW(session.Reader().Prepare(sql).Run(), ESqlError) << sql;
+    const Database check(demo.path(), OpenMode::ReadOnly);
+    Statement left = check.Prepare("SELECT count(*) FROM KRVMA");
+    ASSERT_TRUE(left.Step());
+    EXPECT_EQ(left.Int64(0), before);
+}
+
 // A session's writer is opened with the session, but reads the schema only when
-// first used: the lookup-data server nobody calls leaves the file as it is, and
-// the first call adds the record of applies to a database from before it.
+// first written with: a session that connects, reads its settings and serves rows
+// leaves the file as it is, and its first write adds the record of applies to a
+// database from before it.
 TEST(PeerSession, TheRecordOfAppliesIsAddedWhenTheWriterIsFirstUsed) {
     DemoFile demo;
     Database(demo.path()).ExecuteScript("DROP TABLE KRVAP");
     const auto hasRecord = [&demo] {
         return Database(demo.path(), OpenMode::ReadOnly).HasTable("KRVAP");
     };
-    const kv::DispatchPtr object = CreatePeerObject(LookupServerProgId, demo.path());
-    EXPECT_FALSE(hasRecord());
-    const Variant lookup(object);
+    const Variant lookup(CreatePeerObject(LookupServerProgId, demo.path()));
     ASSERT_EQ(kv::VarToInt(kv::OleCall(lookup, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    const Variant server(CreatePeerObject(AppServerProgId, demo.path()));
+    ASSERT_EQ(kv::VarToInt(kv::OleCall(server, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    EXPECT_THAT(kv::VarToStr(kv::OleCall(server, "SvrData")), HasSubstr("USER_GROUP="));
+    kv::OleCall(server, "GetFormat", {Variant("DEMO"), Variant("VORX52")});
+    // Opened as the client opens its datasets: without a data request.
+    const auto open = [&server](const char* provider) {
+        Variant params, ownerData;
+        int recsOut = 0;
+        return kv::AS_GetRecords(server, provider, -1, recsOut, kv::grReset, "", params, ownerData);
+    };
+    EXPECT_FALSE(open(HeaderProviderName).Rows.empty());
+    EXPECT_FALSE(open(ColorProviderName).Rows.empty());
+    EXPECT_TRUE(open(PlanProviderName).Rows.empty());
+    kv::OleCall(server, "LoadTable", {kv::VarArrayOf({Variant("CLERK"), Variant("VORX52")})});
+    EXPECT_EQ(open(PlanProviderName).Rows.size(), 1u);
+    EXPECT_FALSE(hasRecord());
+    const Variant plan =
+        kv::VarArrayOf({Variant("Mine"), Variant("CLERK"), Variant("20250301"), Variant("VORX52"),
+                        Variant("x"), Variant("0"), Variant("N")});
+    EXPECT_EQ(kv::VarToStr(kv::OleCall(server, "InsertConTable", {plan})), "");
     EXPECT_TRUE(hasRecord());
+}
+
+// A session on a missing file writes the demo data set into it and serves it.
+TEST(PeerSession, AMissingFileIsWrittenWithTheDemoData) {
+    kvtest::ScratchDir dir("peersdb");
+    const auto path = dir / "new.db";
+    {
+        const Variant server(CreatePeerObject(AppServerProgId, path));
+        ASSERT_EQ(kv::VarToInt(kv::OleCall(server, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+        EXPECT_FALSE(Fetch(server, HeaderProviderName).Rows.empty());
+    }
+    EXPECT_TRUE(Database(path, OpenMode::ReadOnly).HasSchema());
 }

@@ -173,6 +173,41 @@ TEST(Statement, TextsBoundAsViewsAreExactlyTheirBytes) {
     EXPECT_EQ(find.Text(0), "");
 }
 
+// A kept statement comes back reset and unbound, so one lease never sees what
+// the last one bound or stepped; a lease inside another of the same text gets
+// its own statement, and both are kept.
+TEST(Statement, AKeptStatementIsReusedResetAndUnbound) {
+    const Database db(":memory:");
+    db.Prepare("CREATE TABLE t (a INTEGER)").Run();
+    db.Prepare("INSERT INTO t VALUES (1), (2), (3)").Run();
+    constexpr const char* sql = "SELECT a, ?1 FROM t ORDER BY a";
+    sqlite3_stmt* first = nullptr;
+    {
+        Database::KeptStatement st = db.PrepareKept(sql);
+        first = st->Handle();
+        st->Bind(1, "bound");
+        ASSERT_TRUE(st->Step()); // left in the middle of the rows
+        EXPECT_EQ(st->Text(1), "bound");
+    }
+    sqlite3_stmt* inner = nullptr;
+    {
+        Database::KeptStatement again = db.PrepareKept(sql);
+        EXPECT_EQ(again->Handle(), first);
+        ASSERT_TRUE(again->Step());
+        EXPECT_EQ(again->Int64(0), 1);
+        EXPECT_TRUE(again->IsNull(1));
+        Database::KeptStatement nested = db.PrepareKept(sql);
+        inner = nested->Handle();
+        EXPECT_NE(inner, first);
+        ASSERT_TRUE(nested->Step());
+        EXPECT_EQ(nested->Int64(0), 1);
+    }
+    Database::KeptStatement a = db.PrepareKept(sql);
+    Database::KeptStatement b = db.PrepareKept(sql);
+    EXPECT_TRUE((a->Handle() == first && b->Handle() == inner) ||
+                (a->Handle() == inner && b->Handle() == first));
+}
+
 TEST(Statement, TypedColumnsAndDeclaredSizes) {
     DemoFile demo;
     Database db(demo.path());
@@ -326,5 +361,23 @@ TEST(Database, InspectingAFileLeavesNothingBesideIt) {
         EXPECT_FALSE(std::filesystem::exists(path.string() + "-shm")) << name;
     }
     EXPECT_THROW(Database(dir / "missing.db", OpenMode::Inspect), ESqlError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+}
+
+// The header tells whether the tables were written, without a connection: only a
+// SQLite file whose user version is set counts.
+TEST(Database, TheHeaderShowsTheSchemaOnlyOfAFileWithItsTables) {
+    kvtest::ScratchDir dir("peersdb");
+    const auto demo = dir / "demo.db";
+    { Database::OpenOrCreateDemo(demo); }
+    const auto empty = dir / "empty.db";
+    { Database(empty).Prepare("CREATE TABLE t (a)").Run(); }
+    const auto text = dir / "text.db";
+    std::ofstream(text) << "SQLite format 2, not quite";
+    const auto none = dir / "none.db";
+    std::ofstream{none};
+    EXPECT_TRUE(Database::FileShowsSchema(demo));
+    for (const auto& path : {empty, text, none, dir / "missing.db", dir.path()})
+        EXPECT_FALSE(Database::FileShowsSchema(path)) << path;
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }
