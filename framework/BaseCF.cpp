@@ -19,6 +19,7 @@
 #include "services/LibVCLs.h"
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace vorx {
@@ -166,6 +167,23 @@ void SetEnabledOf(TMenuItem* item, bool enabled) {
         item->SetEnabled(enabled);
 }
 
+// A component of the form that shows a data field, and the field's name.
+struct TBoundComponent {
+    TComponent* Component;
+    AnsiString DataField;
+};
+
+// The owner's components that have a DataField, in their order.
+std::vector<TBoundComponent> BoundComponents(const TComponent& Owner) {
+    std::vector<TBoundComponent> bound;
+    for (int i = 0; i < Owner.ComponentCount(); ++i) {
+        TComponent* c = Owner.Components(i);
+        if (GetPropInfo(c, "DataField"))
+            bound.push_back({c, GetStrPropByName(c, "DataField")});
+    }
+    return bound;
+}
+
 } // namespace
 
 AnsiString NormalizeFieldList(const AnsiString& List) {
@@ -252,9 +270,11 @@ void TfrmBase::ConnectData() {
     if (!dm)
         return;
     dm->ShowAuditFields(false);
+    std::vector<TComponent*> sources;
     for (int i = 0; i < dm->ComponentCount(); ++i)
         if (auto* source = dynamic_cast<TDataSource*>(dm->Components(i)))
-            RebindDataSource(source);
+            sources.push_back(source);
+    RebindDataSources(sources);
     dm->AfterFormInit();
     ShowState(1);
     AfterScroll(dm->cdsMain);
@@ -695,6 +715,7 @@ void TfrmBase::SetFieldsState(const AnsiString& List, const AnsiString& Mode) {
     if (!dm)
         return;
     const bool readOnly = SameText(Mode, "ReadOnly");
+    std::optional<std::vector<TBoundComponent>> bound; // read when a field is found
     for (const TListEntry& entry : ParseFieldList(List)) {
         auto* dataSet = dynamic_cast<TDataSet*>(dm->FindComponent(entry.DataSet));
         if (!dataSet)
@@ -707,16 +728,18 @@ void TfrmBase::SetFieldsState(const AnsiString& List, const AnsiString& Mode) {
                 field->SetReadOnly(true);
             else
                 field->SetVisible(false);
-            for (int i = 0; i < ComponentCount(); ++i) {
-                TComponent* c = Components(i);
-                if (!GetPropInfo(c, "DataField") ||
-                    !SameText(GetStrPropByName(c, "DataField"), name))
+            if (!bound)
+                bound = BoundComponents(*this);
+            for (TBoundComponent& b : *bound) {
+                if (!SameText(b.DataField, name))
                     continue;
+                TComponent* c = b.Component;
                 if (readOnly) {
                     SetPropValue(c, "ReadOnly", true);
                     SetPropValue(c, "TabStop", false);
                 } else {
                     SetStrProp(c, "DataField", AnsiString());
+                    b.DataField.clear();
                     SetPropValue(c, "Enabled", false);
                 }
                 if (GetPropInfo(c, "Color"))

@@ -160,6 +160,29 @@ private:
     Variant& handed_;
 };
 
+// Holds back the field property changes of a data module's datasets while the
+// form's start sets them (which fields show, which are read-only, their masks and
+// formats): the controls follow them once, when the guard goes.
+class TModuleFieldChangesHeld {
+public:
+    explicit TModuleFieldChangesHeld(TComponent* Module) {
+        for (int i = 0; Module && i < Module->ComponentCount(); ++i)
+            if (auto* dataSet = dynamic_cast<TDataSet*>(Module->Components(i))) {
+                dataSet->BeginFieldChanges();
+                dataSets_.push_back(dataSet);
+            }
+    }
+    ~TModuleFieldChangesHeld() {
+        for (auto it = dataSets_.rbegin(); it != dataSets_.rend(); ++it)
+            (*it)->EndFieldChanges();
+    }
+    TModuleFieldChangesHeld(const TModuleFieldChangesHeld&) = delete;
+    TModuleFieldChangesHeld& operator=(const TModuleFieldChangesHeld&) = delete;
+
+private:
+    std::vector<TDataSet*> dataSets_;
+};
+
 } // namespace
 
 AnsiString ProgramIDOf(const AnsiString& ModuleFileName) {
@@ -282,7 +305,10 @@ bool TfrmRadical::Init(const Variant& Params) {
     Brokers->GetSysParam("KRV002", site);
     SetCaption(title + "[" + site + "]");
     KvConverter->ConvertFormCaption(this);
-    AfterInit();
+    {
+        const TModuleFieldChangesHeld fieldChanges(DataModule);
+        AfterInit();
+    }
     HostWindow = static_cast<HWND>(VarToInt64(Params[ParamHostWindow]));
     AnsiString printID;
     Brokers->GetPrintProgramID(printID);
@@ -493,8 +519,8 @@ void TfrmRadical::ConvertInPlaceByDBKind(Variant& Value) {
     Value = result;
 }
 
-void TfrmRadical::RebindDataSource(TComponent* Source) {
-    if (!Source)
+void TfrmRadical::RebindDataSources(const std::vector<TComponent*>& Sources) {
+    if (Sources.empty())
         return;
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
@@ -502,8 +528,13 @@ void TfrmRadical::RebindDataSource(TComponent* Source) {
         if (!prop)
             continue;
         auto* current = dynamic_cast<TComponent*>(GetObjectProp(c, prop));
-        if (current && current != Source && SameName(current->Name(), Source->Name()))
-            SetObjectProp(c, prop, Source);
+        if (!current)
+            continue;
+        for (TComponent* source : Sources)
+            if (source && current != source && SameName(current->Name(), source->Name())) {
+                SetObjectProp(c, prop, source);
+                break;
+            }
     }
 }
 

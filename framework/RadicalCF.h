@@ -12,6 +12,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 namespace kv {
 class TToolBar;
@@ -167,8 +168,8 @@ public:
     void ConvertInPlaceByDBKind(Variant& Value);
 
     // Every component with a published DataSource whose data source is named like
-    // Source is bound to Source.
-    void RebindDataSource(TComponent* Source);
+    // one of Sources is bound to that one.
+    void RebindDataSources(const std::vector<TComponent*>& Sources);
 
     // Lays the bar's visible buttons out from the left edge without gaps: each
     // starts at the right edge of the visible one before it, the first at 0.

@@ -1413,6 +1413,8 @@ void TdmVorx52::UpdateMoneyButton() {
 
 void TdmVorx52::cdsBody1AfterScroll(TDataSet* DataSet) {
     TdmDouble::cdsBody1AfterScroll(DataSet);
+    // The line's field states reach the controls once, when they are all decided.
+    const TFieldChangesHeld fieldChanges(cdsBody1);
     IDataModuleOwner* owner = OwnerForm();
     if (owner && owner->GetEditState() != 0) {
         cdsBody1TJ007->SetReadOnly(Flags().UnitReadOnlyInLayout);

@@ -10,6 +10,9 @@
 #include "services/LibRTTI.h"
 #include "services/LibStrs.h"
 
+#include <utility>
+#include <vector>
+
 namespace vorx {
 
 namespace {
@@ -76,10 +79,35 @@ AnsiString FitToField(const TField* field, const AnsiString& text) {
     return text;
 }
 
-bool IsBoundTo(TComponent* component, const AnsiString& fieldName) {
-    return HasPropByName(component, "DataField") &&
-           SameText(GetStrPropByName(component, "DataField"), fieldName);
-}
+// The components of an owner that show a data field, read once (setting their
+// colours or Enabled leaves their DataField as it is).
+class TBoundComponents {
+public:
+    explicit TBoundComponents(TComponent& owner) : owner_(owner) {}
+
+    // The components whose DataField is `fieldName`, in the owner's order.
+    std::vector<TComponent*> BoundTo(const AnsiString& fieldName) {
+        if (!read_)
+            Read();
+        std::vector<TComponent*> found;
+        for (const auto& [component, field] : bound_)
+            if (SameText(field, fieldName))
+                found.push_back(component);
+        return found;
+    }
+
+private:
+    void Read() {
+        read_ = true;
+        for (int i = 0; i < owner_.ComponentCount(); ++i)
+            if (TComponent* c = owner_.Components(i); HasPropByName(c, "DataField"))
+                bound_.emplace_back(c, GetStrPropByName(c, "DataField"));
+    }
+
+    TComponent& owner_;
+    bool read_ = false;
+    std::vector<std::pair<TComponent*, AnsiString>> bound_;
+};
 
 // Combos of the grid pack, data-bound radio groups and the data-aware bitmap
 // check boxes take only the highlight colour.
@@ -267,6 +295,7 @@ void SetColorByDataFields(TComponent* Owner, const AnsiString& FieldList, const 
                           TColor Color) {
     if (!Owner)
         return;
+    TBoundComponents bound(*Owner);
     AnsiString rest = FieldList;
     for (;;) {
         AnsiString name;
@@ -274,10 +303,7 @@ void SetColorByDataFields(TComponent* Owner, const AnsiString& FieldList, const 
         name = Trim(name);
         if (name.empty())
             return;
-        for (int i = 0; i < Owner->ComponentCount(); ++i) {
-            TComponent* c = Owner->Components(i);
-            if (!IsBoundTo(c, name))
-                continue;
+        for (TComponent* c : bound.BoundTo(name)) {
             if (TakesOnlyHighlight(c) && Color != DataFieldHighlightColor)
                 continue;
             SetOrdPropByName(c, "Color", Color.Value);
@@ -289,6 +315,7 @@ void SetEnabledByDataFields(TComponent* Owner, const AnsiString& FieldList, cons
                             bool Enabled) {
     if (!Owner)
         return;
+    TBoundComponents bound(*Owner);
     AnsiString rest = FieldList;
     while (!rest.empty()) {
         AnsiString item;
@@ -296,9 +323,8 @@ void SetEnabledByDataFields(TComponent* Owner, const AnsiString& FieldList, cons
         const AnsiString name = Trim(item.substr(0, item.find(' ')));
         if (name.empty())
             continue;
-        for (int i = 0; i < Owner->ComponentCount(); ++i)
-            if (TComponent* c = Owner->Components(i); IsBoundTo(c, name))
-                SetOrdPropByName(c, "Enabled", Enabled ? 1 : 0);
+        for (TComponent* c : bound.BoundTo(name))
+            SetOrdPropByName(c, "Enabled", Enabled ? 1 : 0);
     }
 }
 

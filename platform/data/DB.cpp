@@ -464,6 +464,8 @@ void TDataSet::AttachField(TField* field) {
 }
 
 void TDataSet::DetachField(TField* field) {
+    if (heldFieldChanges_.field == field)
+        heldFieldChanges_.severalFields = true; // never names a field that is gone
     fields_.Remove(field);
     FieldListChanged();
 }
@@ -474,8 +476,33 @@ void TDataSet::FieldListChanged() {
 }
 
 void TDataSet::FieldPropertyChanged(TField* field, bool layoutAffected) {
-    if (Active())
+    if (!Active())
+        return;
+    if (fieldChangesLock_ > 0)
+        heldFieldChanges_.Add(field, layoutAffected);
+    else
         DataEvent(layoutAffected ? deLayoutChange : deDataSetChange, field);
+}
+
+void TDataSet::HeldFieldChanges::Add(TField* changed, bool layoutAffected) {
+    if (!display && !layout)
+        field = changed;
+    else if (changed != field)
+        severalFields = true;
+    (layoutAffected ? layout : display) = true;
+}
+
+void TDataSet::EndFieldChanges() {
+    if (fieldChangesLock_ == 0 || --fieldChangesLock_ > 0)
+        return;
+    const HeldFieldChanges held = std::exchange(heldFieldChanges_, {});
+    if (!Active())
+        return;
+    TField* field = held.severalFields ? nullptr : held.field;
+    if (held.display)
+        DataEvent(deDataSetChange, field);
+    if (held.layout)
+        DataEvent(deLayoutChange, field);
 }
 
 void TDataSet::GetFieldNames(TStrings* list) const {
@@ -1599,13 +1626,15 @@ void TDataLink::DataEvent(TDataEvent event, TField* field, int info) {
             RecordChanged(field);
         break;
     case deDataSetChange:
-        DataSetChanged();
+        if (!field || ConcernsField(field))
+            DataSetChanged();
         break;
     case deDataSetScroll:
         DataSetScrolled(info);
         break;
     case deLayoutChange:
-        LayoutChanged();
+        if (!field || ConcernsField(field))
+            LayoutChanged();
         break;
     case deUpdateRecord:
         UpdateRecord();

@@ -175,6 +175,13 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
+    // Changes of field properties (Visible, ReadOnly, DisplayLabel, EditMask, ...)
+    // between BeginFieldChanges and the last EndFieldChanges reach the data links
+    // when that ends: one display change when any changed the display, then one
+    // layout change when any changed the layout, naming the field when only one
+    // field changed. Every other event passes as it happens.
+    void BeginFieldChanges() { ++fieldChangesLock_; }
+    void EndFieldChanges();
     bool AutoCalcFields() const { return autoCalcFields_; }
     void SetAutoCalcFields(bool value) { autoCalcFields_ = value; }
 
@@ -362,6 +369,16 @@ private:
     TDataSetState disableState_ = dsInactive;
     TDataEvent enableEvent_ = deDataSetChange;
     int disableCount_ = 0;
+    // Field property changes held back by BeginFieldChanges.
+    struct HeldFieldChanges {
+        bool display = false;
+        bool layout = false;
+        bool severalFields = false;
+        TField* field = nullptr; // the one field changed (while !severalFields)
+        void Add(TField* changed, bool layoutAffected);
+    };
+    HeldFieldChanges heldFieldChanges_;
+    int fieldChangesLock_ = 0;
     mutable int cur_ = -1;
     mutable int windowFirst_ = 0;
     int tempRecord_ = -1; // window record fields read instead of the current one
@@ -399,6 +416,25 @@ public:
     }
     TControlsDisabled(const TControlsDisabled&) = delete;
     TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+private:
+    TDataSet* dataSet_;
+};
+
+// Holds a dataset's field property changes back for the lifetime of the guard
+// (TDataSet::BeginFieldChanges).
+class [[nodiscard]] TFieldChangesHeld {
+public:
+    explicit TFieldChangesHeld(TDataSet* dataSet) : dataSet_(dataSet) {
+        if (dataSet_)
+            dataSet_->BeginFieldChanges();
+    }
+    ~TFieldChangesHeld() {
+        if (dataSet_)
+            dataSet_->EndFieldChanges();
+    }
+    TFieldChangesHeld(const TFieldChangesHeld&) = delete;
+    TFieldChangesHeld& operator=(const TFieldChangesHeld&) = delete;
 
 private:
     TDataSet* dataSet_;
@@ -485,6 +521,10 @@ public:
     void DataEvent(TDataEvent event, TField* field, int info);
 
 protected:
+    // Whether a change of `field`'s properties (a layout or display change that
+    // names the field) concerns what the control shows; links of one field
+    // override it.
+    virtual bool ConcernsField(const TField*) const { return true; }
     virtual void ActiveChanged() {}
     virtual void CheckBrowseMode() {}
     virtual void DataSetChanged() { RecordChanged(nullptr); }
@@ -542,6 +582,9 @@ public:
     TFieldFocusEvent OnFocusControl;
 
 protected:
+    // Only its own field's properties, unless the control holds a change not
+    // written yet (which any change of the fields throws away).
+    bool ConcernsField(const TField* field) const override { return field == field_ || modified_; }
     void ActiveChanged() override;
     void EditingChanged() override;
     void FocusControl(TField* field) override;

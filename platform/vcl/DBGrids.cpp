@@ -61,6 +61,24 @@ namespace {
 constexpr int IndicatorWidth = 11;
 constexpr int EditButtonWidth = 16;
 
+// What a column's width is when none was given, measured on `measure` (a layout
+// measures all its columns on one canvas).
+int DefaultColumnWidth(const TColumn& column, TCanvas& measure) {
+    const TCustomDBGrid* grid = column.Grid();
+    if (!grid)
+        return 64;
+    const TField* field = column.Field();
+    if (!field)
+        return grid->DefaultColWidth();
+    measure.SetFont(column.Font());
+    int width = field->DisplayWidth() * measure.TextWidth("0") + 4;
+    if (grid->Options().Contains(dgTitles)) {
+        measure.SetFont(column.Title()->Font());
+        width = std::max(width, measure.TextWidth(column.Title()->Caption()) + 4);
+    }
+    return width;
+}
+
 // Counts up for its lifetime.
 class TCount {
 public:
@@ -283,20 +301,8 @@ void TColumn::SetTitle(TColumnTitle* Value) {
 }
 
 int TColumn::DefaultWidth() const {
-    TCustomDBGrid* grid = Grid();
-    if (!grid)
-        return 64;
-    const TField* field = Field();
-    if (!field)
-        return grid->DefaultColWidth();
     TCanvas measure;
-    measure.SetFont(Font());
-    int width = field->DisplayWidth() * measure.TextWidth("0") + 4;
-    if (grid->Options().Contains(dgTitles)) {
-        measure.SetFont(title_->Font());
-        width = std::max(width, measure.TextWidth(title_->Caption()) + 4);
-    }
-    return width;
+    return DefaultColumnWidth(*this, measure);
 }
 
 int TColumn::Width() const {
@@ -1031,7 +1037,9 @@ void TCustomDBGrid::InternalLayout() {
     for (std::size_t k = 0; k < visible_.size(); ++k) {
         const TColumn* column = columns_->Items(visible_[k]);
         const int raw = static_cast<int>(k) + indicator;
-        SetColWidths(raw, column->Width());
+        SetColWidths(raw, column->AssignedValues().Contains(cvWidth)
+                              ? column->Width()
+                              : DefaultColumnWidth(*column, measure));
         const TField* field = column->Field();
         SetTabStops(raw,
                     !column->ReadOnly() && field && !field->Calculated() && !field->ReadOnly());

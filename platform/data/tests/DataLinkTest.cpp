@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace kv;
 using namespace kvtest;
 using ::testing::ElementsAre;
@@ -174,6 +176,83 @@ TEST_F(DataLinkTest, AFieldLinkEditsAndWritesItsField) {
     EXPECT_FALSE(fieldLink.CanModify());
     fieldLink.SetFieldName("NOPE");
     EXPECT_EQ(fieldLink.Field(), nullptr);
+}
+
+// A field link on NAME whose control shows the field's text.
+struct TNameLink {
+    TFieldDataLink link;
+    TFieldEvents* events;
+    TNameLink(TComponent& owner, TDataSource* source) : events(NewComponent<TFieldEvents>(owner)) {
+        events->link = &link;
+        link.OnDataChange = {events, &TFieldEvents::DataChange};
+        link.SetDataSource(source);
+        link.SetFieldName("NAME");
+        events->log.clear();
+    }
+};
+
+TEST_F(DataLinkTest, AFieldLinkHearsPropertyChangesOfItsOwnFieldOnly) {
+    struct Change {
+        const char* what;
+        std::function<void(TField*)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"Visible", [](TField* f) { f->SetVisible(false); }},
+        {"ReadOnly", [](TField* f) { f->SetReadOnly(true); }},
+        {"DisplayLabel", [](TField* f) { f->SetDisplayLabel("x"); }},
+        {"EditMask", [](TField* f) { f->SetEditMask("999"); }},
+        {"Alignment", [](TField* f) { f->SetAlignment(taCenter); }},
+    };
+    TNameLink name(*owner, source);
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        name.events->log.clear();
+        link.log.clear();
+        change.apply(ds->FieldByName("AMOUNT"));
+        EXPECT_THAT(name.events->log, IsEmpty()) << "another field's property";
+        EXPECT_THAT(link.log, testing::SizeIs(1)) << "links of no one field hear every change";
+        change.apply(ds->FieldByName("NAME"));
+        EXPECT_THAT(name.events->log, ElementsAre("data Ann"));
+    }
+
+    // A control holding a change not written yet gives it up on any field's change, as before.
+    name.link.Modified();
+    ds->FieldByName("ID")->SetVisible(false);
+    EXPECT_FALSE(name.link.IsModified());
+}
+
+TEST_F(DataLinkTest, HeldFieldChangesReachTheLinksOnceWhenTheLastGuardGoes) {
+    TNameLink name(*owner, source);
+    {
+        TFieldChangesHeld held(ds);
+        TFieldChangesHeld nested(ds); // counted
+        ds->FieldByName("AMOUNT")->SetVisible(false);
+        ds->FieldByName("AMOUNT")->SetDisplayLabel("Sum");
+        ds->Next(); // other events pass as they happen
+        ds->FieldByName("AMOUNT")->SetEditMask("999");
+    }
+    EXPECT_THAT(link.log, ElementsAre("scrolled 1", "changed", "layout"));
+    EXPECT_THAT(name.events->log, ElementsAre("data Bob")) << "only its scroll: one field changed";
+    EXPECT_THAT(events->log, ElementsAre("data *", "data *", "data *"));
+
+    link.log.clear();
+    name.events->log.clear();
+    {
+        TFieldChangesHeld held(ds);
+        ds->FieldByName("AMOUNT")->SetReadOnly(true);
+        ds->FieldByName("ID")->SetReadOnly(true);
+        EXPECT_THAT(link.log, IsEmpty());
+    }
+    EXPECT_THAT(link.log, ElementsAre("layout")) << "no display change held";
+    EXPECT_THAT(name.events->log, ElementsAre("data Bob")) << "several fields: every link hears";
+
+    link.log.clear();
+    {
+        TFieldChangesHeld held(ds);
+        ds->FieldByName("ID")->SetVisible(true);
+        ds->Close();
+    }
+    EXPECT_THAT(link.log, ElementsAre("inactive")) << "nothing reaches a closed dataset's links";
 }
 
 } // namespace

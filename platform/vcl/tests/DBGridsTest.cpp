@@ -1,5 +1,6 @@
 #include "platform/vcl/DBGrids.h"
 #include "platform/data/DBClient.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/tests/ControlFixtures.h"
 #include "testing/DialogScript.h"
 
@@ -648,6 +649,45 @@ TEST_F(DBGridsTest, ALayoutLockLaysTheGridOutOnce) {
     EXPECT_EQ(grid->ColCount(), 7);
     const std::vector<AnsiString> calls = HeadlessWidgetset().CallsFor(grid);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Columns:6"), 1);
+}
+
+TEST_F(DBGridsTest, HeldFieldChangesLayTheGridOutOnceAsIfMadeOneByOne) {
+    Fill(2);
+    auto* qty = Add<TDBEdit>(*form, "qty");
+    qty->SetTop(250);
+    qty->SetDataSource(source);
+    qty->SetDataField("QTY");
+    grid->HandleNeeded();
+    HeadlessWidgetset().ClearCalls();
+    auto* number = static_cast<TIntegerField*>(F("QTY"));
+    {
+        const TFieldChangesHeld held(ds);
+        F("QTY")->SetVisible(false);
+        F("CODE")->SetVisible(true);
+        F("QTY")->SetVisible(true); // hidden and shown again
+        F("NAME")->SetDisplayLabel("Name");
+        number->SetDisplayFormat("#,##0.0");
+        F("ID")->SetReadOnly(true);
+        EXPECT_EQ(grid->Columns()->Count(), 3) << "held";
+        EXPECT_EQ(qty->Text(), "10");
+    }
+    std::vector<AnsiString> columns;
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+        columns.push_back(grid->Columns()->Items(i)->FieldName());
+    EXPECT_THAT(columns, ElementsAre("ID", "NAME", "QTY", "CODE"));
+    EXPECT_EQ(grid->ColCount(), 5);
+    EXPECT_EQ(grid->Columns()->Items(1)->Title()->Caption(), "Name");
+    EXPECT_FALSE(grid->TabStops(1)) << "ID became read-only";
+    EXPECT_TRUE(grid->TabStops(2));
+    EXPECT_EQ(qty->Text(), "10.0");
+    const std::vector<AnsiString> calls = HeadlessWidgetset().CallsFor(grid);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Columns:4"), 1);
+
+    {
+        const TFieldChangesHeld held(ds);
+        number->SetDisplayFormat("0.00"); // one field: its own controls hear of it
+    }
+    EXPECT_EQ(qty->Text(), "10.00");
 }
 
 } // namespace
