@@ -166,7 +166,8 @@ template <class T> void LocateIniFile(T& ini, const AnsiString& base, const char
         ini.ProfilePath = base;
     }
     ini.IniFileName = ini.ProfilePath + fileName;
-    if (base.empty() || !FileExists(ini.IniFileName)) {
+    // The base folder's file needs no look: it is the one taken either way.
+    if (base.empty() || (ini.ProfilePath != base && !FileExists(ini.IniFileName))) {
         ini.ProfilePath = base;
         ini.IniFileName = base + fileName;
     }
