@@ -196,13 +196,17 @@ std::shared_ptr<const FolderNames> ListFolder(const AnsiString& folder, const ch
 }
 
 // The names of the entries of a folder ('' the working folder), "." and ".." left
-// out; null when it cannot be listed.
-std::shared_ptr<const FolderNames> FolderEntries(const AnsiString& folder) {
+// out; null when it cannot be listed. `seen`: what lstat said of the folder just
+// now, when it was asked.
+std::shared_ptr<const FolderNames> FolderEntries(const AnsiString& folder,
+                                                 const struct stat* seen) {
     const char* name = folder.empty() ? "." : folder.c_str();
     if (Listings().Holds(folder)) {
+        // lstat of a folder that is no link said what stat would.
         struct stat st {};
-        if (::stat(name, &st) == 0)
-            if (auto kept = Listings().Find(folder, StampOf(st)))
+        const bool known = seen && !S_ISLNK(seen->st_mode);
+        if (known || ::stat(name, &st) == 0)
+            if (auto kept = Listings().Find(folder, StampOf(known ? *seen : st)))
                 return kept;
     }
     return ListFolder(folder, name);
@@ -210,8 +214,9 @@ std::shared_ptr<const FolderNames> FolderEntries(const AnsiString& folder) {
 
 // The entry of a folder whose name matches ignoring case; the first by byte order
 // when several do.
-std::optional<AnsiString> FindEntryNoCase(const AnsiString& folder, std::string_view name) {
-    const auto names = FolderEntries(folder);
+std::optional<AnsiString> FindEntryNoCase(const AnsiString& folder, std::string_view name,
+                                          const struct stat* seen = nullptr) {
+    const auto names = FolderEntries(folder, seen);
     if (!names)
         return std::nullopt;
     const AnsiString* best = nullptr;
@@ -247,14 +252,15 @@ AnsiString LeadingPath(const AnsiString& root, const std::vector<std::string_vie
     return out;
 }
 
-// How many leading components exist as written. Whenever a leading path exists,
-// every shorter one does too, so the search goes from the longest down.
+// How many leading components exist as written, with what lstat said of the last
+// of them. Whenever a leading path exists, every shorter one does too, so the
+// search goes from the longest down.
 std::size_t ExistingLeadingCount(const AnsiString& path, const AnsiString& root,
-                                 const std::vector<std::string_view>& parts) {
+                                 const std::vector<std::string_view>& parts, struct stat& last) {
     for (std::size_t count = parts.size(); count > 0; --count) {
         const AnsiString leading = LeadingPath(root, parts, count);
         // The whole path as written is known to be missing.
-        if (leading != path && Exists(leading))
+        if (leading != path && ::lstat(leading.c_str(), &last) == 0)
             return count;
     }
     return 0;
@@ -263,15 +269,18 @@ std::size_t ExistingLeadingCount(const AnsiString& path, const AnsiString& root,
 // Walks the path component by component, taking the exact entry when it exists,
 // else one matching without regard to case. When a component has no match the
 // walk stops: the rest is appended as written (keepRest) or nothing is found.
-std::optional<AnsiString> MatchNoCase(const AnsiString& path, bool keepRest) {
+// knownMissing: lstat has just failed on the whole path.
+std::optional<AnsiString> MatchNoCase(const AnsiString& path, bool keepRest,
+                                      bool knownMissing = false) {
     if (path.empty())
         return std::nullopt;
-    if (Exists(path))
+    if (!knownMissing && Exists(path))
         return path;
     const AnsiString root = path.front() == '/' ? "/" : "";
     const std::vector<std::string_view> parts = PathComponents(path);
     // The components that exist as written are exact matches.
-    const std::size_t known = ExistingLeadingCount(path, root, parts);
+    struct stat lastFolder {};
+    const std::size_t known = ExistingLeadingCount(path, root, parts, lastFolder);
     AnsiString current = LeadingPath(root, parts, known);
     if (known > 0 && known < parts.size())
         current.push_back('/');
@@ -282,7 +291,8 @@ std::optional<AnsiString> MatchNoCase(const AnsiString& path, bool keepRest) {
         exact.append(part);
         // The first component after the existing ones is known to be missing.
         if (matching && (i == known || !Exists(exact))) {
-            auto entry = FindEntryNoCase(current, part);
+            auto entry =
+                FindEntryNoCase(current, part, i == known && known > 0 ? &lastFolder : nullptr);
             if (!entry && !keepRest)
                 return std::nullopt;
             matching = entry.has_value();
@@ -313,16 +323,17 @@ struct Located {
     struct stat st {};
 };
 
-// TryResolve, asking stat first: a path that exists as written needs no walk.
+// TryResolve, asking lstat first: a path that exists as written needs no walk.
 std::optional<Located> Locate(const AnsiString& fileName) {
     Located at;
     if (!TryMapPath(fileName, at.path))
         return std::nullopt;
-    if (!at.path.empty() && ::stat(at.path.c_str(), &at.st) == 0) {
-        at.found = true;
+    if (!at.path.empty() && ::lstat(at.path.c_str(), &at.st) == 0) {
+        // A link stays as written (a dangling one too); stat says where it leads.
+        at.found = !S_ISLNK(at.st.st_mode) || ::stat(at.path.c_str(), &at.st) == 0;
         return at;
     }
-    std::optional<AnsiString> matched = MatchNoCase(at.path, true);
+    std::optional<AnsiString> matched = MatchNoCase(at.path, true, true);
     if (!matched)
         return std::nullopt;
     // The path as written was just found missing.
