@@ -36,9 +36,19 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 // Calls visit(index, width) for every character of the system code page: the
 // second byte of a double-byte character may look like a backslash or a letter.
 template <class Visit> void ForEachChar(std::string_view s, Visit&& visit) {
+    // No code page makes a character of several bytes from ASCII bytes alone.
+    if (IsAscii(s)) {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            visit(i, std::size_t{1});
+        return;
+    }
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t width = CharLengthAt(s, i);
         visit(i, width);
