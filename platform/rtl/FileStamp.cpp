@@ -32,9 +32,12 @@ std::optional<FileStamp> StatStamp(const char* path) {
     return StampOf(st);
 }
 
-bool IsSettled(const FileStamp& stamp, std::int64_t nowNs, std::chrono::nanoseconds settling) {
-    return nowNs - stamp.changedNs >= settling.count() &&
-           nowNs - stamp.modifiedNs >= settling.count();
+bool IsSettled(const FileStamp& stamp, std::int64_t nowNs) {
+    constexpr std::int64_t second = 1'000'000'000;
+    const bool wholeSeconds = stamp.modifiedNs % second == 0 || stamp.changedNs % second == 0;
+    const std::int64_t settling =
+        (wholeSeconds ? kWholeSecondSettlingTime : kFineSettlingTime).count();
+    return nowNs - stamp.changedNs >= settling && nowNs - stamp.modifiedNs >= settling;
 }
 
 AnsiString ReadToEnd(int fd, std::size_t sizeHint, bool& complete) {

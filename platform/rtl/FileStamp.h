@@ -10,8 +10,7 @@
 // one exception: file systems keep times coarser than a nanosecond (a clock tick,
 // a second, two seconds), and a change in the same tick as the one before leaves
 // the times as they were. A stamp is therefore trusted only once it is settled: its
-// status change lies at least the settling time in the past, so that any later
-// change must carry a later time.
+// times lie far enough in the past that any later change must carry later ones.
 #include "platform/rtl/Types.h"
 
 #include <chrono>
@@ -43,13 +42,16 @@ std::optional<FileStamp> StatStamp(const char* path);
 // `complete` tells whether the end was reached; a read error ends the read early.
 AnsiString ReadToEnd(int fd, std::size_t sizeHint, bool& complete);
 
-// How long after its last status change a stamp is trusted.
-inline constexpr std::chrono::nanoseconds kStampSettlingTime = std::chrono::seconds(2);
+// How long after a file's last change its stamp is trusted. The kernel stamps a
+// change with a clock that ticks at least every hundredth of a second; file
+// systems that keep coarser times keep whole seconds (two on some), leaving the
+// parts below the second zero.
+inline constexpr std::chrono::nanoseconds kFineSettlingTime = std::chrono::milliseconds(100);
+inline constexpr std::chrono::nanoseconds kWholeSecondSettlingTime = std::chrono::seconds(3);
 
-// True when the stamp's status change lies at least `settling` before `nowNs`
-// (nanoseconds of the system's real-time clock).
-bool IsSettled(const FileStamp& stamp, std::int64_t nowNs,
-               std::chrono::nanoseconds settling = kStampSettlingTime);
+// True when the stamp's modification and status change both lie at least their
+// settling time before `nowNs` (nanoseconds of the system's real-time clock).
+bool IsSettled(const FileStamp& stamp, std::int64_t nowNs);
 // The system's real-time clock, in nanoseconds since the epoch.
 std::int64_t RealTimeNs();
 
@@ -58,9 +60,7 @@ std::int64_t RealTimeNs();
 // when it was stored is never kept. Thread-safe.
 template <class T> class StampedCache {
 public:
-    explicit StampedCache(std::chrono::nanoseconds settling = kStampSettlingTime,
-                          std::size_t capacity = 64)
-        : settling_(settling), capacity_(capacity) {}
+    explicit StampedCache(std::size_t capacity = 64) : capacity_(capacity) {}
 
     // Whether an entry is kept for the path (under any stamp).
     bool Holds(const AnsiString& path) const {
@@ -83,7 +83,7 @@ public:
     void Store(const AnsiString& path, const FileStamp& stamp, std::shared_ptr<const T> value,
                std::int64_t statNs) {
         std::lock_guard lock(mutex_);
-        if (!IsSettled(stamp, statNs, settling_)) {
+        if (!IsSettled(stamp, statNs)) {
             entries_.erase(path);
             return;
         }
@@ -114,7 +114,6 @@ private:
             entries_.erase(oldest);
     }
 
-    const std::chrono::nanoseconds settling_;
     const std::size_t capacity_;
     mutable std::mutex mutex_;
     std::map<AnsiString, Entry, std::less<>> entries_;

@@ -12,24 +12,27 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::int64_t kSecond = 1000 * kMs;
+// A time of the real-time clock with a part below the second, as file systems
+// that keep fine times give them.
+constexpr std::int64_t kNow = 1'700'000'000 * kSecond + 123'456'789;
 
-// A stamp whose times lie at `ageNs` before `nowNs`.
-FileStamp StampAged(std::int64_t nowNs, std::int64_t ageNs) {
+// A stamp whose times lie at `ageNs` before kNow.
+FileStamp StampAged(std::int64_t ageNs) {
     FileStamp s;
     s.device = 8;
     s.inode = 1234;
     s.size = 86;
-    s.modifiedNs = nowNs - ageNs;
-    s.changedNs = nowNs - ageNs;
+    s.modifiedNs = kNow - ageNs;
+    s.changedNs = kNow - ageNs;
     return s;
 }
 
 TEST(StampedCache, ServesAnEntryOnlyUnderTheStampItWasMadeFrom) {
-    const std::int64_t now = 100 * kSecond;
-    const FileStamp stamp = StampAged(now, 5 * kSecond);
-    StampedCache<AnsiString> cache(2s);
-    cache.Store("/cfg/a.ini", stamp, std::make_shared<const AnsiString>("old"), now);
+    const FileStamp stamp = StampAged(5 * kSecond);
+    StampedCache<AnsiString> cache;
+    cache.Store("/cfg/a.ini", stamp, std::make_shared<const AnsiString>("old"), kNow);
     ASSERT_NE(cache.Find("/cfg/a.ini", stamp), nullptr);
     EXPECT_EQ(*cache.Find("/cfg/a.ini", stamp), "old");
     EXPECT_EQ(cache.Find("/cfg/A.ini", stamp), nullptr);
@@ -57,35 +60,52 @@ TEST(StampedCache, ServesAnEntryOnlyUnderTheStampItWasMadeFrom) {
     EXPECT_FALSE(cache.Holds("/cfg/a.ini"));
 }
 
-TEST(StampedCache, KeepsNothingMadeFromAFileThatChangedTooLately) {
-    const std::int64_t now = 100 * kSecond;
-    StampedCache<AnsiString> cache(2s);
-    const FileStamp settled = StampAged(now, 3 * kSecond);
-    cache.Store("/cfg/a.ini", settled, std::make_shared<const AnsiString>("settled"), now);
-    ASSERT_TRUE(cache.Holds("/cfg/a.ini"));
+// A change soon after the one before could fall in the same tick of the file
+// system's clock and leave the stamp as it was.
+TEST(FileStamp, OnlyTimesFarEnoughInThePastAreSettled) {
+    const struct {
+        const char* what;
+        std::int64_t modifiedAge, changedAge;
+        bool wholeSeconds;
+        bool settled;
+    } cases[] = {
+        {"fine times, just changed", 50 * kMs, 50 * kMs, false, false},
+        {"fine times, changed a while ago", 150 * kMs, 150 * kMs, false, true},
+        {"old times put back, status just changed", 3600 * kSecond, 50 * kMs, false, false},
+        {"modified in the future", -10 * kSecond, 150 * kMs, false, false},
+        {"whole seconds, changed a second ago", kSecond, kSecond, true, false},
+        {"whole seconds, changed long ago", 5 * kSecond, 5 * kSecond, true, true},
+    };
+    for (const auto& c : cases) {
+        FileStamp s = StampAged(0);
+        s.modifiedNs = kNow - c.modifiedAge;
+        s.changedNs = kNow - c.changedAge;
+        if (c.wholeSeconds) {
+            s.modifiedNs -= s.modifiedNs % kSecond;
+            s.changedNs -= s.changedNs % kSecond;
+        }
+        EXPECT_EQ(IsSettled(s, kNow), c.settled) << c.what;
+    }
+}
 
-    // A change within the settling time could be followed by another in the same
-    // tick of the file system's clock, leaving the stamp as it is.
-    FileStamp recent = StampAged(now, kSecond);
-    cache.Store("/cfg/a.ini", recent, std::make_shared<const AnsiString>("recent"), now);
+TEST(StampedCache, KeepsNothingMadeFromAFileThatChangedTooLately) {
+    StampedCache<AnsiString> cache;
+    cache.Store("/cfg/a.ini", StampAged(kSecond), std::make_shared<const AnsiString>("a"), kNow);
+    ASSERT_TRUE(cache.Holds("/cfg/a.ini"));
+    const FileStamp recent = StampAged(10 * kMs);
+    cache.Store("/cfg/a.ini", recent, std::make_shared<const AnsiString>("b"), kNow);
     EXPECT_FALSE(cache.Holds("/cfg/a.ini"));
     EXPECT_EQ(cache.Find("/cfg/a.ini", recent), nullptr);
-
-    // Times set back (a copy keeping its times) still carry a recent status change.
-    recent.modifiedNs = now - 50 * kSecond;
-    cache.Store("/cfg/a.ini", recent, std::make_shared<const AnsiString>("copied"), now);
-    EXPECT_FALSE(cache.Holds("/cfg/a.ini"));
 }
 
 TEST(StampedCache, WhenFullTheEntryStoredFirstGivesWay) {
-    const std::int64_t now = 100 * kSecond;
-    const FileStamp stamp = StampAged(now, 5 * kSecond);
-    StampedCache<AnsiString> cache(2s, 2);
+    const FileStamp stamp = StampAged(5 * kSecond);
+    StampedCache<AnsiString> cache(2);
     auto value = std::make_shared<const AnsiString>("v");
-    cache.Store("/a", stamp, value, now);
-    cache.Store("/b", stamp, value, now);
-    cache.Store("/a", stamp, value, now); // stored again: now the newest
-    cache.Store("/c", stamp, value, now);
+    cache.Store("/a", stamp, value, kNow);
+    cache.Store("/b", stamp, value, kNow);
+    cache.Store("/a", stamp, value, kNow); // stored again: now the newest
+    cache.Store("/c", stamp, value, kNow);
     EXPECT_TRUE(cache.Holds("/a"));
     EXPECT_FALSE(cache.Holds("/b"));
     EXPECT_TRUE(cache.Holds("/c"));

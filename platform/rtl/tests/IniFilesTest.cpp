@@ -1,6 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 
-#include "platform/rtl/FileStamp.h"
+#include "platform/rtl/tests/SettledStamp.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 
 using namespace kv;
 
@@ -203,11 +202,6 @@ TEST_F(IniFileTest, FailedSaveIsRetriedByUpdateFile) {
 
 namespace {
 
-// Waits until files written so far have settled stamps, so that reads keep them.
-void AwaitSettledStamps() {
-    std::this_thread::sleep_for(kStampSettlingTime + std::chrono::milliseconds(100));
-}
-
 AnsiString ValueOf(const AnsiString& path) {
     return LoadIniDocument(path).Value("A", "x").value_or("(none)");
 }
@@ -224,7 +218,7 @@ TEST_F(IniFileTest, ReadsSeeEveryChangeOfTheFileSinceTheLastRead) {
     const AnsiString behind = Write("behind.ini", "[A]\r\nx=1\r\n");
     const AnsiString saved = Write("saved.ini", "[A]\r\nx=1\r\n");
     const AnsiString removed = Write("removed.ini", "[A]\r\nx=1\r\n");
-    AwaitSettledStamps();
+    kvtest::AwaitSettledStamps({behind, saved, removed});
     for (const AnsiString& path : {behind, saved, removed})
         EXPECT_EQ(ValueOf(path), "1") << path;
 

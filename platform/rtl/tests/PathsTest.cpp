@@ -2,14 +2,13 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/FileStamp.h"
 #include "platform/rtl/tests/ScopedEnv.h"
+#include "platform/rtl/tests/SettledStamp.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <thread>
 
 using namespace kv;
 using kvtest::ScopedEnv;
@@ -221,7 +220,7 @@ TEST(Paths, LookupsSeeFoldersAndFilesAsTheyStandNow) {
     Touch(dir / "Data/b.Txt", "one");
     Touch(dir / "Data/c.txt", "one");
     const AnsiString base = dir.path().string();
-    std::this_thread::sleep_for(kStampSettlingTime + std::chrono::milliseconds(100));
+    kvtest::AwaitSettledStamps({dir.path(), dir / "Data", dir / "Data/c.txt"});
 
     const AnsiString query = base + "/data/B.TXT";
     EXPECT_EQ(FindFileNoCase(query), base + "/Data/b.Txt");

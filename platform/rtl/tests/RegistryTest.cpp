@@ -1,6 +1,6 @@
 #include "platform/rtl/Registry.h"
 
-#include "platform/rtl/FileStamp.h"
+#include "platform/rtl/tests/SettledStamp.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace kv;
@@ -215,7 +214,7 @@ TEST_F(RegistryTest, ReadsSeeWritesMadeAfterTheFileWasLastRead) {
                                  (dir_ / "behind.ini").string()};
     for (const std::string& file : files)
         std::ofstream(file, std::ios::binary) << "[HKEY_CURRENT_USER\\Software\\KRV]\r\nPath=A\r\n";
-    std::this_thread::sleep_for(kStampSettlingTime + std::chrono::milliseconds(100));
+    kvtest::AwaitSettledStamps({files[0], files[1], files[2]});
     auto readPath = [] {
         TRegistry reg;
         return reg.OpenKeyReadOnly("Software\\KRV") ? reg.ReadString("Path") : AnsiString("?");
