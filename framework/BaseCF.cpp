@@ -825,9 +825,11 @@ void TfrmBase::LoadGridViews() {
         return;
     AnsiString id;
     GetProgramID(id);
+    std::vector<TDataSet*> dataSets;
     for (int i = 0; i < dm->ComponentCount(); ++i)
         if (auto* ds = dynamic_cast<TDataSet*>(dm->Components(i)))
-            LoadGridView(Brokers->UserID, id + "C", ds, -1);
+            dataSets.push_back(ds);
+    LoadGridView(Brokers->UserID, id + "C", dataSets, -1);
 }
 
 // ---- Close protocol and keys --------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 
+#include <memory>
 #include <vector>
 
 namespace vorx {
@@ -99,6 +100,32 @@ AnsiString GridViewValue(const TField* field) {
     return value;
 }
 
+// The layouts of a grid-view file (a configured or a file-system path); null when
+// the file does not exist.
+std::shared_ptr<const IniDocument> ReadGridViewFile(const AnsiString& fileName) {
+    const AnsiString path = ResolvePath(fileName);
+    if (!FileExists(path))
+        return nullptr;
+    return LoadSharedIniDocument(path);
+}
+
+// The dataset's section of a grid-view file applied to its fields; lines that do
+// not read are passed over.
+void ApplyGridView(const IniDocument& doc, TDataSet* dataSet, int bodyIndex) {
+    const AnsiString section = GridViewSection(dataSet, bodyIndex);
+    for (const AnsiString& key : doc.Keys(section)) {
+        const AnsiString value = doc.Value(section, key).value_or(AnsiString());
+        TField* field = dataSet->FindField(key);
+        if (value.empty() || !field)
+            continue;
+        try {
+            ApplyGridViewValue(field, value);
+        } catch (const Exception&) {
+            // A line that does not read is passed over.
+        }
+    }
+}
+
 } // namespace
 
 bool DeleteRecordCascade(TDataSet* DataSet, bool WholeNested, bool DetachEvents) {
@@ -184,13 +211,28 @@ AnsiString GridViewSection(const TDataSet* DataSet, int BodyIndex) {
 
 bool LoadGridView(const AnsiString& SubFolder, const AnsiString& Name, TDataSet* DataSet,
                   int BodyIndex) {
-    if (!DataSet || DataSet->Name().empty() || !IsPlainName(SubFolder) || !IsPlainName(Name))
+    if (!DataSet || DataSet->Name().empty())
         return false;
+    return LoadGridView(SubFolder, Name, std::vector<TDataSet*>{DataSet}, BodyIndex);
+}
+
+bool LoadGridView(const AnsiString& SubFolder, const AnsiString& Name,
+                  const std::vector<TDataSet*>& DataSets, int BodyIndex) {
+    if (!IsPlainName(SubFolder) || !IsPlainName(Name))
+        return false;
+    std::vector<TDataSet*> named;
+    for (TDataSet* dataSet : DataSets)
+        if (dataSet && !dataSet->Name().empty())
+            named.push_back(dataSet);
+    if (named.empty())
+        return true;
     const AnsiString base = GridViewBaseFolder();
     AnsiString file = WithSubFolder(base, SubFolder) + Name + ".ugs";
     if (!FileExists(ResolvePath(file)))
         file = base + Name + ".ugs";
-    LoadGridViewFile(file, DataSet, BodyIndex);
+    if (const auto doc = ReadGridViewFile(file))
+        for (TDataSet* dataSet : named)
+            ApplyGridView(*doc, dataSet, BodyIndex);
     return true;
 }
 
@@ -205,22 +247,9 @@ bool SaveGridView(const AnsiString& SubFolder, const AnsiString& Name, TDataSet*
 }
 
 void LoadGridViewFile(const AnsiString& FileName, TDataSet* DataSet, int BodyIndex) {
-    const AnsiString path = ResolvePath(FileName);
-    if (!DataSet || !FileExists(path))
-        return;
-    const IniDocument doc = LoadIniDocument(path);
-    const AnsiString section = GridViewSection(DataSet, BodyIndex);
-    for (const AnsiString& key : doc.Keys(section)) {
-        const AnsiString value = doc.Value(section, key).value_or(AnsiString());
-        TField* field = DataSet->FindField(key);
-        if (value.empty() || !field)
-            continue;
-        try {
-            ApplyGridViewValue(field, value);
-        } catch (const Exception&) {
-            // A line that does not read is passed over.
-        }
-    }
+    const auto doc = ReadGridViewFile(FileName);
+    if (doc && DataSet)
+        ApplyGridView(*doc, DataSet, BodyIndex);
 }
 
 void SaveGridViewFile(const AnsiString& FileName, TDataSet* DataSet, int BodyIndex) {

@@ -5,6 +5,8 @@
 // widths and number formats of each dataset per user and form.
 #include "platform/data/DBClient.h"
 
+#include <vector>
+
 namespace vorx {
 
 using namespace kv;
@@ -40,6 +42,10 @@ AnsiString GridViewSection(const TDataSet* DataSet, int BodyIndex);
 // SubFolder or Name holding a path separator or "..".
 bool LoadGridView(const AnsiString& SubFolder, const AnsiString& Name, TDataSet* DataSet,
                   int BodyIndex);
+// The same for several datasets, the file found and read once; datasets without a
+// name are passed over.
+bool LoadGridView(const AnsiString& SubFolder, const AnsiString& Name,
+                  const std::vector<TDataSet*>& DataSets, int BodyIndex);
 bool SaveGridView(const AnsiString& SubFolder, const AnsiString& Name, TDataSet* DataSet,
                   int BodyIndex);
 // The same on a given file (a configured or a file-system path). A missing file

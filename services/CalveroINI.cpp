@@ -166,7 +166,8 @@ template <class T> void LocateIniFile(T& ini, const AnsiString& base, const char
         ini.ProfilePath = base;
     }
     ini.IniFileName = ini.ProfilePath + fileName;
-    if (base.empty() || !FileExists(ini.IniFileName)) {
+    // The base folder's file needs no look: it is the one taken either way.
+    if (base.empty() || (ini.ProfilePath != base && !FileExists(ini.IniFileName))) {
         ini.ProfilePath = base;
         ini.IniFileName = base + fileName;
     }
@@ -208,21 +209,13 @@ Variant BuildServerList(std::string_view addresses, int port) {
     return list;
 }
 
-// The bytes of a file given by its system path; none when it cannot be read.
+// The bytes of a file given by its path in either form (found without regard to
+// case); none when it has no name or cannot be read.
 std::optional<AnsiString> FileBytes(const AnsiString& path) {
     AnsiString bytes;
-    if (!ReadFileBytes(path, bytes))
+    if (path.empty() || !ReadFileBytes(path, bytes))
         return std::nullopt;
     return bytes;
-}
-
-// The system path of a configured file name; '' when it has none.
-AnsiString ResolvedOrEmpty(const AnsiString& configured) {
-    try {
-        return configured.empty() ? AnsiString() : ResolvePath(configured);
-    } catch (const Exception&) {
-        return AnsiString();
-    }
 }
 
 // Reads the client configuration into c; iniBytes: the configuration file's bytes
@@ -240,8 +233,7 @@ bool ReadClient(TCalveroIniC& c, std::optional<AnsiString>& iniBytes) {
     c.ClientPath = WithBackslash(c.ClientPath);
     LocateIniFile(c, c.ClientPath, "CalveroC.ini");
 
-    const AnsiString iniPath = ResolvedOrEmpty(c.IniFileName);
-    iniBytes = iniPath.empty() ? std::nullopt : FileBytes(iniPath);
+    iniBytes = FileBytes(c.IniFileName);
     const ConfigFile ini = ConfigFile::FromBytes(iniBytes);
     c.LangType = ini.String("Client Components", "LangType", "ENG");
     c.GridViewDataPath =
@@ -274,7 +266,7 @@ bool ReadClient(TCalveroIniC& c, std::optional<AnsiString>& iniBytes) {
 }
 
 // Where a client configuration was read from: the registry file, the system code
-// page, the account name, and the configuration file with its bytes. The same
+// page, the account name, and the configuration file's name and bytes. The same
 // sources give the same configuration.
 struct ClientSources {
     AnsiString RegistryFile;
@@ -282,7 +274,6 @@ struct ClientSources {
     AnsiString SystemCodePage;
     AnsiString UserName;
     AnsiString IniFileName;
-    AnsiString IniPath;
     std::optional<AnsiString> IniBytes;
 
     bool operator==(const ClientSources&) const = default;
@@ -307,8 +298,7 @@ void AddFileSources(ClientSources& s, const TCalveroIniC& read) {
         LocateIniFile(where, read.ClientPath, "CalveroC.ini");
         s.IniFileName = where.IniFileName;
     }
-    s.IniPath = ResolvedOrEmpty(s.IniFileName);
-    s.IniBytes = s.IniPath.empty() ? std::nullopt : FileBytes(s.IniPath);
+    s.IniBytes = FileBytes(s.IniFileName);
 }
 
 // The client configuration last read, with its sources: a configuration is read
@@ -371,7 +361,6 @@ TCalveroIniC::TCalveroIniC() {
         ClientSources after = MachineSources();
         AddFileSources(after, *this);
         sources->IniFileName = IniFileName;
-        sources->IniPath = after.IniPath;
         sources->IniBytes = std::move(iniBytes);
         if (after == *sources) {
             std::lock_guard lock(memo.Lock);

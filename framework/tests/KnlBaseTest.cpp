@@ -106,6 +106,21 @@ TEST_F(GridViewTest, LinesAreSavedPerBodyIndexAndReadBack) {
     EXPECT_EQ(qty->DisplayWidth(), 10);
 }
 
+TEST_F(GridViewTest, SeveralDatasetsTakeTheirSectionsOfOneFile) {
+    WriteFile(File("VORX52C.ugs"), "[cdsMain]\r\nTI005=0;44\r\n[cdsBody1]\r\nQTY=0;33\r\n");
+    auto* unnamed = kv::NewComponent<kv::TClientDataSet>(*owner);
+    ASSERT_TRUE(LoadGridView("U3", "VORX52C", {head, unnamed, body}, -1));
+    EXPECT_EQ(head->FieldByName("TI005")->DisplayWidth(), 44);
+    EXPECT_EQ(head->FieldByName("TI005")->Index(), 0);
+    EXPECT_EQ(body->FieldByName("QTY")->DisplayWidth(), 33);
+
+    // The user's own file, when there is one, for every dataset.
+    WriteFile(File("U3/VORX52C.ugs"), "[cdsBody1]\r\nQTY=0;22\r\n");
+    ASSERT_TRUE(LoadGridView("U3", "VORX52C", {head, body}, -1));
+    EXPECT_EQ(body->FieldByName("QTY")->DisplayWidth(), 22);
+    EXPECT_FALSE(LoadGridView("..", "VORX52C", {head, body}, -1));
+}
+
 TEST_F(GridViewTest, NamesThatLeaveTheFolderAreRefused) {
     for (const char* bad : {"..", "a\\b", "a/b", "..\\x"}) {
         EXPECT_FALSE(SaveGridView(bad, "V", head, -1)) << bad;

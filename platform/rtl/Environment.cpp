@@ -7,6 +7,8 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <link.h>
+#include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -16,16 +18,39 @@ namespace kv {
 
 namespace {
 
-// The account database entry of the effective user, or nullptr.
-template <class Fn>
-auto WithAccount(Fn&& use) -> decltype(use(static_cast<const passwd*>(nullptr))) {
+// What the account database says of a user.
+struct Account {
+    AnsiString name; // '' when the user has no entry
+    AnsiString home;
+};
+
+Account LookUpAccount(uid_t uid) {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
-    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+    while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE)
         buffer.resize(buffer.size() * 2);
-    return use(found);
+    if (!found)
+        return {};
+    return {found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : ""};
+}
+
+// The effective user's account, looked up once for each effective user id the
+// process runs as (each lookup reads the account database's files).
+Account EffectiveAccount() {
+    static std::mutex mutex;
+    static std::optional<std::pair<uid_t, Account>> last;
+    const uid_t uid = ::geteuid();
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->first == uid)
+            return last->second;
+    }
+    Account account = LookUpAccount(uid);
+    std::lock_guard lock(mutex);
+    last.emplace(uid, account);
+    return account;
 }
 
 AnsiString WithTrailingSlash(AnsiString path) {
@@ -37,7 +62,7 @@ AnsiString WithTrailingSlash(AnsiString path) {
 } // namespace
 
 AnsiString UserName() {
-    return WithAccount([](const passwd* pw) { return AnsiString(pw ? pw->pw_name : ""); });
+    return EffectiveAccount().name;
 }
 
 AnsiString ComputerName() {
@@ -81,8 +106,7 @@ AnsiString HomeFolder() {
     AnsiString home = GetEnvironmentVariable("HOME");
     if (!home.empty() && home.front() == '/')
         return home;
-    return WithAccount(
-        [](const passwd* pw) { return AnsiString(pw && pw->pw_dir ? pw->pw_dir : ""); });
+    return EffectiveAccount().home;
 }
 
 AnsiString ConfigFolder() {

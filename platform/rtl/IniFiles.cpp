@@ -1,5 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 
+#include "platform/rtl/FileStamp.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -299,29 +300,57 @@ bool IniDocument::DeleteKey(std::string_view section, std::string_view key) {
 // ---------------------------------------------------------------------------------
 // Files
 
-IniDocument LoadIniDocument(const AnsiString& fileName) {
+namespace {
+
+// Parsed profile files, kept while a file's stamp stays what it was when read.
+StampedCache<IniDocument>& KeptDocuments() {
+    static StampedCache<IniDocument> documents;
+    return documents;
+}
+
+std::shared_ptr<const IniDocument> KeptDocument(const AnsiString& fileName) {
+    if (!KeptDocuments().Holds(fileName))
+        return nullptr;
+    const auto stamp = StatStamp(fileName.c_str());
+    return stamp ? KeptDocuments().Find(fileName, *stamp) : nullptr;
+}
+
+std::shared_ptr<const IniDocument> ReadDocument(const AnsiString& fileName) {
+    const std::int64_t openedNs = RealTimeNs();
     Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno == ENOENT)
-            return IniDocument();
-        throw EIniFileException("Unable to read " + fileName);
-    }
-    AnsiString text;
-    char buf[8192];
-    while (true) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+        if (errno != ENOENT)
             throw EIniFileException("Unable to read " + fileName);
-        if (n == 0)
-            break;
-        text.append(buf, static_cast<std::size_t>(n));
+        KeptDocuments().Forget(fileName);
+        return std::make_shared<const IniDocument>();
     }
-    return IniDocument(text);
+    struct stat st {};
+    const bool stamped = ::fstat(fd.get(), &st) == 0;
+    bool complete = false;
+    const AnsiString text =
+        ReadToEnd(fd.get(), stamped ? static_cast<std::size_t>(st.st_size) : 0, complete);
+    if (!complete)
+        throw EIniFileException("Unable to read " + fileName);
+    auto doc = std::make_shared<const IniDocument>(text);
+    if (stamped && S_ISREG(st.st_mode))
+        KeptDocuments().Store(fileName, StampOf(st), doc, openedNs);
+    return doc;
+}
+
+} // namespace
+
+std::shared_ptr<const IniDocument> LoadSharedIniDocument(const AnsiString& fileName) {
+    if (auto kept = KeptDocument(fileName))
+        return kept;
+    return ReadDocument(fileName);
+}
+
+IniDocument LoadIniDocument(const AnsiString& fileName) {
+    return *LoadSharedIniDocument(fileName);
 }
 
 void SaveIniDocument(const AnsiString& fileName, const IniDocument& doc) {
+    KeptDocuments().Forget(fileName);
     const std::filesystem::path target = SaveTarget(fileName);
     auto [rawFd, tempPath] = CreateTempBeside(target);
     if (rawFd < 0)

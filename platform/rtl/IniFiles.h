@@ -5,6 +5,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,9 @@ private:
 // Reads a profile file into a document; a missing file gives an empty document.
 // Raises EIniFileException when the file exists but cannot be read.
 IniDocument LoadIniDocument(const AnsiString& fileName);
+// As LoadIniDocument, shared: a file whose stamp (FileStamp.h) is the one it was
+// last parsed under is not read again.
+std::shared_ptr<const IniDocument> LoadSharedIniDocument(const AnsiString& fileName);
 // Writes the document atomically: a temporary file in the same folder, flushed to
 // disk, then renamed over `fileName`. Raises EIniFileException on failure.
 void SaveIniDocument(const AnsiString& fileName, const IniDocument& doc);

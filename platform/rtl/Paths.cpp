@@ -3,14 +3,19 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileStamp.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kv {
@@ -31,9 +36,19 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool IsAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
 // Calls visit(index, width) for every character of the system code page: the
 // second byte of a double-byte character may look like a backslash or a letter.
 template <class Visit> void ForEachChar(std::string_view s, Visit&& visit) {
+    // No code page makes a character of several bytes from ASCII bytes alone.
+    if (IsAscii(s)) {
+        for (std::size_t i = 0; i < s.size(); ++i)
+            visit(i, std::size_t{1});
+        return;
+    }
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t width = CharLengthAt(s, i);
         visit(i, width);
@@ -150,50 +165,144 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool Exists(const AnsiString& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Closes a folder opened for listing.
+struct FolderCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+using FolderNames = std::vector<AnsiString>;
+
+// Listings of folders, kept while a folder's stamp stays what it was when listed.
+StampedCache<FolderNames>& Listings() {
+    static StampedCache<FolderNames> listings;
+    return listings;
+}
+
+// Lists the folder afresh; null when it cannot be opened. The listing is kept when
+// the whole folder was read.
+std::shared_ptr<const FolderNames> ListFolder(const AnsiString& folder, const char* name) {
+    const std::int64_t listedNs = RealTimeNs();
+    const std::unique_ptr<DIR, FolderCloser> dir(::opendir(name));
+    if (!dir) {
+        Listings().Forget(folder);
+        return nullptr;
+    }
+    struct stat st {};
+    const bool stamped = ::fstat(::dirfd(dir.get()), &st) == 0;
+    auto names = std::make_shared<FolderNames>();
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view n = entry->d_name;
+        if (n != "." && n != "..")
+            names->emplace_back(n);
+    }
+    if (stamped && errno == 0)
+        Listings().Store(folder, StampOf(st), names, listedNs);
+    return names;
+}
+
+// The names of the entries of a folder ('' the working folder), "." and ".." left
+// out; null when it cannot be listed. `seen`: what lstat said of the folder just
+// now, when it was asked.
+std::shared_ptr<const FolderNames> FolderEntries(const AnsiString& folder,
+                                                 const struct stat* seen) {
+    const char* name = folder.empty() ? "." : folder.c_str();
+    if (Listings().Holds(folder)) {
+        // lstat of a folder that is no link said what stat would.
+        struct stat st {};
+        const bool known = seen && !S_ISLNK(seen->st_mode);
+        if (known || ::stat(name, &st) == 0)
+            if (auto kept = Listings().Find(folder, StampOf(known ? *seen : st)))
+                return kept;
+    }
+    return ListFolder(folder, name);
 }
 
 // The entry of a folder whose name matches ignoring case; the first by byte order
 // when several do.
-std::optional<AnsiString> FindEntryNoCase(const AnsiString& folder, std::string_view name) {
-    std::error_code ec;
-    std::optional<AnsiString> best;
-    for (fs::directory_iterator it(folder.empty() ? AnsiString(".") : folder, ec), end;
-         !ec && it != end; it.increment(ec)) {
-        AnsiString entry = it->path().filename().string();
+std::optional<AnsiString> FindEntryNoCase(const AnsiString& folder, std::string_view name,
+                                          const struct stat* seen = nullptr) {
+    const auto names = FolderEntries(folder, seen);
+    if (!names)
+        return std::nullopt;
+    const AnsiString* best = nullptr;
+    for (const AnsiString& entry : *names)
         if (EqualsNoCase(entry, name) && (!best || entry < *best))
-            best = std::move(entry);
+            best = &entry;
+    return best ? std::optional<AnsiString>(*best) : std::nullopt;
+}
+
+// The components of a path of this file system, empty ones left out.
+std::vector<std::string_view> PathComponents(std::string_view path) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
     }
-    return best;
+    return parts;
+}
+
+// The root followed by the first `count` components.
+AnsiString LeadingPath(const AnsiString& root, const std::vector<std::string_view>& parts,
+                       std::size_t count) {
+    AnsiString out = root;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            out.push_back('/');
+        out.append(parts[i]);
+    }
+    return out;
+}
+
+// How many leading components exist as written, with what lstat said of the last
+// of them. Whenever a leading path exists, every shorter one does too, so the
+// search goes from the longest down.
+std::size_t ExistingLeadingCount(const AnsiString& path, const AnsiString& root,
+                                 const std::vector<std::string_view>& parts, struct stat& last) {
+    for (std::size_t count = parts.size(); count > 0; --count) {
+        const AnsiString leading = LeadingPath(root, parts, count);
+        // The whole path as written is known to be missing.
+        if (leading != path && ::lstat(leading.c_str(), &last) == 0)
+            return count;
+    }
+    return 0;
 }
 
 // Walks the path component by component, taking the exact entry when it exists,
 // else one matching without regard to case. When a component has no match the
 // walk stops: the rest is appended as written (keepRest) or nothing is found.
-std::optional<AnsiString> MatchNoCase(const AnsiString& path, bool keepRest) {
+// knownMissing: lstat has just failed on the whole path.
+std::optional<AnsiString> MatchNoCase(const AnsiString& path, bool keepRest,
+                                      bool knownMissing = false) {
     if (path.empty())
         return std::nullopt;
-    if (Exists(path))
+    if (!knownMissing && Exists(path))
         return path;
-    AnsiString current = path.front() == '/' ? "/" : "";
-    std::vector<std::string_view> parts;
-    std::string_view view = path;
-    for (std::size_t start = 0; start <= view.size();) {
-        std::size_t end = view.find('/', start);
-        if (end == std::string_view::npos)
-            end = view.size();
-        if (end > start)
-            parts.push_back(view.substr(start, end - start));
-        start = end + 1;
-    }
+    const AnsiString root = path.front() == '/' ? "/" : "";
+    const std::vector<std::string_view> parts = PathComponents(path);
+    // The components that exist as written are exact matches.
+    struct stat lastFolder {};
+    const std::size_t known = ExistingLeadingCount(path, root, parts, lastFolder);
+    AnsiString current = LeadingPath(root, parts, known);
+    if (known > 0 && known < parts.size())
+        current.push_back('/');
     bool matching = true;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t i = known; i < parts.size(); ++i) {
         const std::string_view part = parts[i];
         AnsiString exact = current;
         exact.append(part);
-        if (matching && !Exists(exact)) {
-            auto entry = FindEntryNoCase(current, part);
+        // The first component after the existing ones is known to be missing.
+        if (matching && (i == known || !Exists(exact))) {
+            auto entry =
+                FindEntryNoCase(current, part, i == known && known > 0 ? &lastFolder : nullptr);
             if (!entry && !keepRest)
                 return std::nullopt;
             matching = entry.has_value();
@@ -214,6 +323,72 @@ std::optional<AnsiString> TryResolve(const AnsiString& path) {
     if (!TryMapPath(path, mapped))
         return std::nullopt;
     return MatchNoCase(mapped, true);
+}
+
+// A path in either form resolved for a file operation, with what stat (links
+// followed) says of the entry when it exists.
+struct Located {
+    AnsiString path;
+    bool found = false;
+    struct stat st {};
+};
+
+// TryResolve, asking lstat first: a path that exists as written needs no walk.
+std::optional<Located> Locate(const AnsiString& fileName) {
+    Located at;
+    if (!TryMapPath(fileName, at.path))
+        return std::nullopt;
+    if (!at.path.empty() && ::lstat(at.path.c_str(), &at.st) == 0) {
+        // A link stays as written (a dangling one too); stat says where it leads.
+        at.found = !S_ISLNK(at.st.st_mode) || ::stat(at.path.c_str(), &at.st) == 0;
+        return at;
+    }
+    std::optional<AnsiString> matched = MatchNoCase(at.path, true, true);
+    if (!matched)
+        return std::nullopt;
+    // The path as written was just found missing.
+    at.found = *matched != at.path && ::stat(matched->c_str(), &at.st) == 0;
+    at.path = std::move(*matched);
+    return at;
+}
+
+// The bytes of files up to this size are kept while their stamps stand.
+constexpr std::int64_t kKeptFileBytes = 1 << 20;
+
+StampedCache<AnsiString>& KeptFiles() {
+    static StampedCache<AnsiString> files;
+    return files;
+}
+
+// An open file descriptor, closed when it goes out of scope.
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Reads the file afresh; a read error ends it early, as the end of the file would.
+bool ReadAfresh(const AnsiString& path, AnsiString& bytes) {
+    const std::int64_t openedNs = RealTimeNs();
+    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
+        return false;
+    struct stat st {};
+    const bool stamped = ::fstat(file.get(), &st) == 0;
+    bool complete = false;
+    bytes = ReadToEnd(file.get(), stamped ? static_cast<std::size_t>(st.st_size) : 0, complete);
+    if (stamped && complete && S_ISREG(st.st_mode) && st.st_size <= kKeptFileBytes)
+        KeptFiles().Store(path, StampOf(st), std::make_shared<const AnsiString>(bytes), openedNs);
+    return true;
 }
 
 // Index of the last delimiter among the given characters, or npos.
@@ -300,30 +475,25 @@ AnsiString ExcludeTrailingPathDelimiter(const AnsiString& path) {
 }
 
 bool FileExists(const AnsiString& fileName) {
-    const auto path = TryResolve(fileName);
-    std::error_code ec;
-    return path && fs::is_regular_file(*path, ec);
+    const auto at = Locate(fileName);
+    return at && at->found && S_ISREG(at->st.st_mode);
 }
 
 bool ReadFileBytes(const AnsiString& fileName, AnsiString& bytes) {
-    const auto path = TryResolve(fileName);
-    if (!path)
+    const auto at = Locate(fileName);
+    if (!at || at->path.empty())
         return false;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return false;
-    bytes = std::move(text).str();
-    return true;
+    if (at->found && S_ISREG(at->st.st_mode))
+        if (const auto kept = KeptFiles().Find(at->path, StampOf(at->st))) {
+            bytes = *kept;
+            return true;
+        }
+    return ReadAfresh(at->path, bytes);
 }
 
 bool DirectoryExists(const AnsiString& folder) {
-    const auto path = TryResolve(folder);
-    std::error_code ec;
-    return path && fs::is_directory(*path, ec);
+    const auto at = Locate(folder);
+    return at && at->found && S_ISDIR(at->st.st_mode);
 }
 
 bool ForceDirectories(const AnsiString& folder) {

@@ -83,9 +83,9 @@ bool KeyIn(const IniDocument& doc, std::string_view section) {
     return false;
 }
 
-IniDocument LoadStore() {
+std::shared_ptr<const IniDocument> LoadStore() {
     try {
-        return LoadIniDocument(RegistryFileName());
+        return LoadSharedIniDocument(RegistryFileName());
     } catch (const EIniFileException& e) {
         throw ERegistryException(e.Message());
     }
@@ -141,7 +141,7 @@ private:
 // it, all under the lock. Returns what `change` returned.
 template <class Change> bool UpdateStore(Change&& change) {
     const StoreLock lock;
-    IniDocument doc = LoadStore();
+    IniDocument doc = *LoadStore();
     if (!change(doc))
         return false;
     SaveStore(doc);
@@ -196,7 +196,7 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
     const AnsiString section = SectionOf(key);
     if (!StorableKeyPath(section))
         return false;
-    if (!KeyIn(LoadStore(), section)) {
+    if (!KeyIn(*LoadStore(), section)) {
         if (!canCreate)
             return false;
         try {
@@ -232,7 +232,7 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::KeyExists(const AnsiString& key) const {
     const AnsiString section = SectionOf(key);
-    return StorableKeyPath(section) && KeyIn(LoadStore(), section);
+    return StorableKeyPath(section) && KeyIn(*LoadStore(), section);
 }
 
 bool TRegistry::DeleteKey(const AnsiString& key) {
@@ -253,7 +253,7 @@ bool TRegistry::DeleteKey(const AnsiString& key) {
 void TRegistry::GetKeyNames(std::vector<AnsiString>& names) const {
     names.clear();
     const AnsiString section = CurrentSection();
-    for (const AnsiString& name : LoadStore().Sections()) {
+    for (const AnsiString& name : LoadStore()->Sections()) {
         AnsiString n = NormalizePath(name);
         if (!IsUnder(n, section))
             continue;
@@ -268,11 +268,11 @@ void TRegistry::GetKeyNames(std::vector<AnsiString>& names) const {
 }
 
 std::optional<AnsiString> TRegistry::RawValue(const AnsiString& name) const {
-    IniDocument doc = LoadStore();
-    std::optional<AnsiString> stored = StoredSection(doc, CurrentSection());
+    const auto doc = LoadStore();
+    std::optional<AnsiString> stored = StoredSection(*doc, CurrentSection());
     if (!stored)
         return std::nullopt;
-    return doc.Value(*stored, ValueKey(name));
+    return doc->Value(*stored, ValueKey(name));
 }
 
 bool TRegistry::ValueExists(const AnsiString& name) const {
@@ -332,9 +332,9 @@ bool TRegistry::DeleteValue(const AnsiString& name) {
 
 void TRegistry::GetValueNames(std::vector<AnsiString>& names) const {
     names.clear();
-    IniDocument doc = LoadStore();
-    if (std::optional<AnsiString> section = StoredSection(doc, CurrentSection()))
-        for (AnsiString& key : doc.Keys(*section))
+    const auto doc = LoadStore();
+    if (std::optional<AnsiString> section = StoredSection(*doc, CurrentSection()))
+        for (AnsiString& key : doc->Keys(*section))
             names.push_back(key == kDefaultValueName ? AnsiString() : std::move(key));
 }
 

@@ -3,7 +3,8 @@
 // per value, "@" naming a key's default value. Integers are stored as "dword:<8 hex
 // digits>", strings as themselves. The file is named by KRV_REGISTRY, else it is
 // kvregistry.ini in the configuration folder ($XDG_CONFIG_HOME, else $HOME/.config).
-// Every call reads the file afresh; every write saves it atomically, holding the lock
+// Every call sees the file as it stands (one unchanged since it was last parsed, by its
+// stamp, is not read again: see FileStamp.h); every write saves it atomically, holding the lock
 // file "<file>.lock" beside it from the read to the save, so writers in several
 // processes never lose each other's changes.
 #include "platform/rtl/Exceptions.h"

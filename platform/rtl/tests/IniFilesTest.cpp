@@ -1,5 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 
+#include "platform/rtl/tests/SettledStamp.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -197,4 +198,40 @@ TEST_F(IniFileTest, FailedSaveIsRetriedByUpdateFile) {
     std::filesystem::create_directory(folder);
     ini.UpdateFile();
     EXPECT_EQ(Contents(path), "[S]\r\nk=v\r\n");
+}
+
+namespace {
+
+AnsiString ValueOf(const AnsiString& path) {
+    return LoadIniDocument(path).Value("A", "x").value_or("(none)");
+}
+
+} // namespace
+
+TEST_F(IniFileTest, ReadsSeeEveryChangeOfTheFileSinceTheLastRead) {
+    // Rewritten at once with the same size: likely the same times as before.
+    const AnsiString fresh = Write("fresh.ini", "[A]\r\nx=1\r\n");
+    EXPECT_EQ(ValueOf(fresh), "1");
+    Write("fresh.ini", "[A]\r\nx=2\r\n");
+    EXPECT_EQ(ValueOf(fresh), "2");
+
+    const AnsiString behind = Write("behind.ini", "[A]\r\nx=1\r\n");
+    const AnsiString saved = Write("saved.ini", "[A]\r\nx=1\r\n");
+    const AnsiString removed = Write("removed.ini", "[A]\r\nx=1\r\n");
+    kvtest::AwaitSettledStamps({behind, saved, removed});
+    for (const AnsiString& path : {behind, saved, removed})
+        EXPECT_EQ(ValueOf(path), "1") << path;
+
+    // Changed in place by another program that puts the old times back.
+    const auto times = std::filesystem::last_write_time(behind);
+    Write("behind.ini", "[A]\r\nx=7\r\n");
+    std::filesystem::last_write_time(behind, times);
+    EXPECT_EQ(ValueOf(behind), "7");
+
+    TIniFile(saved).WriteString("A", "x", "8");
+    EXPECT_EQ(ValueOf(saved), "8");
+    EXPECT_EQ(TIniFile(saved).ReadString("A", "x", ""), "8");
+
+    std::filesystem::remove(removed);
+    EXPECT_EQ(ValueOf(removed), "(none)");
 }

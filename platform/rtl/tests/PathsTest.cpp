@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/tests/ScopedEnv.h"
+#include "platform/rtl/tests/SettledStamp.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,72 @@ TEST(Paths, FileOperationsTakeConfiguredPaths) {
     EXPECT_TRUE(DeleteFile("c:\\krv\\client\\log\\c.log"));
     EXPECT_FALSE(std::filesystem::exists(dir / "c/KRV/Client/Log/C.LOG"));
     EXPECT_FALSE(DeleteFile("c:\\krv\\client\\log\\c.log"));
+}
+
+// Folders that exist as written are taken as they are; the rest is matched
+// without regard to case, or appended as written when nothing matches.
+TEST(Paths, ResolutionKeepsTheFoldersThatExistAndMatchesTheRest) {
+    kvtest::ScratchDir dir("kvpaths");
+    Touch(dir / "Client/Language/CHS.lng");
+    Touch(dir / "Client/file.txt");
+    std::filesystem::create_directories(dir / "Client/Sub");
+    std::filesystem::create_symlink(dir / "Client/none", dir / "Client/dangling");
+    const AnsiString base = dir.path().string();
+    const struct {
+        const char* path;
+        const char* found;    // FindFileNoCase
+        const char* resolved; // as ResolvePath gives it
+    } cases[] = {
+        {"/Client/Language/chs.LNG", "/Client/Language/CHS.lng", "/Client/Language/CHS.lng"},
+        {"/client/LANGUAGE/CHS.lng", "/Client/Language/CHS.lng", "/Client/Language/CHS.lng"},
+        {"//Client///FILE.TXT", "/Client/file.txt", "/Client/file.txt"},
+        {"/Client/file.txt/", "/Client/file.txt/", "/Client/file.txt/"},
+        {"/Client/Sub/../language/Chs.lng", "/Client/Sub/../Language/CHS.lng",
+         "/Client/Language/CHS.lng"},
+        {"/Client/dangling", "/Client/dangling", "/Client/dangling"},
+        {"/client/dangling/x", nullptr, "/Client/dangling/x"},
+        {"/client/NoSuch/Language/chs.lng", nullptr, "/Client/NoSuch/Language/chs.lng"},
+        {"/CLIENT/sub/", "/Client/Sub/", "/Client/Sub/"},
+    };
+    for (const auto& c : cases) {
+        const AnsiString path = base + c.path;
+        EXPECT_EQ(FindFileNoCase(path), c.found ? base + c.found : AnsiString()) << c.path;
+        EXPECT_EQ(ResolvePath(path), base + c.resolved) << c.path;
+    }
+    EXPECT_TRUE(FileExists(base + "/client/FILE.txt"));
+    EXPECT_FALSE(FileExists(base + "/Client/dangling"));
+    EXPECT_TRUE(DirectoryExists(base + "/client/sub"));
+    EXPECT_FALSE(DirectoryExists(base + "/client/file.txt"));
+}
+
+// Listings and file bytes kept from earlier reads give way to the folder's and the
+// file's changes.
+TEST(Paths, LookupsSeeFoldersAndFilesAsTheyStandNow) {
+    kvtest::ScratchDir dir("kvpaths");
+    Touch(dir / "Data/b.Txt", "one");
+    Touch(dir / "Data/c.txt", "one");
+    const AnsiString base = dir.path().string();
+    kvtest::AwaitSettledStamps({dir.path(), dir / "Data", dir / "Data/c.txt"});
+
+    const AnsiString query = base + "/data/B.TXT";
+    EXPECT_EQ(FindFileNoCase(query), base + "/Data/b.Txt");
+    Touch(dir / "Data/B.txt"); // first by byte order
+    EXPECT_EQ(FindFileNoCase(query), base + "/Data/B.txt");
+    std::filesystem::remove(dir / "Data/B.txt");
+    std::filesystem::remove(dir / "Data/b.Txt");
+    EXPECT_EQ(FindFileNoCase(query), "");
+
+    AnsiString bytes;
+    ASSERT_TRUE(ReadFileBytes(base + "/DATA/c.txt", bytes));
+    EXPECT_EQ(bytes, "one");
+    ASSERT_TRUE(ReadFileBytes(base + "/DATA/c.txt", bytes));
+    EXPECT_EQ(bytes, "one");
+    Touch(dir / "Data/c.txt", "two"); // in place, the same size
+    ASSERT_TRUE(ReadFileBytes(base + "/DATA/c.txt", bytes));
+    EXPECT_EQ(bytes, "two");
+    std::filesystem::remove(dir / "Data/c.txt");
+    EXPECT_FALSE(ReadFileBytes(base + "/DATA/c.txt", bytes));
+    EXPECT_EQ(bytes, "two");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/rtl/Registry.h"
 
+#include "platform/rtl/tests/SettledStamp.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,52 @@ TEST_F(RegistryTest, WritersInSeveralProcessesKeepEveryValue) {
         for (int i = 0; i < Writes; ++i)
             ASSERT_TRUE(reg.ValueExists("w" + std::to_string(w) + "_" + std::to_string(i)))
                 << w << " " << i;
+}
+
+// A registry file read before, and so kept parsed, is read again after a write by
+// this process, by another one, and by a program that rewrites it in place.
+TEST_F(RegistryTest, ReadsSeeWritesMadeAfterTheFileWasLastRead) {
+    const std::string files[] = {(dir_ / "here.ini").string(), (dir_ / "other.ini").string(),
+                                 (dir_ / "behind.ini").string()};
+    for (const std::string& file : files)
+        std::ofstream(file, std::ios::binary) << "[HKEY_CURRENT_USER\\Software\\KRV]\r\nPath=A\r\n";
+    kvtest::AwaitSettledStamps({files[0], files[1], files[2]});
+    auto readPath = [] {
+        TRegistry reg;
+        return reg.OpenKeyReadOnly("Software\\KRV") ? reg.ReadString("Path") : AnsiString("?");
+    };
+    auto writePath = [](const char* value) {
+        TRegistry reg;
+        if (reg.OpenKey("Software\\KRV", false))
+            reg.WriteString("Path", value);
+    };
+
+    {
+        EnvGuard env("KRV_REGISTRY", files[0].c_str());
+        ASSERT_EQ(readPath(), "A");
+        writePath("B");
+        EXPECT_EQ(readPath(), "B");
+    }
+    {
+        EnvGuard env("KRV_REGISTRY", files[1].c_str());
+        ASSERT_EQ(readPath(), "A");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            writePath("C");
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(readPath(), "C");
+    }
+    {
+        EnvGuard env("KRV_REGISTRY", files[2].c_str());
+        ASSERT_EQ(readPath(), "A");
+        std::ofstream(files[2], std::ios::binary) // in place, the same size
+            << "[HKEY_CURRENT_USER\\Software\\KRV]\r\nPath=D\r\n";
+        EXPECT_EQ(readPath(), "D");
+    }
 }
 
 TEST(RegistryFile, NamedByTheEnvironmentElseInTheConfigurationFolder) {
