@@ -23,6 +23,21 @@ namespace {
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
 
+// Sets a variable for the lifetime of the object and gives it back its value after.
+template <class T> class TRestoreOnExit {
+public:
+    TRestoreOnExit(T& variable, T value) : variable_(variable), saved_(variable) {
+        variable_ = value;
+    }
+    ~TRestoreOnExit() { variable_ = saved_; }
+    TRestoreOnExit(const TRestoreOnExit&) = delete;
+    TRestoreOnExit& operator=(const TRestoreOnExit&) = delete;
+
+private:
+    T& variable_;
+    T saved_;
+};
+
 } // namespace
 
 // ---- TPersistent ----------------------------------------------------------------
@@ -210,9 +225,11 @@ void TComponent::Insert(TComponent* AComponent) {
 
 void TComponent::Remove(TComponent* AComponent) {
     UnindexName(AComponent);
-    auto it = std::find(components_.begin(), components_.end(), AComponent);
-    if (it != components_.end())
-        components_.erase(it);
+    // Most removals take the last one (destroying all, last first).
+    auto it = std::find(components_.rbegin(), components_.rend(), AComponent);
+    if (it != components_.rend())
+        components_.erase(std::next(it).base());
+    AComponent->UnlinkSiblings();
     AComponent->owner_ = nullptr;
 }
 
@@ -220,13 +237,24 @@ void TComponent::DestroyComponents() {
     while (!components_.empty()) {
         TComponent* instance = components_.back();
         if (instance->state_.Contains(csFreeNotification))
-            RemoveComponent(instance);
+            RemoveGoingTogether(instance);
         else {
             instance->SetReference(false);
             Remove(instance);
         }
         DestroyObject(instance);
     }
+}
+
+void TComponent::RemoveGoingTogether(TComponent* AComponent) {
+    ValidateRename(AComponent, AComponent->name_, AnsiString());
+    {
+        const TRestoreOnExit<const TComponent*> restore(notPassedOn_, AComponent);
+        Notification(AComponent, opRemove);
+    }
+    AComponent->NotifySiblings();
+    AComponent->SetReference(false);
+    Remove(AComponent);
 }
 
 void TComponent::DestroyOwned(const std::vector<TComponent*>& list) {
@@ -259,6 +287,7 @@ void TComponent::DestroyOwned(const std::vector<TComponent*>& list) {
     for (TComponent* c : going) {
         Notification(c, opRemove);
         c->SetReference(false);
+        c->UnlinkSiblings();
         c->owner_ = nullptr;
     }
     for (TComponent* c : going)
@@ -282,6 +311,8 @@ void TComponent::FreeNotification(TComponent* AComponent) {
             freeNotifies_.push_back(AComponent);
             AComponent->FreeNotification(this);
         }
+    } else {
+        LinkSibling(AComponent);
     }
     state_.Include(csFreeNotification);
 }
@@ -291,6 +322,37 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
         return;
     UnlinkFreeNotify(AComponent);
     AComponent->UnlinkFreeNotify(this);
+    UnlinkSibling(AComponent);
+}
+
+void TComponent::LinkSibling(TComponent* AComponent) {
+    // From the end: a component usually asks again about the one it asked about last.
+    if (std::find(siblingNotifies_.rbegin(), siblingNotifies_.rend(), AComponent) !=
+        siblingNotifies_.rend())
+        return;
+    siblingNotifies_.push_back(AComponent);
+    AComponent->siblingNotifies_.push_back(this);
+}
+
+void TComponent::UnlinkSibling(TComponent* AComponent) {
+    if (siblingNotifies_.empty())
+        return;
+    std::erase(siblingNotifies_, AComponent);
+    std::erase(AComponent->siblingNotifies_, this);
+}
+
+void TComponent::UnlinkSiblings() {
+    for (TComponent* other : siblingNotifies_)
+        std::erase(other->siblingNotifies_, this);
+    siblingNotifies_.clear();
+}
+
+void TComponent::NotifySiblings() {
+    while (!siblingNotifies_.empty()) {
+        TComponent* other = siblingNotifies_.back();
+        UnlinkSibling(other);
+        other->Notification(this, opRemove);
+    }
 }
 
 void TComponent::UnlinkFreeNotify(TComponent* AComponent) {
@@ -302,6 +364,8 @@ void TComponent::UnlinkFreeNotify(TComponent* AComponent) {
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent)
         RemoveFreeNotification(AComponent);
+    if (AComponent && AComponent == notPassedOn_)
+        return;
     // Components may leave the list while told; walk from the end within bounds.
     for (std::size_t i = components_.size(); i-- > 0;) {
         if (i < components_.size())

@@ -57,6 +57,10 @@ KV_SET(TComponentState, TComponentStateItem);
 // While a component is destroyed, every component that asked for its free
 // notification (FreeNotification), and the owner with all its other components,
 // receive Notification(component, opRemove), so that they drop references to it.
+// When the owner destroys all it owns together (DestroyComponents, and so when it is
+// destroyed), the components going with it are not told of each other one by one:
+// each removal reaches the owner itself and those that asked for free notification of
+// the component (or it of them), whether they share its owner or not.
 // A published field of the owner named like the component (see TClassBuilder::
 // Field) points to it while it has that name, and becomes null when it is renamed
 // or removed.
@@ -90,7 +94,7 @@ public:
     // Takes over (or gives up) ownership of `AComponent`; its name must be unique.
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
-    // Destroys every owned component, last first.
+    // Destroys every owned component, last first (told as the class comment says).
     void DestroyComponents();
     // Destroys the listed components this one owns (others in the list are left
     // alone), at once: they leave the owned list together, so the removal of each is
@@ -143,6 +147,14 @@ private:
     void CheckReference(const TComponent* owner, const AnsiString& newName) const;
     void UnlinkFreeNotify(TComponent* AComponent);
     void NotifyFreeNotifies();
+    // Free-notification links between components of one owner: recorded both ways, kept
+    // while both share the owner, and used only when the owner destroys all it owns.
+    void LinkSibling(TComponent* AComponent);
+    void UnlinkSibling(TComponent* AComponent);
+    void UnlinkSiblings();
+    void NotifySiblings();
+    // The removal of one component while all are destroyed together.
+    void RemoveGoingTogether(TComponent* AComponent);
     // Notifications, owned components and the owner link, once (BeforeDestruction
     // or, for a plain delete, the destructor).
     void Release();
@@ -154,6 +166,10 @@ private:
     TComponentState state_;
     std::vector<TComponent*> components_; // owned
     std::vector<TComponent*> freeNotifies_;
+    std::vector<TComponent*> siblingNotifies_; // see LinkSibling
+    // While the owner's own Notification runs for it, this owned component's removal is
+    // not passed on to the other owned components (RemoveGoingTogether).
+    const TComponent* notPassedOn_ = nullptr;
     using TNameIndex = std::unordered_map<std::string_view, TComponent*, TNameHash, TNameEqual>;
     mutable std::unique_ptr<TNameIndex> names_; // keys view the components' names
 };

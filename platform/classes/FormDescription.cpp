@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -35,23 +36,55 @@ std::string LowerKey(std::string_view s) {
     return key;
 }
 
+// Character classes of the lexer: one table look-up per byte.
+enum CharClass : unsigned char {
+    kBlank = 1,      // space, tab, CR, FF, VT (not the line feed, which counts lines)
+    kIdentStart = 2, // letters and '_'
+    kDigit = 4,
+    kHexLetter = 8, // a-f, A-F
+    kSymbol = 16,   // = : . , [ ] ( ) < > +
+};
+
+constexpr std::array<unsigned char, 256> MakeCharClasses() {
+    std::array<unsigned char, 256> classes{};
+    for (const unsigned char c : std::string_view(" \t\r\f\v"))
+        classes[c] = kBlank;
+    for (int c = 'a'; c <= 'z'; ++c) {
+        classes[static_cast<std::size_t>(c)] = kIdentStart;
+        classes[static_cast<std::size_t>(c - 'a' + 'A')] = kIdentStart;
+    }
+    for (int c = 'a'; c <= 'f'; ++c) {
+        classes[static_cast<std::size_t>(c)] |= kHexLetter;
+        classes[static_cast<std::size_t>(c - 'a' + 'A')] |= kHexLetter;
+    }
+    classes['_'] = kIdentStart;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[static_cast<std::size_t>(c)] = kDigit;
+    for (const unsigned char c : std::string_view("=:.,[]()<>+"))
+        classes[c] = kSymbol;
+    return classes;
+}
+
+constexpr std::array<unsigned char, 256> kCharClasses = MakeCharClasses();
+
+bool Is(char c, unsigned classes) {
+    return (kCharClasses[static_cast<unsigned char>(c)] & classes) != 0;
+}
 bool IsIdentStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return Is(c, kIdentStart);
 }
 bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
+    return Is(c, kDigit);
 }
 bool IsIdentChar(char c) {
-    return IsIdentStart(c) || IsDigit(c);
+    return Is(c, kIdentStart | kDigit);
 }
 int HexDigit(char c) {
     if (IsDigit(c))
         return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    if (!Is(c, kHexLetter))
+        return -1;
+    return LowerAscii(c) - 'a' + 10;
 }
 
 // Length of the well-formed UTF-8 sequence at s[i], 0 when it is not one.
@@ -88,20 +121,64 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
     return len;
 }
 
+// Appends a string token as written (quoted pieces and character codes, checked by the
+// lexer) to `out`.
+void AppendWrittenString(FormText& out, std::string_view written) {
+    std::size_t i = 0;
+    while (i < written.size()) {
+        if (written[i] == '#') {
+            unsigned code = 0;
+            for (++i; i < written.size() && IsDigit(written[i]); ++i)
+                code = code * 10 + static_cast<unsigned>(written[i] - '0');
+            out.AppendByte(static_cast<unsigned char>(code));
+            continue;
+        }
+        ++i; // opening quote
+        while (true) {
+            const std::size_t quote = written.find('\'', i);
+            out.AppendUtf8(written.substr(i, quote - i));
+            i = quote + 1;
+            if (i < written.size() && written[i] == '\'') { // '' is one quote
+                out.AppendUtf8("'");
+                ++i;
+                continue;
+            }
+            break;
+        }
+    }
+}
+
+// The bytes of a binary token as written (hex digits and blanks, checked by the lexer).
+std::string DecodeBinary(std::string_view written) {
+    std::string bytes;
+    bytes.reserve(written.size() / 2);
+    int high = -1;
+    for (const char c : written) {
+        const int digit = HexDigit(c);
+        if (digit < 0)
+            continue;
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<char>((high << 4) | digit));
+            high = -1;
+        }
+    }
+    return bytes;
+}
+
 enum class Tok { End, Ident, Integer, Float, String, Binary, Symbol };
 
+// A token views the text: strings and binary data are decoded only into the tree.
 struct Token {
     Tok kind = Tok::End;
     int line = 0;
-    std::string_view text; // Ident: the name; Symbol: the character
+    std::string_view text; // Ident: the name; Symbol: the character; String: the pieces as
+                           // written; Binary: what stands between the braces
     std::int64_t integer = 0;
     double number = 0;
-    FormText str;
-    std::string bytes;
 
-    bool Is(char symbol) const {
-        return kind == Tok::Symbol && text.size() == 1 && text[0] == symbol;
-    }
+    bool Is(char symbol) const { return kind == Tok::Symbol && text[0] == symbol; }
     bool IsKeyword(std::string_view word) const {
         return kind == Tok::Ident && SameText(text, word);
     }
@@ -116,15 +193,14 @@ public:
             pos_ = 3;
     }
 
-    FormNode ParseRoot() {
+    void ParseRoot(FormNode& root) {
         const Token& first = Peek();
         if (!first.IsKeyword("object") && !first.IsKeyword("inherited"))
             Fail(first.line, "expected 'object' or 'inherited' at the start of the description");
-        FormNode root = ParseObject();
+        ParseObject(root);
         const Token& rest = Peek();
         if (rest.kind != Tok::End)
             Fail(rest.line, "unexpected text after the end of the root object");
-        return root;
     }
 
 private:
@@ -141,14 +217,14 @@ private:
     void SkipBlanksAndComments() {
         while (pos_ < src_.size()) {
             const char c = src_[pos_];
-            if (c == '\n') {
+            if (Is(c, kBlank)) {
+                ++pos_;
+            } else if (c == '\n') {
                 ++line_;
                 ++pos_;
-            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-                ++pos_;
             } else if (c == '/' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
-                while (pos_ < src_.size() && src_[pos_] != '\n')
-                    ++pos_;
+                const std::size_t end = src_.find('\n', pos_);
+                pos_ = end == std::string_view::npos ? src_.size() : end;
             } else {
                 return;
             }
@@ -164,10 +240,15 @@ private:
         const char c = src_[pos_];
         if (IsIdentStart(c)) {
             const std::size_t start = pos_;
-            while (pos_ < src_.size() && IsIdentChar(src_[pos_]))
-                ++pos_;
+            while (++pos_ < src_.size() && IsIdentChar(src_[pos_])) {
+            }
             t.kind = Tok::Ident;
             t.text = src_.substr(start, pos_ - start);
+            return t;
+        }
+        if (Is(c, kSymbol)) {
+            t.kind = Tok::Symbol;
+            t.text = src_.substr(pos_++, 1);
             return t;
         }
         if (IsDigit(c) || c == '$' ||
@@ -178,12 +259,6 @@ private:
             return LexString(t);
         if (c == '{')
             return LexBinary(t);
-        static constexpr std::string_view symbols = "=:.,[]()<>+";
-        if (symbols.find(c) != std::string_view::npos) {
-            t.kind = Tok::Symbol;
-            t.text = src_.substr(pos_++, 1);
-            return t;
-        }
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
             Fail(t.line, "unexpected character #" + std::to_string(static_cast<unsigned char>(c)));
         Fail(t.line, std::string("unexpected character '") + c + "'");
@@ -261,9 +336,11 @@ private:
         return t;
     }
 
-    // A run of quoted pieces and character codes without blanks between them.
+    // A run of quoted pieces and character codes without blanks between them, checked
+    // here and decoded when the value is made.
     Token LexString(Token& t) {
         t.kind = Tok::String;
+        const std::size_t start = pos_;
         while (pos_ < src_.size()) {
             if (src_[pos_] == '\'')
                 LexQuoted(t);
@@ -272,26 +349,27 @@ private:
             else
                 break;
         }
+        t.text = src_.substr(start, pos_ - start);
         return t;
     }
 
-    void LexQuoted(Token& t) {
+    void LexQuoted(const Token& t) {
         ++pos_; // opening quote
-        std::size_t runStart = pos_;
         while (true) {
             if (pos_ >= src_.size() || src_[pos_] == '\n' || src_[pos_] == '\r')
                 Fail(t.line, "unterminated string");
             const char c = src_[pos_];
             if (c == '\'') {
-                t.str.AppendUtf8(src_.substr(runStart, pos_ - runStart));
                 if (pos_ + 1 < src_.size() && src_[pos_ + 1] == '\'') {
-                    t.str.AppendUtf8("'");
                     pos_ += 2;
-                    runStart = pos_;
                     continue;
                 }
                 ++pos_;
                 return;
+            }
+            if (static_cast<unsigned char>(c) < 0x80) {
+                ++pos_;
+                continue;
             }
             const std::size_t len = Utf8SequenceLength(src_, pos_);
             if (len == 0)
@@ -300,7 +378,7 @@ private:
         }
     }
 
-    void LexCharCode(Token& t) {
+    void LexCharCode(const Token& t) {
         const std::size_t start = pos_++;
         int code = 0;
         std::size_t count = 0;
@@ -316,13 +394,13 @@ private:
         if (code > 255)
             Fail(t.line, "character code out of range '" +
                              std::string(src_.substr(start, pos_ - start)) + "' (0..255)");
-        t.str.AppendByte(static_cast<unsigned char>(code));
     }
 
     Token LexBinary(Token& t) {
         ++pos_; // '{'
         t.kind = Tok::Binary;
-        int high = -1;
+        const std::size_t start = pos_;
+        bool odd = false;
         while (true) {
             if (pos_ >= src_.size())
                 Fail(t.line, "unterminated binary data");
@@ -335,18 +413,13 @@ private:
             }
             if (c == ' ' || c == '\t' || c == '\r')
                 continue;
-            const int digit = HexDigit(c);
-            if (digit < 0)
+            if (HexDigit(c) < 0)
                 Fail(line_, "invalid character in binary data");
-            if (high < 0) {
-                high = digit;
-            } else {
-                t.bytes.push_back(static_cast<char>((high << 4) | digit));
-                high = -1;
-            }
+            odd = !odd;
         }
-        if (high >= 0)
+        if (odd)
             Fail(line_, "odd number of hex digits in binary data");
+        t.text = src_.substr(start, pos_ - 1 - start);
         return t;
     }
 
@@ -361,7 +434,7 @@ private:
 
     Token Next() {
         Peek();
-        Token t = std::move(ahead_[head_]);
+        const Token t = ahead_[head_];
         head_ = (head_ + 1) % 2;
         --count_;
         return t;
@@ -374,11 +447,11 @@ private:
         Next();
     }
 
-    std::string ExpectIdent(std::string_view what) {
+    std::string_view ExpectIdent(std::string_view what) {
         const Token& t = Peek();
         if (t.kind != Tok::Ident)
             Fail(t.line, "expected " + std::string(what) + Found(t));
-        return std::string(Next().text);
+        return Next().text;
     }
 
     static std::string Found(const Token& t) {
@@ -409,9 +482,9 @@ private:
         return !after.Is('=') && !after.Is('.');
     }
 
-    FormNode ParseObject() {
-        FormNode node;
-        Token keyword = Next();
+    // Parses into `node` in place: the tree's nodes and properties are made where they stay.
+    void ParseObject(FormNode& node) {
+        const Token keyword = Next();
         node.inherited = keyword.IsKeyword("inherited");
         node.line = keyword.line;
         node.name = ExpectIdent("a component name");
@@ -422,58 +495,65 @@ private:
                 Fail(Peek().line, "expected 'end' of object '" + node.name + "'" + Found(Peek()));
             if (AtKeyword("end")) {
                 Next();
-                return node;
+                return;
             }
             if (AtKeyword("object") || AtKeyword("inherited"))
-                node.children.push_back(ParseObject());
+                ParseObject(node.children.emplace_back());
             else
-                node.properties.push_back(ParseProperty());
+                ParseProperty(node.properties.emplace_back());
         }
     }
 
     // `context` names the collection item a property belongs to, for messages.
-    FormProperty ParseProperty(const std::string& context = {}) {
-        FormProperty prop;
+    void ParseProperty(FormProperty& prop, std::string_view context = {}) {
         prop.line = Peek().line;
         prop.name = ExpectIdent("a property name, 'object' or 'end'");
-        property_ = context + prop.name;
+        property_.assign(context).append(prop.name);
         while (Peek().Is('.')) {
             Next();
+            const std::string_view part = ExpectIdent("a name after '.'");
             prop.name += '.';
-            prop.name += ExpectIdent("a name after '.'");
-            property_ = context + prop.name;
+            prop.name += part;
+            property_.assign(context).append(prop.name);
         }
         Expect('=', "'=' after the property name");
-        prop.value = ParseValue();
+        ParseValue(prop.value);
         property_.clear();
-        return prop;
     }
 
-    FormValue ParseValue() {
-        Token t = Next();
-        FormValue v;
+    void ParseValue(FormValue& v) {
+        const Token t = Next();
         switch (t.kind) {
         case Tok::Integer:
-            return FormValue::Integer(t.integer);
+            v.kind = FormValueKind::Integer;
+            v.integer = t.integer;
+            return;
         case Tok::Float:
-            return FormValue::Float(t.number);
+            v.kind = FormValueKind::Float;
+            v.number = t.number;
+            return;
         case Tok::String:
-            return FormValue::String(ContinueString(std::move(t.str)));
+            v.kind = FormValueKind::String;
+            AppendWrittenString(v.text, t.text);
+            ContinueString(v.text);
+            return;
         case Tok::Ident:
             if (t.IsKeyword("end")) // a missing value, not a value named end
                 break;
-            return ContinueIdentifier(t);
+            v.kind = FormValueKind::Identifier;
+            ContinueIdentifier(t, v.identifier);
+            return;
         case Tok::Binary:
             v.kind = FormValueKind::Binary;
-            v.binary = std::move(t.bytes);
-            return v;
+            v.binary = DecodeBinary(t.text);
+            return;
         case Tok::Symbol:
             if (t.Is('['))
-                return ParseSet();
+                return ParseSet(v);
             if (t.Is('('))
-                return ParseList();
+                return ParseList(v);
             if (t.Is('<'))
-                return ParseCollection();
+                return ParseCollection(v);
             break;
         case Tok::End:
             break;
@@ -481,37 +561,35 @@ private:
         Fail(t.line, "expected a value" + Found(t));
     }
 
-    // Joins the strings that "+" adds to the first one.
-    FormText ContinueString(FormText text) {
+    // Joins the strings that "+" adds.
+    void ContinueString(FormText& text) {
         while (Peek().Is('+')) {
             Next();
-            Token more = Next();
+            const Token more = Next();
             if (more.kind != Tok::String)
                 Fail(more.line, "expected a string after '+'" + Found(more));
-            text.Append(more.str);
+            AppendWrittenString(text, more.text);
         }
-        return text;
     }
 
-    FormValue ContinueIdentifier(const Token& first) {
-        std::string name(first.text);
+    void ContinueIdentifier(const Token& first, std::string& name) {
+        name = first.text;
         while (Peek().Is('.')) {
             Next();
+            const std::string_view part = ExpectIdent("a name after '.'");
             name += '.';
-            name += ExpectIdent("a name after '.'");
+            name += part;
         }
-        return FormValue::Identifier(std::move(name));
     }
 
-    FormValue ParseSet() {
-        FormValue v;
+    void ParseSet(FormValue& v) {
         v.kind = FormValueKind::Set;
         if (Peek().Is(']')) {
             Next();
-            return v;
+            return;
         }
         while (true) {
-            Token t = Next();
+            const Token t = Next();
             if (t.kind == Tok::Ident)
                 v.set.emplace_back(t.text);
             else if (t.kind == Tok::Integer && t.integer >= 0)
@@ -521,7 +599,7 @@ private:
             const Token& sep = Peek();
             if (sep.Is(']')) {
                 Next();
-                return v;
+                return;
             }
             if (!sep.Is(','))
                 Fail(sep.line, "expected ',' or ']' in a set" + Found(sep));
@@ -529,42 +607,42 @@ private:
         }
     }
 
-    FormValue ParseList() {
-        FormValue v;
+    void ParseList(FormValue& v) {
         v.kind = FormValueKind::List;
         while (true) {
-            Token t = Next();
+            const Token t = Next();
             if (t.Is(')'))
-                return v;
+                return;
             if (t.kind != Tok::String)
                 Fail(t.line, "expected a string or ')' in a list" + Found(t));
-            v.lines.push_back(ContinueString(std::move(t.str)));
+            FormText& line = v.lines.emplace_back();
+            AppendWrittenString(line, t.text);
+            ContinueString(line);
         }
     }
 
-    FormValue ParseCollection() {
-        FormValue v;
+    void ParseCollection(FormValue& v) {
         v.kind = FormValueKind::Collection;
         const std::string owner = property_;
+        std::string context;
         while (true) {
             const Token& t = Peek();
             if (t.Is('>')) {
                 Next();
-                return v;
+                return;
             }
             if (!AtKeyword("item"))
                 Fail(t.line, "expected 'item' or '>' in a collection" + Found(t));
-            FormItem item;
+            context.assign(owner).append("[").append(std::to_string(v.items.size())).append("].");
+            FormItem& item = v.items.emplace_back();
             item.line = Next().line;
-            const std::string context = owner + "[" + std::to_string(v.items.size()) + "].";
             while (!AtKeyword("end")) {
                 if (Peek().kind == Tok::End)
                     Fail(Peek().line, "expected 'end' of a collection item but the file ends");
-                item.properties.push_back(ParseProperty(context));
+                ParseProperty(item.properties.emplace_back(), context);
                 property_ = owner;
             }
             Next();
-            v.items.push_back(std::move(item));
         }
     }
 
@@ -780,7 +858,7 @@ FormDescription ParseFormDescription(std::string_view text, std::string_view fil
     Parser parser(text, fileName);
     FormDescription out;
     out.fileName = std::string(fileName);
-    out.root = parser.ParseRoot();
+    parser.ParseRoot(out.root);
     return out;
 }
 

@@ -1053,4 +1053,38 @@ TEST(ClientDataSetFieldsTest, NestedDataSetsOpenAndCloseWithTheirMaster) {
     EXPECT_FALSE(body->Active());
 }
 
+// Runs `check` when destroyed: what the components destroyed after it find.
+class TDestroyProbe : public TComponent {
+public:
+    TDestroyProbe(TComponent* AOwner, std::function<void()> check)
+        : TComponent(AOwner), check_(std::move(check)) {}
+    ~TDestroyProbe() override { check_(); }
+
+private:
+    std::function<void()> check_;
+};
+
+// The owner destroys its components last first: the dataset field made after its nested
+// dataset goes before it, and the nested dataset, still to be destroyed, is closed and
+// let go of the field by then.
+TEST(ClientDataSetFieldsTest, ANestedDataSetHearsOfItsFieldGoingFirstWhenTheOwnerGoes) {
+    Owned<TComponent> owner = New<TComponent>();
+    TMemoryProvider provider("pvdDoc", DocumentFields(), DocumentRows());
+    auto* head = NewComponent<TClientDataSet>(*owner);
+    head->SetProvider(&provider);
+    auto* body = NewComponent<TClientDataSet>(*owner);
+    bool checked = false;
+    NewComponent<TDestroyProbe>(*owner, [&] {
+        EXPECT_EQ(body->DataSetField(), nullptr);
+        EXPECT_FALSE(body->Active());
+        checked = true;
+    });
+    PersistentField<TStringField>(*owner, head, "K")->SetSize(4);
+    body->SetDataSetField(PersistentField<TDataSetField>(*owner, head, "BODY"));
+    head->Open();
+    ASSERT_TRUE(body->Active());
+    owner.reset();
+    EXPECT_TRUE(checked);
+}
+
 } // namespace

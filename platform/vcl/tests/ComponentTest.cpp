@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kv;
 using namespace vcltest;
 
@@ -161,31 +163,115 @@ TEST(Component, PublishedFieldsFollowTheirComponents) {
     Owned<TComponent> released(ok); // without owner: ours to free
 }
 
-TEST(Component, OwnerDestroysComponentsLastFirstAndEveryoneIsTold) {
+TEST(Component, OwnerDestroysComponentsLastFirstTellingThoseThatAsked) {
     std::vector<std::string> journal;
     TTestWatcher outside(nullptr);
     outside.SetName("outside");
     outside.journal = &journal;
     {
-        Owned<TTestForm> form = New<TTestForm>();
-        form->SetName("frm");
-        for (const char* name : {"a", "b", "c"}) {
-            auto* w = NewComponent<TTestWatcher>(*form);
+        Owned<TTestWatcher> owner = New<TTestWatcher>();
+        owner->SetName("frm");
+        owner->journal = &journal;
+        std::vector<TTestWatcher*> made;
+        for (const char* name : {"a", "b", "c", "d"}) {
+            auto* w = NewComponent<TTestWatcher>(*owner);
             w->SetName(name);
             w->journal = &journal;
             w->FreeNotification(&outside);
+            made.push_back(w);
         }
+        made[0]->FreeNotification(made[2]); // a and c asked about each other
         journal.clear();
-        form->log.clear();
-        form.reset();
+        owner.reset();
     }
-    // From the last: the owner passes the removal on to the components it still owns (last
-    // first), then the outside watcher hears of the destruction.
-    EXPECT_EQ(journal, (std::vector<std::string>{"c -c TTestWatcher", "b -c TTestWatcher",
-                                                 "a -c TTestWatcher", "outside -c TTestWatcher",
-                                                 "b -b TTestWatcher", "a -b TTestWatcher",
-                                                 "outside -b TTestWatcher", "a -a TTestWatcher",
+    // From the last: the owner hears of each, then those of its components that asked,
+    // then the outside watcher; the others going with it are not told. c, gone before a,
+    // is not told of a.
+    EXPECT_EQ(journal, (std::vector<std::string>{"frm -d TTestWatcher", "outside -d TTestWatcher",
+                                                 "frm -c TTestWatcher", "a -c TTestWatcher",
+                                                 "outside -c TTestWatcher", "frm -b TTestWatcher",
+                                                 "outside -b TTestWatcher", "frm -a TTestWatcher",
                                                  "outside -a TTestWatcher"}));
+}
+
+namespace {
+
+// Runs `check` when destroyed: what a component destroyed later in a row would find.
+class TDestroyProbe : public TComponent {
+public:
+    TDestroyProbe(TComponent* AOwner, std::function<void()> check)
+        : TComponent(AOwner), check_(std::move(check)) {}
+    ~TDestroyProbe() override { check_(); }
+
+private:
+    std::function<void()> check_;
+};
+
+} // namespace
+
+TEST(Component, OwnedComponentsThatAskedHearOfEachOtherWhenAllGo) {
+    // The buddy goes first; the control destroyed after it must not point to it any more.
+    Owned<TTestForm> form = New<TTestForm>();
+    TTestControl* ctl = Named(*form, "edName");
+    bool checked = false;
+    NewComponent<TDestroyProbe>(*form, [&] {
+        EXPECT_EQ(ctl->Buddy(), nullptr);
+        checked = true;
+    });
+    ctl->SetBuddy(Named(*form, "edBuddy"));
+    form.reset();
+    EXPECT_TRUE(checked);
+}
+
+TEST(Component, ALinkBetweenComponentsOfOneOwnerLastsWhileBothShareIt) {
+    // The watcher asks about the target, made after it, so the owner destroys the target
+    // first. Whatever ended the link, nobody may be told through it afterwards.
+    enum class Ending { None, TargetFreed, WatcherFreed, WatcherMoved, LinkRemoved };
+    const struct {
+        Ending ending;
+        std::vector<std::string> told; // the lines naming both, from the ending on
+    } cases[] = {
+        {Ending::None, {"watcher -target TTestWatcher"}},
+        {Ending::TargetFreed, {"watcher -target TTestWatcher"}},
+        {Ending::WatcherFreed, {"target -watcher TTestWatcher"}},
+        {Ending::WatcherMoved, {"target -watcher TTestWatcher"}},
+        {Ending::LinkRemoved, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.ending));
+        std::vector<std::string> journal;
+        TTestForm other(nullptr);
+        Owned<TTestForm> form = New<TTestForm>();
+        auto* watcher = NewComponent<TTestWatcher>(*form);
+        watcher->SetName("watcher");
+        watcher->journal = &journal;
+        auto* target = NewComponent<TTestWatcher>(*form);
+        target->SetName("target");
+        target->journal = &journal;
+        target->FreeNotification(watcher);
+        switch (c.ending) {
+        case Ending::None:
+            break;
+        case Ending::TargetFreed:
+            target->Free();
+            break;
+        case Ending::WatcherFreed:
+            watcher->Free();
+            break;
+        case Ending::WatcherMoved:
+            other.InsertComponent(watcher);
+            break;
+        case Ending::LinkRemoved:
+            target->RemoveFreeNotification(watcher);
+            break;
+        }
+        form.reset();
+        std::erase_if(journal, [](const std::string& line) {
+            return line.find("watcher") == std::string::npos ||
+                   line.find("target") == std::string::npos;
+        });
+        EXPECT_EQ(journal, c.told);
+    }
 }
 
 TEST(Component, OwnedComponentsDestroyedTogetherAreNotToldOfEachOther) {
