@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <tuple>
 
 namespace kvpeer {
@@ -210,6 +211,47 @@ bool OnlyLookupJoins(std::string_view from, std::string_view table) {
     return true;
 }
 
+// Whether a select-list item reads every column of a table ("*" or "T.*").
+bool IsStar(std::string_view item) {
+    return item == "*" || (item.size() > 2 && item.substr(item.size() - 2) == ".*");
+}
+
+// The columns of `table` as `select` reads them when its select list (`columns`)
+// starts with "<table>.*" and holds no other star: its leading result columns,
+// each checked to be that column of the table. Nothing when that does not hold.
+std::optional<std::vector<std::string>>
+ColumnsOfLeadingStar(const Statement& select, std::string_view columns, const std::string& table) {
+    const std::vector<std::string_view> items = SplitTopLevel(columns);
+    if (items.empty() || !SameNoCase(items[0], table + ".*") ||
+        std::any_of(items.begin() + 1, items.end(), IsStar))
+        return std::nullopt;
+    const int count = select.ColumnCount() - static_cast<int>(items.size() - 1);
+    if (count <= 0)
+        return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::string name = select.ColumnName(i);
+        if (!SameNoCase(select.SourceTable(i), table) || select.SourceColumn(i) != name)
+            return std::nullopt;
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// The columns of `table` as declared: read off `select` where it shows them all
+// (see ColumnsOfLeadingStar), else from a select of them all.
+std::vector<std::string> TableColumns(const Database& db, const Statement& select,
+                                      std::string_view columns, const std::string& table) {
+    if (auto names = ColumnsOfLeadingStar(select, columns, table))
+        return std::move(*names);
+    Statement all = db.Prepare("SELECT * FROM " + table);
+    std::vector<std::string> names;
+    for (int i = 0; i < all.ColumnCount(); ++i)
+        names.push_back(all.ColumnName(i));
+    return names;
+}
+
 } // namespace
 
 struct TDocumentProvider::Level {
@@ -326,39 +368,47 @@ TDocumentProvider::TDocumentProvider(kv::AnsiString name, TPeerSession& session,
         if (src.Select.empty())
             src.Select = "SELECT " + src.Table + ".* FROM " + src.Table;
         level->parts = SplitSelect(src.Select);
-
-        Statement table = reader.Prepare("SELECT * FROM " + src.Table);
-        std::vector<std::string> names;
-        for (int i = 0; i < table.ColumnCount(); ++i)
-            names.push_back(table.ColumnName(i));
-        level->SetTableColumns(std::move(names));
-        level->hasFlag = level->TableColumn("FLAG") != nullptr;
-
-        // The fields are learnt from the statement the level reads with: the rows
-        // under one master row, or the header selection the first open runs.
         if (d > 0) {
             level->linkCount = levels_[d - 1]->source.Keys.size();
             if (src.Keys.size() < level->linkCount)
                 throw kv::EDatabaseError("The keys of " + src.Table +
                                          " do not start with those of " +
                                          levels_[d - 1]->source.Table);
-            level->details.emplace(reader.Prepare(
-                "SELECT " + level->parts.Columns + " " + level->parts.From +
-                WhereClause(level->parts.Where, KeyMatch(src.Table, src.Keys, level->linkCount)) +
-                OrderClause({}, level->parts.OrderBy, QualifiedKeys(src.Table, src.Keys))));
-            DescribeLevel(*level, *level->details, src);
         }
         level->source = std::move(src);
         levels_.push_back(std::move(level));
+        LearnLevel(d, reader);
     }
-    // The first open runs the selection without condition or order: prepared once.
+    fields_ = FieldsFrom(0);
+    const Level& top = *levels_.front();
+    headerOnlyJoins_ = OnlyLookupJoins(top.parts.From, top.source.Table);
+}
+
+// The table's columns and the fields of a level are learnt from the statement it
+// reads with: the rows under one master row, or the header selection the first
+// open runs without condition or order (prepared once, and kept for it).
+void TDocumentProvider::LearnLevel(std::size_t depth, const Database& reader) {
+    Level& level = *levels_[depth];
+    const TLevelSource& src = level.source;
+    if (depth > 0) {
+        level.details.emplace(reader.Prepare(
+            "SELECT " + level.parts.Columns + " " + level.parts.From +
+            WhereClause(level.parts.Where, KeyMatch(src.Table, src.Keys, level.linkCount)) +
+            OrderClause({}, level.parts.OrderBy, QualifiedKeys(src.Table, src.Keys))));
+        LearnColumns(level, reader, *level.details);
+        return;
+    }
     std::string selection = TDocumentProvider::SelectionSql({}, {});
     Statement first = reader.Prepare(selection);
-    Level& top = *levels_.front();
-    DescribeLevel(top, first, top.source);
+    LearnColumns(level, reader, first);
     KeepSelection(std::move(selection), std::move(first));
-    fields_ = FieldsFrom(0);
-    headerOnlyJoins_ = OnlyLookupJoins(top.parts.From, top.source.Table);
+}
+
+void TDocumentProvider::LearnColumns(Level& level, const Database& reader,
+                                     const Statement& select) {
+    level.SetTableColumns(TableColumns(reader, select, level.parts.Columns, level.source.Table));
+    level.hasFlag = level.TableColumn("FLAG") != nullptr;
+    DescribeLevel(level, select, level.source);
 }
 
 void TDocumentProvider::DescribeLevel(Level& level, const Statement& select,

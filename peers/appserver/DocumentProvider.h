@@ -89,6 +89,10 @@ private:
     const DeltaColumns& ColumnsOf(const kv::TProviderLevel& level);
     DeltaColumns& KnownColumns(const kv::TProviderLevel& level);
     void ReadLiteralDefaults(const kv::TProviderLevel& level, Level& l, DeltaColumns& columns);
+    // Prepares the statement level `depth` reads with and learns the level from it.
+    void LearnLevel(std::size_t depth, const Database& reader);
+    // The table's columns of `level` and its fields, from `select`, which reads its rows.
+    static void LearnColumns(Level& level, const Database& reader, const Statement& select);
     // The fields of `level` from `select`, which reads its rows, flagged for resolving.
     static void DescribeLevel(Level& level, const Statement& select, const TLevelSource& src);
     kv::TFieldDescs FieldsFrom(std::size_t depth) const;

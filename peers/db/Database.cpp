@@ -348,16 +348,26 @@ int Statement::ColumnCount() const {
 }
 
 std::string Statement::ColumnName(int column) const {
-    if (column < 0 || column >= ColumnCount())
-        throw ESqlError("Column " + std::to_string(column) + " out of range", SQLITE_RANGE);
+    CheckColumnRange(column);
     return sqlite3_column_name(stmt_, column);
 }
 
 std::string Statement::DeclaredType(int column) const {
-    if (column < 0 || column >= ColumnCount())
-        throw ESqlError("Column " + std::to_string(column) + " out of range", SQLITE_RANGE);
+    CheckColumnRange(column);
     const char* type = sqlite3_column_decltype(stmt_, column);
     return type ? type : "";
+}
+
+std::string Statement::SourceTable(int column) const {
+    CheckColumnRange(column);
+    const char* table = sqlite3_column_table_name(stmt_, column);
+    return table ? table : "";
+}
+
+std::string Statement::SourceColumn(int column) const {
+    CheckColumnRange(column);
+    const char* name = sqlite3_column_origin_name(stmt_, column);
+    return name ? name : "";
 }
 
 int Statement::ColumnIndex(std::string_view name) const {
@@ -368,11 +378,15 @@ int Statement::ColumnIndex(std::string_view name) const {
     throw ESqlError("No column " + std::string(name) + " in the result", SQLITE_RANGE);
 }
 
+void Statement::CheckColumnRange(int column) const {
+    if (column < 0 || column >= ColumnCount())
+        throw ESqlError("Column " + std::to_string(column) + " out of range", SQLITE_RANGE);
+}
+
 void Statement::CheckColumn(int column) const {
     if (!hasRow_)
         throw ESqlError("No result row is ready", SQLITE_MISUSE);
-    if (column < 0 || column >= ColumnCount())
-        throw ESqlError("Column " + std::to_string(column) + " out of range", SQLITE_RANGE);
+    CheckColumnRange(column);
 }
 
 ColumnType Statement::Type(int column) const {

@@ -97,7 +97,10 @@ public:
 
     int ColumnCount() const;
     std::string ColumnName(int column) const;
-    std::string DeclaredType(int column) const;   // e.g. "VARCHAR(20)"; empty for expressions
+    std::string DeclaredType(int column) const; // e.g. "VARCHAR(20)"; empty for expressions
+    // The table and the table's column a result column reads; empty for expressions.
+    std::string SourceTable(int column) const;
+    std::string SourceColumn(int column) const;
     int ColumnIndex(std::string_view name) const; // raises when absent
     ColumnType Type(int column) const;
     bool IsNull(int column) const { return Type(column) == ColumnType::Null; }
@@ -110,7 +113,8 @@ public:
 
 private:
     void Check(int rc) const;
-    void CheckColumn(int column) const;
+    void CheckColumnRange(int column) const;
+    void CheckColumn(int column) const; // a row is ready, and the column is in range
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;

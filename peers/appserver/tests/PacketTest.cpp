@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+#include <string>
+
 using namespace kvpeer;
 using namespace kvpeer::test;
 using kv::OleCall;
@@ -78,6 +81,34 @@ TEST_P(Packets, HeaderRowsCarryJoinedColumnsLinesAndSerials) {
     ASSERT_EQ(docSerials.size(), 2u);
     EXPECT_EQ(Text(serials, docSerials[0], "MB004"), "SN-A");
     EXPECT_EQ(Text(serials, docSerials[1], "MB004"), "SN-B");
+}
+
+// A field is updatable exactly when it is a column of the level's table, whatever
+// the header select looks like: the table's own columns all there or some of
+// them, led by the table's star or not, along with joined columns and expressions.
+TEST_P(Packets, OnlyTheTablesColumnsAreUpdatable) {
+    std::set<std::string> table;
+    Statement all = Db().Prepare("SELECT * FROM PURTI");
+    for (int i = 0; i < all.ColumnCount(); ++i)
+        table.insert(all.ColumnName(i));
+    const std::string join = " FROM PURTI LEFT JOIN PURMA ON PURMA.MA001 = PURTI.TI004";
+    for (const std::string& select : {
+             "SELECT PURTI.*, PURMA.MA002 AS TI004C, PURTI.TI011 + PURTI.TI015 AS TI011C" + join,
+             "SELECT purti.*, PURTI.TI012 AS TI012B" + join,
+             "SELECT PURMA.MA002 AS TI004C, PURTI.*" + join,
+             "SELECT PURTI.*, PURMA.*" + join,
+             "SELECT TI001, TI002, TI012, PURMA.MA002 AS TI004C" + join,
+         }) {
+        Db().ExecuteScript("UPDATE ADMNS SET NS003 = '" + select +
+                           "' WHERE NS001 = 'VORX52' AND NS002 = 'M11_SELECT'");
+        const TDataPacket packet = Fetch(Connected(), HeaderProviderName, "1 = 0");
+        for (const kv::TFieldDesc& f : packet.Fields) {
+            if (f.DataType == TFieldType::ftDataSet)
+                continue;
+            EXPECT_EQ(f.ProviderFlags.Contains(TProviderFlag::pfInUpdate), table.count(f.Name) > 0)
+                << f.Name << " of " << select;
+        }
+    }
 }
 
 TEST_P(Packets, PacketsFollowConditionAndOrderOnDemand) {
