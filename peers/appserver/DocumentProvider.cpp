@@ -211,9 +211,10 @@ bool OnlyLookupJoins(std::string_view from, std::string_view table) {
     return true;
 }
 
-// Whether a select-list item reads every column of a table ("*" or "T.*").
+// Whether a select-list item reads every column of a table ("*", "T.*", "T . *"):
+// no other item ends with a star.
 bool IsStar(std::string_view item) {
-    return item == "*" || (item.size() > 2 && item.substr(item.size() - 2) == ".*");
+    return !item.empty() && item.back() == '*';
 }
 
 // The columns of `table` as `select` reads them when its select list (`columns`)

@@ -97,6 +97,7 @@ TEST_P(Packets, OnlyTheTablesColumnsAreUpdatable) {
              "SELECT purti.*, PURTI.TI012 AS TI012B" + join,
              "SELECT PURMA.MA002 AS TI004C, PURTI.*" + join,
              "SELECT PURTI.*, PURMA.*" + join,
+             "SELECT PURTI.*, PURTI . *" + join,
              "SELECT TI001, TI002, TI012, PURMA.MA002 AS TI004C" + join,
          }) {
         Db().ExecuteScript("UPDATE ADMNS SET NS003 = '" + select +
