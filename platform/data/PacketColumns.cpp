@@ -56,6 +56,14 @@ private:
     std::size_t size_ = 0;
 };
 
+// Asks for the cache lines of `size` bytes from `p` ahead of reading them.
+void PrefetchRange(const void* p, std::size_t size) {
+    const auto first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63};
+    const auto end = reinterpret_cast<std::uintptr_t>(p) + size;
+    for (std::uintptr_t line = first; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
 // A row as a provider serves it, with one value per column.
 bool Suits(const TPacketRow& row, std::size_t n) {
     return row.Status == TUpdateStatus::usUnmodified && row.RowId == 0 &&
@@ -80,6 +88,11 @@ struct PacketRowSource {
         packedRow = row.Packed;
         return true;
     }
+    // Asks for row i's packed values (when it has them) ahead of reading them.
+    void Prefetch(std::size_t i) const {
+        if (i < rows.size() && rows[i].IsPacked)
+            PrefetchRange(rows[i].Packed.data(), rows[i].Packed.size());
+    }
 };
 
 struct PackedRowSource {
@@ -90,6 +103,10 @@ struct PackedRowSource {
     bool Packed(std::size_t i, std::size_t, std::string_view& packedRow) const {
         packedRow = rows[i];
         return true;
+    }
+    void Prefetch(std::size_t i) const {
+        if (i < rows.size())
+            PrefetchRange(rows[i].data(), rows[i].size());
     }
 };
 
@@ -212,20 +229,20 @@ template <class F> void WithWidth(std::size_t width, F&& f) {
 
 // Where a tile's columns go while its rows are written row by row.
 struct TileColumns {
-    std::vector<char*> values;        // the next value of each column
+    std::vector<char*> values;        // the first value of each column
     std::vector<std::size_t> widths;  // each column's payload width
     std::vector<std::uint64_t> nulls; // each column's null bits so far
 };
 
-// One row's values into the tile's columns: false when one is neither of its
+// Row j's values into the tile's columns: false when one is neither of its
 // column's kind nor Null. `cell(c)` gives column c's type and payload. Each value
-// is stored as eight bytes and its column moved by its width: what runs over is
+// is stored as eight bytes at its place, row j's of its column: what runs over is
 // overwritten by the column's next value, the next column's null bits (stored
 // when the tile is done) or lies in the eight bytes beyond the block.
 template <class Cell>
 bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j, Cell&& cell) {
     bool ok = true;
-    char** values = t.values.data();
+    char* const* values = t.values.data();
     const std::size_t* widths = t.widths.data();
     std::uint64_t* nulls = t.nulls.data();
     const TVarType* kind = kinds.data();
@@ -234,11 +251,27 @@ bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j, C
         const bool isNull = type == varNull;
         ok &= (type == kind[c]) | isNull;
         const std::uint64_t payload = isNull ? 0 : bits;
-        std::memcpy(values[c], &payload, sizeof payload);
-        values[c] += widths[c];
+        std::memcpy(values[c] + j * widths[c], &payload, sizeof payload);
         nulls[c] |= std::uint64_t{isNull} << j;
     }
     return ok;
+}
+
+// The same for a row of variants that holds no Null, as most rows do: false when
+// a value is not of its column's kind (Null included), after storing the row's
+// payloads as they are (PutRow then writes the row again).
+bool PutRowOfKinds(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j,
+                   const Variant* v) {
+    unsigned odd = 0;
+    char* const* values = t.values.data();
+    const std::size_t* widths = t.widths.data();
+    const TVarType* kind = kinds.data();
+    for (std::size_t c = 0, n = kinds.size(); c < n; ++c) {
+        odd |= static_cast<unsigned>(v[c].VarType() ^ kind[c]);
+        const std::uint64_t bits = VariantAccess::RawBits(v[c]);
+        std::memcpy(values[c] + j * widths[c], &bits, sizeof bits);
+    }
+    return odd == 0;
 }
 
 // Writes one tile of a block: `count` rows from `r0`, column c's null bits at
@@ -285,16 +318,8 @@ private:
     // The packed rows of the tile from `r0` on, fetched ahead: they are read value by
     // value across the rows, an order the processor does not foresee.
     void PrefetchPacked(std::size_t r0) const {
-        const std::size_t last = std::min(source_.size(), r0 + kTileRows);
-        for (std::size_t r = r0; r < last; ++r) {
-            std::string_view row;
-            if (!source_.Packed(r, n_, row))
-                return;
-            const auto first = reinterpret_cast<std::uintptr_t>(row.data()) & ~std::uintptr_t{63};
-            const auto end = reinterpret_cast<std::uintptr_t>(row.data() + row.size());
-            for (std::uintptr_t line = first; line < end; line += 64)
-                __builtin_prefetch(reinterpret_cast<const void*>(line));
-        }
+        for (std::size_t r = r0; r < r0 + kTileRows; ++r)
+            source_.Prefetch(r);
     }
 
     // Every value's tag (and for the codec forms its length and type) is checked
@@ -355,6 +380,8 @@ private:
         bool ok = true;
         for (std::size_t j = 0; j < count; ++j) {
             if (const Variant* v = source_.Variants(r0 + j, n_)) {
+                if (PutRowOfKinds(t_, kinds_, j, v))
+                    continue;
                 ok &= PutRow(t_, kinds_, j, [v](std::size_t c) {
                     return std::pair{v[c].VarType(), VariantAccess::RawBits(v[c])};
                 });
