@@ -297,9 +297,11 @@ public:
 
     bool Write(char* tile, const std::vector<std::size_t>& offsets, std::size_t r0,
                std::size_t count) {
-        if (GatherFixedPacked(r0, count) && (PrefetchPacked(r0 + count), true) &&
-            FromPacked(tile, offsets, count))
-            return true;
+        if (GatherFixedPacked(r0, count)) {
+            PrefetchPacked(r0 + count);
+            if (FromPacked(tile, offsets, count))
+                return true;
+        }
         return RowByRow(tile, offsets, r0, count);
     }
 
@@ -661,13 +663,14 @@ void PackColumn(const PackedColumn how, TVarType kind, const char* values, std::
         if constexpr (W < 8)
             if (places.Spare())
                 // The tag and payload as one eight-byte store.
-                return PackValues<W>(size, values, count, places,
-                                     [&how](char* out, const char* payload) {
-                                         std::uint64_t word = 0;
-                                         std::memcpy(&word, payload, W);
-                                         word = (word << 8) | how.tag;
-                                         std::memcpy(out, &word, sizeof word);
-                                     });
+                return PackValues<W>(
+                    size, values, count, places,
+                    [tag = std::uint64_t{how.tag}](char* out, const char* payload) {
+                        std::uint64_t word = 0;
+                        std::memcpy(&word, payload, W);
+                        word = (word << 8) | tag;
+                        std::memcpy(out, &word, sizeof word);
+                    });
         return PackValues<W>(size, values, count, places, [tag](char* out, const char* payload) {
             out[0] = tag;
             std::memcpy(out + 1, payload, W);
