@@ -27,17 +27,41 @@ constexpr bool IsSigned(TVarType kind) {
     return kind == varShortInt || kind == varSmallint || kind == varInteger;
 }
 
-// Where each column of a tile of `count` rows starts (at its null bits); returns
-// the tile's size.
-std::size_t TileLayout(const std::vector<TVarType>& kinds, std::size_t count,
-                       std::vector<std::size_t>& offsets) {
-    offsets.resize(kinds.size());
-    std::size_t at = 0;
-    for (std::size_t c = 0; c < kinds.size(); ++c) {
-        offsets[c] = at;
-        at += 8 + count * KindWidth(kinds[c]);
+// Where each column of a tile starts (at its null bits), and the tile's size. Every
+// tile of a block but the last has kTileRows rows, so the layout is worked out
+// again only when the count changes.
+class TileLayout {
+public:
+    explicit TileLayout(const std::vector<TVarType>& kinds)
+        : kinds_(kinds), offsets_(kinds.size()) {}
+
+    // Lays out a tile of `count` rows; returns its size.
+    std::size_t For(std::size_t count) {
+        if (count != count_) {
+            count_ = count;
+            size_ = 0;
+            for (std::size_t c = 0; c < kinds_.size(); ++c) {
+                offsets_[c] = size_;
+                size_ += 8 + count * KindWidth(kinds_[c]);
+            }
+        }
+        return size_;
     }
-    return at;
+    const std::vector<std::size_t>& Offsets() const { return offsets_; }
+
+private:
+    const std::vector<TVarType>& kinds_;
+    std::vector<std::size_t> offsets_;
+    std::size_t count_ = 0;
+    std::size_t size_ = 0;
+};
+
+// Asks for the cache lines of `size` bytes from `p` ahead of reading them.
+void PrefetchRange(const void* p, std::size_t size) {
+    const auto first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63};
+    const auto end = reinterpret_cast<std::uintptr_t>(p) + size;
+    for (std::uintptr_t line = first; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 // A row as a provider serves it, with one value per column.
@@ -64,6 +88,11 @@ struct PacketRowSource {
         packedRow = row.Packed;
         return true;
     }
+    // Asks for row i's packed values (when it has them) ahead of reading them.
+    void Prefetch(std::size_t i) const {
+        if (i < rows.size() && rows[i].IsPacked)
+            PrefetchRange(rows[i].Packed.data(), rows[i].Packed.size());
+    }
 };
 
 struct PackedRowSource {
@@ -74,6 +103,10 @@ struct PackedRowSource {
     bool Packed(std::size_t i, std::size_t, std::string_view& packedRow) const {
         packedRow = rows[i];
         return true;
+    }
+    void Prefetch(std::size_t i) const {
+        if (i < rows.size())
+            PrefetchRange(rows[i].data(), rows[i].size());
     }
 };
 
@@ -196,20 +229,20 @@ template <class F> void WithWidth(std::size_t width, F&& f) {
 
 // Where a tile's columns go while its rows are written row by row.
 struct TileColumns {
-    std::vector<char*> values;        // the next value of each column
+    std::vector<char*> values;        // the first value of each column
     std::vector<std::size_t> widths;  // each column's payload width
     std::vector<std::uint64_t> nulls; // each column's null bits so far
 };
 
-// One row's values into the tile's columns: false when one is neither of its
+// Row j's values into the tile's columns: false when one is neither of its
 // column's kind nor Null. `cell(c)` gives column c's type and payload. Each value
-// is stored as eight bytes and its column moved by its width: what runs over is
+// is stored as eight bytes at its place, row j's of its column: what runs over is
 // overwritten by the column's next value, the next column's null bits (stored
 // when the tile is done) or lies in the eight bytes beyond the block.
 template <class Cell>
 bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j, Cell&& cell) {
     bool ok = true;
-    char** values = t.values.data();
+    char* const* values = t.values.data();
     const std::size_t* widths = t.widths.data();
     std::uint64_t* nulls = t.nulls.data();
     const TVarType* kind = kinds.data();
@@ -218,11 +251,27 @@ bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j, C
         const bool isNull = type == varNull;
         ok &= (type == kind[c]) | isNull;
         const std::uint64_t payload = isNull ? 0 : bits;
-        std::memcpy(values[c], &payload, sizeof payload);
-        values[c] += widths[c];
+        std::memcpy(values[c] + j * widths[c], &payload, sizeof payload);
         nulls[c] |= std::uint64_t{isNull} << j;
     }
     return ok;
+}
+
+// The same for a row of variants that holds no Null, as most rows do: false when
+// a value is not of its column's kind (Null included), after storing the row's
+// payloads as they are (PutRow then writes the row again).
+bool PutRowOfKinds(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j,
+                   const Variant* v) {
+    unsigned odd = 0;
+    char* const* values = t.values.data();
+    const std::size_t* widths = t.widths.data();
+    const TVarType* kind = kinds.data();
+    for (std::size_t c = 0, n = kinds.size(); c < n; ++c) {
+        odd |= static_cast<unsigned>(v[c].VarType() ^ kind[c]);
+        const std::uint64_t bits = VariantAccess::RawBits(v[c]);
+        std::memcpy(values[c] + j * widths[c], &bits, sizeof bits);
+    }
+    return odd == 0;
 }
 
 // Writes one tile of a block: `count` rows from `r0`, column c's null bits at
@@ -248,8 +297,11 @@ public:
 
     bool Write(char* tile, const std::vector<std::size_t>& offsets, std::size_t r0,
                std::size_t count) {
-        if (GatherFixedPacked(r0, count) && FromPacked(tile, offsets, count))
-            return true;
+        if (GatherFixedPacked(r0, count)) {
+            PrefetchPacked(r0 + count);
+            if (FromPacked(tile, offsets, count))
+                return true;
+        }
         return RowByRow(tile, offsets, r0, count);
     }
 
@@ -263,6 +315,13 @@ private:
             packed_[j] = row.data();
         }
         return true;
+    }
+
+    // The packed rows of the tile from `r0` on, fetched ahead: they are read value by
+    // value across the rows, an order the processor does not foresee.
+    void PrefetchPacked(std::size_t r0) const {
+        for (std::size_t r = r0; r < r0 + kTileRows; ++r)
+            source_.Prefetch(r);
     }
 
     // Every value's tag (and for the codec forms its length and type) is checked
@@ -323,6 +382,8 @@ private:
         bool ok = true;
         for (std::size_t j = 0; j < count; ++j) {
             if (const Variant* v = source_.Variants(r0 + j, n_)) {
+                if (PutRowOfKinds(t_, kinds_, j, v))
+                    continue;
                 ok &= PutRow(t_, kinds_, j, [v](std::size_t c) {
                     return std::pair{v[c].VarType(), VariantAccess::RawBits(v[c])};
                 });
@@ -360,12 +421,12 @@ bool WriteTiles(char* out, const Source& source, const std::vector<TVarType>& ki
     for (std::size_t c = 0; c < n; ++c)
         out[4 + c] = static_cast<char>(kinds[c]);
     char* tile = out + 4 + n;
-    std::vector<std::size_t> offsets;
+    TileLayout layout(kinds);
     TileWriter<Source> writer(source, kinds);
     for (std::size_t r0 = 0; r0 < source.size(); r0 += kTileRows) {
         const std::size_t count = std::min(kTileRows, source.size() - r0);
-        const std::size_t size = TileLayout(kinds, count, offsets);
-        if (!writer.Write(tile, offsets, r0, count))
+        const std::size_t size = layout.For(count);
+        if (!writer.Write(tile, layout.Offsets(), r0, count))
             return false;
         tile += size;
     }
@@ -450,14 +511,15 @@ std::uint64_t Payload(const char* at, std::size_t width, bool isSigned) {
 // every tile.
 template <class Visit> void TColumnBlock::EachTile(Visit&& visit) const {
     const std::size_t n = kinds_.size();
-    std::vector<std::size_t> offsets;
+    TileLayout layout(kinds_);
+    const std::vector<std::size_t>& offsets = layout.Offsets();
     std::vector<const char*> values(n);
     std::vector<std::uint64_t> nulls(n);
     const char* tile = tiles_;
     const char* const end = BlockEnd();
     for (std::size_t r0 = 0; r0 < rows_; r0 += kTileRows) {
         const std::size_t count = std::min(kTileRows, rows_ - r0);
-        const std::size_t size = TileLayout(kinds_, count, offsets);
+        const std::size_t size = layout.For(count);
         // The tile is read across all its columns at once, which the processor does
         // not foresee: the next one is fetched ahead.
         const char* const next = tile + size;
@@ -482,18 +544,26 @@ std::uint64_t InTile(std::uint64_t nulls, std::size_t count) {
 } // namespace
 
 std::size_t TColumnBlock::PackedSize() const {
-    std::vector<std::size_t> offsets;
-    std::size_t size = 0;
+    // Every value as it packs when not Null, less what each Null saves.
+    std::vector<std::size_t> saved(kinds_.size());
+    std::size_t fullRow = 0;
+    for (std::size_t c = 0; c < kinds_.size(); ++c) {
+        const std::size_t size = PackedColumnOf(kinds_[c]).Size(KindWidth(kinds_[c]));
+        fullRow += size;
+        saved[c] = size - 1;
+    }
+    std::size_t size = rows_ * fullRow;
+    TileLayout layout(kinds_);
+    const std::vector<std::size_t>& offsets = layout.Offsets();
     const char* tile = tiles_;
     for (std::size_t r0 = 0; r0 < rows_; r0 += kTileRows) {
         const std::size_t count = std::min(kTileRows, rows_ - r0);
-        const std::size_t tileSize = TileLayout(kinds_, count, offsets);
+        const std::size_t tileSize = layout.For(count);
         for (std::size_t c = 0; c < kinds_.size(); ++c) {
             std::uint64_t nulls;
             std::memcpy(&nulls, tile + offsets[c], sizeof nulls);
-            const auto nullCount = static_cast<std::size_t>(std::popcount(InTile(nulls, count)));
-            size += nullCount +
-                    (count - nullCount) * PackedColumnOf(kinds_[c]).Size(KindWidth(kinds_[c]));
+            if (const std::uint64_t inTile = InTile(nulls, count); inTile != 0)
+                size -= static_cast<std::size_t>(std::popcount(inTile)) * saved[c];
         }
         tile += tileSize;
     }
@@ -536,67 +606,111 @@ void TColumnBlock::ToVariants(TPacketRows& rows) const {
 
 namespace {
 
-// One column of a tile into the tile's packed rows: the value of row j goes to
-// at[j], which moves past it; put(out, payload) writes a value that is not Null
-// of `size` bytes. Without nulls the loop has no branch.
-template <std::size_t W, bool HasNulls, class Put>
-void PackValues(std::size_t size, const char* values, std::uint64_t nulls, std::size_t count,
-                char** at, Put put) {
+// Where a tile's rows go while a column is written into them. Rows of a tile
+// with Nulls differ in size: each row's place is kept and moved past every value
+// written. Rows of a tile without Nulls are all as wide as the level's values
+// packed: row j starts j strides after the first, and a column's values lie one
+// stride apart.
+struct RowPlaces {
+    char** at;
+    std::uint64_t nulls; // the column's null bits in the tile
+
+    char* Row(std::size_t j) const { return at[j]; }
+    static bool Spare() { return false; }
+    bool IsNull(std::size_t j) const { return (nulls >> j) & 1; }
+    void Wrote(std::size_t j, char* end) { at[j] = end; }
+};
+struct RowStride {
+    char* first; // the column's value in the first row
+    std::size_t stride;
+    // Whether the eight bytes from a value's start lie in its row (the values of
+    // the columns written after it take what follows).
+    bool spare;
+
+    char* Row(std::size_t j) const { return first + j * stride; }
+    bool Spare() const { return spare; }
+    static bool IsNull(std::size_t) { return false; }
+    static void Wrote(std::size_t, char*) {}
+};
+
+// One column of a tile into the tile's packed rows: put(out, payload) writes a
+// value that is not Null of `size` bytes.
+template <std::size_t W, class Places, class Put>
+void PackValues(std::size_t size, const char* values, std::size_t count, Places places, Put put) {
     for (std::size_t j = 0; j < count; ++j) {
-        char* out = at[j];
-        if (HasNulls && ((nulls >> j) & 1)) {
+        char* out = places.Row(j);
+        if (places.IsNull(j)) {
             *out = static_cast<char>(packed::tagNull);
-            at[j] = out + 1;
+            places.Wrote(j, out + 1);
             continue;
         }
         put(out, values + j * W);
-        at[j] = out + size;
+        places.Wrote(j, out + size);
     }
 }
 
-template <std::size_t W, bool HasNulls>
-void PackColumn(const PackedColumn how, TVarType kind, const char* values, std::uint64_t nulls,
-                std::size_t count, char** at) {
+template <std::size_t W, class Places>
+void PackColumn(const PackedColumn how, TVarType kind, const char* values, std::size_t count,
+                Places places) {
     const std::size_t size = how.Size(W);
     switch (how.mode) {
     case PackedColumn::Boolean:
-        return PackValues<W, HasNulls>(
-            size, values, nulls, count, at, [](char* out, const char* payload) {
-                *out = static_cast<char>(*payload != 0 ? packed::tagTrue : packed::tagFalse);
-            });
+        return PackValues<W>(size, values, count, places, [](char* out, const char* payload) {
+            *out = static_cast<char>(*payload != 0 ? packed::tagTrue : packed::tagFalse);
+        });
     case PackedColumn::Fixed: {
         const auto tag = static_cast<char>(how.tag);
-        return PackValues<W, HasNulls>(size, values, nulls, count, at,
-                                       [tag](char* out, const char* payload) {
-                                           out[0] = tag;
-                                           std::memcpy(out + 1, payload, W);
-                                       });
+        if constexpr (W < 8)
+            if (places.Spare())
+                // The tag and payload as one eight-byte store.
+                return PackValues<W>(
+                    size, values, count, places,
+                    [tag = std::uint64_t{how.tag}](char* out, const char* payload) {
+                        std::uint64_t word = 0;
+                        std::memcpy(&word, payload, W);
+                        word = (word << 8) | tag;
+                        std::memcpy(out, &word, sizeof word);
+                    });
+        return PackValues<W>(size, values, count, places, [tag](char* out, const char* payload) {
+            out[0] = tag;
+            std::memcpy(out + 1, payload, W);
+        });
     }
     default: {
         const auto type = static_cast<char>(kind);
-        return PackValues<W, HasNulls>(size, values, nulls, count, at,
-                                       [type](char* out, const char* payload) {
-                                           out[0] = static_cast<char>(packed::tagOther);
-                                           out[1] = static_cast<char>(1 + W);
-                                           out[2] = type;
-                                           std::memcpy(out + 3, payload, W);
-                                       });
+        return PackValues<W>(size, values, count, places, [type](char* out, const char* payload) {
+            out[0] = static_cast<char>(packed::tagOther);
+            out[1] = static_cast<char>(1 + W);
+            out[2] = type;
+            std::memcpy(out + 3, payload, W);
+        });
     }
     }
+}
+
+// The arena's bytes from `from` on, for `size` bytes, asked for ahead of writing
+// them: the rows go to memory that is seldom in the cache, and the columns are
+// written across the rows, an order the processor does not foresee.
+void PrefetchForWriting(const char* from, std::size_t size) {
+    for (std::size_t at = 0; at < size; at += 64)
+        __builtin_prefetch(from + at, 1);
 }
 
 } // namespace
 
 // Tile by tile: the size of each row from the null bits, the rows' places in the
-// arena, then the values column by column into them.
+// arena, then the values column by column into them. While a tile is written, the
+// arena's bytes for the next one (about as large) are fetched.
 void TColumnBlock::ToPacked(TPackedRows& arena, std::vector<std::string_view>& rows) const {
     const std::size_t n = kinds_.size();
     std::vector<std::size_t> widths(n);
     std::vector<PackedColumn> how(n);
+    std::vector<std::size_t> columnAt(n); // where each value starts in a row without Nulls
     std::size_t fullRow = 0;
     for (std::size_t c = 0; c < n; ++c) {
         widths[c] = KindWidth(kinds_[c]);
         how[c] = PackedColumnOf(kinds_[c]);
+        columnAt[c] = fullRow;
         fullRow += how[c].Size(widths[c]);
     }
     arena.Reserve(PackedSize() + packed::kSlack);
@@ -605,13 +719,17 @@ void TColumnBlock::ToPacked(TPackedRows& arena, std::vector<std::string_view>& r
         [&](std::size_t, std::size_t count, const char* const* values, const std::uint64_t* nulls) {
             std::size_t sizes[kTileRows];
             std::fill_n(sizes, count, fullRow);
+            bool hasNulls = false;
             for (std::size_t c = 0; c < n; ++c)
-                for (std::uint64_t bits = InTile(nulls[c], count); bits != 0; bits &= bits - 1)
+                for (std::uint64_t bits = InTile(nulls[c], count); bits != 0; bits &= bits - 1) {
                     sizes[std::countr_zero(bits)] -= how[c].Size(widths[c]) - 1;
+                    hasNulls = true;
+                }
             std::size_t total = 0;
             for (std::size_t j = 0; j < count; ++j)
                 total += sizes[j];
             char* const start = arena.RowRoom(total);
+            PrefetchForWriting(start + total, total);
             char* at[kTileRows];
             char* next = start;
             for (std::size_t j = 0; j < count; ++j) {
@@ -619,15 +737,16 @@ void TColumnBlock::ToPacked(TPackedRows& arena, std::vector<std::string_view>& r
                 rows.emplace_back(next, sizes[j]);
                 next += sizes[j];
             }
-            for (std::size_t c = 0; c < n; ++c) {
-                const std::uint64_t inTile = InTile(nulls[c], count);
+            for (std::size_t c = 0; c < n; ++c)
                 WithWidth(widths[c], [&](auto width) {
-                    if (inTile == 0)
-                        PackColumn<width(), false>(how[c], kinds_[c], values[c], 0, count, at);
+                    if (hasNulls)
+                        PackColumn<width()>(how[c], kinds_[c], values[c], count,
+                                            RowPlaces{at, InTile(nulls[c], count)});
                     else
-                        PackColumn<width(), true>(how[c], kinds_[c], values[c], inTile, count, at);
+                        PackColumn<width()>(
+                            how[c], kinds_[c], values[c], count,
+                            RowStride{start + columnAt[c], fullRow, columnAt[c] + 8 <= fullRow});
                 });
-            }
             arena.Commit(start, next);
         });
 }

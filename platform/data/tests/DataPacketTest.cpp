@@ -650,6 +650,9 @@ TEST(DataPacket, NumericLevelsTravelAsColumnBlocksAndReadBackAlike) {
     lines.clear();
     for (int i = 0; i < 9; ++i)
         lines.push_back(Row({i, i % 3 ? Variant(i * 1.5) : Null()}));
+    // The first tile's rows all of one width, the last tile's not.
+    TDataPacket lastTileNulls = EveryBlockKind(false);
+    lastTileNulls.Rows[66].Values[1] = Null();
     struct Case {
         const char* what;
         TDataPacket packet;
@@ -657,6 +660,7 @@ TEST(DataPacket, NumericLevelsTravelAsColumnBlocksAndReadBackAlike) {
         {"every kind, across tiles", EveryBlockKind()},
         {"numbers at their extremes", NumericExtremes()},
         {"numeric lines under headers with texts", nested},
+        {"Nulls in the last tile alone", lastTileNulls},
     };
     for (const Case& c : cases) {
         const std::string bytes = EncodeDataPacket(c.packet);
