@@ -33,10 +33,31 @@ constexpr std::uint64_t UpperAscii8(std::uint64_t x) {
     return x ^ (lower >> 2);
 }
 
-// Up to eight bytes from `p`, the missing ones zero.
+// Up to eight bytes from `p` (n of them, or 8 when n is more), the missing ones zero;
+// loaded in pieces of fixed size, which compile to plain loads.
 std::uint64_t Load8(const char* p, std::size_t n) {
     std::uint64_t word = 0;
-    std::memcpy(&word, p, std::min<std::size_t>(n, 8));
+    if (n >= 8) {
+        std::memcpy(&word, p, 8);
+        return word;
+    }
+    unsigned shift = 0;
+    if (n & 4) {
+        std::uint32_t piece = 0;
+        std::memcpy(&piece, p, 4);
+        word = piece;
+        p += 4;
+        shift = 32;
+    }
+    if (n & 2) {
+        std::uint16_t piece = 0;
+        std::memcpy(&piece, p, 2);
+        word |= std::uint64_t{piece} << shift;
+        p += 2;
+        shift += 16;
+    }
+    if (n & 1)
+        word |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
     return word;
 }
 
