@@ -220,6 +220,8 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::Insert(TComponent* AComponent) {
     components_.push_back(AComponent);
     AComponent->owner_ = this;
+    if (AComponent->hearsInserts_)
+        ++insertListeners_;
     IndexName(AComponent);
 }
 
@@ -231,6 +233,8 @@ void TComponent::Remove(TComponent* AComponent) {
         components_.erase(std::next(it).base());
     AComponent->UnlinkSiblings();
     AComponent->owner_ = nullptr;
+    if (AComponent->hearsInserts_)
+        --insertListeners_;
 }
 
 void TComponent::DestroyComponents() {
@@ -289,6 +293,8 @@ void TComponent::DestroyOwned(const std::vector<TComponent*>& list) {
         c->SetReference(false);
         c->UnlinkSiblings();
         c->owner_ = nullptr;
+        if (c->hearsInserts_)
+            --insertListeners_;
     }
     for (TComponent* c : going)
         DestroyObject(c);
@@ -323,6 +329,14 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
     UnlinkFreeNotify(AComponent);
     AComponent->UnlinkFreeNotify(this);
     UnlinkSibling(AComponent);
+}
+
+void TComponent::SetInsertNotification(bool value) {
+    if (value == hearsInserts_)
+        return;
+    hearsInserts_ = value;
+    if (owner_)
+        owner_->insertListeners_ += value ? 1 : -1;
 }
 
 void TComponent::LinkSibling(TComponent* AComponent) {
@@ -366,9 +380,16 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
         RemoveFreeNotification(AComponent);
     if (AComponent && AComponent == notPassedOn_)
         return;
+    PassOn(AComponent, Operation);
+}
+
+void TComponent::PassOn(TComponent* AComponent, TOperation Operation) {
+    const bool insert = Operation == opInsert;
+    if (insert && insertListeners_ == 0)
+        return;
     // Components may leave the list while told; walk from the end within bounds.
     for (std::size_t i = components_.size(); i-- > 0;) {
-        if (i < components_.size())
+        if (i < components_.size() && (!insert || components_[i]->hearsInserts_))
             components_[i]->Notification(AComponent, Operation);
     }
 }

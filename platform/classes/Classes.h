@@ -61,6 +61,10 @@ KV_SET(TComponentState, TComponentStateItem);
 // destroyed), the components going with it are not told of each other one by one:
 // each removal reaches the owner itself and those that asked for free notification of
 // the component (or it of them), whether they share its owner or not.
+// A component inserted into an owner is told to the owner (Notification(component,
+// opInsert)) and, through it, to those of its components that asked to hear of
+// inserts (SetInsertNotification), each passing it on to its own that asked; the
+// others hear only of removals.
 // A published field of the owner named like the component (see TClassBuilder::
 // Field) points to it while it has that name, and becomes null when it is renamed
 // or removed.
@@ -109,10 +113,15 @@ public:
     // the other way round). RemoveFreeNotification undoes it.
     void FreeNotification(TComponent* AComponent);
     void RemoveFreeNotification(TComponent* AComponent);
+    // Asks (or stops asking) to be told of the components inserted into the owner
+    // (see the class comment). A new component does not ask.
+    void SetInsertNotification(bool value);
+    bool InsertNotification() const { return hearsInserts_; }
     // Told about components inserted into or removed from the owner, and about the
     // destruction of components this one asked notification of. The default drops
-    // the free-notification link of a removed component and passes the call on to
-    // every owned component. Descendants call the inherited one.
+    // the free-notification link of a removed component and passes a removal on to
+    // every owned component, an insert to the owned components that asked for it
+    // (SetInsertNotification). Descendants call the inherited one.
     virtual void Notification(TComponent* AComponent, TOperation Operation);
 
     TComponentState ComponentState() const { return state_; }
@@ -155,12 +164,17 @@ private:
     void NotifySiblings();
     // The removal of one component while all are destroyed together.
     void RemoveGoingTogether(TComponent* AComponent);
+    // Passes a notification on to the owned components (to those that hear of inserts
+    // for an insert).
+    void PassOn(TComponent* AComponent, TOperation Operation);
     // Notifications, owned components and the owner link, once (BeforeDestruction
     // or, for a plain delete, the destructor).
     void Release();
 
     TComponent* owner_ = nullptr;
     bool inDestructor_ = false;
+    bool hearsInserts_ = false; // see SetInsertNotification
+    int insertListeners_ = 0;   // owned components that hear of inserts
     AnsiString name_;
     int tag_ = 0;
     TComponentState state_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -18,6 +19,46 @@ namespace {
 
 constexpr unsigned char UpperAscii(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// Eight bytes of a name at once with their ASCII letters upper-cased (bytes 'a'..'z' lose
+// their 0x20 bit), as UpperAscii does byte by byte.
+constexpr std::uint64_t UpperAscii8(std::uint64_t x) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t high = ones * 0x80;
+    const std::uint64_t low7 = x & ~high;                       // each byte 0..127: no carries
+    const std::uint64_t fromA = low7 + ones * (0x80 - 'a');     // high bit: at least 'a'
+    const std::uint64_t pastZ = low7 + ones * (0x80 - 'z' - 1); // high bit: beyond 'z'
+    const std::uint64_t lower = fromA & ~pastZ & ~x & high;
+    return x ^ (lower >> 2);
+}
+
+// Up to eight bytes from `p` (n of them, or 8 when n is more), the missing ones zero;
+// loaded in pieces of fixed size, which compile to plain loads.
+std::uint64_t Load8(const char* p, std::size_t n) {
+    std::uint64_t word = 0;
+    if (n >= 8) {
+        std::memcpy(&word, p, 8);
+        return word;
+    }
+    unsigned shift = 0;
+    if (n & 4) {
+        std::uint32_t piece = 0;
+        std::memcpy(&piece, p, 4);
+        word = piece;
+        p += 4;
+        shift = 32;
+    }
+    if (n & 2) {
+        std::uint16_t piece = 0;
+        std::memcpy(&piece, p, 2);
+        word |= std::uint64_t{piece} << shift;
+        p += 2;
+        shift += 16;
+    }
+    if (n & 1)
+        word |= std::uint64_t{static_cast<unsigned char>(*p)} << shift;
+    return word;
 }
 
 AnsiString UpperKey(std::string_view s) {
@@ -32,17 +73,21 @@ AnsiString UpperKey(std::string_view s) {
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(static_cast<unsigned char>(a[i])) !=
-            UpperAscii(static_cast<unsigned char>(b[i])))
+    for (std::size_t i = 0; i < a.size(); i += 8) {
+        const std::size_t n = a.size() - i;
+        if (UpperAscii8(Load8(a.data() + i, n)) != UpperAscii8(Load8(b.data() + i, n)))
             return false;
+    }
     return true;
 }
 
 std::size_t TNameHash::operator()(std::string_view name) const noexcept {
-    std::uint64_t h = 14695981039346656037ull; // FNV-1a over the upper-cased bytes
-    for (const char c : name)
-        h = (h ^ UpperAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+    // The upper-cased bytes eight at a time, each word mixed in by a multiply.
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ name.size();
+    for (std::size_t i = 0; i < name.size(); i += 8) {
+        h = (h ^ UpperAscii8(Load8(name.data() + i, name.size() - i))) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
     return static_cast<std::size_t>(h);
 }
 

@@ -248,6 +248,16 @@ template <class T> TClass ClassOf() {
     return T::StaticClass();
 }
 
+// `object` as a T when it is one, else null, as dynamic_cast answers, but by walking the
+// class references up from the object's class, which costs a few comparisons where a
+// failing dynamic_cast walks the whole type graph. T must declare KV_CLASS itself.
+template <class T, class U> auto ClassCast(U* object) {
+    static_assert(std::is_base_of_v<U, T>, "a cast down the class tree");
+    using Result = std::conditional_t<std::is_const_v<U>, const T, T>;
+    return object && object->InheritsFrom(T::StaticClass()) ? static_cast<Result*>(object)
+                                                            : nullptr;
+}
+
 // Names compared without regard to case (ASCII letters only), as the toolkit
 // compares identifiers: class, component, property and method names.
 bool SameName(std::string_view a, std::string_view b);

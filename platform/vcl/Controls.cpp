@@ -131,7 +131,7 @@ TCustomForm* GetParentForm(const TControl* Control) {
         return nullptr;
     while (Control->Parent())
         Control = Control->Parent();
-    return dynamic_cast<TCustomForm*>(const_cast<TControl*>(Control));
+    return ClassCast<TCustomForm>(const_cast<TControl*>(Control));
 }
 
 TCustomForm* ValidParentForm(const TControl* Control) {
@@ -167,7 +167,7 @@ void TControl::SetParent(TWinControl* AParent) {
     if (parent_ == AParent)
         return;
     if (AParent) {
-        const auto* self = dynamic_cast<const TWinControl*>(this);
+        const auto* self = ClassCast<TWinControl>(this);
         if (static_cast<TControl*>(AParent) == this || (self && self->ContainsControl(AParent)))
             throw EInvalidOperation("A control cannot have itself or a child as its parent");
     }
@@ -178,7 +178,7 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetParentComponent(TComponent* Value) {
-    if (auto* w = dynamic_cast<TWinControl*>(Value))
+    if (auto* w = ClassCast<TWinControl>(Value))
         SetParent(w);
 }
 
@@ -611,11 +611,11 @@ void TWinControl::InsertControl(TControl* AControl) {
         AControl->parent_->RemoveControl(AControl);
     controls_.push_back(AControl);
     AControl->parent_ = this;
-    if (auto* w = dynamic_cast<TWinControl*>(AControl))
+    if (auto* w = ClassCast<TWinControl>(AControl))
         AddTab(w);
     AControl->ParentChanged();
     if (handle_) {
-        if (auto* w = dynamic_cast<TWinControl*>(AControl))
+        if (auto* w = ClassCast<TWinControl>(AControl))
             w->CreateHandle();
         else
             AControl->CreatePeer();
@@ -630,7 +630,7 @@ void TWinControl::RemoveControl(TControl* AControl) {
     const auto it = std::find(controls_.begin(), controls_.end(), AControl);
     if (it == controls_.end())
         return;
-    auto* w = dynamic_cast<TWinControl*>(AControl);
+    auto* w = ClassCast<TWinControl>(AControl);
     if (w) {
         w->RemoveFocus(true);
         w->DestroyHandle();
@@ -702,7 +702,7 @@ void TWinControl::FixupTabList() {
     // every child goes to the place it asked for, in ascending order.
     std::vector<TWinControl*> wins;
     for (TControl* c : controls_)
-        if (auto* w = dynamic_cast<TWinControl*>(c))
+        if (auto* w = ClassCast<TWinControl>(c))
             wins.push_back(w);
     const int count = static_cast<int>(wins.size());
     std::vector<TWinControl*> byOrder(wins.size(), nullptr);
@@ -815,7 +815,7 @@ void TWinControl::CreateHandle() {
     handle_ = RegisterWindow(this);
     CreatePeer();
     for (TControl* c : controls_) {
-        if (auto* w = dynamic_cast<TWinControl*>(c))
+        if (auto* w = ClassCast<TWinControl>(c))
             w->CreateHandle();
         else
             c->CreatePeer();
@@ -826,7 +826,7 @@ void TWinControl::DestroyHandle() {
     if (!handle_)
         return;
     for (TControl* c : controls_) {
-        if (auto* w = dynamic_cast<TWinControl*>(c))
+        if (auto* w = ClassCast<TWinControl>(c))
             w->DestroyHandle();
         else
             c->DestroyPeer();

@@ -261,7 +261,7 @@ TColumn::~TColumn() {
 }
 
 TCustomDBGrid* TColumn::Grid() const {
-    auto* columns = dynamic_cast<TDBGridColumns*>(Collection());
+    auto* columns = ClassCast<TDBGridColumns>(Collection());
     return columns ? columns->Grid() : nullptr;
 }
 
@@ -656,7 +656,7 @@ TDBGridInplaceEdit::TDBGridInplaceEdit(TComponent* AOwner)
     : TInplaceEdit(AOwner), pickList_(New<TStringList>()) {}
 
 TCustomDBGrid* TDBGridInplaceEdit::DBGrid() const {
-    return dynamic_cast<TCustomDBGrid*>(Grid());
+    return ClassCast<TCustomDBGrid>(Grid());
 }
 
 void TDBGridInplaceEdit::SetupFor(TColumn* Column) {

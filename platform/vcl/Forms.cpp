@@ -235,7 +235,7 @@ void TCustomForm::ApplyPosition() {
         centerOnForm(Application->MainForm());
         break;
     case poOwnerFormCenter: {
-        const auto* owner = dynamic_cast<const TCustomForm*>(Owner());
+        const auto* owner = ClassCast<TCustomForm>(Owner());
         centerOnForm(owner ? owner : Application->MainForm());
         break;
     }
@@ -886,7 +886,7 @@ void TApplication::PaintPending() {
                 return;
             if (c->PaintPending())
                 c->PaintNow();
-            if (auto* w = dynamic_cast<TWinControl*>(c))
+            if (auto* w = ClassCast<TWinControl>(c))
                 for (int i = 0; i < w->ControlCount(); ++i)
                     Paint(w->Controls(i));
         }
@@ -1137,7 +1137,7 @@ void TypeText(std::string_view Bytes) {
 
 void Click(TControl& Control, int X, int Y) {
     AsMessage([&] {
-        if (auto* w = dynamic_cast<TWinControl*>(&Control); w && w->TabStop() && w->CanFocus()) {
+        if (auto* w = ClassCast<TWinControl>(&Control); w && w->TabStop() && w->CanFocus()) {
             w->SetFocus();
             if (!w->Focused())
                 return; // the focus was kept elsewhere (e.g. by OnExit)

@@ -177,7 +177,7 @@ void TGraphicsObject::Changed() {
 }
 
 void TFont::Assign(TPersistent* Source) {
-    if (auto* font = dynamic_cast<TFont*>(Source)) {
+    if (auto* font = ClassCast<TFont>(Source)) {
         SetData(font->data_);
         return;
     }
@@ -224,7 +224,7 @@ void TFont::SetStyle(TFontStyles value) {
 }
 
 void TBrush::Assign(TPersistent* Source) {
-    if (auto* brush = dynamic_cast<TBrush*>(Source)) {
+    if (auto* brush = ClassCast<TBrush>(Source)) {
         SetData(brush->data_);
         return;
     }
@@ -247,7 +247,7 @@ void TBrush::SetStyle(TBrushStyle value) {
 }
 
 void TPen::Assign(TPersistent* Source) {
-    if (auto* pen = dynamic_cast<TPen*>(Source)) {
+    if (auto* pen = ClassCast<TPen>(Source)) {
         SetData(pen->data_);
         return;
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+#include <vector>
+
 using namespace kv;
 using namespace vcltest;
 
@@ -25,6 +28,76 @@ TEST(ClassRef, ChainNamesAndInheritance) {
     EXPECT_TRUE(object.InheritsFrom("TTESTFORM"));
     EXPECT_FALSE(object.InheritsFrom("TStringList"));
     EXPECT_FALSE(TTestForm::StaticClass()->InheritsFrom(cls));
+}
+
+namespace {
+
+// A descendant without KV_CLASS: it reports its parent's class.
+class TUndeclaredForm : public TTestDerivedForm {
+public:
+    using TTestDerivedForm::TTestDerivedForm;
+};
+
+} // namespace
+
+TEST(ClassRef, ClassCastAnswersAsDynamicCast) {
+    TComponent plain(nullptr);
+    TTestControl control(nullptr);
+    TTestForm form(nullptr);
+    TTestDerivedForm derived(nullptr);
+    TUndeclaredForm undeclared(nullptr);
+    for (TComponent* c :
+         std::vector<TComponent*>{&plain, &control, &form, &derived, &undeclared, nullptr}) {
+        SCOPED_TRACE(c ? typeid(*c).name() : "null");
+        EXPECT_EQ(ClassCast<TTestForm>(c), dynamic_cast<TTestForm*>(c));
+        EXPECT_EQ(ClassCast<TTestDerivedForm>(c), dynamic_cast<TTestDerivedForm*>(c));
+        EXPECT_EQ(ClassCast<TTestControl>(c), dynamic_cast<TTestControl*>(c));
+        const TComponent* constant = c;
+        EXPECT_EQ(ClassCast<TTestForm>(constant), dynamic_cast<const TTestForm*>(constant));
+    }
+}
+
+TEST(ClassRef, NamesCompareWithoutCaseOfAsciiLettersOnly) {
+    // Each pair differs in one place, across the word boundaries of 8 bytes.
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"", "", true},
+        {"btnOk", "BTNOK", true},
+        {"azAZ09_", "AZaz09_", true},
+        {"dsMainLine", "DSMAINLINE", true},
+        {"edSupplierName17", "EDSUPPLIERNAME17", true},
+        {"edSupplierName1", "edSupplierName2", false},
+        {"abcdefgh", "abcdefgi", false},
+        {"abcdefghi", "ABCDEFGHJ", false},
+        {"ab", "abc", false},
+        {"@[`{", "`{@[", false}, // around the letters: no case
+        {"x@", "x`", false},
+        {"a[", "a{", false},
+        {"\xE1"
+         "b",
+         "\xC1"
+         "B",
+         false}, // beyond ASCII: bytes as they are
+        {"\xE1"
+         "b",
+         "\xE1"
+         "B",
+         true},
+        {std::string("a\0b", 3), std::string("A\0B", 3), true},
+        {std::string("a\0", 2), "a", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a + " / " + c.b);
+        EXPECT_EQ(SameName(c.a, c.b), c.same);
+        EXPECT_EQ(SameName(c.b, c.a), c.same);
+        if (c.same) {
+            EXPECT_EQ(TNameHash{}(c.a), TNameHash{}(c.b));
+        } else if (c.a.size() == c.b.size()) {
+            EXPECT_NE(TNameHash{}(c.a), TNameHash{}(c.b)); // these few do not collide
+        }
+    }
 }
 
 TEST(ClassRef, RegistryFindsClassesByNameWithoutCase) {

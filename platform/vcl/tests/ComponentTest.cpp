@@ -274,6 +274,50 @@ TEST(Component, ALinkBetweenComponentsOfOneOwnerLastsWhileBothShareIt) {
     }
 }
 
+TEST(Component, AnInsertIsToldToTheOwnerAndToTheComponentsThatAsked) {
+    std::vector<std::string> journal;
+    auto watcher = [&](TComponent* owner, const char* name, bool asks) {
+        auto* w = owner ? NewComponent<TTestWatcher>(*owner) : New<TTestWatcher>().release();
+        w->SetName(name);
+        w->journal = &journal;
+        w->SetInsertNotification(asks);
+        return w;
+    };
+    Owned<TTestWatcher> form(watcher(nullptr, "frm", false));
+    Owned<TTestWatcher> other(watcher(nullptr, "other", false));
+    TTestWatcher* a = watcher(form.get(), "a", true);
+    watcher(form.get(), "b", false);
+    TTestWatcher* c = watcher(form.get(), "c", true);
+    watcher(c, "c1", true);
+    watcher(c, "c2", false);
+    TTestWatcher* d = watcher(form.get(), "d", true);
+    auto insert = [&](TComponent* owner, const char* name) {
+        journal.clear();
+        TTestWatcher* n = watcher(nullptr, name, false);
+        n->journal = nullptr;
+        owner->InsertComponent(n);
+        return journal;
+    };
+    using Lines = std::vector<std::string>;
+    // Listeners under a listener hear too; the owner last, after what it passed on.
+    EXPECT_EQ(insert(form.get(), "n1"),
+              (Lines{"d +n1 TTestWatcher", "c1 +n1 TTestWatcher", "c +n1 TTestWatcher",
+                     "a +n1 TTestWatcher", "frm +n1 TTestWatcher"}));
+    // One stops asking, one is destroyed with others, one moves to another owner.
+    a->SetInsertNotification(false);
+    form->DestroyOwned({d});
+    other->InsertComponent(c);
+    EXPECT_EQ(insert(form.get(), "n2"), (Lines{"frm +n2 TTestWatcher"}));
+    EXPECT_EQ(insert(other.get(), "n3"),
+              (Lines{"c1 +n3 TTestWatcher", "c +n3 TTestWatcher", "other +n3 TTestWatcher"}));
+    c->SetInsertNotification(false); // c1 still asks, but hears through c only
+    EXPECT_EQ(insert(other.get(), "n4"), (Lines{"other +n4 TTestWatcher"}));
+    // Removals still reach every owned component.
+    journal.clear();
+    form->FindComponent("n1")->Free();
+    EXPECT_EQ(journal, (Lines{"b -n1 TTestWatcher", "a -n1 TTestWatcher", "frm -n1 TTestWatcher"}));
+}
+
 TEST(Component, OwnedComponentsDestroyedTogetherAreNotToldOfEachOther) {
     std::vector<std::string> journal;
     TTestWatcher outside(nullptr);
