@@ -253,6 +253,7 @@ template <class T> TClass ClassOf() {
 // failing dynamic_cast walks the whole type graph. T must declare KV_CLASS itself.
 template <class T, class U> auto ClassCast(U* object) {
     static_assert(std::is_base_of_v<U, T>, "a cast down the class tree");
+    static_assert(std::is_same_v<typename T::KvClassSelf, T>, "T declares KV_CLASS itself");
     using Result = std::conditional_t<std::is_const_v<U>, const T, T>;
     return object && object->InheritsFrom(T::StaticClass()) ? static_cast<Result*>(object)
                                                             : nullptr;
@@ -308,6 +309,7 @@ private:
 #define KV_CLASS(Name, Parent)                                                                     \
 public:                                                                                            \
     using inherited = Parent;                                                                      \
+    using KvClassSelf = Name;                                                                      \
     static ::kv::TClass StaticClass();                                                             \
     static constexpr const char* StaticClassName() {                                               \
         return #Name;                                                                              \
