@@ -195,6 +195,14 @@ constexpr Lone LoneWay(TVarType vt) {
     return vt < kFixedTypes.size() ? kFixedTypes[vt].lone : Lone::None;
 }
 
+// f(0) to f(3), written out: the runs of one type go four values at a time.
+template <typename F> void ForFour(F&& f) {
+    f(0);
+    f(1);
+    f(2);
+    f(3);
+}
+
 // --- Encoding: one pass, straight into the output ---
 
 // A guess of the encoded size: exact for fixed-size values and texts, and for
@@ -216,13 +224,24 @@ std::size_t EstimatedSize(const Variant& v0) {
 // The values from `item` on while they are of type VT (at least the first),
 // written at p; returns the first value not written.
 template <TVarType VT> const Variant* WriteRun(char*& p, const Variant* item, const Variant* end) {
-    constexpr std::size_t width = PayloadWidth<VT>();
-    char* out = p;
-    do {
+    constexpr std::size_t stride = 1 + PayloadWidth<VT>();
+    const auto write = [](char* out, const Variant& v) {
         *out = static_cast<char>(VT);
-        StorePayload<VT>(out + 1, *item);
-        out += 1 + width;
-    } while (++item < end && item->VarType() == VT);
+        StorePayload<VT>(out + 1, v);
+    };
+    char* out = p;
+    write(out, *item++);
+    out += stride;
+    // Four at a time while the next four are all of type VT: one bounds check and
+    // one move of each pointer for the four.
+    while (end - item >= 4 && item[0].VarType() == VT && item[1].VarType() == VT &&
+           item[2].VarType() == VT && item[3].VarType() == VT) {
+        ForFour([&](std::size_t k) { write(out + k * stride, item[k]); });
+        out += 4 * stride;
+        item += 4;
+    }
+    for (; item < end && item->VarType() == VT; ++item, out += stride)
+        write(out, *item);
     p = out;
     return item;
 }
@@ -494,15 +513,24 @@ private:
     template <TVarType VT>
     [[gnu::noinline]] static std::size_t ReadRun(const char*& p, Variant* out, std::size_t count) {
         constexpr std::size_t stride = 1 + PayloadWidth<VT>();
-        const char* at = p;
-        std::size_t n = 0;
-        for (; n < count && static_cast<std::uint8_t>(*at) == VT; ++n, at += stride) {
+        const auto is = [](const char* at) { return static_cast<std::uint8_t>(*at) == VT; };
+        const auto build = [](Variant* v, const char* at) {
             if constexpr (VT == varBoolean) {
                 if (static_cast<std::uint8_t>(at[1]) > 1)
                     Malformed("bad Boolean");
             }
-            VariantAccess::PlaceRaw(out + n, VT, LoadPayload<VT>(at + 1));
+            VariantAccess::PlaceRaw(v, VT, LoadPayload<VT>(at + 1));
+        };
+        const char* at = p;
+        std::size_t n = 0;
+        // Four at a time while the next four are all of type VT.
+        for (; count - n >= 4 && is(at) && is(at + stride) && is(at + 2 * stride) &&
+               is(at + 3 * stride);
+             n += 4, at += 4 * stride) {
+            ForFour([&](std::size_t k) { build(out + n + k, at + k * stride); });
         }
+        for (; n < count && is(at); ++n, at += stride)
+            build(out + n, at);
         p = at;
         return n;
     }
