@@ -451,13 +451,25 @@ private:
             left -= read;
             if (left > 0) {
                 owed_ = owed + static_cast<std::size_t>(left - 1);
-                Variant value;
-                ReadInto(value, depth);
-                items.push_back(std::move(value));
+                ReadElement(items, depth);
                 --left;
             }
         }
         owed_ = owed;
+    }
+
+    // The next element, read the checked way: a fixed-size value built in place as
+    // a plain value, any other into an Empty element taken writable (so that the
+    // array no longer counts as plain). On raising, the element is Empty or not
+    // there at all.
+    void ReadElement(VarArrayItems& items, int depth) {
+        if (!AtEnd() && LoneWay(static_cast<std::uint8_t>(*p_)) != Lone::None) {
+            ReadInto(*new (items.PlainRoom()) Variant(), depth);
+            items.AddedPlain(1);
+            return;
+        }
+        items.push_back(Variant());
+        ReadInto(items[items.size() - 1], depth);
     }
 
     // Up to `count` fixed-size values, which the input has room for at nine bytes
