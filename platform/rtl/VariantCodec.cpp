@@ -468,7 +468,8 @@ private:
             items.AddedPlain(1);
             return;
         }
-        items.push_back(Variant());
+        new (items.PlainRoom()) Variant();
+        items.AddedPlain(1);
         ReadInto(items[items.size() - 1], depth);
     }
 
