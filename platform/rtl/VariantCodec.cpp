@@ -8,9 +8,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace kv {
 
@@ -195,6 +195,14 @@ constexpr Lone LoneWay(TVarType vt) {
     return vt < kFixedTypes.size() ? kFixedTypes[vt].lone : Lone::None;
 }
 
+// f(0) to f(3), written out: the runs of one type go four values at a time.
+template <typename F> void ForFour(F&& f) {
+    f(0);
+    f(1);
+    f(2);
+    f(3);
+}
+
 // --- Encoding: one pass, straight into the output ---
 
 // A guess of the encoded size: exact for fixed-size values and texts, and for
@@ -216,13 +224,24 @@ std::size_t EstimatedSize(const Variant& v0) {
 // The values from `item` on while they are of type VT (at least the first),
 // written at p; returns the first value not written.
 template <TVarType VT> const Variant* WriteRun(char*& p, const Variant* item, const Variant* end) {
-    constexpr std::size_t width = PayloadWidth<VT>();
-    char* out = p;
-    do {
+    constexpr std::size_t stride = 1 + PayloadWidth<VT>();
+    const auto write = [](char* out, const Variant& v) {
         *out = static_cast<char>(VT);
-        StorePayload<VT>(out + 1, *item);
-        out += 1 + width;
-    } while (++item < end && item->VarType() == VT);
+        StorePayload<VT>(out + 1, v);
+    };
+    char* out = p;
+    write(out, *item++);
+    out += stride;
+    // Four at a time while the next four are all of type VT: one bounds check and
+    // one move of each pointer for the four.
+    while (end - item >= 4 && item[0].VarType() == VT && item[1].VarType() == VT &&
+           item[2].VarType() == VT && item[3].VarType() == VT) {
+        ForFour([&](std::size_t k) { write(out + k * stride, item[k]); });
+        out += 4 * stride;
+        item += 4;
+    }
+    for (; item < end && item->VarType() == VT; ++item, out += stride)
+        write(out, *item);
     p = out;
     return item;
 }
@@ -314,41 +333,6 @@ void WriteValue(TByteSink& sink, const Variant& v0, int depth) {
 }
 
 // --- Decoding ---
-
-// The variants of a run of values of one fixed-size type VT in the input, in
-// their order: what an array's items are built from in place.
-template <TVarType VT> class RunValues {
-public:
-    static constexpr std::size_t kStride = 1 + PayloadWidth<VT>();
-
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = Variant;
-    using difference_type = std::ptrdiff_t;
-    using pointer = void;
-    using reference = Variant;
-
-    RunValues() = default;
-    explicit RunValues(const char* at) : at_(at) {}
-
-    Variant operator*() const {
-        Variant v;
-        VariantAccess::SetRaw(v, VT, LoadPayload<VT>(at_ + 1));
-        return v;
-    }
-    RunValues& operator++() {
-        at_ += kStride;
-        return *this;
-    }
-    RunValues operator++(int) {
-        RunValues before = *this;
-        at_ += kStride;
-        return before;
-    }
-    bool operator==(const RunValues&) const = default;
-
-private:
-    const char* at_ = nullptr;
-};
 
 class Reader {
 public:
@@ -454,26 +438,46 @@ private:
         return total;
     }
 
-    // `total` elements appended to `items`. While the rest of the input holds nine
-    // bytes for every element still to come, fixed-size values are read a run of one
-    // type at a time without checking each one's extent; any other value, or a
-    // value near the end, is read the checked way.
-    void ReadElements(std::vector<Variant>& items, std::uint64_t total, int depth) {
+    // `total` elements appended to `items` (which has room for them). While the rest
+    // of the input holds nine bytes for every element still to come, fixed-size
+    // values are read without checking each one's extent and built in place as plain
+    // values; any other value, or a value near the end, is read the checked way.
+    void ReadElements(VarArrayItems& items, std::uint64_t total, int depth) {
         const std::size_t owed = owed_;
         for (std::uint64_t left = total; left > 0;) {
-            left -= ReadFixedRuns(items, std::min<std::uint64_t>(left, Remaining() / kMaxFixed));
+            const std::size_t read = ReadFixedRuns(
+                items.PlainRoom(), std::min<std::uint64_t>(left, Remaining() / kMaxFixed));
+            items.AddedPlain(read);
+            left -= read;
             if (left > 0) {
                 owed_ = owed + static_cast<std::size_t>(left - 1);
-                ReadInto(items.emplace_back(), depth);
+                ReadElement(items, depth);
                 --left;
             }
         }
         owed_ = owed;
     }
 
+    // The next element, read the checked way: a fixed-size value built in place as
+    // a plain value, any other into an Empty element taken writable (so that the
+    // array no longer counts as plain). On raising, the element is Empty or not
+    // there at all.
+    void ReadElement(VarArrayItems& items, int depth) {
+        if (!AtEnd() && LoneWay(static_cast<std::uint8_t>(*p_)) != Lone::None) {
+            ReadInto(*new (items.PlainRoom()) Variant(), depth);
+            items.AddedPlain(1);
+            return;
+        }
+        new (items.PlainRoom()) Variant();
+        items.AddedPlain(1);
+        ReadInto(items[items.size() - 1], depth);
+    }
+
     // Up to `count` fixed-size values, which the input has room for at nine bytes
-    // each; stops at the first value of another kind. Returns how many it read.
-    std::size_t ReadFixedRuns(std::vector<Variant>& items, std::size_t count) {
+    // each, built as plain variants from `out` on; stops at the first value of
+    // another kind. Returns how many it built (on raising, those are left unbuilt
+    // or plain, so nothing needs destroying).
+    std::size_t ReadFixedRuns(Variant* out, std::size_t count) {
         std::size_t done = 0;
         const char* p = p_; // kept apart from p_, which writing a variant might alias
         // A value of the type of the one before it, followed by one more, starts a
@@ -485,16 +489,14 @@ private:
             const FixedType& type = kFixedTypes[lone == Lone::None ? 0 : tag];
             if (lone == Lone::Bits && (tag != before || count - done < 2 ||
                                        static_cast<std::uint8_t>(p[1 + type.width]) != tag)) {
-                VariantAccess::SetRaw(items.emplace_back(), tag, LoneBits(p, tag, type));
+                VariantAccess::PlaceRaw(out + done, tag, LoneBits(p, tag, type));
                 p += 1 + type.width;
                 ++done;
                 before = tag;
             } else if (lone != Lone::None) {
-                p_ = p;
                 done += ForFixedType(tag, std::size_t{0}, [&](auto fixed) {
-                    return ReadRun<fixed.value>(items, count - done);
+                    return ReadRun<fixed.value>(p, out + done, count - done);
                 });
-                p = p_;
             } else {
                 break;
             }
@@ -518,25 +520,31 @@ private:
         return bits;
     }
 
-    // Up to `count` (at least one) values while they are of type VT: the run's
-    // extent found from the tags, then its variants built in place at the end of
-    // `items` (out of line: one call per run).
+    // Up to `count` (at least one) values at p while they are of type VT, built in
+    // place from `out` on, p moved past them (out of line: one call per run).
+    // Returns how many it built.
     template <TVarType VT>
-    [[gnu::noinline]] std::size_t ReadRun(std::vector<Variant>& items, std::size_t count) {
-        using Values = RunValues<VT>;
-        const char* const first = p_;
-        std::size_t n = 0;
-        for (const char* p = first; n < count && static_cast<std::uint8_t>(*p) == VT;
-             p += Values::kStride, ++n) {
+    [[gnu::noinline]] static std::size_t ReadRun(const char*& p, Variant* out, std::size_t count) {
+        constexpr std::size_t stride = 1 + PayloadWidth<VT>();
+        const auto is = [](const char* at) { return static_cast<std::uint8_t>(*at) == VT; };
+        const auto build = [](Variant* v, const char* at) {
             if constexpr (VT == varBoolean) {
-                if (static_cast<std::uint8_t>(p[1]) > 1) {
-                    p_ = p;
+                if (static_cast<std::uint8_t>(at[1]) > 1)
                     Malformed("bad Boolean");
-                }
             }
+            VariantAccess::PlaceRaw(v, VT, LoadPayload<VT>(at + 1));
+        };
+        const char* at = p;
+        std::size_t n = 0;
+        // Four at a time while the next four are all of type VT.
+        for (; count - n >= 4 && is(at) && is(at + stride) && is(at + 2 * stride) &&
+               is(at + 3 * stride);
+             n += 4, at += 4 * stride) {
+            ForFour([&](std::size_t k) { build(out + n + k, at + k * stride); });
         }
-        p_ = first + n * Values::kStride;
-        items.insert(items.end(), Values(first), Values(p_));
+        for (; n < count && is(at); ++n, at += stride)
+            build(out + n, at);
+        p = at;
         return n;
     }
 

@@ -5,11 +5,14 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/NumConv.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 namespace kv {
 
@@ -624,6 +627,116 @@ Variant& Variant::operator=(Variant&& other) {
         StealFrom(value);
     }
     return *this;
+}
+
+// --- Array elements ---
+
+namespace {
+using ItemAllocator = std::allocator<Variant>;
+
+Variant* AllocateItems(std::size_t n) {
+    return n == 0 ? nullptr : ItemAllocator().allocate(n);
+}
+
+void FreeItems(Variant* items, std::size_t capacity) noexcept {
+    if (items)
+        ItemAllocator().deallocate(items, capacity);
+}
+
+// The elements a block's copy is built from: on failure, those built so far are
+// destroyed and the block is freed.
+struct ItemBlock {
+    Variant* items;
+    std::size_t capacity;
+    explicit ItemBlock(std::size_t n) : items(AllocateItems(n)), capacity(n) {}
+    ~ItemBlock() { FreeItems(items, capacity); }
+    ItemBlock(const ItemBlock&) = delete;
+    ItemBlock& operator=(const ItemBlock&) = delete;
+    Variant* Take() noexcept { return std::exchange(items, nullptr); }
+};
+} // namespace
+
+VarArrayItems::VarArrayItems(const VarArrayItems& other) {
+    ItemBlock block(other.size_);
+    std::uninitialized_copy(other.begin(), other.end(), block.items);
+    items_ = block.Take();
+    size_ = capacity_ = other.size_;
+    // A copy of a plain value is that value, bit for bit.
+    plain_ = other.plain_;
+}
+
+VarArrayItems::VarArrayItems(VarArrayItems&& other) noexcept
+    : items_(std::exchange(other.items_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)), plain_(std::exchange(other.plain_, true)) {}
+
+VarArrayItems& VarArrayItems::operator=(VarArrayItems other) noexcept {
+    std::swap(items_, other.items_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(plain_, other.plain_);
+    return *this;
+}
+
+void VarArrayItems::Release() noexcept {
+    if (!plain_)
+        std::destroy(items_, items_ + size_);
+    FreeItems(items_, capacity_);
+}
+
+void VarArrayItems::assign(std::size_t n, const Variant& value) {
+    VarArrayItems fresh;
+    fresh.resize(n, value);
+    *this = std::move(fresh);
+}
+
+void VarArrayItems::assign(const Variant* first, const Variant* last) {
+    const auto n = static_cast<std::size_t>(last - first);
+    ItemBlock block(n);
+    std::uninitialized_copy(first, last, block.items);
+    Release();
+    items_ = block.Take();
+    size_ = capacity_ = n;
+    plain_ = std::all_of(items_, items_ + n, [](const Variant& v) { return v.IsPlain(); });
+}
+
+void VarArrayItems::resize(std::size_t n, const Variant& value) {
+    if (n <= size_) {
+        if (!plain_)
+            std::destroy(items_ + n, items_ + size_);
+        size_ = n;
+        return;
+    }
+    if (n > capacity_)
+        Reallocate(std::max(n, 2 * capacity_));
+    std::uninitialized_fill(items_ + size_, items_ + n, value);
+    size_ = n;
+    plain_ = plain_ && items_[n - 1].IsPlain();
+}
+
+void VarArrayItems::reserve(std::size_t n) {
+    if (n > capacity_)
+        Reallocate(n);
+}
+
+void VarArrayItems::push_back(Variant&& value) {
+    if (size_ == capacity_)
+        Reallocate(std::max<std::size_t>(1, 2 * capacity_));
+    plain_ = plain_ && value.IsPlain();
+    new (items_ + size_) Variant(std::move(value));
+    ++size_;
+}
+
+void VarArrayItems::Reallocate(std::size_t capacity) {
+    Variant* moved = AllocateItems(capacity);
+    // Moving leaves each variant Empty, which owns nothing to destroy.
+    std::uninitialized_move(items_, items_ + size_, moved);
+    FreeItems(items_, capacity_);
+    items_ = moved;
+    capacity_ = capacity;
+}
+
+bool operator==(const VarArrayItems& a, const VarArrayItems& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // --- Arrays ---

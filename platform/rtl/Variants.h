@@ -147,6 +147,7 @@ private:
     friend const Variant& VarDeref(const Variant& v);
     friend void VarArrayRedim(Variant& a, int highBound);
     friend struct detail::VariantAccess;
+    friend class VarArrayItems;
 
     using ArrayPtr = std::shared_ptr<VarArrayData>;
 
@@ -181,6 +182,59 @@ private:
     TVarType vt_;
 };
 
+// The elements of an array in one block, kept as a vector keeps them. The block
+// also knows whether every element is a plain value (held in its eight bytes: no
+// storage, no reference), as the decoder builds them; such a block is freed
+// without visiting each element. Writable access to an element forgets that.
+class VarArrayItems {
+public:
+    VarArrayItems() noexcept = default;
+    VarArrayItems(const VarArrayItems& other);
+    VarArrayItems(VarArrayItems&& other) noexcept;
+    VarArrayItems& operator=(VarArrayItems other) noexcept;
+    ~VarArrayItems() { Release(); }
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const Variant* data() const noexcept { return items_; }
+    const Variant* begin() const noexcept { return items_; }
+    const Variant* end() const noexcept { return items_ + size_; }
+    const Variant& front() const noexcept { return items_[0]; }
+    const Variant& back() const noexcept { return items_[size_ - 1]; }
+    const Variant& operator[](std::size_t k) const noexcept { return items_[k]; }
+    Variant& operator[](std::size_t k) noexcept {
+        plain_ = false;
+        return items_[k];
+    }
+
+    // The elements replaced by n copies of value, or by copies of [first, last).
+    void assign(std::size_t n, const Variant& value);
+    void assign(const Variant* first, const Variant* last);
+    // The first n elements kept, copies of value added up to n.
+    void resize(std::size_t n, const Variant& value);
+    void reserve(std::size_t n);
+    // value moved to a new element at the end.
+    void push_back(Variant&& value);
+
+    // Whether every element is known to be a plain value.
+    bool AllPlain() const noexcept { return plain_; }
+    // For building plain values in place (after reserve): where the next element
+    // goes; AddedPlain counts in the n plain values the caller built from there.
+    Variant* PlainRoom() noexcept { return items_ + size_; }
+    void AddedPlain(std::size_t n) noexcept { size_ += n; }
+
+    friend bool operator==(const VarArrayItems& a, const VarArrayItems& b);
+
+private:
+    void Reallocate(std::size_t capacity);
+    void Release() noexcept;
+
+    Variant* items_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    bool plain_ = true;
+};
+
 // The array storage: elements in column-major order (the first index runs
 // fastest), so a change of the last dimension keeps every element's place.
 struct VarArrayData {
@@ -188,7 +242,7 @@ struct VarArrayData {
     int dimCount = 1;
     int low[2] = {0, 0};
     int count[2] = {0, 1};
-    std::vector<Variant> items;
+    VarArrayItems items;
 };
 
 namespace detail {
@@ -218,6 +272,10 @@ struct VariantAccess {
     static void SetRaw(Variant& empty, TVarType vt, std::uint64_t bits) {
         std::memcpy(static_cast<void*>(&empty.i_), &bits, sizeof bits);
         empty.vt_ = vt;
+    }
+    // Build, in raw storage, a value without storage given as its eight bytes.
+    static void PlaceRaw(Variant* at, TVarType vt, std::uint64_t bits) {
+        SetRaw(*new (at) Variant(), vt, bits);
     }
     static void SetReal(Variant& empty, TVarType vt, double value) {
         empty.d_ = value;

@@ -302,3 +302,31 @@ TEST(VariantCodec, ArraysNeedOnlyOneByteAnElement) {
         EXPECT_THROW(DecodeVariant(more), EVariantError) << n;
     }
 }
+
+TEST(VariantCodec, DecodedPlainValuesStayPlainUntilAnElementIsWritten) {
+    // Numbers and Nulls, the last of them within the final bytes (read the checked
+    // way); the same with a text among them.
+    Variant numbers = VarArrayCreate({0, 40});
+    for (int i = 0; i <= 40; ++i)
+        numbers.Item(i) = i % 3 == 0 ? Variant(i * 0.5) : i % 3 == 1 ? Variant(i) : Null();
+    Variant withText = numbers;
+    withText.Item(7) = "text";
+    const auto plain = [](const Variant& v) {
+        return detail::VariantAccess::Array(v).items.AllPlain();
+    };
+
+    Variant decoded = DecodeVariant(EncodeVariant(numbers));
+    EXPECT_EQ(decoded, numbers);
+    EXPECT_TRUE(plain(decoded));
+    EXPECT_FALSE(plain(DecodeVariant(EncodeVariant(withText))));
+    EXPECT_TRUE(plain(DecodeVariant(EncodeVariant(VarArrayOf({VarArrayOf({1, 2.5})})))[0]));
+
+    // A written element may now hold storage (a text too long to keep inline): the
+    // array forgets, and frees it element by element; its copies keep their value.
+    const Variant copy = decoded;
+    decoded.Item(3) = AnsiString(100, 'x');
+    EXPECT_FALSE(plain(decoded));
+    EXPECT_TRUE(plain(copy));
+    EXPECT_EQ(copy, numbers);
+    EXPECT_EQ(decoded[3], Variant(AnsiString(100, 'x')));
+}

@@ -404,6 +404,18 @@ TEST(VariantArray, RedimKeepsContents) {
     EXPECT_EQ(Outcome([&] { VarArrayRedim(two, -1); }), Fails::Variant);
     Variant notArray = 1;
     EXPECT_EQ(Outcome([&] { VarArrayRedim(notArray, 3); }), Fails::Variant);
+
+    // Texts, short and long, move with the elements when the array grows.
+    const AnsiString longText(100, 'y');
+    Variant texts = VarArrayOf({"a", longText, u"w"});
+    for (const int high : {3, 40, 1000, 1}) {
+        VarArrayRedim(texts, high);
+        EXPECT_EQ(texts[0], Variant("a")) << high;
+        EXPECT_EQ(texts[1], Variant(longText)) << high;
+        if (high >= 2) {
+            EXPECT_EQ(texts[2], Variant(u"w")) << high;
+        }
+    }
 }
 
 TEST(VariantArray, ModifyingACopyNeverChangesTheOriginal) {
