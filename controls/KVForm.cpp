@@ -147,11 +147,11 @@ void TKVForm::AdaptOwnedComponent(TComponent* Component) {
         SetPropValueByPath(Component, "Font.Charset", 134);
         SetPropValueByPath(Component, "Font.Name", "Tahoma");
     }
-    if (dynamic_cast<TKvBtnDBCombo*>(Component) || dynamic_cast<TSpeedButton*>(Component) ||
-        dynamic_cast<TBitBtn*>(Component))
+    if (ClassCast<TKvBtnDBCombo>(Component) || ClassCast<TSpeedButton>(Component) ||
+        ClassCast<TBitBtn>(Component))
         AddDisabledGlyphToButton(Component);
     // A button edit's lookup button is owned by the edit, not by the form.
-    if (auto* edit = dynamic_cast<TKvBtnDBEdit*>(Component))
+    if (auto* edit = ClassCast<TKvBtnDBEdit>(Component))
         AddDisabledGlyphToButton(edit->F2Button());
 }
 
