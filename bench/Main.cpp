@@ -6,12 +6,7 @@
 
 namespace {
 
-void ReserveHeap(int, char**, char**) {
-    kv::ReserveHugePageHeap();
-}
-
-[[gnu::used, gnu::section(".preinit_array")]] void (*const reserveHeapFirst)(int, char**,
-                                                                             char**) = &ReserveHeap;
+KV_RESERVE_HUGE_PAGE_HEAP_FIRST();
 
 } // namespace
 

@@ -64,15 +64,8 @@ std::unique_ptr<kvpeer::WorkCenterScreen> OpenScreen(const kvpeer::WorkCenterOpt
 #endif
 
 // Opening a form allocates megabytes; on huge pages they are mapped a few times
-// instead of a thousand. The reserve is made before the libraries' static
-// initialisers run (the program's pre-initialisers come first), so that what they
-// allocate lies on it too.
-void ReserveHeap(int, char**, char**) {
-    kv::ReserveHugePageHeap();
-}
-
-[[gnu::used, gnu::section(".preinit_array")]] void (*const reserveHeapFirst)(int, char**,
-                                                                             char**) = &ReserveHeap;
+// instead of a thousand.
+KV_RESERVE_HUGE_PAGE_HEAP_FIRST();
 
 } // namespace
 

@@ -29,3 +29,11 @@ inline constexpr bool HugePageHeapSupported = false;
 bool ReserveHugePageHeap(std::size_t reserve = std::size_t{64} << 20);
 
 } // namespace kv
+
+// In an executable's main source (never in a library): the heap is reserved
+// (ReserveHugePageHeap, default reserve) by the program's pre-initialisers, which
+// run before the libraries' static initialisers, so that what those allocate lies
+// on the reserve too.
+#define KV_RESERVE_HUGE_PAGE_HEAP_FIRST()                                                          \
+    [[gnu::used, gnu::section(".preinit_array")]] void (*const kvReserveHugePageHeapFirst)(        \
+        int, char**, char**) = [](int, char**, char**) { ::kv::ReserveHugePageHeap(); }
