@@ -4,6 +4,7 @@
 
 #include "platform/data/Provider.h"
 #include "platform/rtl/SysUtils.h"
+#include "testing/DestroyProbe.h"
 
 #include <gmock/gmock.h>
 
@@ -1052,17 +1053,6 @@ TEST(ClientDataSetFieldsTest, NestedDataSetsOpenAndCloseWithTheirMaster) {
     EXPECT_FALSE(head->Active());
     EXPECT_FALSE(body->Active());
 }
-
-// Runs `check` when destroyed: what the components destroyed after it find.
-class TDestroyProbe : public TComponent {
-public:
-    TDestroyProbe(TComponent* AOwner, std::function<void()> check)
-        : TComponent(AOwner), check_(std::move(check)) {}
-    ~TDestroyProbe() override { check_(); }
-
-private:
-    std::function<void()> check_;
-};
 
 // The owner destroys its components last first: the dataset field made after its nested
 // dataset goes before it, and the nested dataset, still to be destroyed, is closed and

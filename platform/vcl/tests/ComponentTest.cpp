@@ -1,4 +1,5 @@
 #include "platform/vcl/tests/Fixtures.h"
+#include "testing/DestroyProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 using namespace kv;
 using namespace vcltest;
+using kvtest::TDestroyProbe;
 
 namespace {
 
@@ -193,21 +195,6 @@ TEST(Component, OwnerDestroysComponentsLastFirstTellingThoseThatAsked) {
                                                  "outside -b TTestWatcher", "frm -a TTestWatcher",
                                                  "outside -a TTestWatcher"}));
 }
-
-namespace {
-
-// Runs `check` when destroyed: what a component destroyed later in a row would find.
-class TDestroyProbe : public TComponent {
-public:
-    TDestroyProbe(TComponent* AOwner, std::function<void()> check)
-        : TComponent(AOwner), check_(std::move(check)) {}
-    ~TDestroyProbe() override { check_(); }
-
-private:
-    std::function<void()> check_;
-};
-
-} // namespace
 
 TEST(Component, OwnedComponentsThatAskedHearOfEachOtherWhenAllGo) {
     // The buddy goes first; the control destroyed after it must not point to it any more.
