@@ -2,6 +2,7 @@
 
 #include "peers/db/Database.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileDescriptor.h"
 
 #include <array>
 #include <cerrno>
@@ -67,31 +68,15 @@ bool Exists(const fs::path& file) {
     return true;
 }
 
-// Closes the descriptor it owns.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // False for an empty file; refuses a file that does not start with SQLite's header.
 bool HasSqliteHeader(const fs::path& file) {
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (fd.Get() < 0)
+    const kv::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0)
         Refuse(file, "cannot be read: " + SystemError(errno));
     std::array<char, SqliteHeaderSize> header{};
     std::size_t got = 0;
     while (got < header.size()) {
-        const ssize_t n = ::read(fd.Get(), header.data() + got, header.size() - got);
+        const ssize_t n = ::read(fd.get(), header.data() + got, header.size() - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -1,5 +1,6 @@
 #include "platform/rtl/IniFiles.h"
 
+#include "platform/rtl/FileDescriptor.h"
 #include "platform/rtl/FileStamp.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
@@ -46,28 +47,6 @@ void CheckEntry(std::string_view key, std::string_view value) {
     if (HasLineBreak(value))
         CannotStore("value", value);
 }
-
-// An open file descriptor, closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting failure (a delayed write error shows here).
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Removes a temporary file unless it was handed over.
 class TempFileGuard {
@@ -119,7 +98,7 @@ std::pair<int, std::string> CreateTempBeside(const std::filesystem::path& target
 void SyncDirectoryOf(const std::filesystem::path& target) {
     const std::filesystem::path dir =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() >= 0)
         ::fsync(fd.get());
 }
@@ -317,7 +296,7 @@ std::shared_ptr<const IniDocument> KeptDocument(const AnsiString& fileName) {
 
 std::shared_ptr<const IniDocument> ReadDocument(const AnsiString& fileName) {
     const std::int64_t openedNs = RealTimeNs();
-    Fd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno != ENOENT)
             throw EIniFileException("Unable to read " + fileName);
@@ -355,7 +334,7 @@ void SaveIniDocument(const AnsiString& fileName, const IniDocument& doc) {
     auto [rawFd, tempPath] = CreateTempBeside(target);
     if (rawFd < 0)
         throw EIniFileException("Unable to write to " + fileName);
-    Fd fd(rawFd);
+    FileDescriptor fd(rawFd);
     TempFileGuard guard(tempPath);
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0)

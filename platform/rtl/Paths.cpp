@@ -3,6 +3,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileDescriptor.h"
 #include "platform/rtl/FileStamp.h"
 
 #include <algorithm>
@@ -360,33 +361,21 @@ StampedCache<AnsiString>& KeptFiles() {
     return files;
 }
 
-// An open file descriptor, closed when it goes out of scope.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Reads the file afresh; a read error ends it early, as the end of the file would.
+// Reads the file afresh; false when it cannot be opened or a read fails.
 bool ReadAfresh(const AnsiString& path, AnsiString& bytes) {
     const std::int64_t openedNs = RealTimeNs();
-    const FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0)
         return false;
     struct stat st {};
     const bool stamped = ::fstat(file.get(), &st) == 0;
     bool complete = false;
-    bytes = ReadToEnd(file.get(), stamped ? static_cast<std::size_t>(st.st_size) : 0, complete);
-    if (stamped && complete && S_ISREG(st.st_mode) && st.st_size <= kKeptFileBytes)
+    AnsiString read =
+        ReadToEnd(file.get(), stamped ? static_cast<std::size_t>(st.st_size) : 0, complete);
+    if (!complete)
+        return false;
+    bytes = std::move(read);
+    if (stamped && S_ISREG(st.st_mode) && st.st_size <= kKeptFileBytes)
         KeptFiles().Store(path, StampOf(st), std::make_shared<const AnsiString>(bytes), openedNs);
     return true;
 }
