@@ -243,4 +243,14 @@ TEST(Paths, LookupsSeeFoldersAndFilesAsTheyStandNow) {
     EXPECT_EQ(bytes, "two");
 }
 
+// A path that opens but cannot be read (a folder) is a failed read, and the bytes
+// asked for stay as they were.
+TEST(Paths, AFailedReadIsReportedAndLeavesTheBytes) {
+    kvtest::ScratchDir dir("kvpaths");
+    std::filesystem::create_directories(dir / "Data");
+    AnsiString bytes = "kept";
+    EXPECT_FALSE(ReadFileBytes(AnsiString((dir / "data").string()), bytes));
+    EXPECT_EQ(bytes, "kept");
+}
+
 } // namespace
