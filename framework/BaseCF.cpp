@@ -1,5 +1,6 @@
 #include "framework/BaseCF.h"
 
+#include "controls/KrvEdit.h"
 #include "framework/AppServer.h"
 #include "framework/KnlBase.h"
 #include "framework/ToolImages.h"
@@ -14,6 +15,7 @@
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
+#include "platform/widgets/KvBtnDBCombo.h"
 #include "services/LibRTTI.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
@@ -286,14 +288,7 @@ void TfrmBase::ConnectData() {
 void TfrmBase::AfterInit() {
     if (TdmBase* dm = BaseModule()) {
         TfrmRadical::AfterInit();
-        if (Rights.test(rbGuardedReadOnly))
-            SetFieldsState(GuardedFields, "ReadOnly");
-        else if (!Rights.test(rbGuardedShown))
-            SetFieldsState(GuardedFields, "Disabled");
-        if (Rights.test(rbPriceReadOnly))
-            SetFieldsState(PriceFields, "ReadOnly");
-        else if (!Rights.test(rbPriceShown))
-            SetFieldsState(PriceFields, "Disabled");
+        ApplyFieldRights();
         AnsiString sys024;
         Brokers->GetSysParam("SYS024", sys024);
         if (sys024 == "1" || sys024 == "3")
@@ -307,6 +302,17 @@ void TfrmBase::AfterInit() {
     IsKeepOnAdd = GetUserDefineFlag("InputSettings002", "IsKeepOnAdd", true);
 }
 
+void TfrmBase::ApplyFieldRights() {
+    if (Rights.test(rbGuardedReadOnly))
+        SetFieldsState(GuardedFields, "ReadOnly");
+    else if (!Rights.test(rbGuardedShown))
+        SetFieldsState(GuardedFields, "Disabled");
+    if (Rights.test(rbPriceReadOnly))
+        SetFieldsState(PriceFields, "ReadOnly");
+    else if (!Rights.test(rbPriceShown))
+        SetFieldsState(PriceFields, "Disabled");
+}
+
 void TfrmBase::PadBlankHints() {
     for (int i = 0; i < ControlCount(); ++i) {
         TControl* control = Controls(i);
@@ -318,8 +324,13 @@ void TfrmBase::PadBlankHints() {
 
 void TfrmBase::AfterShow() {
     TfrmRadical::AfterShow();
-    if (OpenMode != 10)
+    if (OpenMode != 10) {
         ApplyLayout();
+        // The user's settings are a file the user may write: whatever they set on
+        // the controls and fields, the rights have the last word.
+        if (BaseModule())
+            ApplyFieldRights();
+    }
     LoadGridViews();
     HighlightFields();
     if (TdmBase* dm = BaseModule())
@@ -873,6 +884,72 @@ void TfrmBase::DoF3Key(Word& Key, TObject* Control) {
 void TfrmBase::DoF4Key(Word& Key, TObject* Control) {
     TfrmRadical::DoF4Key(Key, Control);
     AbandonOnReadOnly(Key, Control);
+}
+
+void TfrmBase::DoF11Key(Word& Key, TObject* Control) {
+    TfrmRadical::DoF11Key(Key, Control);
+    ShowCharactersFor(Control, DocumentFields, false);
+    Key = 0;
+}
+
+void TfrmBase::GetHelpKey(const AnsiString& Base, AnsiString& Key) {
+    if (EditState == esBrowse)
+        Key = Base + "0000";
+    else
+        TfrmRadical::GetHelpKey(Base, Key);
+}
+
+namespace {
+
+bool IsReadOnlyButtonControl(TObject* Control) {
+    return (dynamic_cast<TKvBtnDBEdit*>(Control) || dynamic_cast<TKvBtnDBCombo*>(Control)) &&
+           VarToBool(GetPropValue(Control, "ReadOnly", false));
+}
+
+// The grid a cell editor sits in stands for it.
+TObject* DataControlOf(TObject* Control) {
+    auto* control = dynamic_cast<TControl*>(Control);
+    if (control && !GetPropInfo(control, "DataSource"))
+        if (auto* grid = dynamic_cast<TCustomDBGrid*>(control->Parent()))
+            return grid;
+    return Control;
+}
+
+} // namespace
+
+void TfrmBase::ShowCharactersFor(TObject* Control, const AnsiString& List, bool Force) {
+    if (OpenMode == 10 || !BaseModule() || List.empty() || !Control ||
+        IsReadOnlyButtonControl(Control))
+        return;
+    const Owned<TStringList> lists = New<TStringList>();
+    lists->SetText(ReplaceAll(ReplaceAll(ReplaceAll(List, " ", "", false), ";", "\r\n", false), ":",
+                              "=", false));
+    TObject* control = DataControlOf(Control);
+    if (!GetPropInfo(control, "DataSource"))
+        return;
+    auto* source = dynamic_cast<TDataSource*>(GetObjectProp(control, "DataSource"));
+    TDataSet* dataSet = source ? source->DataSet() : nullptr;
+    if (!dataSet || !dataSet->CanModify())
+        return;
+    const AnsiString fields = Trim(lists->Values(dataSet->Name()));
+    if (fields.empty())
+        return;
+    TField* field = nullptr;
+    if (auto* grid = dynamic_cast<TCustomDBGrid*>(control))
+        field = grid->SelectedField();
+    else if (GetPropInfo(control, "DataField"))
+        field = dataSet->FindField(GetStrPropByName(control, "DataField"));
+    if (!field || (!Force && field->ReadOnly()) ||
+        Pos("," + field->FieldName() + ",", "," + fields + ",") == 0)
+        return;
+    Variant answer;
+    Brokers->ShowCharaters(2, false, "", "", 0, 0, answer);
+    if (!VarIsArray(answer) || VarArrayLowBound(answer, 1) > 0 ||
+        VarArrayHighBound(answer, 1) < 0 || (EditState != esModify && EditState != esAdd))
+        return;
+    if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+        dataSet->Edit();
+    SetFieldValue(field, VarToStr(answer.Get(0)), false);
 }
 
 void TfrmBase::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {

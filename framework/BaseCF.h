@@ -165,6 +165,12 @@ public:
     void DoF2Key(Word& Key, TObject* Control) override;
     void DoF3Key(Word& Key, TObject* Control) override;
     void DoF4Key(Word& Key, TObject* Control) override;
+    // F11: the root form's action, then the host's character window for a
+    // document field (ShowCharactersFor with DocumentFields); Key := 0.
+    void DoF11Key(Word& Key, TObject* Control) override;
+    // In browse state the form's own help key (Base + "0000") whatever has the
+    // focus; otherwise the root form's rule.
+    void GetHelpKey(const AnsiString& Base, AnsiString& Key) override;
     void LoadConfig() override;
     void ConnectData() override;
     void AfterInit() override;
@@ -191,6 +197,12 @@ public:
     // document when there are none or they do not parse.
     TMT_Doc* GetUserSettingsDoc();
     void ApplyGridLayout(TCustomDBGrid* Grid);
+    // The host's character window for the field the control shows, when List
+    // (a DataSetFieldList) names it: while adding or modifying, the first
+    // character the window gives is written into the field. Nothing for a
+    // read-only button edit or lookup combo, a dataset that cannot be modified or
+    // (unless Force) a read-only field.
+    void ShowCharactersFor(TObject* Control, const AnsiString& List, bool Force);
     // The header's key condition: each key field of cdsMain as table.name=value,
     // joined with " and ".
     AnsiString CurrentKeyWhere();
@@ -233,6 +245,8 @@ private:
     void ShowRecordCounter();
     // Controls placed on the form with a blank short hint get a blank before it.
     void PadBlankHints();
+    // The guarded and price fields made read-only or hidden by the rights.
+    void ApplyFieldRights();
     // Whether the command is allowed by its own flag and the mask bit.
     bool Allowed(bool Flag, std::uint16_t MaskBit) const;
     bool HasPendingChanges() const;

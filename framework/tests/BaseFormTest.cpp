@@ -1,4 +1,6 @@
+#include "controls/KrvEdit.h"
 #include "framework/BaseCF.h"
+#include "framework/KnlRights.h"
 #include "framework/tests/DocumentFixture.h"
 #include "framework/tests/FrameFixture.h"
 
@@ -78,6 +80,12 @@ class TfrmBaseTest : public TfrmBase {
 public:
     explicit TfrmBaseTest(TComponent* AOwner) : TfrmBase(AOwner) {}
     int Saves = 0;
+    // A grid whose layout the user's settings give, as a descendant's would.
+    TDBGrid* LaidOutGrid = nullptr;
+    void ApplyLayout() override {
+        TfrmBase::ApplyLayout();
+        ApplyGridLayout(LaidOutGrid);
+    }
     bool Save() override {
         ++Saves;
         TClientDataSet* main = BaseModule()->cdsMain;
@@ -105,6 +113,18 @@ protected:
         form->AfterScroll(dm->cdsMain);
     }
     TField* H(const char* name) const { return dm->cdsMain->FieldByName(name); }
+    // A control on the form, bound to the header's field when one is named.
+    template <class T> T* Place(const char* name, const char* field = nullptr) {
+        T* c = NewComponent<T>(*form);
+        c->SetName(name);
+        c->SetParent(form.get());
+        if constexpr (requires { c->SetDataField(field); })
+            if (field) {
+                c->SetDataSource(dm->dsMain);
+                c->SetDataField(field);
+            }
+        return c;
+    }
 
     kvtest::DialogScript dialogs;
     kvtest::TMemoryProvider provider{"pvdMain", ReturnFields(), ReturnRows()};
@@ -289,6 +309,103 @@ TEST_F(BaseFormTest, FieldStatesMakeFieldsReadOnlyOrHideThem) {
     EXPECT_TRUE(H("TI004")->Visible() == false);
     EXPECT_FALSE(H("TI002")->ReadOnly());
     EXPECT_TRUE(H("TI002")->Visible());
+}
+
+// The price field TI010 in an edit and in a grid; a settings document that binds a
+// second edit to it and tries to make it writable, enabled and shown everywhere.
+class FieldRightsTest : public BaseFormTest {
+protected:
+    void StartWithPriceRights(bool readOnly) {
+        form->PriceFields = "cdsMain:TI010";
+        form->Rights.reset(rbPriceShown);
+        form->Rights.set(rbPriceReadOnly, readOnly);
+        edPrice = Place<TDBEdit>("edPrice", "TI010");
+        edOther = Place<TDBEdit>("edOther", "TI003");
+        form->LaidOutGrid = Place<TDBGrid>("gdPrices");
+        form->LaidOutGrid->SetDataSource(dm->dsMain);
+        form->UserSettingsDoc = New<TMT_Doc>(AnsiString(R"(<MT_User><Components>
+<Component ID="edPrice"><DataField>TI010</DataField><ReadOnly>N</ReadOnly><Enabled>Y</Enabled><Visible>Y</Visible></Component>
+<Component ID="edOther"><DataField>TI010</DataField><ReadOnly>N</ReadOnly><Enabled>Y</Enabled><Visible>Y</Visible></Component>
+</Components><gdPrices><Field ID="TI010"><ReadOnly>N</ReadOnly><Visible>Y</Visible></Field></gdPrices></MT_User>)"));
+        form->AfterInit();
+        form->AfterShow();
+    }
+    TDBEdit* edPrice = nullptr;
+    TDBEdit* edOther = nullptr;
+};
+
+TEST_F(FieldRightsTest, TheUserSettingsCannotMakeAReadOnlyPriceWritable) {
+    StartWithPriceRights(true);
+    EXPECT_TRUE(H("TI010")->ReadOnly());
+    for (TDBEdit* edit : {edPrice, edOther}) {
+        EXPECT_EQ(edit->DataField(), "TI010") << edit->Name();
+        EXPECT_TRUE(edit->ReadOnly()) << edit->Name();
+    }
+}
+
+TEST_F(FieldRightsTest, TheUserSettingsCannotShowAHiddenPrice) {
+    StartWithPriceRights(false);
+    EXPECT_FALSE(H("TI010")->Visible());
+    for (TDBEdit* edit : {edPrice, edOther}) {
+        EXPECT_EQ(edit->DataField(), "") << edit->Name();
+        EXPECT_FALSE(edit->Enabled()) << edit->Name();
+    }
+}
+
+TEST_F(BaseFormTest, HelpInBrowseStateIsTheFormsWhateverHasTheFocus) {
+    auto* edit = Place<TDBEdit>("edTI004", "TI004");
+    form->Show();
+    edit->SetFocus();
+    AnsiString key;
+    form->GetHelpKey("1112", key);
+    EXPECT_EQ(key, "11120000");
+    edit->SetHelpContext(321);
+    form->GetHelpKey("1112", key);
+    EXPECT_EQ(key, "11120000");
+    edit->SetHelpContext(0);
+    ASSERT_TRUE(form->Modify());
+    form->GetHelpKey("1112", key);
+    EXPECT_EQ(key, "11121004");
+}
+
+// F11 on the controls of document fields: the host's character window, whose first
+// character goes into the field while adding or modifying.
+TEST_F(BaseFormTest, F11WritesTheHostsCharacterIntoADocumentField) {
+    form->DocumentFields = "cdsMain: TI004 ,TI003";
+    auto* edDoc = Place<TDBEdit>("edDoc", "TI004");
+    auto* edOther = Place<TDBEdit>("edOther", "TI010");
+    auto* edReadOnly = Place<TKvBtnDBEdit>("edReadOnly", "TI003");
+    edReadOnly->SetReadOnly(true);
+    standAloneHost.SetCharacters(VarArrayOf({"DOC-7", "x"}));
+    form->Show();
+    auto pressF11 = [&](TWinControl* control) {
+        control->SetFocus();
+        standAloneHost.ClearCalls();
+        Input::PressKey(VK_F11);
+        return standAloneHost.CallCount("ShowCharaters");
+    };
+
+    // Browsing: the window is asked, nothing is written.
+    EXPECT_EQ(pressF11(edDoc), 1);
+    EXPECT_EQ(H("TI004")->AsString(), "S001");
+    EXPECT_EQ(dm->cdsMain->State(), dsBrowse);
+    const auto& args = standAloneHost.LastCall("ShowCharaters").args;
+    EXPECT_EQ(VarToStr(args.at(0)), form->Brokers->UserID);
+    EXPECT_EQ(VarToInt(args.at(2)), 2);
+    EXPECT_FALSE(VarToBool(args.at(3)));
+
+    ASSERT_TRUE(form->Modify());
+    EXPECT_EQ(pressF11(edDoc), 1);
+    EXPECT_EQ(H("TI004")->AsString(), "DOC-7");
+    // Not a document field; a read-only button edit.
+    EXPECT_EQ(pressF11(edOther), 0);
+    EXPECT_EQ(pressF11(edReadOnly), 0);
+    EXPECT_EQ(H("TI003")->AsString(), "20250415");
+    // Cancelled: the field keeps its text.
+    standAloneHost.SetCharacters(Variant());
+    H("TI004")->SetAsString("S002");
+    EXPECT_EQ(pressF11(edDoc), 1);
+    EXPECT_EQ(H("TI004")->AsString(), "S002");
 }
 
 TEST_F(BaseFormTest, SqlOperandsQuoteDatesAndNullNumbers) {
