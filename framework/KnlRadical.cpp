@@ -6,7 +6,9 @@
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace vorx {
@@ -28,23 +30,107 @@ std::vector<TDataSet*> NestedDataSets(TDataSet* dataSet) {
     return nested;
 }
 
-void NormalizeNested(TDataSet* dataSet, bool deep) {
+// A FLAG the normalisation made positive: its row, reached from the top dataset
+// down by the bookmark of each level, and the text it held before.
+struct TFlagChange {
+    std::vector<std::pair<TDataSet*, TBookmark>> Path;
+    AnsiString Before;
+};
+using TFlagChanges = std::vector<TFlagChange>;
+
+std::vector<std::pair<TDataSet*, TBookmark>> PathOf(TDataSet* dataSet) {
+    std::vector<std::pair<TDataSet*, TBookmark>> path;
+    for (TDataSet* level = dataSet; level;) {
+        path.emplace(path.begin(), level, level->GetBookmark());
+        auto* cds = dynamic_cast<TClientDataSet*>(level);
+        level = cds ? cds->MasterDataSet() : nullptr;
+    }
+    return path;
+}
+
+void NormalizeLevel(TDataSet* dataSet, bool deep, TFlagChanges* changes);
+
+void NormalizeNested(TDataSet* dataSet, bool deep, TFlagChanges* changes) {
     for (TDataSet* nested : NestedDataSets(dataSet))
         if (nested->Active()) // a closed nested set shows no rows to put right
-            NormalizeFlag(nested, deep);
+            NormalizeLevel(nested, deep, changes);
 }
 
 // The current row's FLAG made positive (events and controls are the caller's).
-void MakeFlagPositive(TDataSet* dataSet) {
+void MakeFlagPositive(TDataSet* dataSet, TFlagChanges* changes) {
     TField* flag = dataSet->FindField("FLAG");
     if (!flag || dataSet->IsEmpty())
         return;
-    const int value = StrToIntDef(Trim(flag->AsString()), 0);
+    const AnsiString before = flag->AsString();
+    const int value = StrToIntDef(Trim(before), 0);
     if (value >= 0)
         return;
+    if (changes)
+        changes->push_back({PathOf(dataSet), before});
     dataSet->Edit();
     SetFieldValue(flag, IntToStr(-value), false);
     dataSet->Post();
+}
+
+void NormalizeLevel(TDataSet* dataSet, bool deep, TFlagChanges* changes) {
+    const TControlsDisabled controls(dataSet);
+    const TDataSetEventsOff events(dataSet);
+    if (deep && IsNested(dataSet)) {
+        dataSet->Last();
+        while (!dataSet->Bof()) {
+            NormalizeNested(dataSet, true, changes);
+            MakeFlagPositive(dataSet, changes);
+            dataSet->Prior();
+        }
+        return;
+    }
+    NormalizeNested(dataSet, deep, changes);
+    MakeFlagPositive(dataSet, changes);
+}
+
+// Each changed row gets its FLAG back, so that a save tried again counts its
+// modification once; every dataset on the way is left on the row it stood on.
+void RestoreFlags(const TFlagChanges& changes) {
+    std::vector<std::pair<TDataSet*, TBookmark>> positions; // top first
+    std::vector<std::unique_ptr<TControlsDisabled>> controls;
+    std::vector<std::unique_ptr<TDataSetEventsOff>> events;
+    for (const TFlagChange& change : changes)
+        for (const auto& [dataSet, mark] : change.Path)
+            if (std::none_of(positions.begin(), positions.end(),
+                             [ds = dataSet](const auto& p) { return p.first == ds; })) {
+                positions.emplace_back(dataSet, dataSet->GetBookmark());
+                controls.push_back(std::make_unique<TControlsDisabled>(dataSet));
+                events.push_back(std::make_unique<TDataSetEventsOff>(dataSet));
+            }
+    for (const TFlagChange& change : changes) {
+        bool found = true;
+        for (const auto& [dataSet, mark] : change.Path) {
+            found = found && dataSet->BookmarkValid(mark);
+            if (found)
+                dataSet->GotoBookmark(mark);
+        }
+        if (!found)
+            continue;
+        TDataSet* row = change.Path.back().first;
+        row->Edit();
+        SetFieldValue(row->FieldByName("FLAG"), change.Before, false);
+        row->Post();
+    }
+    for (const auto& [dataSet, mark] : positions)
+        if (dataSet->BookmarkValid(mark))
+            dataSet->GotoBookmark(mark);
+}
+
+// RestoreFlags after a failed apply; a failure to put them back is logged and
+// leaves the apply's own failure to be reported.
+void RestoreFlagsQuietly(const TFlagChanges& changes) {
+    if (changes.empty())
+        return;
+    try {
+        RestoreFlags(changes);
+    } catch (const Exception& e) {
+        WriteAlertLog(ApplyLogName, e.Message(), "D");
+    }
 }
 
 bool IsTextField(TFieldType type) {
@@ -58,38 +144,30 @@ bool IsZeroedNumber(TFieldType type) {
 } // namespace
 
 bool NormalizeFlag(TDataSet* DataSet, bool Deep) {
-    if (!DataSet)
-        return true;
-    const TControlsDisabled controls(DataSet);
-    const TDataSetEventsOff events(DataSet);
-    if (Deep && IsNested(DataSet)) {
-        DataSet->Last();
-        while (!DataSet->Bof()) {
-            NormalizeNested(DataSet, true);
-            MakeFlagPositive(DataSet);
-            DataSet->Prior();
-        }
-        return true;
-    }
-    NormalizeNested(DataSet, Deep);
-    MakeFlagPositive(DataSet);
+    if (DataSet)
+        NormalizeLevel(DataSet, Deep, nullptr);
     return true;
 }
 
 bool ApplyDataSet(TBrokers*, TClientDataSet* DataSet) {
+    TFlagChanges changes;
+    bool applied = false;
     try {
         if (DataSet->Editing())
             DataSet->Post();
-        NormalizeFlag(DataSet, true);
+        NormalizeLevel(DataSet, true, &changes);
         if (DataSet->Editing())
             DataSet->Post();
-        return DataSet->ApplyUpdates(0) == 0;
-    } catch (const EAbort&) {
-        throw;
+        applied = DataSet->ApplyUpdates(0) == 0;
     } catch (const Exception& e) {
-        WriteAlertLog(ApplyLogName, e.Message(), "D");
+        if (!dynamic_cast<const EAbort*>(&e))
+            WriteAlertLog(ApplyLogName, e.Message(), "D");
+        RestoreFlagsQuietly(changes);
         throw;
     }
+    if (!applied)
+        RestoreFlagsQuietly(changes);
+    return applied;
 }
 
 void ZeroNullFields(TDataSet* DataSet) {

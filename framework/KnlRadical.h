@@ -18,7 +18,9 @@ inline constexpr const char* ApplyLogName = "Class knlRadical-311";
 bool NormalizeFlag(TDataSet* DataSet, bool Deep);
 // Posts a pending row (with its events), normalises FLAG, then applies the
 // pending updates with no error tolerated; true when the server reported none.
-// A failure is written to the alert log ApplyLogName and raised again.
+// A failure is written to the alert log ApplyLogName and raised again. When the
+// apply fails (errors or an exception) the rows the normalisation changed get
+// their FLAG back, so a save tried again counts the modification once.
 bool ApplyDataSet(TBrokers* Broker, TClientDataSet* DataSet);
 // Null string fields become '', null small-integer, integer and float fields 0
 // (validate handlers detached); other fields stay null.

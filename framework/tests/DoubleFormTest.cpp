@@ -380,6 +380,10 @@ TEST_F(DoubleFormTest, ARefusedSaveKeepsEverythingTypedForTheNextTry) {
     ASSERT_TRUE(form->Save());
     EXPECT_EQ(VarToStr(provider.Rows()[0].Values.at(2)), "S9");
     EXPECT_EQ(provider.Rows()[0].Detail(6)[0].Values.at(3), Variant(7.0));
+    // One modification of the header and of the line, counted once each.
+    EXPECT_EQ(provider.Rows()[0].Values.at(5), Variant(2));
+    EXPECT_EQ(provider.Rows()[0].Detail(6)[0].Values.at(5), Variant(2));
+    EXPECT_EQ(provider.Rows()[0].Detail(6)[1].Values.at(5), Variant(1));
 }
 
 TEST_F(DoubleFormTest, AFailureAfterTheApplyIsReportedButTheSaveStands) {

@@ -76,6 +76,25 @@ TEST_F(KnlRadicalTest, AFailingApplyIsLoggedAndRaised) {
     EXPECT_THAT(AlertLog("knlRadical-311"), ::testing::HasSubstr("TI004"));
 }
 
+TEST_F(KnlRadicalTest, ARefusedApplyLeavesTheFlagsAsTheyWereForTheNextTry) {
+    bool refuse = true;
+    provider.FailRow([&](const kv::TResolveRow&) { return refuse; }, "the row is locked");
+    head->Edit();
+    head->FieldByName("TI004")->SetAsString("w");
+    EXPECT_FALSE(ApplyDataSet(nullptr, head));
+    EXPECT_EQ(head->FieldByName("FLAG")->AsInteger(), -8);
+    body->First();
+    EXPECT_EQ(body->FieldByName("FLAG")->AsInteger(), -1);
+    body->Next();
+    EXPECT_EQ(body->FieldByName("FLAG")->AsInteger(), 5);
+
+    refuse = false;
+    EXPECT_TRUE(ApplyDataSet(nullptr, head));
+    const kv::TPacketRow& stored = provider.Rows().at(0);
+    EXPECT_EQ(stored.Values.at(1), Variant(8));
+    EXPECT_EQ(stored.FindDetail(5)->at(0).Values.at(2), Variant(1));
+}
+
 TEST_F(KnlRadicalTest, NullTextsAndNumbersOfANewRecordBecomeEmptyAndZero) {
     head->Append();
     ZeroNullFields(head);
