@@ -239,9 +239,11 @@ double PercentFromText(const AnsiString& Text) {
         fraction = Trim(Text.substr(dot + 1, percent == AnsiString::npos ? AnsiString::npos
                                                                          : percent - dot - 1));
     }
+    if (whole.empty() && fraction.empty())
+        return 0;
     double value = 0;
     if (!TryStrToFloat(whole + "." + fraction, value))
-        return 0;
+        throw EConvertError("'" + Trim(Text) + "' is not a valid floating point value");
     return value / 100;
 }
 

@@ -65,7 +65,8 @@ AnsiString YMFailure(const AnsiString& Stored);
 AnsiString YearText(const AnsiString& Stored, int DateType);
 AnsiString YearFromText(const AnsiString& Text, int DateType);
 
-// "12.50%" of 0.125; the fraction of a typed percent (0 when it does not read).
+// "12.50%" of 0.125; the fraction of a typed percent: 0 for a blank one, the
+// conversion error (EConvertError) for one that does not read.
 AnsiString PercentText(double Value);
 double PercentFromText(const AnsiString& Text);
 

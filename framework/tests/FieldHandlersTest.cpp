@@ -135,6 +135,13 @@ TEST_F(FieldHandlersTest, ADurationOutOfRangeIsRefusedAndNotStored) {
     EXPECT_EQ(F("SEC")->AsInteger(), 0);
 }
 
+TEST_F(FieldHandlersTest, AMistypedPercentIsRefusedAndTheRateKept) {
+    F("PCT")->OnSetText = {dm, &TdmRadical::PercentFieldSetText};
+    rows->Edit();
+    EXPECT_THROW(F("PCT")->SetText(" 1O.00%"), kv::EConvertError);
+    EXPECT_DOUBLE_EQ(F("PCT")->AsFloat(), 0.125);
+}
+
 // ---- Code pickers ---------------------------------------------------------------------------
 
 struct PickCase {

@@ -132,7 +132,9 @@ TEST(FieldTextsTest, PercentsDurationsAndNumberFormats) {
     EXPECT_DOUBLE_EQ(PercentFromText(" 12.50%"), 0.125);
     EXPECT_DOUBLE_EQ(PercentFromText("17"), 0.17);
     EXPECT_DOUBLE_EQ(PercentFromText("5 .  %"), 0.05);
-    EXPECT_DOUBLE_EQ(PercentFromText("abc"), 0);
+    EXPECT_DOUBLE_EQ(PercentFromText("   .  %"), 0);
+    for (const char* mistyped : {"abc", "1O%", "1O.00%", "12.5O%"})
+        EXPECT_THROW(PercentFromText(mistyped), kv::EConvertError) << mistyped;
 
     EXPECT_EQ(SecondsFromText("1:2:3"), 3723);
     EXPECT_EQ(SecondsFromText("0"), 0);
