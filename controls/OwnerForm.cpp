@@ -12,7 +12,7 @@ TCustomForm* OwnerFormOf(const TComponent* Component) {
 
 void ShowControlError(const TComponent* Component, const AnsiString& Text) {
     if (auto* form = dynamic_cast<TKVForm*>(OwnerFormOf(Component)))
-        form->MessageDlg(Text, mtError, {mbOK});
+        form->MessageDlg(VarToStr(form->KvConverter->ToUI(Text)), mtError, {mbOK});
     else
         MessageDlg(Text, mtError, {mbOK}, 0);
 }

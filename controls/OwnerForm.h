@@ -12,7 +12,8 @@ using namespace kv;
 // The first form among Component's owners (not Component itself); null when none.
 TCustomForm* OwnerFormOf(const TComponent* Component);
 
-// Shows Text as an error dialog with an OK button on behalf of Component.
+// Shows Text (a program text) as an error dialog with an OK button on behalf of
+// Component: through its form's converter for the screen when it has one.
 void ShowControlError(const TComponent* Component, const AnsiString& Text);
 
 // Sends WM_F2WINDOW (wParam 0, lParam = Control) to Control's owner form and

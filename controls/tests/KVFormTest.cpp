@@ -273,6 +273,20 @@ TEST_F(KVFormTest, ControlsShowTheirMessagesThroughTheirForm) {
     EXPECT_EQ(script.Transcript()[0].Caption, "Returns");
 }
 
+TEST_F(KVFormTest, AControlsMessageReachesATraditionalScreenInBIG5) {
+    SetClient("950");
+    Owned<TfrmKVTest> f = New<TfrmKVTest>(nullptr);
+    const AnsiString gb = KV_T("读取 BMP 发生错误");
+    const AnsiString big5 = VarToStr(f->KvConverter->ToUI(gb));
+    ASSERT_NE(big5, gb);
+    kvtest::DialogScript script;
+    script.Answer(mrOk);
+    ShowControlError(f->edit, gb);
+    ASSERT_EQ(script.Transcript().size(), 1u);
+    EXPECT_EQ(Trim(script.Transcript()[0].Text), big5);
+    EXPECT_EQ(script.Transcript()[0].FontCharset, 136);
+}
+
 TEST_F(KVFormTest, MessageDlgAddsNoBlanksOnAnEnglishClient) {
     SetClient("437");
     CodePageScope system(437);
