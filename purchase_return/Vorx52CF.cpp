@@ -431,6 +431,9 @@ bool TfrmVorx52::Modify() {
         for (int i = 0; i < pgHead->PageCount(); ++i)
             if (TTabSheet* page = pgHead->Pages(i); page != tbsBrowse)
                 page->SetEnabled(true);
+    // Decided before the grid takes the focus: entering it on a document without
+    // lines starts a blank line, which is no line.
+    LockHeaderWhenLined(true);
     if (gdBody1) {
         TDBGridOptions options = gdBody1->Options();
         options.Include(dgEditing);
@@ -438,7 +441,6 @@ bool TfrmVorx52::Modify() {
         if (gdBody1->CanFocus())
             gdBody1->SetFocus();
     }
-    LockHeaderWhenLined(true);
     return result;
 }
 

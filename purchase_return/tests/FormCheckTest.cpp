@@ -679,6 +679,15 @@ TEST_F(FormCheckTest, LeavingTheGridForTheHeaderPostsTheLineAndShowsOnlyRealFail
     EXPECT_FALSE(form->edTI046->Enabled());
 }
 
+TEST_F(FormCheckTest, ModifyOnAReturnWithoutLinesLeavesTheSupplierAndProjectOpen) {
+    Sys("SYS180", "Y");
+    Open({}, {});
+    ASSERT_TRUE(form->Modify());
+    ASSERT_EQ(dm->cdsBody1->State(), kv::dsInsert); // the grid starts the first line
+    EXPECT_TRUE(form->edTI004->Enabled());
+    EXPECT_TRUE(form->edTI046->Enabled());
+}
+
 TEST_F(FormCheckTest, TheProjectEditIsClosedWhileALineIsInserted) {
     Sys("SYS180", "Y");
     Open({}, {});
