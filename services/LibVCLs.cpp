@@ -262,7 +262,7 @@ void FitGridColumns(TwwDBGrid* Grid) {
     }
 }
 
-void CopySelectedItems(TCheckListBox* Source, TCheckListBox* Dest) {
+void CopySelectedItems(TCustomListBox* Source, TCustomListBox* Dest) {
     if (!Source || !Dest)
         return;
     for (int i = 0; i < Source->Count(); ++i) {

@@ -108,8 +108,9 @@ void SetFieldValueNoValidate(TField* Field, const AnsiString& Text, bool UseEdit
 // Widens the grid's field columns to fill its client width, or widens the grid's
 // parent to show every column.
 void FitGridColumns(TwwDBGrid* Grid);
-// Adds to Dest each selected item of Source that Dest does not hold (exact text).
-void CopySelectedItems(TCheckListBox* Source, TCheckListBox* Dest);
+// Adds to Dest each selected item of Source that Dest does not hold (exact text);
+// the platform's check lists and the system's own (TFCheckListBox) alike.
+void CopySelectedItems(TCustomListBox* Source, TCustomListBox* Dest);
 
 struct TLastControl {
     AnsiString Name;

@@ -1,5 +1,6 @@
 #include "services/LibVCLs.h"
 
+#include "controls/ChkList.h"
 #include "platform/data/DBClient.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/DBCtrls.h"
@@ -297,7 +298,7 @@ TEST(DataFieldControls, ColourAndEnablingFollowTheBoundField) {
 
 TEST(CheckLists, SelectedItemsAreCopiedOnce) {
     Owned<TForm> form = New<TForm>(nullptr);
-    auto* from = NewComponent<TCheckListBox>(*form);
+    auto* from = NewComponent<TFCheckListBox>(*form);
     auto* to = NewComponent<TCheckListBox>(*form);
     from->SetMultiSelect(true);
     for (const char* s : {"a", "B", "c"})
