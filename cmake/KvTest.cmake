@@ -35,7 +35,8 @@ endif()
 # Each test case is a test of its own for ctest, run in its own process. Under the
 # sanitizers a process start costs about a second (shadow memory, the leak check
 # at exit), more than most cases take, so there each test program is one test that
-# runs all its cases in one process (scripts/test --sanitize turns this off).
+# runs all its cases in one process (scripts/test --sanitize turns this off), and
+# runs them twice there, so that state a case leaves behind for the next fails.
 option(KV_TEST_PER_CASE "Register every test case with ctest, else one test per program" ON)
 
 # kv_register_tests(<target> <label> <environment>): the target's tests for ctest.
@@ -46,7 +47,7 @@ function(kv_register_tests target label env)
       PROPERTIES LABELS ${label} ENVIRONMENT "${env}"
       DISCOVERY_TIMEOUT 60)
   else()
-    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    add_test(NAME ${target} COMMAND ${target} --gtest_repeat=2 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${target} PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 1800)
   endif()
 endfunction()

@@ -460,15 +460,33 @@ public:
 
 KV_IMPLEMENT_CLASS(TFakeQueryWindow);
 
-TEST_F(BrokerTest, TheQueryWindowOpensWithThisBrokerAndIsFreedAfterwards) {
-    EXPECT_THROW(
-        broker->ShowQueryWindow("PURTI", 1, Variant(), Variant(), Variant(), Variant(), "", ""),
-        kv::EInvalidOperation);
+// The query window class for the lifetime of the scope; the one before it after.
+class QueryWindowClassScope {
+public:
+    explicit QueryWindowClassScope(kv::TClass cls) : previous_(QueryWindowClass()) {
+        SetQueryWindowClass(cls);
+    }
+    ~QueryWindowClassScope() { SetQueryWindowClass(previous_); }
+    QueryWindowClassScope(const QueryWindowClassScope&) = delete;
+    QueryWindowClassScope& operator=(const QueryWindowClassScope&) = delete;
 
-    SetQueryWindowClass(TFakeQueryWindow::StaticClass());
-    broker->ServerData->Add("BaseLimited=L1");
-    broker->ShowQueryWindow("PURTI", 1, VarArrayOf({"A10"}), 4, 5, 6, "title", "TJ003");
-    SetQueryWindowClass(nullptr);
+private:
+    kv::TClass previous_;
+};
+
+TEST_F(BrokerTest, TheQueryWindowOpensWithThisBrokerAndIsFreedAfterwards) {
+    TFakeQueryWindow::opened.clear();
+    {
+        const QueryWindowClassScope none(nullptr);
+        EXPECT_THROW(
+            broker->ShowQueryWindow("PURTI", 1, Variant(), Variant(), Variant(), Variant(), "", ""),
+            kv::EInvalidOperation);
+    }
+    {
+        const QueryWindowClassScope fake(TFakeQueryWindow::StaticClass());
+        broker->ServerData->Add("BaseLimited=L1");
+        broker->ShowQueryWindow("PURTI", 1, VarArrayOf({"A10"}), 4, 5, 6, "title", "TJ003");
+    }
 
     ASSERT_EQ(TFakeQueryWindow::opened.size(), 1u);
     const auto& [opener, args] = TFakeQueryWindow::opened[0];
