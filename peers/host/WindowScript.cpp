@@ -16,6 +16,10 @@ WindowAnswer WindowAnswer::Rows(std::vector<int> rows) {
     return answer;
 }
 
+WindowAnswer CharactersChosen(const kv::AnsiString& characters) {
+    return WindowAnswer::Value(kv::VarArrayOf({kv::Variant(characters)}));
+}
+
 void WindowScript::Queue(HostWindow window, WindowAnswer answer) {
     queues_[window].push_back(std::move(answer));
 }

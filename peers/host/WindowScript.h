@@ -50,6 +50,11 @@ private:
     std::vector<int> rows_;
 };
 
+// The character window's answer when the user chooses `characters` (database
+// code page): the window hands them back in an array, whose element 0 the
+// program writes into its field. A window on screen answers with it too.
+WindowAnswer CharactersChosen(const kv::AnsiString& characters);
+
 class WindowScript {
 public:
     using Handler = std::function<WindowAnswer(const WindowRequest& request)>;

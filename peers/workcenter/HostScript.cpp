@@ -296,6 +296,13 @@ ScriptCommand ParseLine(int line, std::string_view text) {
     } else if (command == "pick") {
         c.op = ScriptOp::Pick;
         ParsePick(c, rest);
+    } else if (command == "characters") {
+        c.op = ScriptOp::Characters;
+        c.cancel = Lower(rest) == "cancel";
+        if (!c.cancel)
+            ParseValue(c, rest);
+        if (!c.cancel && c.text.empty())
+            Fail(line, "characters needs a text or \"cancel\"");
     } else if (command == "check") {
         ParseCheck(c, rest);
     } else if (command == "sql") {
@@ -401,6 +408,8 @@ const char* ScriptOpName(ScriptOp op) {
         return "answer";
     case ScriptOp::Pick:
         return "pick";
+    case ScriptOp::Characters:
+        return "characters";
     case ScriptOp::CheckProperty:
     case ScriptOp::CheckMessage:
     case ScriptOp::CheckNotifications:

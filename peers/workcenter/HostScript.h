@@ -33,6 +33,7 @@ enum class ScriptOp {
     Click,              // click NAME
     Answer,             // answer BUTTON ["TEXT PART"]
     Pick,               // pick ROW... | pick cancel
+    Characters,         // characters TEXT | characters cancel
     CheckProperty,      // check NAME.PROPERTY[[INDEX]][.PROPERTY...] = VALUE
     CheckMessage,       // check message = KIND/CODE | none
     CheckNotifications, // check notifications = CODE...
@@ -67,6 +68,8 @@ struct ScriptCommand {
     kv::TModalResult result = kv::mrNone;
     // Pick: the rows chosen, 0-based; empty for cancel.
     std::vector<int> rows;
+    // Characters: the window is cancelled (else it chooses `text`).
+    bool cancel = false;
     // CheckNotifications: the codes expected, in order.
     std::vector<int> codes;
 };

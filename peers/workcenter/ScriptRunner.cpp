@@ -88,6 +88,11 @@ std::string DescribeBox(const TMessageBoxRequest& box) {
 
 namespace {
 
+// Commands that prepare the answer of a dialog or host window to come.
+bool IsPreparation(ScriptOp op) {
+    return op == ScriptOp::Answer || op == ScriptOp::Pick || op == ScriptOp::Characters;
+}
+
 // A button's caption, in the code page of the button's font when the box is a
 // form holding it, else of the box's font.
 std::string ButtonCaption(const TMessageBoxRequest& box, const TMessageBoxButton& button) {
@@ -132,8 +137,7 @@ void ScriptRunner::Unexpected(const std::string& what) {
 }
 
 void ScriptRunner::Prepare() {
-    while (!failed_ && next_ < commands_.size() &&
-           (commands_[next_].op == ScriptOp::Answer || commands_[next_].op == ScriptOp::Pick))
+    while (!failed_ && next_ < commands_.size() && IsPreparation(commands_[next_].op))
         Run(commands_[next_++], nullptr);
 }
 
@@ -150,6 +154,9 @@ bool ScriptRunner::RequirePreparedUsed() {
     const std::size_t opened = static_cast<std::size_t>(host_.PickWindowsOpened());
     if (opened < pickLines_.size())
         Fail(pickLines_[opened], "no pick window came for these rows");
+    const auto shown = static_cast<std::size_t>(host_.CharacterWindowsOpened());
+    if (shown < characterLines_.size())
+        Fail(characterLines_[shown], "no character window came for these characters");
     return !failed_;
 }
 
@@ -175,6 +182,10 @@ void ScriptRunner::Run(const ScriptCommand& c, TCustomForm* form) {
         case ScriptOp::Pick:
             host_.QueuePick(c.rows);
             pickLines_.push_back(c.line);
+            return;
+        case ScriptOp::Characters:
+            host_.QueueCharacters(c.cancel ? std::nullopt : std::optional(c.text));
+            characterLines_.push_back(c.line);
             return;
         case ScriptOp::CheckMessage:
             CheckMessage(c);

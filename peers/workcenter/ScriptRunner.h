@@ -1,10 +1,11 @@
 #pragma once
 // Runs a host script (HostScript.h) as the modal driver of the process: every
 // turn of a modal form's loop runs the next command on that form, every message
-// box takes the next prepared answer, and the host's pick window the next
-// prepared rows. A prepared answer must be taken before the next check. The first failure (a check
-// that does not hold, a command that cannot be done, a dialog or window nobody prepared an answer
-// for) ends the run: the modal loops close their forms and the application terminates.
+// box takes the next prepared answer, the host's pick window the next
+// prepared rows and its character window the next prepared characters. A prepared answer must be
+// taken before the next check. The first failure (a check that does not hold, a command that cannot
+// be done, a dialog or window nobody prepared an answer for) ends the run: the modal loops close
+// their forms and the application terminates.
 //
 //     ScriptRunner runner(ParseScript(text), host, std::cerr);
 //     kv::TModalDriverScope scope(runner);
@@ -15,6 +16,7 @@
 #include "peers/workcenter/HostScript.h"
 
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,6 +41,11 @@ public:
     virtual void QueuePick(const std::vector<int>& rows) = 0;
     // How many pick windows were opened so far.
     virtual int PickWindowsOpened() const = 0;
+    // The next character window chooses these characters (program code page);
+    // none: it is cancelled.
+    virtual void QueueCharacters(const std::optional<kv::AnsiString>& chosen) = 0;
+    // How many character windows were opened so far.
+    virtual int CharacterWindowsOpened() const = 0;
     // Runs one statement (UTF-8) on a connection of its own to the peers'
     // database, committed at once, as another workstation would; raises with
     // SQLite's message when it fails.
@@ -50,7 +57,7 @@ public:
     // Dialogs and the commands run are written to `log`.
     ScriptRunner(std::vector<ScriptCommand> commands, ScriptHost& host, std::ostream& log);
 
-    // Runs the leading commands that prepare answers (answer, pick), so that
+    // Runs the leading commands that prepare answers (answer, pick, characters), so that
     // dialogs shown while the form opens find them.
     void Prepare();
     // Runs the commands left after the form is gone: checks of messages and
@@ -99,6 +106,7 @@ private:
     std::ostream& log_;
     std::deque<PreparedAnswer> answers_;
     std::vector<int> pickLines_;
+    std::vector<int> characterLines_;
     // The line of the command running now (0 outside any).
     int line_ = 0;
     bool failed_ = false;

@@ -212,6 +212,18 @@ int WorkCenterSession::PickWindowsOpened() const {
     return n;
 }
 
+void WorkCenterSession::QueueCharacters(const std::optional<AnsiString>& chosen) {
+    manager_->Context().Windows().Queue(HostWindow::Characters, chosen ? CharactersChosen(*chosen)
+                                                                       : WindowAnswer::Cancel());
+}
+
+int WorkCenterSession::CharacterWindowsOpened() const {
+    int n = 0;
+    for (const WindowRequest& r : manager_->Context().Windows().Requests())
+        n += r.window == HostWindow::Characters ? 1 : 0;
+    return n;
+}
+
 void WorkCenterSession::ExecuteSql(const std::string& statement) {
     Database other(databasePath_, OpenMode::ReadWrite);
     other.Prepare(statement).Run();
@@ -431,7 +443,10 @@ int WorkCenterSession::Run() {
     } else {
         driver = &runner.emplace(std::move(s.script), *this, log_);
         manager_->Context().Windows().SetHandler([&runner](const WindowRequest& r) {
-            runner->Unexpected("pick window " + AnsiToUtf8(r.table) + " " + AnsiToUtf8(r.number));
+            runner->Unexpected(r.window == HostWindow::Characters
+                                   ? std::string("character window")
+                                   : "pick window " + AnsiToUtf8(r.table) + " " +
+                                         AnsiToUtf8(r.number));
             return WindowAnswer::Cancel();
         });
     }

@@ -64,6 +64,8 @@ public:
     std::string LastMessage() const override;
     void QueuePick(const std::vector<int>& rows) override;
     int PickWindowsOpened() const override;
+    void QueueCharacters(const std::optional<kv::AnsiString>& chosen) override;
+    int CharacterWindowsOpened() const override;
     void ExecuteSql(const std::string& statement) override;
 
     // The controller's callback.

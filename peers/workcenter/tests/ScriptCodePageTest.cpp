@@ -33,6 +33,8 @@ public:
     std::string LastMessage() const override { return {}; }
     void QueuePick(const std::vector<int>&) override {}
     int PickWindowsOpened() const override { return 0; }
+    void QueueCharacters(const std::optional<AnsiString>&) override {}
+    int CharacterWindowsOpened() const override { return 0; }
     void ExecuteSql(const std::string&) override {}
 
 private:
