@@ -115,6 +115,7 @@ TEST(HostScriptTest, AnUnreadableLineIsNamed) {
         {"answer maybe", 1, "unknown button"},
         {"pick 0", 1, "row numbers start at 1"},
         {"pick", 1, "pick needs row numbers"},
+        {"characters \"\"", 1, "characters needs a text or \"cancel\""},
         {"check edCode.Text", 1, "check needs \"what = value\""},
         {"check edCode = 1", 1, "NAME.PROPERTY"},
         {"check edCode.Font. = 1", 1, "property path ends with '.'"},
