@@ -3,6 +3,7 @@
 //
 //   kv-socket-server --db FILE [--port N] [--address A] [--serve PROGID]...
 //                    [--max-connections N] [--idle-timeout SECONDS] [--step-budget N]
+//                    [--hello-timeout SECONDS]
 //
 // FILE is the company database (created with the demo data when missing; WAL
 // journal, so many connections read while one writes). The port defaults to 211,
@@ -12,10 +13,13 @@
 // loopback too). --serve names the ProgIDs served (default the application server
 // and the lookup-data server). --max-connections caps the connections served at
 // once (default 200), --idle-timeout closes connections idle that long (default
-// 3600, 0 never), --step-budget bounds the reading steps of one client call
-// (default 500000000, 0 none). Other peer modules that the server loads by ProgID
-// find the database through KRV_DATABASE, which the server sets to FILE. Runs
-// until SIGINT or SIGTERM.
+// 3600, 0 never), --hello-timeout closes new connections that send no first frame
+// (the Hello with the secret) within that long (default 5, 0: the idle timeout;
+// connections that have not greeted yet do not count against --max-connections
+// but against a cap of their own, 64 in all and 16 from one address), --step-budget bounds the
+// reading steps of one client call (default 500000000, 0 none). Other peer modules that the server
+// loads by ProgID find the database through KRV_DATABASE, which the server sets to FILE. Runs until
+// SIGINT or SIGTERM.
 #include "peers/appserver/PeerSession.h"
 #include "peers/appserver/SocketHost.h"
 #include "platform/rtl/Exceptions.h"
@@ -41,13 +45,15 @@ struct Arguments {
     std::vector<kv::AnsiString> served;
     std::size_t maxConnections = kv::TSocketServerOptions{}.MaxConnections;
     long long idleSeconds = kv::TSocketServerOptions{}.IdleTimeoutMs / 1000;
+    long long helloSeconds = kv::TSocketServerOptions{}.HelloTimeoutMs / 1000;
     std::int64_t stepBudget = kvpeer::TReadLimits{}.StepBudget;
 };
 
 void Usage() {
     std::cerr << "usage: kv-socket-server --db FILE [--port N] [--address A] [--serve PROGID]...\n"
                  "                        [--max-connections N] [--idle-timeout SECONDS]"
-                 " [--step-budget N]\n";
+                 " [--step-budget N]\n"
+                 "                        [--hello-timeout SECONDS]\n";
 }
 
 // A whole number in [low, high], or nothing.
@@ -79,6 +85,10 @@ bool Take(Arguments& args, std::string_view flag, const std::string& value) {
     } else if (flag == "--idle-timeout") {
         const auto n = Number(value, 0, 7 * 24 * 3600);
         args.idleSeconds = n.value_or(0);
+        return n.has_value();
+    } else if (flag == "--hello-timeout") {
+        const auto n = Number(value, 0, 3600);
+        args.helloSeconds = n.value_or(0);
         return n.has_value();
     } else if (flag == "--step-budget") {
         const auto n = Number(value, 0, std::numeric_limits<std::int64_t>::max());
@@ -119,6 +129,7 @@ kv::TSocketServerOptions Options(const Arguments& args, const std::filesystem::p
         kvpeer::PeerSocketOptions(database, args.port, args.address, std::move(hosting));
     options.MaxConnections = args.maxConnections;
     options.IdleTimeoutMs = static_cast<int>(args.idleSeconds * 1000);
+    options.HelloTimeoutMs = static_cast<int>(args.helloSeconds * 1000);
     options.Secret = TakeSecret();
     return options;
 }
