@@ -128,7 +128,7 @@ public:
         entry.Package.reset();
         auto package = std::make_shared<TLangPackage>(CodePage);
         if (!package->Parse(Bytes)) {
-            Reason = package->Reason();
+            Reason = FileName + ": " + package->Reason();
             return nullptr;
         }
         entry = {CodePage, std::move(Bytes), std::move(package)};

@@ -126,7 +126,8 @@ void TMemoryProvider::EndResolve(bool commit) {
     saved_.clear();
 }
 
-std::optional<TApplyResult> TMemoryProvider::FindApplied(const AnsiString& applyId) {
+std::optional<TApplyResult> TMemoryProvider::FindApplied(const AnsiString& applyId,
+                                                         const TFieldDescs&) {
     auto it = applied_.find(applyId);
     if (it == applied_.end())
         return std::nullopt;

@@ -804,13 +804,22 @@ void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& le
         row.SetStoredValue(level.returnedDeltaFields[i], std::move(defaults[i]));
 }
 
-std::optional<kv::TApplyResult> TDocumentProvider::FindApplied(const kv::AnsiString& applyId) {
-    return FindAppliedResult(Session().Writer(), applyId, {Name(), Session().UserId()});
+std::optional<kv::TApplyResult> TDocumentProvider::FindApplied(const kv::AnsiString& applyId,
+                                                               const kv::TFieldDescs& fields) {
+    std::optional<TAppliedRecord> record = FindAppliedResult(
+        Session().Writer(), applyId, {Name(), Session().UserId()}, fields, UnixNow());
+    if (!record)
+        return std::nullopt;
+    // The answer given again tells what the first told, the new number too.
+    if (!record->DocumentNo.empty())
+        Session().SetLastDocumentNo(std::move(record->DocumentNo));
+    return std::move(record->Result);
 }
 
 void TDocumentProvider::RecordApplied(const kv::AnsiString& applyId,
                                       const kv::TApplyResult& result) {
-    RecordAppliedResult(Session().Writer(), applyId, {Name(), Session().UserId()}, result);
+    RecordAppliedResult(Session().Writer(), applyId, {Name(), Session().UserId()},
+                        {result, newDocumentNo_.value_or(std::string())}, UnixNow());
 }
 
 void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {

@@ -75,7 +75,8 @@ protected:
     void InsertRow(const kv::TResolveRow& row) override;
     void ModifyRow(const kv::TResolveRow& row) override;
     void DeleteRow(const kv::TResolveRow& row) override;
-    std::optional<kv::TApplyResult> FindApplied(const kv::AnsiString& applyId) override;
+    std::optional<kv::TApplyResult> FindApplied(const kv::AnsiString& applyId,
+                                                const kv::TFieldDescs& fields) override;
     void RecordApplied(const kv::AnsiString& applyId, const kv::TApplyResult& result) override;
 
 private:

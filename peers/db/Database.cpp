@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -563,12 +564,27 @@ void Database::ApplySchema() {
     InstallRowVersionTriggers();
 }
 
-// A database made before applied.sql existed gets its tables.
+// A database made before applied.sql existed gets its tables; a record table
+// made before it kept its time and numbers gets those columns, its records
+// counting as made now.
 void Database::AddMissingAppliedTables() {
-    if (HasTable("KRVAP"))
+    if (!HasTable("KRVAP")) {
+        Transaction tx(*this);
+        ExecuteScript(AppliedSql()); // CREATE TABLE IF NOT EXISTS: another process may be quicker
+        tx.Commit();
         return;
+    }
+    if (HasColumn("KRVAP", "AP006"))
+        return;
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
     Transaction tx(*this);
-    ExecuteScript(AppliedSql()); // CREATE TABLE IF NOT EXISTS: another process may be quicker
+    if (HasColumn("KRVAP", "AP006")) // another process was quicker
+        return;
+    ExecuteScript("ALTER TABLE KRVAP ADD COLUMN AP006 INTEGER NOT NULL DEFAULT " +
+                  std::to_string(now) +
+                  ";\nALTER TABLE KRVAP ADD COLUMN AP007 VARCHAR(20) NOT NULL DEFAULT '';");
     tx.Commit();
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <set>
@@ -1902,15 +1903,23 @@ void TClientDataSet::PositionOnRow(std::int64_t rowId) {
 
 namespace {
 
-// 128 random bits as 32 hexadecimal digits.
+// 32 characters: "t", the creation time (seconds since 1970) in 8 hexadecimal
+// digits, and 92 random bits in 23 digits. The time lets a server that keeps
+// its record of applies for a while refuse an id older than that.
 AnsiString NewApplyId() {
     static constexpr char digits[] = "0123456789abcdef";
-    std::random_device random;
-    AnsiString id;
+    AnsiString id = "t";
     id.reserve(32);
-    for (int word = 0; word < 4; ++word) {
+    auto seconds =
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                       std::chrono::system_clock::now().time_since_epoch())
+                                       .count());
+    for (int i = 7; i >= 0; --i)
+        id += digits[(seconds >> (4 * i)) & 0xF];
+    std::random_device random;
+    while (id.size() < 32) {
         std::uint32_t bits = random();
-        for (int i = 0; i < 8; ++i, bits >>= 4)
+        for (int i = 0; i < 8 && id.size() < 32; ++i, bits >>= 4)
             id += digits[bits & 0xF];
     }
     return id;

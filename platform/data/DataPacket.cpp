@@ -544,7 +544,21 @@ class Reader {
 public:
     Reader(std::string_view data, TPacketRowsForm form)
         : p_(data.data()), end_(data.data() + data.size()), budget_(data.size() * sizeof(Variant)),
+          decoded_(DecodedBytesPerByte * data.size() + DecodedBytesSlack),
           packed_(form == TPacketRowsForm::Packed) {}
+
+    // Counts the fields and rows decoded (the rows' values when read into variants)
+    // against what the input may decode to (VariantCodec.h): a row of Nulls takes a byte a
+    // cell in and a variant a cell out. A row's originals are not counted: an
+    // applied row's answer carries Empty in every column the server did not set,
+    // twice, and must still be read. (A column block's narrowest rows are bounded
+    // by its reader.)
+    void Charge(std::size_t bytes) {
+        if (bytes > decoded_)
+            Malformed("it decodes to more than " + std::to_string(DecodedBytesPerByte) +
+                      " bytes for each byte of its encoding");
+        decoded_ -= bytes;
+    }
 
     bool AtEnd() const { return p_ == end_; }
     bool ReadsPacked() const { return packed_; }
@@ -591,6 +605,7 @@ public:
     // the elements actually read.
     template <typename T> void Reserve(std::vector<T>& items, std::size_t count) {
         const std::size_t bytes = count * sizeof(T);
+        Charge(bytes);
         if (bytes > budget_)
             return;
         budget_ -= bytes;
@@ -981,6 +996,7 @@ private:
     const char* p_;
     const char* end_;
     std::size_t budget_;
+    std::size_t decoded_;
     std::size_t rows_ = 0;
     bool packed_;
     bool columns_ = false;
@@ -1073,6 +1089,8 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, bool flat, i
     if (count != RowElementCount(static_cast<int>(header), n))
         Malformed("a row does not match the fields");
     row.Status = static_cast<TUpdateStatus>(header & 0x03);
+    // Counted as variants however the row is kept, so both forms take the same input.
+    r.Charge(n * sizeof(Variant));
     if (flat && r.ReadsPacked()) {
         row.Packed = r.PackedValues(n);
         row.IsPacked = true;

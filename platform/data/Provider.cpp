@@ -529,7 +529,7 @@ private:
     bool stopped_ = false;
 };
 
-std::optional<TApplyResult> TDataProvider::FindApplied(const AnsiString&) {
+std::optional<TApplyResult> TDataProvider::FindApplied(const AnsiString&, const TFieldDescs&) {
     return std::nullopt;
 }
 
@@ -560,7 +560,7 @@ TDataPacket TDataProvider::ApplyUpdates(const TDataPacket& delta, int maxErrors,
         ResolveScope scope([this](bool commit) { EndResolve(commit); });
         std::optional<TApplyResult> recorded;
         if (!applyId.empty())
-            recorded = FindApplied(applyId);
+            recorded = FindApplied(applyId, delta.Fields);
         if (recorded) {
             result = std::move(*recorded);
         } else {

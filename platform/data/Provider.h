@@ -276,8 +276,10 @@ protected:
     virtual void DeleteRow(const TResolveRow& row) = 0;
 
     // --- Recorded applies (between BeginResolve and EndResolve) ---
-    // The answer recorded under `applyId`, if any. Default: none.
-    virtual std::optional<TApplyResult> FindApplied(const AnsiString& applyId);
+    // The answer recorded under `applyId`, if any, its rows read with the delta's
+    // `fields`. Default: none.
+    virtual std::optional<TApplyResult> FindApplied(const AnsiString& applyId,
+                                                    const TFieldDescs& fields);
     // Records the answer of an apply that is about to commit, as part of it; a
     // failure rolls the apply back. Default: nothing is recorded.
     virtual void RecordApplied(const AnsiString& applyId, const TApplyResult& result);

@@ -360,6 +360,21 @@ bool IsLoopbackAddress(const AnsiString& address) {
     return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
+AnsiString PeerAddress(const TSocketHandle& socket) {
+    sockaddr_storage addr{};
+    socklen_t length = sizeof addr;
+    if (::getpeername(socket.Fd(), reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* raw = nullptr;
+    if (addr.ss_family == AF_INET)
+        raw = &reinterpret_cast<const sockaddr_in&>(addr).sin_addr;
+    else if (addr.ss_family == AF_INET6)
+        raw = &reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr;
+    return raw && ::inet_ntop(addr.ss_family, raw, text, sizeof text) ? AnsiString(text)
+                                                                      : AnsiString();
+}
+
 TSocketHandle Accept(const TSocketHandle& listener, int wakeFd) {
     if (WaitFor(listener.Fd(), POLLIN, std::nullopt, wakeFd) != Wait::Ready)
         return {};

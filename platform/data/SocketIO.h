@@ -96,6 +96,9 @@ bool PeerGone(const TSocketHandle& socket) noexcept;
 // ::ffff:127.x.x.x); "", "0.0.0.0" and "::" (every interface) are not.
 bool IsLoopbackAddress(const AnsiString& address);
 
+// The numeric address of the connection's peer ("" when unknown).
+AnsiString PeerAddress(const TSocketHandle& socket);
+
 // Accepts one connection (non-blocking, Nagle off); invalid when the wait was
 // woken by `wakeFd` or the accept failed transiently.
 TSocketHandle Accept(const TSocketHandle& listener, int wakeFd);

@@ -46,6 +46,11 @@ void Refuse(sock::TSocketHandle client, const AnsiString& why, std::size_t maxFr
     client.Shutdown();
 }
 
+AnsiString LimitMessage(const TSocketServerOptions& options) {
+    return "The server is serving its limit of " + std::to_string(options.MaxConnections) +
+           " connections";
+}
+
 std::thread LaunchThread(const TSocketServerOptions& options, std::function<void()> run) {
     if (options.StartThread)
         return options.StartThread(std::move(run));
@@ -72,8 +77,9 @@ private:
 // One client: its socket, its thread and the objects it can reach.
 class TSocketServer::Connection {
 public:
-    Connection(sock::TSocketHandle socket, const TSocketServerOptions& options, int stopFd)
-        : socket_(std::move(socket)), options_(options), stopFd_(stopFd),
+    Connection(TSocketServer& server, sock::TSocketHandle socket, AnsiString address, int stopFd)
+        : server_(server), socket_(std::move(socket)), address_(std::move(address)),
+          options_(server.options_), stopFd_(stopFd),
           watch_(std::make_shared<TCallWatch>(socket_)) {}
     ~Connection() { Join(); }
     Connection(const Connection&) = delete;
@@ -98,6 +104,9 @@ public:
             thread_.join();
     }
     bool Done() const noexcept { return done_; }
+    // Set by the server, under its lock, when the connection takes a greeted place.
+    std::atomic<bool> greeted = false;
+    const AnsiString& Address() const noexcept { return address_; }
 
 private:
     struct Entry {
@@ -134,9 +143,9 @@ private:
     }
 
     void Serve() {
-        if (!options_.Secret.empty() && !Greeted())
-            return;
         std::string frame;
+        if (!Greeted(frame))
+            return;
         for (;;) {
             switch (sock::ReceiveFrame(socket_, frame, options_.MaxFrameSize,
                                        sock::DeadlineIn(options_.IdleTimeoutMs),
@@ -159,29 +168,43 @@ private:
             sock::SendAll(socket_, reply, sock::DeadlineIn(options_.FrameTimeoutMs));
     }
 
-    // The client's first frame must be a Hello with the server's secret.
-    bool Greeted() {
-        std::string frame;
-        const std::size_t limit = std::max(kHelloFrameSize, options_.Secret.size() + 64);
-        switch (sock::ReceiveFrame(socket_, frame, limit, sock::DeadlineIn(options_.FrameTimeoutMs),
-                                   options_.FrameTimeoutMs, stopFd_)) {
+    // The shorter of two limits in ms (0: no limit).
+    static int Shorter(int a, int b) { return a <= 0 || b <= 0 ? std::max(a, b) : std::min(a, b); }
+
+    // Waits for the client's first frame (with a Secret, a Hello with it) and takes
+    // a greeted place for the connection; answers the frame. False when the
+    // connection ends instead.
+    bool Greeted(std::string& frame) {
+        const bool secret = !options_.Secret.empty();
+        const std::size_t limit =
+            secret ? std::max(kHelloFrameSize, options_.Secret.size() + 64) : options_.MaxFrameSize;
+        // The first frame's wait, and the time it may take once begun.
+        const int wait = Shorter(options_.HelloTimeoutMs, options_.IdleTimeoutMs);
+        switch (sock::ReceiveFrame(socket_, frame, limit, sock::DeadlineIn(wait),
+                                   Shorter(wait, options_.FrameTimeoutMs), stopFd_)) {
         case sock::ReceiveResult::Frame:
             break;
         case sock::ReceiveResult::Idle:
-            Farewell("ESocketError", "No shared secret in time");
+            Farewell("ESocketError", secret ? AnsiString("No shared secret in time")
+                                            : "Connection closed after " + std::to_string(wait) +
+                                                  " ms without a call");
             return false;
         default:
             return false;
         }
-        if (wire::KindOf(frame) != wire::FrameKind::Hello) {
+        if (secret && wire::KindOf(frame) != wire::FrameKind::Hello) {
             Farewell("ESocketError", "The server requires the shared secret first");
             return false;
         }
-        if (!SameSecret(wire::ParseHello(frame), options_.Secret)) {
+        if (secret && !SameSecret(wire::ParseHello(frame), options_.Secret)) {
             Farewell("ESocketError", "Access denied: wrong shared secret");
             return false;
         }
-        Send(Welcome());
+        if (!server_.Greet(*this)) {
+            Farewell("ESocketError", LimitMessage(options_));
+            return false;
+        }
+        Send(secret ? Welcome() : Handle(frame));
         return true;
     }
 
@@ -314,7 +337,9 @@ private:
         return std::move(w).Finish(options_.MaxFrameSize);
     }
 
+    TSocketServer& server_;
     sock::TSocketHandle socket_;
+    AnsiString address_;
     const TSocketServerOptions& options_;
     int stopFd_;
     std::shared_ptr<TCallWatch> watch_;
@@ -367,14 +392,18 @@ void TSocketServer::AcceptLoop() {
 }
 
 void TSocketServer::Admit(sock::TSocketHandle client) {
-    if (Reap() >= options_.MaxConnections)
-        return Refuse(std::move(client),
-                      "The server is serving its limit of " +
-                          std::to_string(options_.MaxConnections) + " connections",
+    AnsiString address = sock::PeerAddress(client);
+    const Counts open = Reap(address);
+    if (open.greeted >= options_.MaxConnections)
+        return Refuse(std::move(client), LimitMessage(options_), options_.MaxFrameSize);
+    if (open.ungreeted >= options_.MaxUngreeted ||
+        open.ungreetedFrom >= options_.MaxUngreetedPerAddress)
+        return Refuse(std::move(client), "Too many connections waiting to greet the server",
                       options_.MaxFrameSize);
     std::unique_ptr<Connection> connection;
     try {
-        connection = std::make_unique<Connection>(std::move(client), options_, stop_->Fd());
+        connection =
+            std::make_unique<Connection>(*this, std::move(client), std::move(address), stop_->Fd());
         connection->Start();
     } catch (const std::exception&) {
         if (connection)
@@ -385,15 +414,35 @@ void TSocketServer::Admit(sock::TSocketHandle client) {
     connections_.push_back(std::move(connection));
 }
 
-std::size_t TSocketServer::Reap() {
+TSocketServer::Counts TSocketServer::Reap(const AnsiString& address) {
     std::list<std::unique_ptr<Connection>> finished; // joined and closed after the lock
+    Counts counts;
     std::lock_guard lock(mutex_);
-    for (auto it = connections_.begin(); it != connections_.end();)
-        if ((*it)->Done())
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        Connection& c = **it;
+        if (c.Done()) {
             finished.splice(finished.end(), connections_, it++);
-        else
-            ++it;
-    return connections_.size();
+            continue;
+        }
+        if (c.greeted) {
+            ++counts.greeted;
+        } else {
+            ++counts.ungreeted;
+            counts.ungreetedFrom += c.Address() == address ? 1 : 0;
+        }
+        ++it;
+    }
+    return counts;
+}
+
+bool TSocketServer::Greet(Connection& connection) {
+    std::lock_guard lock(mutex_);
+    const auto greeted = std::count_if(connections_.begin(), connections_.end(),
+                                       [](const auto& c) { return c->greeted && !c->Done(); });
+    if (static_cast<std::size_t>(greeted) >= options_.MaxConnections)
+        return false;
+    connection.greeted = true;
+    return true;
 }
 
 void TSocketServer::Stop() noexcept {

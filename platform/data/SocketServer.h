@@ -10,10 +10,14 @@
 // too long ends that connection only: its objects are released and the thread
 // ends.
 //
-// Limits: at most MaxConnections connections are served at once; a connection
-// beyond them, or one whose thread cannot be started, gets an Error frame and is
-// closed, and the server goes on. A server with a Secret serves only clients
-// whose first frame is a Hello with that secret; listening beyond the loopback
+// Limits: at most MaxConnections greeted connections are served at once; a
+// connection beyond them, or one whose thread cannot be started, gets an Error
+// frame and is closed, and the server goes on. A connection has greeted once its
+// first frame came (with a Secret: a Hello with that secret), which it must send
+// within HelloTimeoutMs; until then it counts against MaxUngreeted and
+// MaxUngreetedPerAddress instead, so that silent connections cannot take the
+// places of clients that greet. A server with a Secret serves only clients whose
+// first frame is a Hello with that secret; listening beyond the loopback
 // interface needs one.
 //
 // A served object that can stop long work early implements ICancellable: it is
@@ -52,13 +56,19 @@ struct TSocketServerOptions {
     int Port = 211;
     std::size_t MaxFrameSize = wire::DefaultMaxFrameSize;
     // Longest time a frame may take once its first byte arrived, and a reply to be
-    // taken by the client; 0 waits without limit. A client that must say Hello
-    // has this long to do it.
+    // taken by the client; 0 waits without limit.
     int FrameTimeoutMs = 30000;
+    // A new connection's first frame (the Hello when a Secret is set) must arrive
+    // within this long; 0 leaves it to IdleTimeoutMs.
+    int HelloTimeoutMs = 5000;
     // A connection without a call for this long is closed; 0 keeps it.
     int IdleTimeoutMs = 3600000;
-    // Connections served at once; more are refused.
+    // Greeted connections served at once; more are refused.
     std::size_t MaxConnections = 200;
+    // Connections that have not greeted yet, in all and from one address; more
+    // are refused.
+    std::size_t MaxUngreeted = 64;
+    std::size_t MaxUngreetedPerAddress = 16;
     // The shared secret clients must send first; empty: none. It appears in no
     // message and is compared in constant time.
     AnsiString Secret;
@@ -95,8 +105,15 @@ private:
     void AcceptLoop();
     // Serves a new client in a thread of its own, or refuses it.
     void Admit(sock::TSocketHandle client);
-    // Forgets finished connections; the number still open.
-    std::size_t Reap();
+    struct Counts {
+        std::size_t greeted = 0;
+        std::size_t ungreeted = 0;
+        std::size_t ungreetedFrom = 0; // of them, from the address asked for
+    };
+    // Forgets finished connections; counts those still open.
+    Counts Reap(const AnsiString& address = {});
+    // Takes a greeted place for the connection; false when all are taken.
+    bool Greet(Connection& connection);
 
     TSocketServerOptions options_;
     sock::TSocketHandle listener_;

@@ -336,7 +336,9 @@ void WriteValue(TByteSink& sink, const Variant& v0, int depth) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
+    explicit Reader(std::string_view data)
+        : p_(data.data()), end_(data.data() + data.size()),
+          budget_(DecodedBytesPerByte * data.size() + DecodedBytesSlack) {}
 
     std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
     bool AtEnd() const { return p_ == end_; }
@@ -365,6 +367,7 @@ public:
         case kTagString: {
             const auto n = Read<std::uint32_t>();
             const char* bytes = Take(n);
+            Charge(n);
             VariantAccess::SetStr(slot, bytes, n);
             return;
         }
@@ -392,6 +395,7 @@ private:
         if (n > Remaining() / 2)
             Malformed("truncated");
         const char* units = Take(2 * std::size_t{n});
+        Charge(2 * std::size_t{n});
         WideString& w = VariantAccess::SetWStr(slot, n);
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(w.data(), units, 2 * std::size_t{n});
@@ -412,6 +416,8 @@ private:
         if (data->dimCount != 1 && data->dimCount != 2)
             Malformed("bad array dimension count");
         const std::uint64_t total = ReadBounds(*data);
+        // The bounds are within the input's bytes, so the product cannot overflow.
+        Charge(sizeof(VarArrayData) + static_cast<std::size_t>(total) * sizeof(Variant));
         data->items.reserve(static_cast<std::size_t>(total));
         ReadElements(data->items, total, depth);
         VariantAccess::SetArray(slot, std::move(data));
@@ -548,10 +554,20 @@ private:
         return n;
     }
 
+    // Counts decoded bytes against the budget.
+    static_assert(DecodedBytesPerByte == 32, "the message names the bound");
+    void Charge(std::size_t bytes) {
+        if (bytes > budget_)
+            Malformed("decodes to more than 32 bytes for each byte of its encoding");
+        budget_ -= bytes;
+    }
+
     const char* p_;
     const char* end_;
     // Bytes the elements still to come of the enclosing arrays take at least.
     std::size_t owed_ = 0;
+    // Decoded bytes the value may still take: arrays' elements and texts.
+    std::size_t budget_;
 };
 
 } // namespace

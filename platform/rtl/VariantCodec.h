@@ -29,7 +29,12 @@ void EncodeVariant(const Variant& v, std::string& out);
 
 // The variant of an encoding that fills `data` exactly. Truncated or malformed
 // input (unknown tag, counts beyond the data, bad bounds, too deep, bytes left
-// over) raises EVariantError; memory use stays proportional to the input size.
+// over) raises EVariantError; memory use stays proportional to the input size:
+// a value that would take more than DecodedBytesPerByte bytes per input byte
+// (plus DecodedBytesSlack), as an array of many Nulls would, one byte each in
+// and a variant each decoded, raises EVariantError too.
+inline constexpr std::size_t DecodedBytesPerByte = 32;
+inline constexpr std::size_t DecodedBytesSlack = 16 * 1024;
 Variant DecodeVariant(std::string_view data);
 
 } // namespace kv

@@ -87,6 +87,42 @@ int CodePageOfEncoding(const AnsiString& encoding) {
     return 0;
 }
 
+// Documents carry no document type declaration: entities are declared only there,
+// and each reference to one would be expanded again on every read of a text. The
+// parser is stopped at the declaration, before its entities are read.
+constexpr const char* kDocumentTypeRefused = "A document type declaration is not accepted";
+
+struct TDocumentTypeGuard {
+    bool seen = false;
+};
+
+void RefuseDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    static_cast<TDocumentTypeGuard*>(ctxt->_private)->seen = true;
+    xmlStopParser(ctxt);
+}
+
+// The encoding a declaration names for text in a code page: the declared one when
+// it is read as that code page (GB2312 stays GB2312 in 936), else the code page's
+// own name.
+AnsiString EncodingOfCodePage(const AnsiString& declared, int codePage) {
+    const int declaredCp = CodePageOfEncoding(declared);
+    if (declaredCp == codePage || (declaredCp == 0 && !declared.empty()))
+        return declared;
+    switch (codePage) {
+    case 936:
+        return "GBK";
+    case 950:
+        return "BIG5";
+    case 65001:
+        return "UTF-8";
+    case 437:
+        return "IBM437";
+    default:
+        return "windows-" + std::to_string(codePage);
+    }
+}
+
 // XPath errors are reported by the exception, not printed.
 void IgnoreXPathError(void*, xmlErrorPtr) {}
 
@@ -324,11 +360,18 @@ bool TXmlDocument::LoadXML(const AnsiString& text) {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
         throw EXmlError("No XML parser");
+    TDocumentTypeGuard doctype;
+    ctxt->_private = &doctype;
+    ctxt->sax->internalSubset = RefuseDocumentType;
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                         XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS;
     d.doc = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
                               options);
-    if (!d.doc || !xmlDocGetRootElement(d.doc)) {
+    if (doctype.seen || (d.doc && (d.doc->intSubset || d.doc->extSubset))) {
+        d.errorCode = XML_ERR_DOCTYPE_NOT_FINISHED;
+        d.errorReason = kDocumentTypeRefused;
+        d.Free();
+    } else if (!d.doc || !xmlDocGetRootElement(d.doc)) {
         const xmlError* e = xmlCtxtGetLastError(ctxt);
         d.errorCode = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;
         d.errorReason = e && e->message ? Trim(e->message) : AnsiString("Document is empty");
@@ -349,7 +392,10 @@ bool TXmlDocument::Load(const AnsiString& fileName) {
         d.errorReason = "Cannot read the file " + fileName;
         return false;
     }
-    return LoadXML(text);
+    if (LoadXML(text))
+        return true;
+    impl_->errorReason = fileName + ": " + impl_->errorReason;
+    return false;
 }
 
 int TXmlDocument::ParseErrorCode() const {
@@ -394,7 +440,7 @@ AnsiString TXmlDocument::XML() const {
     if (d.declared) {
         AnsiString decl = "<?xml version=\"" + d.declaredVersion + "\"";
         if (!d.declaredEncoding.empty())
-            decl += " encoding=\"" + d.declaredEncoding + "\"";
+            decl += " encoding=\"" + EncodingOfCodePage(d.declaredEncoding, d.codePage) + "\"";
         text = decl + "?>\r\n" + text;
     }
     return text;

@@ -7,7 +7,8 @@
 // read: "GB2312", "GBK" and "GB18030" as code page 936 (so GBK-only characters are
 // kept), "BIG5" as 950, "UTF-8" as it is; any other or none as the document's
 // code page. Parsing never validates, loads no DTD, resolves no external entity
-// and opens no network or file.
+// and opens no network or file; a text with a document type declaration (where
+// entities would be declared) is refused.
 //
 // Nodes are handles that keep their document alive; a null handle (IsNull) is
 // what a missing node gives, and reading it gives '' or null handles again.
@@ -96,7 +97,9 @@ public:
     TXmlNode DocumentElement() const;
     // Makes a new document element (replacing any).
     TXmlNode CreateDocumentElement(const AnsiString& name);
-    // The document as text in its code page, with the declaration it was read with.
+    // The document as text in its code page, with the declaration it was read with;
+    // a declared encoding that names another code page is replaced by the name of
+    // the document's own ("GBK", "BIG5", "UTF-8"), so that the text reads back.
     AnsiString XML() const;
 
 private:

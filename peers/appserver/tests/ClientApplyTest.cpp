@@ -1,8 +1,12 @@
 // Client datasets saving through the application server: a new document that
 // got another number, and an apply whose answer never reached the client.
+#include "peers/appserver/AppliedRecord.h"
 #include "peers/appserver/tests/AppServerFixture.h"
 
 #include "platform/data/DBClient.h"
+#include "platform/rtl/tests/ScopedEnv.h"
+
+#include <cstdio>
 
 using namespace kvpeer;
 using namespace kvpeer::test;
@@ -166,6 +170,8 @@ TEST_P(ClientApply, AnApplyWhoseAnswerWasLostIsNotStoredTwice) {
     EXPECT_THROW(clerk.head->ApplyUpdates(0), kv::EDatabaseError);
     EXPECT_EQ(clerk.head->ChangeCount(), 8);
     ASSERT_EQ(Count("PURTI"), demoReturns + 4);
+    const AnsiString number = kv::VarToStr(OleCall(clerk.link->server, "WhatIs", {"SEQNO"}));
+    EXPECT_EQ(number, "20250416004");
 
     // The clerk saves again over a new connection: the server answers what it did.
     clerk.link->server = Connected();
@@ -174,6 +180,8 @@ TEST_P(ClientApply, AnApplyWhoseAnswerWasLostIsNotStoredTwice) {
     EXPECT_EQ(Count("PURTI"), demoReturns + 4);
     EXPECT_EQ(Count("PURTJ"), demoLines + 4);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM KRVAP"), "1");
+    // The answer given again tells the new number as the first did.
+    EXPECT_EQ(kv::VarToStr(OleCall(clerk.link->server, "WhatIs", {"SEQNO"})), number);
     clerk.head->Locate("TI012", Variant("first"));
     EXPECT_EQ(clerk.head->FieldByName("TI002")->AsString(), "20250415002");
     ExpectDefaultsTaken(clerk);
@@ -185,5 +193,95 @@ TEST_P(ClientApply, AnApplyWhoseAnswerWasLostIsNotStoredTwice) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM KRVAP"), "2");
 }
 
+// The record holds what a retry needs (not the delta's field descriptions), for
+// the retry window; an id that is too long, or older than the window and not
+// recorded, is refused and nothing is written.
+TEST_P(ClientApply, TheRecordOfAppliesIsBoundedInSizeAndTime) {
+    Clerk clerk = Open();
+    AddDocument(clerk, "20250416001", "one");
+    ASSERT_EQ(clerk.head->ApplyUpdates(0), 0);
+    EXPECT_EQ(Scalar("SELECT instr(AP005, 'TJ004') FROM KRVAP"), "0");
+    EXPECT_EQ(Scalar("SELECT AP007 FROM KRVAP"), "20250416001");
+
+    const int returns = Count("PURTI");
+    // A new document the server would store, sent under the id given.
+    AddDocument(clerk, "20250418001", "by id");
+    TDataPacket delta = clerk.head->Delta();
+    clerk.head->CancelUpdates();
+    const auto applyWithId = [&](const AnsiString& id) {
+        delta.Properties[kv::PacketPropApplyId] = id;
+        int errors = 0;
+        Variant ownerData;
+        kv::AS_ApplyUpdates(clerk.link->server, HeaderProviderName, delta, 0, errors, ownerData);
+    };
+    // An id longer than 128 bits in hexadecimal.
+    EXPECT_THROW(applyWithId(AnsiString(33, 'a')), kv::Exception);
+    // An id made two days ago, which the record would have dropped by now.
+    char old[16];
+    std::snprintf(old, sizeof old, "%08llx",
+                  static_cast<unsigned long long>(UnixNow() - 2 * 24 * 3600));
+    try {
+        applyWithId("t" + AnsiString(old) + "0123456789abcdef0123456");
+        ADD_FAILURE() << "an apply older than the retry window was applied";
+    } catch (const kv::Exception& e) {
+        EXPECT_THAT(std::string(e.Message()), ::testing::HasSubstr("were not saved again"));
+    }
+    EXPECT_EQ(Count("PURTI"), returns);
+
+    // A record past the window is dropped when the next is made.
+    {
+        const kvtest::ScopedEnv window("KRV_APPLY_RETRY_SECONDS", "60");
+        Db().ExecuteScript("UPDATE KRVAP SET AP006 = AP006 - 61");
+        AddDocument(clerk, "20250419001", "after");
+        ASSERT_EQ(clerk.head->ApplyUpdates(0), 0);
+    }
+    EXPECT_EQ(Scalar("SELECT group_concat(AP007) FROM KRVAP"), "20250419001");
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ClientApply,
                          ::testing::Values(Transport::InProcess, Transport::Socket), TransportName);
+
+// A record table made before the records kept their time and number gets those
+// columns, and its records (answers with their own field descriptions) still answer.
+TEST(AppliedRecord, AnOlderRecordTableOpensAndItsRecordsAnswer) {
+    DemoFile demo;
+    kv::TDataPacket answer;
+    kv::TFieldDesc field;
+    field.Name = "TI002";
+    field.DataType = kv::TFieldType::ftString;
+    field.Size = 20;
+    answer.Fields = {field};
+    answer.Rows.emplace_back().Values = {Variant("20250101001")};
+    {
+        Database db(demo.path());
+        db.ExecuteScript("DROP TABLE KRVAP;\n"
+                         "CREATE TABLE KRVAP (AP001 VARCHAR(64) NOT NULL, AP002 VARCHAR(60) NOT "
+                         "NULL, AP003 VARCHAR(10) NOT NULL, AP004 INTEGER NOT NULL, AP005 BLOB NOT "
+                         "NULL, PRIMARY KEY (AP001));");
+        db.Prepare("INSERT INTO KRVAP (AP001, AP002, AP003, AP004, AP005) VALUES (?, ?, ?, ?, ?)")
+            .BindAll("old", "pvd", "DS", 0)
+            .BindBlob(5, kv::EncodeDataPacket(answer))
+            .Run();
+    }
+    Database db = Database::OpenOrCreateDemo(demo.path());
+    const std::int64_t now = UnixNow();
+    const std::optional<TAppliedRecord> record =
+        FindAppliedResult(db, "old", {"pvd", "DS"}, answer.Fields, now);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Result.Errors.Fields, answer.Fields);
+    ASSERT_EQ(record->Result.Errors.Rows.size(), 1u);
+    EXPECT_EQ(kv::VarToStr(record->Result.Errors.Rows[0].Values[0]), "20250101001");
+    EXPECT_EQ(record->DocumentNo, "");
+    // Counted as made when the columns came: kept for the window from then.
+    EXPECT_GE(std::stoll(test::Scalar(db, "SELECT AP006 FROM KRVAP")), now - 60);
+
+    // A new record goes beside it, without the field descriptions.
+    RecordAppliedResult(db, "new", {"pvd", "DS"}, {{answer, 0}, "20250101002"}, now);
+    const std::optional<TAppliedRecord> again =
+        FindAppliedResult(db, "new", {"pvd", "DS"}, answer.Fields, now);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Result.Errors.Fields, answer.Fields);
+    EXPECT_EQ(kv::VarToStr(again->Result.Errors.Rows.at(0).Values.at(0)), "20250101001");
+    EXPECT_EQ(again->DocumentNo, "20250101002");
+    EXPECT_EQ(test::Scalar(db, "SELECT instr(AP005, 'TI002') FROM KRVAP WHERE AP001 = 'new'"), "0");
+}

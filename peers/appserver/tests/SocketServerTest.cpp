@@ -317,3 +317,46 @@ TEST(SocketServer, TheProgramNeedsASecretBeyondLoopbackAndThenRequiresIt) {
     EXPECT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
     EXPECT_EQ(guarded.Stop(), 0);
 }
+
+// The secret read from a file that only the server's user can read; a file
+// others can read, or a secret given both ways, keeps the program from starting.
+TEST(SocketServer, TheSecretIsReadFromAFileOnlyItsUserCanRead) {
+    DemoFile demo;
+    kvtest::ScratchDir dir("secret");
+    const std::filesystem::path file = dir / "socket-secret";
+    std::ofstream(file) << "site-secret-8\n";
+    const std::string variable = "KRV_SOCKET_SECRET_FILE=" + file.string();
+    const struct {
+        std::filesystem::perms mode;
+        std::vector<std::string> variables;
+        const char* refusal;
+    } refused[] = {
+        {std::filesystem::perms(0644), {variable}, "mode 0600"},
+        {std::filesystem::perms(0620), {variable}, "mode 0600"},
+        {std::filesystem::perms(0600), {variable, "KRV_SOCKET_SECRET=other"}, "not both"},
+        {std::filesystem::perms(0600),
+         {"KRV_SOCKET_SECRET_FILE=" + (dir / "none").string()},
+         "No such file"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.refusal);
+        std::filesystem::permissions(file, c.mode);
+        ServerProcess process(demo.path(), {}, c.variables);
+        EXPECT_EQ(process.Port(), 0);
+        EXPECT_THAT(process.FirstLine(), HasSubstr(c.refusal));
+        EXPECT_THAT(process.FirstLine(), ::testing::Not(HasSubstr("site-secret-8")));
+        EXPECT_EQ(process.Stop(), 1);
+    }
+
+    std::filesystem::permissions(file, std::filesystem::perms(0600));
+    ServerProcess guarded(demo.path(), {}, {variable});
+    ASSERT_GT(guarded.Port(), 0) << guarded.FirstLine();
+    EXPECT_THAT(MessageOf([&] { Open(guarded.Port(), AppServerProgId, "CLERK"); }),
+                HasSubstr("requires the shared secret"));
+    kv::TSocketOptions withSecret;
+    withSecret.Secret = "site-secret-8"; // the line without its end
+    auto transport = kv::TSocketTransport::Connect("127.0.0.1", guarded.Port(), withSecret);
+    Variant app(transport->Open(AppServerProgId));
+    EXPECT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    EXPECT_EQ(guarded.Stop(), 0);
+}

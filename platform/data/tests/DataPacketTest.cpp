@@ -432,6 +432,31 @@ TEST(DataPacket, RowCountsClaimingTheWholeInputCostMemoryInProportionToTheInput)
     }
 }
 
+TEST(DataPacket, RowsOfNullsDecodeToAtMost32BytesForEachByte) {
+    // 74 text columns, every cell but the first Null: a byte a cell in, a variant a
+    // cell out. (The text keeps the rows out of a column block.)
+    TDataPacket p;
+    for (int i = 0; i < 74; ++i)
+        p.Fields.push_back(Field("F" + std::to_string(i), ftString, 20));
+    std::vector<Variant> nulls(74, Null());
+    nulls[0] = Variant(AnsiString("x"));
+    for (int i = 0; i < 4000; ++i)
+        p.Rows.push_back(Row(nulls));
+    const std::string bytes = EncodeDataPacket(p);
+    {
+        kvtest::TAllocationMeter meter;
+        EXPECT_THAT(DecodeError(bytes), HasSubstr("32 bytes for each byte"));
+        // The bound, with the allocator's rounding of each row's block of values.
+        EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(DecodedBytesPerByte * bytes.size() +
+                                                               DecodedBytesSlack + 16 * 4000));
+    }
+    // Half of them Null, beside texts: read as before.
+    for (TPacketRow& row : p.Rows)
+        for (std::size_t i = 0; i < row.Values.size(); i += 2)
+            row.Values[i] = Variant(AnsiString("RM-1001"));
+    EXPECT_EQ(DecodeDataPacket(EncodeDataPacket(p)).Rows.size(), 4000u);
+}
+
 TEST(DataPacket, FieldSizesAndPrecisionsOutsideTheirRangesAreRefused) {
     struct Case {
         TFieldType type;

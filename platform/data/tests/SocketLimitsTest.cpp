@@ -204,6 +204,44 @@ TEST_F(SocketLimits, AServerWithASecretServesOnlyClientsThatSendIt) {
     EXPECT_EQ(VarToInt(OleCall(Client("anything")->AppServer(), "Add", {1, 1})), 2);
 }
 
+TEST_F(SocketLimits, ConnectionsThatNeverGreetLeaveRoomForThoseThatDo) {
+    TSocketServerOptions options;
+    options.Secret = "s3cret-of-the-site";
+    options.MaxConnections = 2;
+    options.HelloTimeoutMs = 400;
+    options.MaxUngreeted = 10;
+    options.MaxUngreetedPerAddress = 3;
+    Start(options);
+    std::vector<sock::TSocketHandle> silent;
+    for (int i = 0; i < 3; ++i)
+        silent.push_back(Raw());
+    ASSERT_TRUE(Eventually([&] { return server->ConnectionCount() == 3; }));
+    // A fourth silent one from the same address finds no room among those greeting.
+    EXPECT_THAT(ReadUntilClosed(Raw()), HasSubstr("waiting to greet"));
+    silent.pop_back();
+    ASSERT_TRUE(Eventually([&] { return server->ConnectionCount() == 2; }));
+
+    // The greeted find their places whatever the silent ones do.
+    auto first = Client("s3cret-of-the-site");
+    auto second = Client("s3cret-of-the-site");
+    EXPECT_EQ(VarToInt(OleCall(first->AppServer(), "Add", {1, 2})), 3);
+    EXPECT_EQ(VarToInt(OleCall(second->AppServer(), "Add", {2, 2})), 4);
+    // Past the greeted cap, a greeting is refused.
+    EXPECT_THAT(MessageOf([&] { Client("s3cret-of-the-site")->AppServer(); }),
+                HasSubstr("limit of 2 connections"));
+
+    // The silent ones are let go at the greeting deadline, not after a frame's time.
+    for (const sock::TSocketHandle& s : silent)
+        EXPECT_THAT(ReadUntilClosed(s), HasSubstr("No shared secret in time"));
+    EXPECT_TRUE(Eventually([&] { return server->ConnectionCount() == 2; }));
+
+    // Without a secret, the first frame is the greeting.
+    options.Secret.clear();
+    Start(options);
+    EXPECT_THAT(ReadUntilClosed(Raw()), HasSubstr("400 ms without a call"));
+    EXPECT_EQ(VarToInt(OleCall(Client()->AppServer(), "Add", {3, 4})), 7);
+}
+
 TEST_F(SocketLimits, ListeningBeyondLoopbackNeedsASecret) {
     for (const char* address : {"0.0.0.0", "", "::"}) {
         TSocketServerOptions options;

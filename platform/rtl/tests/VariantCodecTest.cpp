@@ -330,3 +330,23 @@ TEST(VariantCodec, DecodedPlainValuesStayPlainUntilAnElementIsWritten) {
     EXPECT_EQ(copy, numbers);
     EXPECT_EQ(decoded[3], Variant(AnsiString(100, 'x')));
 }
+
+TEST(VariantCodec, AValueDecodesToAtMost32BytesForEachByteOfItsEncoding) {
+    // An array of Nulls: a byte each in, a variant each out.
+    constexpr std::size_t count = 512 * 1024;
+    const std::string nulls = ArrayHeader(count) + std::string(count, '\x01');
+    {
+        kvtest::TAllocationMeter meter;
+        EXPECT_THROW(DecodeVariant(nulls), EVariantError);
+        EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(DecodedBytesPerByte * nulls.size() +
+                                                               DecodedBytesSlack));
+    }
+    // A few hundred Nulls, and Nulls beside the values that make up real arguments,
+    // decode as before.
+    const Variant few = VarArrayCreate({0, 399});
+    EXPECT_EQ(DecodeVariant(EncodeVariant(few)), few);
+    Variant mixed = VarArrayCreate({0, 9999});
+    for (int i = 0; i < 10000; i += 2)
+        VarArrayPut(mixed, Variant(AnsiString("RM-1001")), i);
+    EXPECT_EQ(DecodeVariant(EncodeVariant(mixed)), mixed);
+}

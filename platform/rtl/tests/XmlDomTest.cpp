@@ -30,6 +30,34 @@ TEST(XmlDom, ParsesDeclaredGbTextWithGbkOnlyCharactersAsCodePage936) {
                              "\"><C>" + kGbkOnly + kZhong + "</C></R>\n");
 }
 
+TEST(XmlDom, TheWrittenDeclarationNamesTheEncodingOfTheBytes) {
+    // 中 in UTF-8, GB and BIG5.
+    const AnsiString utf8 = "\xE4\xB8\xAD", big5 = "\xA4\xA4";
+    const struct {
+        int codePage;
+        const char* declared;
+        AnsiString body; // in the declared encoding
+        const char* written;
+        AnsiString text; // in the document's code page
+    } cases[] = {
+        {936, "UTF-8", utf8, "GBK", kZhong},  {950, "GB2312", kZhong, "BIG5", big5},
+        {65001, "BIG5", big5, "UTF-8", utf8}, {936, "GB2312", kZhong, "GB2312", kZhong},
+        {950, "big5", big5, "big5", big5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + " " + c.declared);
+        TXmlDocument doc(c.codePage);
+        ASSERT_TRUE(doc.LoadXML(AnsiString("<?xml version=\"1.0\" encoding=\"") + c.declared +
+                                "\"?><r a=\"" + c.body + "\"/>"));
+        const AnsiString written = doc.XML();
+        EXPECT_EQ(written, AnsiString("<?xml version=\"1.0\" encoding=\"") + c.written +
+                               "\"?>\r\n<r a=\"" + c.text + "\"/>\n");
+        TXmlDocument again(c.codePage);
+        ASSERT_TRUE(again.LoadXML(written)) << again.ParseErrorReason();
+        EXPECT_EQ(again.DocumentElement().Attribute("a"), c.text);
+    }
+}
+
 TEST(XmlDom, MalformedTextGivesAnEmptyDocumentWithTheReason) {
     TXmlDocument doc;
     for (const char* bad : {"", "not xml", "<a><b></a>", "<a>&unknown;</a>"}) {
@@ -44,13 +72,40 @@ TEST(XmlDom, MalformedTextGivesAnEmptyDocumentWithTheReason) {
     EXPECT_EQ(doc.DocumentElement().NodeName(), "ok");
 }
 
-TEST(XmlDom, ExternalEntitiesAndDtdsAreNeverLoaded) {
-    TXmlDocument doc;
-    const char* text = "<?xml version=\"1.0\"?>"
-                       "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><r>&x;</r>";
-    if (doc.LoadXML(text)) {
-        EXPECT_EQ(doc.DocumentElement().Text(), "");
+TEST(XmlDom, ADocumentTypeDeclarationIsRefused) {
+    // Entities can only be declared in a document type declaration: refusing every
+    // one keeps a small file from expanding into gigabytes on each read of a text.
+    AnsiString laughs = "<!DOCTYPE r [<!ENTITY a0 \"xxxxxxxxxx\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"" + [&] {
+            AnsiString ten;
+            for (int k = 0; k < 10; ++k)
+                ten += "&a" + std::to_string(i - 1) + ";";
+            return ten;
+        }() + "\">";
+    laughs += "]><r a=\"&a9;\">&a9;</r>";
+    const std::vector<AnsiString> refused = {
+        "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>"
+        "<r>&x;</r>",
+        "<!DOCTYPE r [<!ENTITY x \"y\">]><r>&x;</r>",
+        "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/r.dtd\"><r/>",
+        "<!DOCTYPE r><r/>",
+        "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<!-- c -->\r\n<!DOCTYPE MT []><MT/>",
+        laughs,
+    };
+    for (const AnsiString& text : refused) {
+        SCOPED_TRACE(text.substr(0, 80));
+        TXmlDocument doc;
+        EXPECT_FALSE(doc.LoadXML(text));
+        EXPECT_NE(doc.ParseErrorCode(), 0);
+        EXPECT_NE(doc.ParseErrorReason().find("document type declaration"), AnsiString::npos)
+            << doc.ParseErrorReason();
+        EXPECT_TRUE(doc.DocumentElement().IsNull());
     }
+    // The words alone are no declaration.
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadXML("<r a=\"&lt;!DOCTYPE\"><![CDATA[<!DOCTYPE r>]]></r>"));
+    EXPECT_EQ(doc.DocumentElement().Text(), "<!DOCTYPE r>");
 }
 
 TEST(XmlDom, XPathSelectsElementsAttributesAndConditions) {
@@ -80,7 +135,6 @@ TEST(XmlDom, DescendantNameQueriesSelectWhatXPathSelects) {
         "<r xmlns:p='urn:p'><x id='1'/><p:x id='2'/><y xmlns='urn:d'><x id='3'/></y>"
         "<x id='4'/></r>",
         "<r><!-- <x/> --><?x data?><![CDATA[<x/>]]>text<x id='1'>x</x></r>",
-        "<!DOCTYPE r [<!ENTITY e '<x id=\"9\"/>'>]><r>&e;<x id='1'/></r>",
         "<r><y/><xx/><X/></r>",
     };
     const auto ids = [](const std::vector<TXmlNode>& nodes) {
@@ -145,6 +199,11 @@ TEST(XmlDom, LoadsAFileAndReportsOneThatCannotBeRead) {
         EXPECT_NE(doc.ParseErrorCode(), 0);
         EXPECT_TRUE(doc.DocumentElement().IsNull());
     }
+    const auto typed = dir / "typed.xml";
+    std::ofstream(typed, std::ios::binary) << "<!DOCTYPE r [<!ENTITY x \"y\">]><r>&x;</r>";
+    EXPECT_FALSE(doc.Load(typed.string()));
+    EXPECT_NE(doc.ParseErrorReason().find(typed.string()), AnsiString::npos)
+        << doc.ParseErrorReason();
 }
 
 } // namespace

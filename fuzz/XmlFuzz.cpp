@@ -1,0 +1,122 @@
+// The XML reader (TXmlDocument: user settings, language packages, the answers that
+// carry XML) under arbitrary text.
+//
+// Input: one byte choosing the document's code page (936, 950, 65001, 437), then
+// the text.
+//
+// Oracle, for any input:
+//   - LoadXML never raises; a refused text leaves an empty document with a reason;
+//   - the heap held while parsing and reading stays within kBytesPerInputByte per
+//     input byte (in the sanitizer builds), and every text read back (the document's
+//     whole text, each element's attributes) is at most a few bytes per input byte:
+//     no declaration in the text can make a read expand it;
+//   - a document that loads writes itself (XML) as a text that loads again, in the
+//     same code page, and writes the same text again: the declaration it writes
+//     names the encoding of the bytes it writes.
+#include "fuzz/FuzzSupport.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/XmlDom.h"
+
+#include <array>
+
+using namespace kv;
+
+namespace {
+
+// A text read back holds at most this many bytes per input byte (a character
+// reference of a few bytes gives at most four bytes of UTF-8, and fewer in a
+// double-byte code page), plus a little.
+constexpr std::size_t kTextBytesPerInputByte = 4;
+
+// The elements visited per input, so that a document of many elements is read in
+// time proportional to its size.
+constexpr std::size_t kElementsRead = 2000;
+
+void CheckTextSize(const AnsiString& text, std::size_t inputSize, const char* what) {
+    kvfuzz::Check(text.size() <= kTextBytesPerInputByte * inputSize + 64, what,
+                  std::to_string(text.size()) + " bytes read from " + std::to_string(inputSize) +
+                      " bytes of input");
+}
+
+void ReadEverything(const TXmlDocument& doc, std::size_t inputSize) {
+    const TXmlNode root = doc.DocumentElement();
+    CheckTextSize(root.Text(), inputSize, "the document's text expands");
+    std::size_t visited = 0;
+    for (const TXmlNode& element : root.ElementsInTree()) {
+        if (++visited > kElementsRead)
+            break;
+        for (const TXmlNode& a : element.Attributes())
+            CheckTextSize(a.Text(), inputSize, "an attribute expands");
+    }
+}
+
+void CheckWrittenBack(const TXmlDocument& doc, std::string_view input) {
+    const AnsiString written = doc.XML();
+    TXmlDocument again(doc.CodePage());
+    kvfuzz::Check(again.LoadXML(written), "the written document does not load",
+                  again.ParseErrorReason() + " in " + kvfuzz::Escaped(written) + " from " +
+                      kvfuzz::Escaped(input));
+    kvfuzz::Check(again.XML() == written, "the written document reads otherwise",
+                  kvfuzz::Escaped(written) + " then " + kvfuzz::Escaped(again.XML()));
+}
+
+} // namespace
+
+void kvfuzz::Init() {}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    kvfuzz::TInput in(data, size);
+    static const int pages[] = {936, 950, 65001, 437};
+    const int cp = pages[in.Below(4)];
+    const AnsiString text(in.Rest());
+    const kvfuzz::TMemoryMeter meter;
+    {
+        TXmlDocument doc(cp);
+        if (doc.LoadXML(text)) {
+            kvfuzz::Check(!doc.DocumentElement().IsNull(), "a loaded document has no element");
+            ReadEverything(doc, size);
+            CheckWrittenBack(doc, text);
+        } else {
+            kvfuzz::Check(doc.ParseErrorCode() != 0 && !doc.ParseErrorReason().empty(),
+                          "a refused text gives no reason", kvfuzz::Escaped(text));
+            kvfuzz::Check(doc.DocumentElement().IsNull(), "a refused text leaves a document");
+        }
+        kvfuzz::CheckMemory(meter, size, "the XML reader");
+    }
+    return 0;
+}
+
+std::vector<std::string> kvfuzz::Seeds() {
+    // Index of the code page, then the text (written in that code page).
+    const std::pair<int, const char*> texts[] = {
+        {0, "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<!--\xE7\x94\xA8\xE6\x88\xB7-->\r\n"
+            "<MT_User CompanyID=\"C1\" ProgID=\"VORX52\"><Components>"
+            "<Component ID=\"edTI001\"><Required>-1</Required><Caption>\xE5\x8D\x95\xE5\x8F\xB7"
+            "</Caption></Component></Components></MT_User>"},
+        {1, "<?xml version=\"1.0\" encoding=\"BIG5\"?><TfrmDouble Caption=\"\xE9\x80\x80\xE8\xB2"
+            "\xA8\"><lblTI001 Caption=\"\xE5\x96\xAE\xE8\x99\x9F\" Msg=\"a&amp;b&#x4E2D;\"/>"
+            "<gdLines><Columns_0 Title.Caption=\"x\"/></gdLines></TfrmDouble>"},
+        {2, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r xmlns:k=\"urn:k\"><k:a k:b=\"1\"/>"
+            "<![CDATA[<x>]]><?pi data?><e/></r>"},
+        {3, "<NumberFieldsSetting><QuantityFieldAutoZero>True</QuantityFieldAutoZero>"
+            "</NumberFieldsSetting>"},
+        {0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a=\"\xE4\xB8\xAD\">\xE4\xB8\xAD</r>"},
+        {1, "<?xml version=\"1.0\" encoding=\"GB2312\"?><r>\xE4\xB8\xAD</r>"},
+        {0, "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]><r>&b;</r>"},
+        {2, "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>"},
+    };
+    std::vector<std::string> seeds;
+    for (const auto& [index, utf8] : texts) {
+        const int cp = (std::array{936, 950, 65001, 437})[static_cast<std::size_t>(index)];
+        // A declared encoding decides the bytes; without one the document's code page does.
+        const std::string_view t(utf8);
+        const bool declaredUtf8 = t.find("encoding=\"UTF-8\"") != std::string_view::npos;
+        const bool declaredGb = t.find("encoding=\"GB2312\"") != std::string_view::npos;
+        const bool declaredBig5 = t.find("encoding=\"BIG5\"") != std::string_view::npos;
+        const int bytesCp = declaredUtf8 ? 65001 : declaredGb ? 936 : declaredBig5 ? 950 : cp;
+        seeds.push_back(std::string(1, static_cast<char>(index)) +
+                        (bytesCp == 65001 ? std::string(utf8) : Utf8ToAnsi(utf8, bytesCp)));
+    }
+    return seeds;
+}
