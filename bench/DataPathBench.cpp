@@ -9,6 +9,7 @@
 //     beside it the same rows inserted in one transaction.
 // The 100,000-document cases are their own arguments: filter with /100000 (or
 // leave them out with --benchmark_filter='-/100000' style regexes).
+#include "bench/DirectSqlite.h"
 #include "bench/Paired.h"
 #include "bench/PeerBench.h"
 #include "peers/appserver/AppServer.h"
@@ -17,99 +18,24 @@
 #include "platform/rtl/CodePage.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 using namespace kvpeer;
 using kv::Variant;
+using kvbench::DirectReader;
+using kvbench::DirectWriter;
+using kvbench::DocumentNo;
 using kvbench::GrownDatabase;
+using kvbench::LineNo;
+using kvbench::RemoveDocument;
 using kvbench::RunPaired;
 using kvbench::TBenchServer;
 
 namespace {
 
 constexpr int PacketRows = 20;
-
-std::string Setting(const Database& db, const char* name) {
-    Statement st = db.Prepare("SELECT NS003 FROM ADMNS WHERE NS001 = 'VORX52' AND NS002 = ?");
-    st.Bind(1, name);
-    return st.Step() ? st.Text(0) : std::string();
-}
-
-// Reads every column of the current row as the server reads it; returns the bytes
-// of the values (texts as stored, 8 for a number, nothing for NULL).
-std::size_t ReadColumns(sqlite3_stmt* st) {
-    std::size_t bytes = 0;
-    for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_TEXT:
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            bytes += static_cast<std::size_t>(sqlite3_column_bytes(st, c));
-            break;
-        case SQLITE_NULL:
-            break;
-        default:
-            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-            bytes += 8;
-        }
-    }
-    return bytes;
-}
-
-// The provider's selects, stepped directly: the headers in key order, the lines
-// of each header, the serial numbers of each line.
-class DirectReader {
-public:
-    explicit DirectReader(const std::filesystem::path& path)
-        : db_(path, OpenMode::ReadOnly),
-          head_(Setting(db_, "M11_SELECT") + " WHERE (" + kvbench::GrownCondition +
-                ") ORDER BY PURTI.TI001, PURTI.TI002"),
-          lines_(db_.Prepare(Setting(db_, "D11_SELECT") +
-                             " WHERE PURTJ.TJ001 = ? AND PURTJ.TJ002 = ? ORDER BY PURTJ.TJ001, "
-                             "PURTJ.TJ002, PURTJ.TJ003")),
-          serials_(db_.Prepare("SELECT PSMMB.* FROM PSMMB WHERE PSMMB.MB001 = ? AND PSMMB.MB002 "
-                               "= ? AND PSMMB.MB003 = ? ORDER BY PSMMB.MB001, PSMMB.MB002, "
-                               "PSMMB.MB003, PSMMB.MB004")) {}
-
-    // Up to `count` headers (all with -1) and what hangs below them, then one step
-    // more to know whether rows are left; returns the headers read.
-    std::int64_t Read(std::int64_t count) {
-        Statement h = db_.Prepare(head_);
-        const int k1 = h.ColumnIndex("TI001");
-        const int k2 = h.ColumnIndex("TI002");
-        const int k3 = lines_.ColumnIndex("TJ003");
-        std::int64_t rows = 0;
-        bytes_ = 0;
-        while ((count < 0 || rows < count) && h.Step()) {
-            ++rows;
-            bytes_ += ReadColumns(h.Handle());
-            lines_.Reset();
-            lines_.BindAll(h.Text(k1), h.Text(k2));
-            while (lines_.Step()) {
-                bytes_ += ReadColumns(lines_.Handle());
-                serials_.Reset();
-                serials_.BindAll(h.Text(k1), h.Text(k2), lines_.Text(k3));
-                while (serials_.Step())
-                    bytes_ += ReadColumns(serials_.Handle());
-            }
-        }
-        if (count >= 0)
-            benchmark::DoNotOptimize(h.Step());
-        return rows;
-    }
-    // Bytes of the values the last Read stepped over.
-    std::size_t Bytes() const { return bytes_; }
-
-private:
-    Database db_;
-    std::string head_;
-    Statement lines_;
-    Statement serials_;
-    std::size_t bytes_ = 0;
-};
 
 // The header dataset on the application server, its condition set.
 kv::Owned<kv::TClientDataSet> HeaderDataSet(const Variant& app, const char* condition) {
@@ -158,7 +84,7 @@ void BM_FetchAll_InProcess(benchmark::State& state) {
     DirectReader direct(path);
     TBenchServer server(path, false);
     kv::Owned<kv::TClientDataSet> ds = HeaderDataSet(server.App(), kvbench::GrownCondition);
-    ds->SetPacketRecords(PacketRows);
+    ds->SetPacketRecords(static_cast<int>(state.range(1)));
     std::int64_t heldHeap = 0;
     std::int64_t heldResident = 0;
     std::int64_t residentAfter = 0;
@@ -205,54 +131,6 @@ void BM_FetchAll_InProcess(benchmark::State& state) {
 }
 
 // --- Saving a document built in client datasets ---
-
-const char* const DocumentNo = "BENCH000001";
-
-void RemoveDocument(const std::filesystem::path& path) {
-    Database db(path);
-    Statement st = db.Prepare("DELETE FROM PURTI WHERE TI001 = '3501' AND TI002 = ?");
-    st.Bind(1, DocumentNo);
-    st.Run();
-    Statement lines = db.Prepare("DELETE FROM PURTJ WHERE TJ001 = '3501' AND TJ002 = ?");
-    lines.Bind(1, DocumentNo);
-    lines.Run();
-}
-
-std::string LineNo(int i) {
-    char seq[16];
-    std::snprintf(seq, sizeof seq, "%04d", i % 10000);
-    return seq;
-}
-
-// The same rows inserted directly: the columns the clerk set, the others left to
-// their defaults.
-class DirectWriter {
-public:
-    explicit DirectWriter(const std::filesystem::path& path)
-        : db_(path),
-          head_(db_.Prepare("INSERT INTO PURTI (TI001, TI002, TI004, TI013) VALUES (?, ?, ?, ?)")),
-          line_(db_.Prepare("INSERT INTO PURTJ (TJ001, TJ002, TJ003, TJ004, TJ005, TJ008, TJ009, "
-                            "TJ010, TJ011) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")) {}
-
-    void Save(int lines) {
-        Transaction tx(db_);
-        head_.Reset();
-        head_.BindAll("3501", DocumentNo, "S001", "N");
-        head_.Run();
-        for (int i = 1; i <= lines; ++i) {
-            line_.Reset();
-            line_.BindAll("3501", DocumentNo, LineNo(i), "RM-1001", "贴片电阻", 0.02, 10.0, 0.2,
-                          "W01");
-            line_.Run();
-        }
-        tx.Commit();
-    }
-
-private:
-    Database db_;
-    Statement head_;
-    Statement line_;
-};
 
 // The header dataset (no rows) and its lines dataset, as the form holds them.
 class DocumentDataSets {
@@ -409,8 +287,10 @@ BENCHMARK(BM_FirstPacket_Socket)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", kvbench::Smallest);
+// In packets of 20, and all in one packet (PacketRecords -1).
 BENCHMARK(BM_FetchAll_InProcess)
-    ->Arg(100000)
+    ->Args({100000, PacketRows})
+    ->Args({100000, -1})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

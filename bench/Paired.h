@@ -12,33 +12,40 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <vector>
 
 namespace kvbench {
 
 // Work outside both timings (clean-up, preparing the next round) goes in `between`.
+// An exception ends the benchmark as failed, with its message, and the run goes on.
 template <class Baseline, class Subject, class Between>
 void RunPaired(benchmark::State& state, Baseline&& baseline, Subject&& subject, Between&& between) {
     using Clock = std::chrono::steady_clock;
     std::vector<double> ratios;
     double baseTotal = 0;
     double subjectTotal = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        baseline();
-        const auto t1 = Clock::now();
-        between();
-        const auto t2 = Clock::now();
-        subject();
-        const auto t3 = Clock::now();
-        between();
-        const double base = std::chrono::duration<double>(t1 - t0).count();
-        const double subj = std::chrono::duration<double>(t3 - t2).count();
-        state.SetIterationTime(subj);
-        baseTotal += base;
-        subjectTotal += subj;
-        if (base > 0)
-            ratios.push_back(subj / base);
+    try {
+        for (auto _ : state) {
+            const auto t0 = Clock::now();
+            baseline();
+            const auto t1 = Clock::now();
+            between();
+            const auto t2 = Clock::now();
+            subject();
+            const auto t3 = Clock::now();
+            between();
+            const double base = std::chrono::duration<double>(t1 - t0).count();
+            const double subj = std::chrono::duration<double>(t3 - t2).count();
+            state.SetIterationTime(subj);
+            baseTotal += base;
+            subjectTotal += subj;
+            if (base > 0)
+                ratios.push_back(subj / base);
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
     }
     if (ratios.empty() || baseTotal <= 0)
         return;

@@ -10,6 +10,8 @@
 #include "services/MTDoc.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace vorx {
 
@@ -140,6 +142,42 @@ bool Passes(const TTotalFilter& f) {
     return !f.field || f.field->AsString() == f.value;
 }
 
+// The fields and filters of the totals of SumBodyFields on the lines.
+struct TTotalColumns {
+    std::vector<TField*> fields;
+    std::vector<TTotalFilter> filters;
+};
+
+TTotalColumns TotalColumns(TDataSet* lines, const std::vector<AnsiString>& FieldNames,
+                           const std::vector<AnsiString>& Filters) {
+    TTotalColumns c;
+    for (std::size_t j = 0; j < FieldNames.size(); ++j) {
+        c.fields.push_back(lines->FindField(FieldNames[j]));
+        c.filters.push_back(FilterOf(lines, j < Filters.size() ? Filters[j] : AnsiString()));
+    }
+    return c;
+}
+
+// The current line's share in each total: 0 where it does not count.
+TBodyTotals::TShares LineShares(TdmDouble& dm, const std::vector<AnsiString>& FieldNames,
+                                const TTotalColumns& Columns,
+                                const std::vector<AnsiString>& Filters,
+                                const std::vector<int>& Decimals) {
+    TBodyTotals::TShares shares(FieldNames.size(), 0);
+    TDynamicDoubleArray values(FieldNames.size(), 0);
+    TDynamicRecSumArray flags;
+    dm.InitTotalFlags(FieldNames, values, flags, Filters);
+    flags.resize(FieldNames.size(), 0);
+    values.resize(FieldNames.size(), 0);
+    for (std::size_t j = 0; j < FieldNames.size(); ++j) {
+        if (!Columns.fields[j] || flags[j] == 1 || !Passes(Columns.filters[j]))
+            continue;
+        const int decimals = j < Decimals.size() ? Decimals[j] : -1;
+        shares[j] = flags[j] == 2 ? values[j] : GetRoundedValue(Columns.fields[j], decimals);
+    }
+    return shares;
+}
+
 } // namespace
 
 std::vector<AnsiString> KeyNames(const AnsiString& List) {
@@ -218,6 +256,7 @@ bool TdmDouble::CloneBody() {
 }
 
 void TdmDouble::cdsBody1AfterOpen(TDataSet*) {
+    RecountBodyTotals();
     CloneBody();
 }
 
@@ -420,9 +459,12 @@ void TdmDouble::cdsBody1BeforePost(TDataSet* DataSet) {
     BeforeBodyEdit();
     if (RejectBodyRecord() != 0)
         Abort();
+    postedLine_ = {cdsBody1->RowsVersion(), 0, 0};
 }
 
 void TdmDouble::cdsBody1AfterPost(TDataSet*) {
+    postedLine_.After = cdsBody1->RowsVersion();
+    postedLine_.RowId = cdsBody1->GetBookmark().RowId;
     if (TotalsOnPost)
         UpdateHeadTotals();
 }
@@ -500,15 +542,15 @@ double TdmDouble::SumBodyField(const AnsiString& FieldName, int Decimals,
     const TDataEventsOff events(dsBody1);
     const TPositionKept position(cdsBody1);
     const TTotalFilter filter = FilterOf(cdsBody1, Filter);
-    double sum = 0;
+    TExactSum sum;
     for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next()) {
         double replacement = 0;
         const int flag = FilterTotalValue(FieldName, filter.value, replacement);
         if (flag == 1 || !Passes(filter))
             continue;
-        sum += flag == 2 ? replacement : GetRoundedValue(field, Decimals);
+        sum.Add(flag == 2 ? replacement : GetRoundedValue(field, Decimals));
     }
-    return sum;
+    return sum.Value();
 }
 
 bool TdmDouble::SetHeadTotal(TField* HeadField, const AnsiString& BodyFieldName, int Decimals,
@@ -522,34 +564,63 @@ bool TdmDouble::SetHeadTotal(TField* HeadField, const AnsiString& BodyFieldName,
     return true;
 }
 
+bool TdmDouble::FollowPostedLine(const std::vector<AnsiString>& FieldNames,
+                                 const std::vector<AnsiString>& Filters,
+                                 const std::vector<int>& Decimals) {
+    const TPostedLine posted = std::exchange(postedLine_, {});
+    const std::uint64_t now = cdsBody1->RowsVersion();
+    if (bodyTotals_.Version == 0 || now == 0 || posted.Before != bodyTotals_.Version ||
+        posted.After != now || posted.RowId == 0 || IsEditing(cdsBody1) ||
+        cdsBody1->GetBookmark().RowId != posted.RowId)
+        return false;
+    bodyTotals_.SetLine(posted.RowId,
+                        LineShares(*this, FieldNames, TotalColumns(cdsBody1, FieldNames, Filters),
+                                   Filters, Decimals));
+    if (bodyTotals_.Lines() != static_cast<std::size_t>(cdsBody1->RecordCount()))
+        return false;
+    bodyTotals_.Version = now;
+    return true;
+}
+
+// The totals are kept with each line's share: a line posted right after they were
+// summed moves them by its difference, lines unchanged since give them as they are,
+// and anything else (lines loaded, reverted, deleted, changed unseen) walks every
+// line again. Either way a total is the exact sum of the shares rounded once, so it
+// does not depend on the order of the changes.
 void TdmDouble::SumBodyFields(const std::vector<AnsiString>& FieldNames, TDynamicDoubleArray& Sums,
                               const std::vector<AnsiString>& Filters,
                               const std::vector<int>& Decimals) {
+    if (FieldNames != totalsFields_ || Filters != totalsFilters_ || Decimals != totalsDecimals_) {
+        totalsFields_ = FieldNames;
+        totalsFilters_ = Filters;
+        totalsDecimals_ = Decimals;
+        RecountBodyTotals();
+    }
+    const std::uint64_t now = cdsBody1->RowsVersion();
+    const bool unchanged = now != 0 && bodyTotals_.Version == now && !IsEditing(cdsBody1);
+    if (unchanged || FollowPostedLine(FieldNames, Filters, Decimals)) {
+        Sums = bodyTotals_.Sums();
+        return;
+    }
+    bodyTotals_.Reset(FieldNames.size());
     Sums.assign(FieldNames.size(), 0);
     if (cdsBody1->IsEmpty())
         return;
-    std::vector<TField*> fields;
-    std::vector<TTotalFilter> filters;
-    for (std::size_t j = 0; j < FieldNames.size(); ++j) {
-        fields.push_back(cdsBody1->FindField(FieldNames[j]));
-        filters.push_back(FilterOf(cdsBody1, j < Filters.size() ? Filters[j] : AnsiString()));
+    const TTotalColumns columns = TotalColumns(cdsBody1, FieldNames, Filters);
+    {
+        const TControlsDisabled controls(cdsBody1);
+        const TDataEventsOff events(dsBody1);
+        const TPositionKept position(cdsBody1);
+        for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next())
+            bodyTotals_.SetLine(cdsBody1->GetBookmark().RowId,
+                                LineShares(*this, FieldNames, columns, Filters, Decimals));
     }
-    const TControlsDisabled controls(cdsBody1);
-    const TDataEventsOff events(dsBody1);
-    const TPositionKept position(cdsBody1);
-    for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next()) {
-        TDynamicDoubleArray values(FieldNames.size(), 0);
-        TDynamicRecSumArray flags;
-        InitTotalFlags(FieldNames, values, flags, Filters);
-        flags.resize(FieldNames.size(), 0);
-        values.resize(FieldNames.size(), 0);
-        for (std::size_t j = 0; j < FieldNames.size(); ++j) {
-            if (!fields[j] || flags[j] == 1 || !Passes(filters[j]))
-                continue;
-            const int decimals = j < Decimals.size() ? Decimals[j] : -1;
-            Sums[j] += flags[j] == 2 ? values[j] : GetRoundedValue(fields[j], decimals);
-        }
-    }
+    Sums = bodyTotals_.Sums();
+    bool finite = true;
+    for (double sum : Sums)
+        finite = finite && std::isfinite(sum);
+    // Only exact shares can be taken back; infinities and NaNs are summed anew.
+    bodyTotals_.Version = finite ? cdsBody1->RowsVersion() : 0;
 }
 
 void TdmDouble::SetHeadTotals(const std::vector<TField*>& HeadFields,

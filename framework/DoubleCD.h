@@ -5,6 +5,7 @@
 // body totals written into head fields, title-click sorting of the body, the
 // duplicate-key check of lines over a clone cursor, the base-data limits of the
 // body levels and the status-bar counters.
+#include "framework/BodyTotals.h"
 #include "framework/KnlDouble.h"
 #include "framework/SingleCD.h"
 #include "platform/widgets/WwClientDataSet.h"
@@ -116,6 +117,9 @@ public:
     void SetHeadTotals(const std::vector<TField*>& HeadFields,
                        const std::vector<AnsiString>& BodyFieldNames,
                        const std::vector<int>& Decimals, const std::vector<AnsiString>& Filters);
+    // The next totals walk every line again (lines loaded, imported or recomputed).
+    // Otherwise SumBodyFields follows a posted line by its difference alone.
+    void RecountBodyTotals() { bodyTotals_.Version = 0; }
     bool CloneBody();
     // Opens the lines, bound to the header's first nested dataset when the header's
     // default fields were made anew.
@@ -151,6 +155,24 @@ private:
     bool RefuseLimit(const AnsiString& Refused, const char* AllCode, const char* ListCode);
     bool CheckLowerLevel();
     AnsiString DoubleText(const AnsiString& ID, const AnsiString& Default) const;
+    // Takes the line just posted into the kept totals when they matched the lines
+    // right before its post and nothing changed since; false when they did not.
+    bool FollowPostedLine(const std::vector<AnsiString>& FieldNames,
+                          const std::vector<AnsiString>& Filters, const std::vector<int>& Decimals);
+
+    // The totals SumBodyFields last summed (which fields, filters and decimals), and
+    // each line's share in them.
+    std::vector<AnsiString> totalsFields_;
+    std::vector<AnsiString> totalsFilters_;
+    std::vector<int> totalsDecimals_;
+    TBodyTotals bodyTotals_;
+    // The last line post: the lines' version before and after it, and its row.
+    struct TPostedLine {
+        std::uint64_t Before = 0;
+        std::uint64_t After = 0;
+        std::int64_t RowId = 0;
+    };
+    TPostedLine postedLine_;
 };
 
 // The names of a key list, each trimmed and cut at its first blank.

@@ -1605,6 +1605,7 @@ void TdmVorx52::RecomputeAllLines() {
             const TRowKept row(cdsBody1);
             RecomputeEveryLineTax();
         }
+        RecountBodyTotals();
         UpdateHeadTotals();
     }
     UpdateHeadTotals();

@@ -3,6 +3,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <random>
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::HasSubstr;
@@ -157,6 +159,120 @@ TEST_F(FlaggedTotalsTest, TheModulesFlagsSkipOrReplaceLineValues) {
     TDynamicDoubleArray sums;
     dm->SumBodyFields({"TJ009", "TJ010"}, sums, {"", ""}, {0, 2});
     EXPECT_EQ(sums, (TDynamicDoubleArray{10, 10}));
+}
+
+TEST(ExactSumTest, TheSumIsExactRoundedOnceWhateverTheOrder) {
+    TExactSum tenths;
+    for (int i = 0; i < 10; ++i)
+        tenths.Add(0.1);
+    EXPECT_EQ(tenths.Value(), 1.0); // added plainly: 0.9999999999999999
+    TExactSum cancelled;
+    for (double v : {1e16, 1.0, -1e16, 3.0})
+        cancelled.Add(v);
+    EXPECT_EQ(cancelled.Value(), 4.0); // added plainly: 3
+    cancelled.Subtract(3.0);
+    cancelled.Subtract(1.0);
+    EXPECT_EQ(cancelled.Value(), 0.0);
+}
+
+// Totals of TJ010 as summed into TI010 and of TJ009 rounded to 2 over the W01 lines;
+// counts the lines the totals visit.
+class TdmRunningTotals : public TdmDouble {
+public:
+    using TdmDouble::TdmDouble;
+    void UpdateHeadTotals() override {
+        TdmDouble::UpdateHeadTotals();
+        SetHeadTotals({cdsMain->FieldByName("TI010"), nullptr}, Names, Decimals, Filters);
+    }
+    void InitTotalFlags(const std::vector<AnsiString>& FieldNames, TDynamicDoubleArray& Values,
+                        TDynamicRecSumArray& Flags,
+                        const std::vector<AnsiString>& TotalFilters) override {
+        ++LinesVisited;
+        TdmDouble::InitTotalFlags(FieldNames, Values, Flags, TotalFilters);
+    }
+    TDynamicDoubleArray Sums() {
+        TDynamicDoubleArray sums;
+        SumBodyFields(Names, sums, Filters, Decimals);
+        return sums;
+    }
+    const std::vector<AnsiString> Names{"TJ010", "TJ009"};
+    const std::vector<int> Decimals{-1, 2};
+    const std::vector<AnsiString> Filters{"", "TJ011=W01"};
+    int LinesVisited = 0;
+};
+
+using RunningTotalsTest = DoubleFixture<TdmRunningTotals>;
+
+TEST_F(RunningTotalsTest, ALinePostMovesTheTotalsByItsDifferenceToWhatAFullRecountGives) {
+    std::mt19937 random(20261216);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    // Amounts with three decimals, which no double holds exactly.
+    const auto amount = [&] { return (pick(4'000'001) - 2'000'000) / 1000.0; };
+    const auto fill = [&] {
+        L("TJ010")->SetAsFloat(amount());
+        L("TJ009")->SetAsFloat(amount());
+        L("TJ011")->SetAsString(pick(3) ? "W01" : "W02");
+    };
+    const auto editAt = [&](int recNo) {
+        Lines()->SetRecNo(recNo);
+        Lines()->Edit();
+        fill();
+        Lines()->Post();
+    };
+    // Every line walked and summed exactly, as the totals are defined.
+    const auto recount = [&] {
+        TExactSum amounts, quantities;
+        const int at = Lines()->RecNo();
+        for (Lines()->First(); !Lines()->Eof(); Lines()->Next()) {
+            amounts.Add(GetRoundedValue(L("TJ010"), -1));
+            if (L("TJ011")->AsString() == "W01")
+                quantities.Add(GetRoundedValue(L("TJ009"), 2));
+        }
+        if (at > 0)
+            Lines()->SetRecNo(at);
+        return TDynamicDoubleArray{amounts.Value(), quantities.Value()};
+    };
+    dm->cdsMain->Edit();
+    for (int i = 0; i < 150; ++i) {
+        Lines()->Append();
+        fill();
+        Lines()->Post();
+    }
+    int posts = 0;
+    int followed = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int op = Lines()->RecordCount() < 20 ? 1 : pick(20);
+        const int recNo = 1 + pick(Lines()->RecordCount());
+        Lines()->SetRecNo(recNo);
+        if (op == 0) {
+            Lines()->Delete();
+        } else if (op <= 2) {
+            Lines()->Append();
+            fill();
+            op == 1 ? Lines()->Post() : Lines()->Cancel();
+        } else if (op == 3) {
+            Lines()->Edit();
+            fill();
+            Lines()->Cancel();
+        } else if (op == 4) {
+            // A line changed while the totals do not follow, then one they follow (as
+            // an import does).
+            dm->TotalsOnPost = false;
+            editAt(recNo);
+            dm->TotalsOnPost = true;
+            editAt(1 + pick(Lines()->RecordCount()));
+        } else {
+            const int visited = dm->LinesVisited;
+            editAt(recNo);
+            ++posts;
+            followed += dm->LinesVisited - visited == 1;
+        }
+        const TDynamicDoubleArray expected = recount();
+        ASSERT_EQ(dm->Sums(), expected) << "step " << step;
+        ASSERT_NEAR(H("TI010")->AsFloat(), expected[0], 1e-10) << "step " << step;
+    }
+    // An edited line's post visits that line alone.
+    EXPECT_EQ(followed, posts);
 }
 
 TEST_F(DoubleModuleTest, TheStatusBarCountsHeadersOnTheBrowsePageElseLines) {

@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <memory>
@@ -64,10 +65,17 @@ struct TRow {
     bool lent = false;
 };
 
+// A new version for a row list. Versions are unique in the process, so one names one
+// state of one list: a list that changed, or another list, never shows an earlier one.
+std::uint64_t NextListVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 struct TRowList {
     const TLevel* level = nullptr;
     std::vector<TRow*> rows; // natural order, deleted rows included
-    std::uint64_t version = 1;
+    std::uint64_t version = NextListVersion();
 };
 
 // The state of a row before a change, to undo it. The values of a row that was
@@ -236,7 +244,7 @@ struct TRowStore {
         position = std::min(position, list.rows.size());
         list.rows.insert(list.rows.begin() + static_cast<std::ptrdiff_t>(position), row);
         row->owner = &list;
-        ++list.version;
+        list.version = NextListVersion();
     }
     static void Unlink(TRow* row) {
         TRowList* list = row->owner;
@@ -246,7 +254,7 @@ struct TRowStore {
         if (it != list->rows.end())
             list->rows.erase(it);
         row->owner = nullptr;
-        ++list->version;
+        list->version = NextListVersion();
     }
     void InsertRow(TRowList& list, TRow* row, std::size_t position) {
         Snapshot(row);
@@ -272,7 +280,7 @@ struct TRowStore {
         row->values = std::move(values);
         row->held = true;
         if (row->owner)
-            ++row->owner->version;
+            row->owner->version = NextListVersion();
     }
     static void MarkChanged(TChangeEntry& entry, const std::vector<Variant>& values) {
         entry.Changed.resize(values.size(), false);
@@ -299,7 +307,7 @@ struct TRowStore {
                 log.Set(row->id, TChangeEntry{usDeleted, Values(*row), {}});
         }
         if (row->owner)
-            ++row->owner->version;
+            row->owner->version = NextListVersion();
     }
     void Undo(std::size_t to) {
         while (history.size() > to) {
@@ -322,7 +330,7 @@ struct TRowStore {
             else
                 log.Erase(row->id);
             if (row->owner)
-                ++row->owner->version;
+                row->owner->version = NextListVersion();
         }
     }
 
@@ -353,7 +361,7 @@ struct TRowStore {
         }
         log.Erase(row->id);
         if (row->owner)
-            ++row->owner->version;
+            row->owner->version = NextListVersion();
     }
     void RestoreOriginal(TRow* row, const std::vector<Variant>& original) {
         std::vector<Variant>& values = Hold(*row);
@@ -387,11 +395,11 @@ struct TRowStore {
         }
         if (kept.size() != list.rows.size()) {
             list.rows = std::move(kept);
-            ++list.version;
+            list.version = NextListVersion();
         }
     }
     void Touch(TRowList& list) {
-        ++list.version;
+        list.version = NextListVersion();
         for (TRow* row : list.rows)
             for (auto& nested : row->nested)
                 if (nested)
@@ -429,7 +437,7 @@ struct TRowStore {
             list.rows.push_back(&row);
             row.owner = &list;
         }
-        ++list.version;
+        list.version = NextListVersion();
     }
     // Rows read packed against fields of the level's shape are taken over as they
     // are (their packet's arena is kept); other rows are packed into the store as
@@ -471,7 +479,7 @@ struct TRowStore {
                 log.Set(row.id, std::move(entry));
             }
         }
-        ++list.version;
+        list.version = NextListVersion();
     }
     void SetFetchedShaped(TRow& row, const TLevel& lvl, const std::vector<Variant>& values) {
         if (HasShape(lvl, values)) {
@@ -1047,7 +1055,7 @@ void TClientDataSet::EmptyDataSet() {
         for (TRow* row : list->rows)
             row->owner = nullptr;
         list->rows.clear();
-        ++list->version;
+        list->version = detail::NextListVersion();
         store_->log.Clear();
         store_->history.clear();
     }
@@ -1265,6 +1273,11 @@ TRowList* TClientDataSet::CurrentList() const {
     if (k < 0)
         return nullptr;
     return &store_->Nested(*masterRow, *master_->level_, k);
+}
+
+std::uint64_t TClientDataSet::RowsVersion() const {
+    const TRowList* list = Active() ? CurrentList() : nullptr;
+    return list ? list->version : 0;
 }
 
 TRow* TClientDataSet::CurrentRow() const {
@@ -1873,7 +1886,7 @@ private:
                     values[i] = report->Values[i];
         }
         if (row.owner)
-            ++row.owner->version;
+            row.owner->version = detail::NextListVersion();
     }
 
     TClientDataSet& ds_;

@@ -301,6 +301,11 @@ public:
     TClientDataSet* MasterDataSet() const;
     TClientDataSet* TopDataSet();
 
+    // The version of the rows this dataset shows (for a nested dataset, those of the
+    // master's current row): it changes whenever one of them is added, changed,
+    // removed, reverted or fetched, and two lists never share one; 0 when closed.
+    std::uint64_t RowsVersion() const;
+
     // --- Change log ---
     // Changes pending in the whole tree (top dataset's log).
     int ChangeCount() const;
