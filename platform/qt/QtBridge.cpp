@@ -1,6 +1,7 @@
 #include "platform/qt/QtBridge.h"
 #include "platform/vcl/DisplayCodePage.h"
 
+#include "platform/qt/QtFormPeer.h"
 #include "platform/qt/QtKeys.h"
 
 #include <QApplication>
@@ -141,6 +142,19 @@ AnsiString CharsOf(const QKeyEvent& event, Word key, TShiftState shift, int code
     return c ? AnsiString(1, c) : AnsiString();
 }
 
+// F10 and Alt+letter that no handler took open the form's main menu (the
+// first entry, the entry of that accelerator).
+bool OpenMenuByKey(HWND target, Word key, TShiftState shift) {
+    const bool f10 = key == VK_F10 && shift.Empty();
+    const bool alt = shift.Contains(ssAlt) && !shift.Contains(ssCtrl) && !shift.Contains(ssShift) &&
+                     ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'));
+    if (!f10 && !alt)
+        return false;
+    TCustomForm* form = GetParentForm(FindControl(target));
+    auto* peer = dynamic_cast<TQtFormPeer*>(QtPeerOf(form));
+    return peer && peer->OpenMenu(f10 ? 0 : static_cast<char>(key));
+}
+
 // Gives a message to the window with the handle, when it still exists.
 void Deliver(HWND target, TMessage& message) {
     peer::AsMessage([&] {
@@ -260,7 +274,7 @@ bool TQtWidgetset::FilterEvent(QObject* Receiver, QEvent* Event) {
         return false;
     }
     IQtPeer* peer = PeerOfWidget(Receiver);
-    if (!peer)
+    if (!peer || peer->OwnInput(Receiver))
         return false;
 
     switch (Event->type()) {
@@ -320,6 +334,8 @@ bool TQtWidgetset::KeyPressed(IQtPeer& Peer, QObject* Receiver, QKeyEvent& Event
     Deliver(target, down);
     if (down.Result != 0)
         return true; // a shortcut or a dialog key took it
+    if (down.WParam != 0 && OpenMenuByKey(target, key, shift))
+        return true;
     const int codePage = TypingCodePage(target);
     const AnsiString chars = CharsOf(Event, key, shift, codePage);
     AnsiString passed;

@@ -246,6 +246,42 @@ void TQtFormPeer::RefreshMenu() {
         BoundsChanged();
 }
 
+bool TQtFormPeer::OwnInput(const QObject* Receiver) const {
+    return menuBar_ && Receiver && Receiver->isWidgetType() &&
+           (Receiver == menuBar_ || menuBar_->isAncestorOf(static_cast<const QWidget*>(Receiver)));
+}
+
+namespace {
+
+// The letter after the single "&" of a menu text (upper case), else 0.
+QChar Mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) != QLatin1Char('&'))
+            return text.at(i + 1).toUpper();
+        ++i;
+    }
+    return {};
+}
+
+} // namespace
+
+bool TQtFormPeer::OpenMenu(char Accelerator) {
+    RefreshMenu();
+    if (!menuBar_)
+        return false;
+    for (QAction* action : menuBar_->actions()) {
+        if (!action->isVisible() || !action->isEnabled() || action->isSeparator())
+            continue;
+        if (Accelerator == 0 || Mnemonic(action->text()) == QLatin1Char(Accelerator)) {
+            menuBar_->setActiveAction(action);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TQtFormPeer::WindowEvent(QEvent& Event) {
     switch (Event.type()) {
     case QEvent::Close:

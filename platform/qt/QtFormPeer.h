@@ -32,6 +32,11 @@ public:
     void Resync() override;
     void Refresh() override;
     bool WindowEvent(QEvent& Event) override;
+    // The menu bar takes its own clicks and keys.
+    bool OwnInput(const QObject* Receiver) const override;
+    // Opens the menu bar's entry whose accelerator is the letter (0: the
+    // first enabled entry); false when there is none.
+    bool OpenMenu(char Accelerator);
 
     // The menu bar (null when the form has no menu).
     QMenuBar* MenuBar() const { return menuBar_; }

@@ -37,10 +37,14 @@ void SetUpAction(QAction& action, TMenuItem& item, const TMenuRoot& root, bool r
         QObject::connect(&action, &QAction::triggered, [root, p = &item] { RunItem(root, p); });
 }
 
-// A submenu filled afresh each time it opens.
+// A submenu filled afresh each time it opens, after its item's Click (whose
+// handler may set up the items below it).
 void AddSubmenu(QMenu& sub, TMenuItem& item, const TMenuRoot& root, bool run) {
     sub.setEnabled(item.Enabled());
+    sub.menuAction()->setEnabled(item.Enabled());
     QObject::connect(&sub, &QMenu::aboutToShow, [&sub, root, p = &item, run] {
+        if (run && Below(root(), p))
+            peer::AsMessage([p] { p->Click(); });
         sub.clear();
         if (Below(root(), p))
             FillMenu(sub, *p, root, run);

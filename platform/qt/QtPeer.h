@@ -69,6 +69,9 @@ public:
     virtual bool NativeKeys() const { return false; }
     // Whether a mouse event goes on to the widget after the model saw it.
     virtual bool NativeMouse(const QMouseEvent& /*Event*/) const { return false; }
+    // Whether the receiver is a part of the widget that the model has no
+    // control for (a form's menu bar): its input stays its own.
+    virtual bool OwnInput(const QObject* /*Receiver*/) const { return false; }
 
     // The session ends: the widget goes, the peer stays inert.
     virtual void DropWidget() = 0;

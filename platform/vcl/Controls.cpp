@@ -492,6 +492,9 @@ void TControl::WndProc(TMessage& Message) {
     case WM_PAINT:
         PaintNow();
         break;
+    case CM_ENABLEDCHANGED:
+        Invalidate(); // a disabled control draws greyed
+        break;
     default:
         break;
     }

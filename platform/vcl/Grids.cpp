@@ -60,6 +60,7 @@ private:
 };
 
 constexpr int BorderWidth = 2;
+constexpr int TextMargin = 2; // the editor's text from its top left corner
 const TColor FixedLineColor = clBlack;
 const TColor LineColor = clSilver;
 
@@ -75,10 +76,12 @@ TInplaceEdit::TInplaceEdit(TComponent* AOwner) : TCustomControl(AOwner) {
 void TInplaceEdit::SetSelStart(int Value) {
     selStart_ = std::clamp(Value, 0, static_cast<int>(Text().size()));
     selLength_ = 0;
+    Invalidate();
 }
 
 void TInplaceEdit::SetSelLength(int Value) {
     selLength_ = std::clamp(Value, 0, static_cast<int>(Text().size()) - selStart_);
+    Invalidate();
 }
 
 AnsiString TInplaceEdit::SelText() const {
@@ -88,11 +91,13 @@ AnsiString TInplaceEdit::SelText() const {
 void TInplaceEdit::SelectAll() {
     selStart_ = 0;
     selLength_ = static_cast<int>(Text().size());
+    Invalidate();
 }
 
 void TInplaceEdit::Deselect() {
     selStart_ = static_cast<int>(Text().size());
     selLength_ = 0;
+    Invalidate();
 }
 
 void TInplaceEdit::UpdateContents() {
@@ -263,7 +268,9 @@ void TInplaceEdit::DefaultKeyDown(Word Key, TShiftState Shift) {
 }
 
 void TInplaceEdit::DefaultKeyPress(char Key) {
-    if (Key == 8) {
+    if (Key == 1) { // Ctrl+A
+        SelectAll();
+    } else if (Key == 8) {
         if (selLength_ == 0) {
             const int from = CharBefore(selStart_);
             selLength_ = selStart_ - from;
@@ -283,15 +290,52 @@ LRESULT TInplaceEdit::DialogCode() const {
 }
 
 void TInplaceEdit::WndProc(TMessage& Message) {
+    const int start = selStart_;
+    const int length = selLength_;
     if (Message.Msg == CM_TEXTCHANGED && !updating_ && grid_)
         grid_->UpdateText();
     TCustomControl::WndProc(Message);
+    // What is typed, the caret and the selection show as they change; the
+    // caret only while the editor has the focus.
+    switch (Message.Msg) {
+    case CM_TEXTCHANGED:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case CM_ENTER:
+    case CM_EXIT:
+        Invalidate();
+        break;
+    default:
+        if (selStart_ != start || selLength_ != length)
+            Invalidate();
+        break;
+    }
 }
 
 void TInplaceEdit::Paint() {
     TCanvas* canvas = Canvas();
-    canvas->FillRect(ClientRect());
-    canvas->TextRect(ClientRect(), 2, 2, Text());
+    const TRect client = ClientRect();
+    const AnsiString& text = Text();
+    canvas->FillRect(client);
+    canvas->TextRect(client, TextMargin, TextMargin, text);
+    const int before = canvas->TextWidth(std::string_view(text).substr(0, selStart_));
+    const int x = TextMargin + before;
+    if (selLength_ > 0) {
+        const TColor brush = canvas->Brush()->Color();
+        const TColor font = canvas->Font()->Color();
+        const int width = canvas->TextWidth(SelText());
+        canvas->Brush()->SetColor(clHighlight);
+        canvas->Font()->SetColor(clHighlightText);
+        canvas->TextRect(Rect(x, client.Top, x + width, client.Bottom), x, TextMargin, SelText());
+        canvas->Brush()->SetColor(brush);
+        canvas->Font()->SetColor(font);
+    } else if (Focused()) {
+        const TColor pen = canvas->Pen()->Color();
+        canvas->Pen()->SetColor(canvas->Font()->Color());
+        canvas->MoveTo(x, TextMargin);
+        canvas->LineTo(x, std::min(client.Bottom - 1, TextMargin + canvas->TextHeight("Hg")));
+        canvas->Pen()->SetColor(pen);
+    }
 }
 
 // ---- TCustomGrid ------------------------------------------------------------------

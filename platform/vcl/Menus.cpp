@@ -252,8 +252,20 @@ bool TMenu::IsShortCut(Word Key, TShiftState Shift) {
     TMenuItem* item = FindItem(kv::ShortCut(Key, Shift));
     if (!item)
         return false;
-    if (item->EnabledUpward())
-        item->Click();
+    // A hidden item leaves the key to others. The items above it are clicked
+    // first, from the top, as when their menus open (their handlers may
+    // enable what is below them); a disabled one takes the key and runs nothing.
+    std::vector<TMenuItem*> chain;
+    for (TMenuItem* i = item; i && i != items_; i = i->Parent()) {
+        if (!i->Visible())
+            return false;
+        chain.insert(chain.begin(), i);
+    }
+    for (TMenuItem* i : chain) {
+        if (!i->Enabled())
+            return true;
+        i->Click();
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The data-aware controls in Qt widgets: the data grid paints and takes keys,
 // clicks and typing into the model; a bound edit writes what is typed.
 #include "platform/data/DBClient.h"
+#include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/DBCtrls.h"
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QtTest/QTest>
+
+#include <algorithm>
 
 using namespace kv;
 using kvqt::WidgetAs;
@@ -101,6 +104,59 @@ TEST_F(QtDataTest, TheGridTakesKeysClicksAndTyping) {
     QTest::keyClick(editor, Qt::Key_Return);
     ds->Post();
     EXPECT_EQ(Name(), "Z");
+}
+
+// The texts the control's widget shows now (what its last paint replayed).
+std::vector<AnsiString> ShownTexts(const TControl* control) {
+    QWidget* w = WidgetOf(control);
+    if (!w)
+        return {};
+    w->grab();
+    TCanvasRecording shown;
+    shown.Ops = qt::QtPeerOf(control)->CanvasMirror()->Frame();
+    return shown.Texts();
+}
+
+int PixelsOf(const TControl* control, TColor color) {
+    const QImage image = WidgetOf(control)->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == qt::ToQColor(color) ? 1 : 0;
+    return count;
+}
+
+TEST_F(QtDataTest, TheCellEditorShowsEveryKeystrokeTheCaretAndTheSelection) {
+    grid->SetFocus();
+    QWidget* w = WidgetOf(grid);
+    ASSERT_NE(w, nullptr);
+    const TRect r = grid->CellRect(2, grid->TitleOffset());
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(r.Left + 4, r.Top + 4));
+    QTest::keyClicks(w, "RM-1001");
+    TInplaceEdit* editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->Text(), "RM-1001");
+    EXPECT_EQ(ShownTexts(editor).front(), "RM-1001");
+    EXPECT_EQ(PixelsOf(editor, clHighlight), 0);
+    // The caret: a line of the text's colour at the end of the text.
+    const QImage shown = WidgetOf(editor)->grab().toImage();
+    const int caretX = 2 + editor->Canvas()->TextWidth("RM-1001");
+    EXPECT_EQ(shown.pixelColor(caretX, 6), qt::ToQColor(editor->Font()->Color()));
+
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->SelLength(), 7);
+    EXPECT_GT(PixelsOf(editor, clHighlight), 0) << "the selection shows";
+    QTest::keyClicks(w, "20");
+    EXPECT_EQ(ShownTexts(editor).front(), "20");
+
+    // Esc gives the cell its value again and closes the editor.
+    QTest::keyClick(w, Qt::Key_Escape);
+    kvqt::Settle();
+    EXPECT_FALSE(WidgetOf(editor)->isVisible());
+    const std::vector<AnsiString> cells = ShownTexts(grid);
+    EXPECT_NE(std::find(cells.begin(), cells.end(), "R1"), cells.end());
+    EXPECT_EQ(std::find(cells.begin(), cells.end(), "20"), cells.end());
+    EXPECT_EQ(Name(), "R1");
 }
 
 TEST_F(QtDataTest, TypingIntoABoundEditWritesTheFieldOnUpdate) {

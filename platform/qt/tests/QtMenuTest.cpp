@@ -156,4 +156,110 @@ TEST_F(QtMenuTest, TheClientAreaStartsBelowTheMenuBar) {
     }
 }
 
+// A form with a main menu "&Data" (Add F5, a disabled Delete F8, a hidden
+// View F10) and "&Tools", and an edit with the focus; the items' handlers log.
+class QtMainMenuTest : public kvqt::QtTest {
+protected:
+    void SetUp() override {
+        form = New<TForm>();
+        form->SetClientWidth(300);
+        form->SetClientHeight(100);
+        auto* menu = NewComponent<TMainMenu>(*form);
+        data = Item(menu->Items(), "miData", "&Data", 0);
+        add = Item(data, "miAdd", "&Add", VK_F5);
+        del = Item(data, "miDelete", "&Delete", VK_F8);
+        del->SetEnabled(false);
+        Item(data, "miView", "&View", VK_F10)->SetVisible(false);
+        tools = Item(menu->Items(), "miTools", "&Tools", 0);
+        Item(tools, "miOptions", "&Options", 0);
+        form->SetMenu(menu);
+        edit = NewComponent<TEdit>(*form);
+        edit->SetParent(form.get());
+        form->Show();
+        edit->SetFocus();
+        kvqt::Settle();
+        bar = dynamic_cast<qt::TQtFormPeer&>(*form->Peer()).MenuBar();
+        ASSERT_NE(bar, nullptr);
+    }
+    void TearDown() override {
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        form.reset();
+        kvqt::QtTest::TearDown();
+    }
+    TMenuItem* Item(TMenuItem* parent, const char* name, const char* caption, Word key) {
+        auto* item = NewComponent<TMenuItem>(*form);
+        item->SetName(name);
+        item->SetCaption(caption);
+        item->SetShortCut(key ? ShortCut(key, {}) : 0);
+        item->OnClick = {&clicks, &TClicks::Click};
+        parent->Add(item);
+        return item;
+    }
+    QMenu* MenuOf(int entry) const { return bar->actions()[entry]->menu(); }
+    static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(kvqt::WidgetOf(edit), key, modifiers);
+    }
+
+    Owned<TForm> form;
+    TMenuItem* data = nullptr;
+    TMenuItem* add = nullptr;
+    TMenuItem* del = nullptr;
+    TMenuItem* tools = nullptr;
+    TEdit* edit = nullptr;
+    QMenuBar* bar = nullptr;
+    struct TClicks : TObject {
+        std::vector<std::string> seen;
+        void Click(TObject* Sender) { seen.push_back(static_cast<TComponent*>(Sender)->Name()); }
+    } clicks;
+    std::vector<std::string>& log = clicks.seen;
+};
+
+TEST_F(QtMainMenuTest, AClickOnTheBarOpensTheMenuAfterItsItemsClick) {
+    const QRect entry = bar->actionGeometry(bar->actions()[1]);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, entry.center());
+    EXPECT_EQ(OpenMenu(), MenuOf(1));
+    EXPECT_THAT(log, ElementsAre("miTools"));
+}
+
+TEST_F(QtMainMenuTest, AltWithTheAcceleratorAndF10OpenTheMenuAndKeysChooseInIt) {
+    Key(Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(OpenMenu(), MenuOf(1));
+    OpenMenu()->close();
+    // F10 opens the first entry: the hidden item's shortcut does not take it.
+    Key(Qt::Key_F10);
+    ASSERT_EQ(OpenMenu(), MenuOf(0));
+    OpenMenu()->close();
+
+    Key(Qt::Key_D, Qt::AltModifier);
+    QMenu* open = OpenMenu();
+    ASSERT_EQ(open, MenuOf(0));
+    QTest::keyClick(open, Qt::Key_Down);
+    ASSERT_NE(open->activeAction(), nullptr);
+    EXPECT_EQ(open->activeAction()->text(), QStringLiteral("&Add\tF5"));
+    QTest::keyClick(open, Qt::Key_Return);
+    EXPECT_THAT(log, ElementsAre("miTools", "miData", "miData", "miAdd"));
+}
+
+TEST_F(QtMainMenuTest, ShortCutsRunTheirItemsAfterTheParentAndDisabledItemsAreGrey) {
+    Key(Qt::Key_F5);
+    EXPECT_THAT(log, ElementsAre("miData", "miAdd"));
+    log.clear();
+    Key(Qt::Key_F8); // disabled: nothing runs
+    EXPECT_THAT(log, ElementsAre("miData"));
+    ASSERT_EQ(MenuOf(0)->actions().size(), 2);
+    EXPECT_TRUE(MenuOf(0)->actions()[0]->isEnabled());
+    EXPECT_FALSE(MenuOf(0)->actions()[1]->isEnabled());
+
+    tools->SetEnabled(false);
+    kvqt::Settle();
+    EXPECT_FALSE(bar->actions()[1]->isEnabled());
+    add->SetEnabled(false);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(bar->actions()[0]).center());
+    ASSERT_EQ(OpenMenu(), MenuOf(0));
+    EXPECT_FALSE(MenuOf(0)->actions()[0]->isEnabled()) << "filled anew when it opens";
+}
+
 } // namespace

@@ -465,8 +465,8 @@ TEST_F(ControlsTest, PeersAppearWithTheWindowReplayTheStateAndMirrorChanges) {
     edit->SetEnabled(false);
     edit->SetLeft(9);
     EXPECT_THAT(HeadlessWidgetset().CallsFor(edit),
-                ElementsAre("Text:abcd", "Enabled:0", "Focus:0", "Bounds:9,8,120,21"))
-        << "disabling the focused edit took its focus";
+                ElementsAre("Text:abcd", "Enabled:0", "Invalidate", "Focus:0", "Bounds:9,8,120,21"))
+        << "disabling the focused edit repainted it and took its focus";
 
     HeadlessWidgetset().ClearCalls();
     label->SetParent(nullptr);
