@@ -116,7 +116,7 @@ kv::Variant HostPickWindow::F2GetData(kv::AutoArgs args) {
     request.text = kv::VarToStr(Element(pick, 4));
     const std::optional<kv::Variant> rows =
         RunLookup(host_->ReadOnlyData(), LookupKind::Pick, Element(pick, 0), Element(pick, 1),
-                  ParameterValues(Element(pick, 2)), host_->DatabaseCodePage());
+                  ParameterValues(Element(pick, 2)), host_->DatabaseCodePage(), &request.titles);
     if (rows)
         request.candidates = *rows;
     const kv::Variant candidates = request.candidates;

@@ -23,13 +23,19 @@ std::optional<std::string> DefinitionOf(const Database& db, LookupKind kind,
 
 std::optional<kv::Variant> RunLookup(const Database& db, LookupKind kind, const kv::Variant& table,
                                      const kv::Variant& number,
-                                     const std::vector<kv::Variant>& params, int codePage) {
+                                     const std::vector<kv::Variant>& params, int codePage,
+                                     std::vector<kv::AnsiString>* titles) {
     const std::optional<std::string> sql = DefinitionOf(db, kind, table, number, codePage);
     if (!sql)
         return std::nullopt;
     // The host's own lookup texts (KRVLK): few, and asked again and again.
     Database::KeptStatement lookup = db.PrepareKept(*sql);
     BindParameters(*lookup, params, codePage);
+    if (titles) {
+        titles->clear();
+        for (int column = 0; column < lookup->ColumnCount(); ++column)
+            titles->push_back(Utf8ToText(lookup->ColumnName(column), codePage));
+    }
     return AllRows(*lookup, codePage);
 }
 

@@ -16,9 +16,12 @@ enum class LookupKind : char {
 // The rows (a 0-based array of 0-based rows) that the definition of `table`
 // and `number` answers for the parameter values, bound to ?1.. in order; nullopt
 // when the host has no such definition. Run on `db` as it is: the host passes
-// its read-only connection under the guard for client texts.
+// its read-only connection under the guard for client texts. `titles`, when
+// given, receives the names of the answer's columns as the SELECT gives them
+// (in `codePage`): what a pick window heads its columns with.
 std::optional<kv::Variant> RunLookup(const Database& db, LookupKind kind, const kv::Variant& table,
                                      const kv::Variant& number,
-                                     const std::vector<kv::Variant>& params, int codePage);
+                                     const std::vector<kv::Variant>& params, int codePage,
+                                     std::vector<kv::AnsiString>* titles = nullptr);
 
 } // namespace kvpeer

@@ -26,6 +26,8 @@ struct WindowRequest {
     kv::AnsiString number;
     kv::AnsiString text;
     kv::Variant candidates;
+    // The names of the candidates' columns, as the definition's SELECT gives them.
+    std::vector<kv::AnsiString> titles;
 };
 
 class WindowAnswer {

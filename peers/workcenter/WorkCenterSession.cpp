@@ -4,6 +4,7 @@
 #include "framework/DLLFunc.h"
 #include "peers/db/Database.h"
 #include "peers/host/HostManager.h"
+#include "peers/host/HostWindowForms.h"
 #include "peers/workcenter/HostDatabase.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -438,6 +439,10 @@ int WorkCenterSession::Run() {
         if (!options_.screenshot.empty())
             driver =
                 &screenshot.emplace(*driver, [this](TCustomForm& form) { TakeScreenshot(form); });
+        // The host's windows show on the screen, as the program's forms do.
+        manager_->Context().Windows().SetHandler([this](const WindowRequest& r) {
+            return ShowHostWindow(r, manager_->Context().UiCodePage());
+        });
     } else if (options_.script.empty()) {
         driver = &headless.emplace(log_);
     } else {

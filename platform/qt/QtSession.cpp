@@ -1,6 +1,7 @@
 #include "platform/qt/QtWidgetset.h"
 
 #include "platform/qt/QtBridge.h"
+#include "platform/qt/QtDisplay.h"
 #include "platform/qt/QtModalDriver.h"
 #include "platform/qt/QtRuntimeFolder.h"
 #include "platform/qt/QtWindowFrame.h"
@@ -80,6 +81,8 @@ void TQtSession::Run() {
 std::unique_ptr<TQtSession> UseQtWidgetset(int& argc, char** argv) {
     if (ActiveQtWidgetset())
         throw EInvalidOperation("The Qt widgetset is in use already");
+    if (!QCoreApplication::instance())
+        CheckDisplayReachable();
     auto state = std::make_unique<TQtSession::TState>();
     if (!QCoreApplication::instance())
         state->app = std::make_unique<QApplication>(argc, argv);

@@ -76,6 +76,23 @@ TEST(WorkCenterWindowsTest, AScreenshotIsTakenOnceTheFormShowsThenItCloses) {
     }
 }
 
+// An X display nobody serves: the run does not start, and says why on one line
+// instead of Qt's abort.
+TEST(WorkCenterWindowsTest, AnUnreachableDisplayEndsTheStartWithOneLine) {
+    int n = 173;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        ++n;
+    const std::string display = ":" + std::to_string(n);
+    DemoMachine machine;
+    const ProcessResult r = machine.Host({}, {"DISPLAY=" + display});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err, "nimbar-workcenter: no windows: cannot open the display " + display +
+                         "; --headless runs without one\n");
+    // --headless runs without it.
+    const ProcessResult headless = machine.Host({"--headless"}, {"DISPLAY=" + display});
+    EXPECT_EQ(headless.exitCode, 0) << headless.err;
+}
+
 // The dynamic loader lists every object it maps (LD_DEBUG=files); Qt is among
 // them only in the run that shows windows.
 TEST(WorkCenterWindowsTest, QtIsMappedOnlyWhenWindowsAreShown) {
