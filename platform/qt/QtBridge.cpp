@@ -1,9 +1,11 @@
 #include "platform/qt/QtBridge.h"
 #include "platform/vcl/DisplayCodePage.h"
 
+#include "platform/qt/QtHints.h"
 #include "platform/qt/QtKeys.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -255,6 +257,7 @@ bool TQtWidgetset::FilterEvent(QObject* Receiver, QEvent* Event) {
     case QEvent::Resize:
     case QEvent::WindowStateChange:
     case QEvent::WindowActivate:
+    case QEvent::ToolTip:
         break;
     default:
         return false;
@@ -300,6 +303,9 @@ bool TQtWidgetset::FilterEvent(QObject* Receiver, QEvent* Event) {
     case QEvent::FocusIn:
         FocusIn(*peer);
         return false;
+    case QEvent::ToolTip:
+        return ShowHintTip(*peer, *static_cast<QWidget*>(Receiver),
+                           static_cast<QHelpEvent&>(*Event));
     default:
         return Receiver == peer->Widget() && peer->WindowEvent(*Event);
     }
