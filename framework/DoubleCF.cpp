@@ -793,6 +793,7 @@ void TfrmDouble::ReloadBody() {
 }
 
 bool TfrmDouble::Cancel(bool Ask) {
+    const bool adding = EditState == esAdd;
     const bool result = TfrmSingle::Cancel(Ask);
     if (result && CloseAfterSave) {
         ResultValue = Variant();
@@ -801,6 +802,11 @@ bool TfrmDouble::Cancel(bool Ask) {
     if (result)
         SetBodyLinesEditable(false);
     ApplyRights();
+    TdmDouble* dm = DoubleModule();
+    // A new document given up leaves no document shown: the status bar says
+    // what happened and how the documents come back.
+    if (result && adding && !CloseAfterSave && dm && dm->cdsMain->IsEmpty())
+        SetStatusText(1, DoubleText("sAddCancelled", KV_T("已放弃新增的单据，按[重取]显示单据")));
     return result;
 }
 
