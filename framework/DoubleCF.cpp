@@ -479,8 +479,10 @@ void TfrmDouble::LoadLinkColumns() {
 // ---- Pages and keys -----------------------------------------------------------------
 
 void TfrmDouble::SetStatusText(int Panel, const AnsiString& Text) {
-    if (Status && Panel >= 0 && Panel < Status->Panels()->Count())
+    if (Status && Panel >= 0 && Panel < Status->Panels()->Count()) {
         Status->Panels()->Items(Panel)->SetText(Text);
+        FitStatusPanels();
+    }
 }
 
 bool TfrmDouble::IsBrowsePageShown() const {

@@ -188,6 +188,15 @@ TQtWidgetset::~TQtWidgetset() {
     DropAll();
 }
 
+bool TQtWidgetset::MeasureText(const TFontData& Font, std::string_view Text, TSize& Size) const {
+    auto it = std::find_if(metrics_.begin(), metrics_.end(),
+                           [&](const auto& m) { return m.first == Font; });
+    if (it == metrics_.end())
+        it = metrics_.insert(metrics_.end(), {Font, QFontMetrics(ToQFont(Font))});
+    Size = {it->second.horizontalAdvance(ToQtText(Font, Text)), it->second.height()};
+    return true;
+}
+
 void TQtWidgetset::Attach(QWidget* Widget, IQtPeer* Peer) {
     widgets_.insert(Widget, Peer);
     peers_.push_back(Peer);
