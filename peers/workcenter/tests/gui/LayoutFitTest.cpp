@@ -1,6 +1,6 @@
 // The return form on screen in each language the packages carry: every visible
-// label, check box caption, status panel and grid column (title and the texts of
-// its rows) of every page shows its whole text in its box, by Qt's font metrics,
+// label, check box caption, tab, status panel and grid column (title and the
+// texts of its rows) of every page shows its whole text in its box, by Qt's font metrics,
 // and no label runs into another control (kv-fit-probe walks the shown form).
 #include "peers/workcenter/tests/HostProcess.h"
 

@@ -1,7 +1,8 @@
 // kv-fit-probe: the host's run in windows (Qt on the offscreen platform), taking
 // the host's options. Where the host would save the screenshot, the probe walks
 // the shown form instead and writes into that file every text that does not fit
-// its box, measured by Qt's font metrics, one line each ("FAIL ..."), then one
+// its box (labels, check box captions, tabs, status panels, grid titles and
+// cells), measured by Qt's font metrics, one line each ("FAIL ..."), then one
 // line of counts ("checked N texts"). The form's pages are shown in turn, the
 // browse page last.
 #include "peers/workcenter/WorkCenterSession.h"
@@ -112,6 +113,23 @@ void CheckStatusBar(FitReport& report, TStatusBar& bar) {
     }
 }
 
+// The captions of a page control's tabs.
+void CheckTabs(FitReport& report, TPageControl& pages) {
+    TCanvas& canvas = *pages.Canvas();
+    canvas.Font()->Assign(pages.Font());
+    for (int i = 0; i < pages.VisibleTabCount(); ++i) {
+        const TTabSheet* page = pages.PageOfTab(i);
+        if (!page)
+            continue;
+        const int needed = canvas.TextWidth(page->Caption()) + 4;
+        const int width = pages.TabRect(i).Width();
+        report.Check(needed <= width, std::string(pages.Name()) + " tab \"" +
+                                          Utf8(page->Caption(), ControlCodePage(pages)) +
+                                          "\" needs " + std::to_string(needed) + " of " +
+                                          std::to_string(width));
+    }
+}
+
 // The titles and the texts of the first rows of a data grid fit their columns.
 void CheckGrid(FitReport& report, TCustomDBGrid& grid, const TDBGridColumns& columns) {
     TCanvas& canvas = *grid.Canvas();
@@ -161,6 +179,8 @@ void CheckTree(FitReport& report, TWinControl& parent) {
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget);
                    button && (button->inherits("QCheckBox") || button->inherits("QRadioButton"))) {
             CheckButton(report, *c, *button);
+        } else if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+            CheckTabs(report, *pages);
         } else if (auto* bar = dynamic_cast<TStatusBar*>(c)) {
             CheckStatusBar(report, *bar);
         } else if (auto* grid = dynamic_cast<TCustomDBGrid*>(c)) {
