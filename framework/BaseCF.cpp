@@ -20,6 +20,7 @@
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -367,8 +368,33 @@ void TfrmBase::ShowState(int Kind) {
             }
         }
         Status->Panels()->Items(0)->SetText(text);
+        FitStatusPanels();
     }
     UpdateButtons();
+}
+
+void TfrmBase::FitStatusPanels() {
+    if (!Status)
+        return;
+    // A panel's text starts two pixels into its bevelled frame.
+    constexpr int Inset = 8;
+    constexpr int FreePanel = 1;
+    TCanvas& canvas = *Status->Canvas();
+    canvas.Font()->Assign(Status->Font());
+    TStatusPanels& panels = *Status->Panels();
+    for (int i = 0; i < panels.Count(); ++i) {
+        TStatusPanel* panel = panels.Items(i);
+        const int needed = canvas.TextWidth(panel->Text()) + Inset;
+        if (i == FreePanel || needed <= panel->Width())
+            continue;
+        const int more = needed - panel->Width();
+        panel->SetWidth(needed);
+        statusGrowth_ += more;
+        if (panels.Count() > FreePanel) {
+            TStatusPanel* free = panels.Items(FreePanel);
+            free->SetWidth(std::max(0, free->Width() - more));
+        }
+    }
 }
 
 void TfrmBase::UpdateButtons() {

@@ -236,8 +236,14 @@ protected:
     // The tool bar's pictures go into ImageList1 once the description is read, before
     // the descendants' creation adds theirs.
     void Loaded() override;
+    // The status bar's panels other than the free one (panel 1) widen to show
+    // their texts; the free panel gives up the room.
+    void FitStatusPanels();
+    // How much wider than designed those panels became.
+    int StatusPanelsGrowth() const { return statusGrowth_; }
 
 private:
+    int statusGrowth_ = 0;
     // The EX_POWER list: each named component's Enabled := (value = "Y"); a
     // governed command is never enabled by it.
     void ApplyExPower();

@@ -479,8 +479,10 @@ void TfrmDouble::LoadLinkColumns() {
 // ---- Pages and keys -----------------------------------------------------------------
 
 void TfrmDouble::SetStatusText(int Panel, const AnsiString& Text) {
-    if (Status && Panel >= 0 && Panel < Status->Panels()->Count())
+    if (Status && Panel >= 0 && Panel < Status->Panels()->Count()) {
         Status->Panels()->Items(Panel)->SetText(Text);
+        FitStatusPanels();
+    }
 }
 
 bool TfrmDouble::IsBrowsePageShown() const {
@@ -793,6 +795,7 @@ void TfrmDouble::ReloadBody() {
 }
 
 bool TfrmDouble::Cancel(bool Ask) {
+    const bool adding = EditState == esAdd;
     const bool result = TfrmSingle::Cancel(Ask);
     if (result && CloseAfterSave) {
         ResultValue = Variant();
@@ -801,6 +804,11 @@ bool TfrmDouble::Cancel(bool Ask) {
     if (result)
         SetBodyLinesEditable(false);
     ApplyRights();
+    TdmDouble* dm = DoubleModule();
+    // A new document given up leaves no document shown: the status bar says
+    // what happened and how the documents come back.
+    if (result && adding && !CloseAfterSave && dm && dm->cdsMain->IsEmpty())
+        SetStatusText(1, DoubleText("sAddCancelled", KV_T("已放弃新增的单据，按[重取]显示单据")));
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "framework/RadicalCF.h"
 
+#include "controls/LabelFit.h"
 #include "framework/AppServer.h"
 #include "framework/KnlRadical.h"
 #include "platform/automation/ComObj.h"
@@ -309,6 +310,8 @@ bool TfrmRadical::Init(const Variant& Params) {
         const TModuleFieldChangesHeld fieldChanges(DataModule);
         AfterInit();
     }
+    // The captions in the user's language, beside their controls.
+    FitCaptions(*this);
     HostWindow = static_cast<HWND>(VarToInt64(Params[ParamHostWindow]));
     AnsiString printID;
     Brokers->GetPrintProgramID(printID);

@@ -890,7 +890,8 @@ bool TfrmSingle::EnterOnControl(TWinControl* Control) {
 void TfrmSingle::FormResize(TObject* Sender) {
     TfrmRadical::FormResize(Sender);
     if (Status && Status->Panels()->Count() > 1)
-        Status->Panels()->Items(1)->SetWidth(Width() - StatusFreePanelMargin);
+        Status->Panels()->Items(1)->SetWidth(
+            std::max(0, Width() - StatusFreePanelMargin - StatusPanelsGrowth()));
 }
 
 void TfrmSingle::FormClose(TObject* Sender, TCloseAction& Action) {

@@ -114,6 +114,30 @@ constexpr std::array<Pattern, ToolImageCount> Patterns{{
      "......k.k..k....", "......k.k..k....", "......k.k..k....", "......k.k..k....",
      "......k.k..k....", "......k.k..k..rr", "......k....k.rrr", ".......k..k..rrr",
      "........kk....rr", "................", "................", "................"},  // attachment
+    {"kkkkkkkkkk......", "kwwwwwwwwk......", "kwbbbbbbwk......", "kwwwwwwwwk......",
+     "kwbbbbbbwk......", "kwwwwwwwwk...kk.", "kwbbbbbwwk..kyyk", "kwwwwwwwwk.kyyk.",
+     "kwbbbbwwwkkyyk..", "kwwwwwwwwkyyk...", "kwrrrwwwkyyk....", "kwrrrwwwksk.....",
+     "kwwwwwwwkk......", "kkkkkkkkk.......", "................", "................"},  // invoice data
+    {"................", ".....kkkkkk.....", "...kkyyyyyykk...", "..kyyyyyyyyyyk..",
+     "..kyykyyyykyyk..", ".kyyyykyykyyyyk.", ".kyyyyykkyyyyyk.", ".kyyykkkkkkyyyk.",
+     ".kyyyyykkyyyyyk.", ".kyyykkkkkkyyyk.", ".kyyyyykkyyyyyk.", "..kyyyykkyyyyk..",
+     "..kyyyyyyyyyyk..", "...kkyyyyyykk...", ".....kkkkkk.....", "................"},  // amount adjustment
+    {"kkkkkkkkk.......", "kwwwwwwwk.......", "kwbbbbbwk.......", "kwwwwwwwk.......",
+     "kwbbbkkkk.......", "kwwwkssssk......", "kwbkswwsssk.....", "kwwkswssssk.....",
+     "kkkksssssskk....", "....ksssssk.k...", ".....kkkkk..kk..", "............kkk.",
+     ".............kkk", "..............kk", "................", "................"},  // related queries
+    {"................", "................", "kkkkk......kkkkk", "kwwwk......kwwwk",
+     "kwbwk......kwbwk", "kwwwk...G..kwwwk", "kwbwk...GG.kwbwk", "kwwwGGGGGGGkwwwk",
+     "kwbwGGGGGGGGwbwk", "kwwwGGGGGGGkwwwk", "kwbwk...GG.kwbwk", "kwwwk...G..kwwwk",
+     "kkkkk......kkkkk", "................", "................", "................"},  // transfer
+    {"kkkkkkkkk.......", "kwwwwwwwk.......", "kwbbbbbwk.......", "kwwwwwwwk.......",
+     "kwbbbbbwk.......", "kwwwwwwwk.......", "kwbbbbbwk..GG...", "kwwwwwwwk..GG...",
+     "kwbbbbbwkGGGGGG.", "kwwwwwwwkGGGGGG.", "kkkkkkkkk..GG...", "...........GG...",
+     "................", "................", "................", "................"},  // voucher making
+    {"................", "................", "kkkkk......kkkkk", "kwwwk......kwwwk",
+     "kwbwk......kwbwk", "kwwwk..r...kwwwk", "kwbwk.rr...kwbwk", "kwwwkrrrrrrrwwwk",
+     "kwbwrrrrrrrrwbwk", "kwwwkrrrrrrrwwwk", "kwbwk.rr...kwbwk", "kwwwk..r...kwwwk",
+     "kkkkk......kkkkk", "................", "................", "................"},  // undo transfer
 }};
 // clang-format on
 

@@ -10,6 +10,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Mask.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/StdCtrls.h"
@@ -286,16 +287,25 @@ void TfrmVorx52::ApplyEditMasks() {
     dm->DateFieldEditMask(date);
     dm->YMFieldEditMask(yearMonth);
     dm->PercentFieldEditMask(percent);
+    // A grid column is as wide as the text the mask shows (a date of 8 stored
+    // characters shows 10).
+    auto apply = [](TField* f, const AnsiString& mask) {
+        if (!f)
+            return;
+        f->SetEditMask(mask);
+        const int shown = TEditMaskFormat(mask).Length();
+        if (f->DisplayWidth() < shown)
+            f->SetDisplayWidth(shown);
+    };
     for (const char* name : {"TI014", "TI023"})
-        if (TField* f = HeadField(name))
-            f->SetEditMask(date);
+        apply(HeadField(name), date);
     for (const char* name : {"TJ038", "TJ042", "TJ043"})
-        if (TField* f = LineField(name))
-            f->SetEditMask(date);
-    if (TField* f = HeadField("TI025"))
-        f->SetEditMask(yearMonth);
-    if (TField* f = HeadField("TI027"))
-        f->SetEditMask(percent);
+        apply(LineField(name), date);
+    apply(HeadField("TI025"), yearMonth);
+    apply(HeadField("TI027"), percent);
+    // The return date shows as a date too, without a mask of its own.
+    if (TField* f = HeadField("TI003"); f && f->DisplayWidth() < TEditMaskFormat(date).Length())
+        f->SetDisplayWidth(TEditMaskFormat(date).Length());
 }
 
 void TfrmVorx52::UseMainlandInvoiceKinds() {

@@ -607,4 +607,22 @@ TEST_F(DoubleFormTest, TheStatusBarShowsTheLineKeysAndTheCountsOfThePageShown) {
     EXPECT_EQ(panel(2), KV_T("单头笔数"));
 }
 
+// A new document given up leaves the form without a document until a refresh
+// (the new header's set is empty): the status bar says so. Giving up a
+// modification leaves the document shown and says nothing.
+TEST_F(DoubleFormTest, CancellingANewDocumentSaysInTheStatusBarHowTheDocumentsComeBack) {
+    const auto panel = [&](int i) { return form->Status->Panels()->Items(i)->Text(); };
+    const AnsiString said = KV_T("已放弃新增的单据，按[重取]显示单据");
+    ASSERT_TRUE(form->Modify());
+    ASSERT_TRUE(form->Cancel(false));
+    EXPECT_FALSE(dm->cdsMain->IsEmpty());
+    EXPECT_NE(panel(1), said);
+
+    provider.Rows().clear(); // what the server has for the new header's empty set
+    ASSERT_TRUE(form->Add(true));
+    ASSERT_TRUE(form->Cancel(false));
+    EXPECT_TRUE(dm->cdsMain->IsEmpty());
+    EXPECT_EQ(panel(1), said);
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Mask.h"
 
 using namespace vorx;
@@ -235,6 +237,82 @@ TEST_F(CodePickTest, CostCustomerAndSupplierCodes) {
          {"next window", "2", true, "P01", "PURMA", "02"},
          {"pick window", "", true, "P01", "PURMA", "01"}},
         [this](TField* f, const AnsiString& text) { dm->ProviderFieldSetText(f, text, "01"); });
+}
+
+// A clerk's edit on each masked field of the module: what it shows away from the
+// focus, what its mask shows on entry, what typing into the mask stores and
+// shows after leaving.
+TEST_F(FieldHandlersTest, MaskedEditsShowTheFieldAndStoreWhatTheClerkTyped) {
+    using kv::Input::PressKey;
+    using kv::Input::TypeText;
+    F("D8")->OnGetText = {dm, &TdmRadical::DateFieldGetText};
+    F("D8")->OnSetText = {dm, &TdmRadical::DateFieldSetText};
+    F("YM")->OnGetText = {dm, &TdmRadical::YMFieldGetText};
+    F("YM")->OnSetText = {dm, &TdmRadical::YMFieldSetText};
+    F("PCT")->OnGetText = {dm, &TdmRadical::PercentFieldGetText};
+    F("PCT")->OnSetText = {dm, &TdmRadical::PercentFieldSetText};
+    AnsiString date, yearMonth, percent;
+    dm->DateFieldEditMask(date);
+    dm->YMFieldEditMask(yearMonth);
+    dm->PercentFieldEditMask(percent);
+    F("D8")->SetEditMask(date);
+    F("YM")->SetEditMask(yearMonth);
+    F("PCT")->SetEditMask(percent);
+
+    kv::Owned<kv::TForm> screen = kv::New<kv::TForm>(nullptr);
+    auto* source = kv::NewComponent<kv::TDataSource>(*screen);
+    source->SetDataSet(rows);
+    auto edit = [&](const char* field) {
+        auto* ed = kv::NewComponent<kv::TDBEdit>(*screen);
+        ed->SetName(AnsiString("ed") + field);
+        ed->SetParent(screen.get());
+        ed->SetDataSource(source);
+        ed->SetDataField(field);
+        return ed;
+    };
+    kv::TDBEdit* edits[] = {edit("D8"), edit("YM"), edit("PCT")};
+    kv::TDBEdit* other = edit("CODE");
+    screen->Show();
+    other->SetFocus();
+
+    struct Case {
+        int edit;
+        double percent; // written before, for the percent
+        const char* shown;
+        const char* onEntry;
+        const char* typed;
+        const char* stored; // the field as text
+        const char* shownAfter;
+    };
+    const Case cases[] = {
+        {0, 0, "2024/03/05", "2024/03/05", "20250415", "20250415", "2025/04/15"},
+        {0, 0, "2024/03/05", "2024/03/05", "2025/4/15", "20250415", "2025/04/15"},
+        {1, 0, "1990/05", "1990/05", "202412", "202412", "2024/12"},
+        {2, 0.13, "13.00%", " 13.00%", "13.5", "0.135", "13.50%"},
+        {2, 0.125, "12.50%", " 12.50%", "5", "0.05", "5.00%"},
+        {2, 0, "0.00%", "  0.00%", "17.25%", "0.1725", "17.25%"},
+        {2, 0.05, "5.00%", "  5.00%", "100", "1", "100.00%"},
+        {2, 0.05, "5.00%", "  5.00%", ".5", "0.005", "0.50%"},
+    };
+    for (const Case& c : cases) {
+        kv::TDBEdit* ed = edits[c.edit];
+        SCOPED_TRACE(ed->Name() + " typed " + c.typed);
+        other->SetFocus();
+        rows->Edit();
+        if (c.edit == 2)
+            F("PCT")->SetAsFloat(c.percent);
+        EXPECT_EQ(ed->EditText(), c.shown);
+        EXPECT_EQ(ed->Text(), c.shown);
+        ed->SetFocus();
+        EXPECT_EQ(ed->EditText(), c.onEntry);
+        ed->SelectAll();
+        TypeText(c.typed);
+        PressKey(VK_TAB);
+        EXPECT_FALSE(ed->Focused());
+        EXPECT_EQ(ed->Field()->AsString(), c.stored);
+        EXPECT_EQ(ed->EditText(), c.shownAfter);
+        rows->Cancel();
+    }
 }
 
 TEST_F(FieldHandlersTest, MaskProvidersAndNumberFormatsFollowTheModule) {

@@ -2,9 +2,11 @@
 #include "platform/vcl/DisplayCodePage.h"
 
 #include "platform/qt/QtFormPeer.h"
+#include "platform/qt/QtHints.h"
 #include "platform/qt/QtKeys.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -200,6 +202,15 @@ TQtWidgetset::~TQtWidgetset() {
     DropAll();
 }
 
+bool TQtWidgetset::MeasureText(const TFontData& Font, std::string_view Text, TSize& Size) const {
+    auto it = std::find_if(metrics_.begin(), metrics_.end(),
+                           [&](const auto& m) { return m.first == Font; });
+    if (it == metrics_.end())
+        it = metrics_.insert(metrics_.end(), {Font, QFontMetrics(ToQFont(Font))});
+    Size = {it->second.horizontalAdvance(ToQtText(Font, Text)), it->second.height()};
+    return true;
+}
+
 void TQtWidgetset::Attach(QWidget* Widget, IQtPeer* Peer) {
     widgets_.insert(Widget, Peer);
     peers_.push_back(Peer);
@@ -269,6 +280,7 @@ bool TQtWidgetset::FilterEvent(QObject* Receiver, QEvent* Event) {
     case QEvent::Resize:
     case QEvent::WindowStateChange:
     case QEvent::WindowActivate:
+    case QEvent::ToolTip:
         break;
     default:
         return false;
@@ -314,6 +326,9 @@ bool TQtWidgetset::FilterEvent(QObject* Receiver, QEvent* Event) {
     case QEvent::FocusIn:
         FocusIn(*peer);
         return false;
+    case QEvent::ToolTip:
+        return ShowHintTip(*peer, *static_cast<QWidget*>(Receiver),
+                           static_cast<QHelpEvent&>(*Event));
     default:
         return Receiver == peer->Widget() && peer->WindowEvent(*Event);
     }

@@ -4,6 +4,7 @@
 // does into the model.
 #include "platform/qt/QtPeer.h"
 
+#include <QFontMetrics>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
@@ -23,6 +24,9 @@ public:
     TQtWidgetset& operator=(const TQtWidgetset&) = delete;
 
     const char* Name() const override { return "qt"; }
+    // Texts measured as the widgets draw them (QFontMetrics of the font), so
+    // what the model sizes to its texts fits them on screen.
+    bool MeasureText(const TFontData& Font, std::string_view Text, TSize& Size) const override;
 
     // Peers announce their widgets; input to a widget (or to a widget inside
     // it that has no peer of its own) goes to the peer.
@@ -47,6 +51,8 @@ private:
     bool InputMethod(IQtPeer& Peer, QInputMethodEvent& Event);
     void FocusIn(IQtPeer& Peer);
 
+    // The metrics of the fonts measured so far.
+    mutable std::vector<std::pair<TFontData, QFontMetrics>> metrics_;
     QHash<QWidget*, IQtPeer*> widgets_;
     std::vector<IQtPeer*> peers_;
     std::unique_ptr<TInputFilter> filter_;

@@ -1,4 +1,5 @@
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Widgetset.h"
 
 #include "platform/rtl/CodePage.h"
 
@@ -386,6 +387,8 @@ void TCanvas::Polyline(std::span<const TPoint> points) {
 // ---- TCanvas: text --------------------------------------------------------------
 
 int TCanvas::LineHeight() const {
+    if (TSize size; Widgetset().MeasureText(font_->Data(), "", size))
+        return size.cy;
     const int h = std::abs(font_->Height());
     return h == 0 ? 11 : h;
 }
@@ -414,6 +417,15 @@ template <class F> void TCanvas::ForEachChar(std::string_view text, bool prefixe
 }
 
 int TCanvas::MeasureText(std::string_view text, bool prefixes) const {
+    // The screen's own measure when it has one, of the characters shown.
+    AnsiString shown;
+    if (prefixes && text.find('&') != std::string_view::npos) {
+        ForEachChar(text, true, [&](std::string_view ch, bool) { shown += ch; });
+        text = shown;
+        prefixes = false;
+    }
+    if (TSize size; Widgetset().MeasureText(font_->Data(), text, size))
+        return size.cx;
     int width = 0;
     ForEachChar(text, prefixes,
                 [&](std::string_view ch, bool) { width += CharWidth(ch.size() > 1); });

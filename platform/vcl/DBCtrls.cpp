@@ -300,8 +300,9 @@ void TDBEdit::DataChange(TObject*) {
             SetEditMask(field->EditMask());
         ApplyMaxLength();
         if (focused_ && dataLink_->CanModify()) {
+            // Edited in the mask's shape (a display text may have had another).
             const AnsiString text = field->Text();
-            if (TCustomMaskEdit::Text() != text)
+            if (EditText() != (IsMasked() ? MaskFormat().FormatText(text) : text))
                 SetText(text);
         } else {
             const AnsiString text = field->DisplayText();

@@ -71,7 +71,10 @@ int DefaultColumnWidth(const TColumn& column, TCanvas& measure) {
     if (!field)
         return grid->DefaultColWidth();
     measure.SetFont(column.Font());
-    int width = field->DisplayWidth() * measure.TextWidth("0") + 4;
+    // Measured as one text: a character's width need not be whole pixels.
+    int width = measure.TextWidth(std::string(
+                    static_cast<std::size_t>(std::max(0, field->DisplayWidth())), '0')) +
+                4;
     if (grid->Options().Contains(dgTitles)) {
         measure.SetFont(column.Title()->Font());
         width = std::max(width, measure.TextWidth(column.Title()->Caption()) + 4);

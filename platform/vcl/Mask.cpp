@@ -183,6 +183,71 @@ AnsiString TEditMaskFormat::Normalize(std::string_view Value) const {
     return text;
 }
 
+bool TEditMaskFormat::Fits(std::string_view Value) const {
+    if (static_cast<int>(Value.size()) != Length())
+        return false;
+    for (int i = 0; i < Length(); ++i) {
+        const char c = Value[static_cast<std::size_t>(i)];
+        const Position& p = positions_[static_cast<std::size_t>(i)];
+        char accepted = 0;
+        if (p.kind == 0 ? c != p.literal : c != blank_ && c != ' ' && !Accept(i, c, accepted))
+            return false;
+    }
+    return true;
+}
+
+int TEditMaskFormat::LiteralPos(int Pos, char Char) const {
+    for (int p = std::max(Pos, 0); p < Length(); ++p)
+        if (IsLiteral(p) && positions_[static_cast<std::size_t>(p)].literal == Char)
+            return p;
+    return -1;
+}
+
+AnsiString TEditMaskFormat::AlignByLiterals(std::string_view Value) const {
+    AnsiString text = EmptyEditText();
+    std::size_t v = 0;
+    int pos = 0;
+    while (pos < Length()) {
+        if (IsLiteral(pos)) {
+            ++pos;
+            continue;
+        }
+        int end = pos;
+        while (end < Length() && !IsLiteral(end))
+            ++end;
+        // The run's part of the value: up to the literal that ends the run.
+        std::string_view part = Value.substr(std::min(v, Value.size()));
+        if (end < Length()) {
+            const auto at = part.find(positions_[static_cast<std::size_t>(end)].literal);
+            v += at == std::string_view::npos ? part.size() : at + 1;
+            part = part.substr(0, at);
+        } else {
+            v = Value.size();
+        }
+        const auto empty = [this](char c) { return c == ' ' || c == blank_; };
+        while (!part.empty() && empty(part.front()))
+            part.remove_prefix(1);
+        while (!part.empty() && empty(part.back()))
+            part.remove_suffix(1);
+        const int run = end - pos;
+        part = part.substr(0, static_cast<std::size_t>(run));
+        const bool afterPoint = pos > 0 &&
+                                positions_[static_cast<std::size_t>(pos - 1)].kind == 0 &&
+                                positions_[static_cast<std::size_t>(pos - 1)].literal == '.';
+        const char kind = positions_[static_cast<std::size_t>(pos)].kind;
+        const bool wholeNumber = !afterPoint && (kind == '#' || kind == '9');
+        const int first = wholeNumber ? end - static_cast<int>(part.size()) : pos;
+        for (std::size_t k = 0; k < part.size(); ++k) {
+            char c = 0;
+            const int at = first + static_cast<int>(k);
+            if (Accept(at, part[k], c) && c != ' ')
+                text[static_cast<std::size_t>(at)] = c;
+        }
+        pos = end;
+    }
+    return text;
+}
+
 AnsiString TEditMaskFormat::FormatData(std::string_view Data) const {
     AnsiString text = EmptyEditText();
     std::vector<int> editable;
@@ -211,6 +276,11 @@ AnsiString TEditMaskFormat::FormatText(std::string_view Value) const {
         const std::string padding(static_cast<std::size_t>(Length()) - Value.size(), blank_);
         return Normalize(padding + AnsiString(Value));
     }
+    // A value that does not have the mask's shape but holds its literals goes
+    // in part by part.
+    if (!reverse_ && !Fits(Value) &&
+        std::any_of(Value.begin(), Value.end(), [&](char c) { return LiteralPos(0, c) >= 0; }))
+        return AlignByLiterals(Value);
     return Normalize(Value);
 }
 
@@ -229,6 +299,8 @@ AnsiString TEditMaskFormat::DataOf(std::string_view EditText) const {
 AnsiString TEditMaskFormat::TextOf(std::string_view EditText) const {
     if (!saveLiterals_)
         return DataOf(EditText);
+    if (!EditText.empty() && !Fits(EditText))
+        return AnsiString(EditText); // shown as it is
     AnsiString text;
     for (int i = 0; i < Length(); ++i) {
         const char c =
@@ -289,7 +361,9 @@ void TCustomMaskEdit::SetText(const AnsiString& Value) {
 }
 
 void TCustomMaskEdit::SetEditText(const AnsiString& Value) {
-    TCustomEdit::SetText(IsMasked() ? format_.Normalize(Value) : Value);
+    const bool asItIs =
+        !IsMasked() || (!Value.empty() && !format_.Fits(Value) && format_.SaveLiterals());
+    TCustomEdit::SetText(asItIs ? Value : format_.Normalize(Value));
 }
 
 void TCustomMaskEdit::ValidateEdit() {
@@ -312,8 +386,15 @@ void TCustomMaskEdit::DoExit() {
     TCustomEdit::DoExit();
 }
 
+AnsiString TCustomMaskEdit::ShapedText() const {
+    return format_.Fits(EditText()) ? EditText() : format_.FormatText(EditText());
+}
+
 AnsiString TCustomMaskEdit::Blanked(int From, int To) const {
-    AnsiString text = EditText();
+    // All of a text shown as it is stands for all of the mask.
+    if (!format_.Fits(EditText()) && From <= 0 && To >= static_cast<int>(EditText().size()))
+        To = format_.Length();
+    AnsiString text = ShapedText();
     for (int i = std::max(From, 0); i < To && i < format_.Length(); ++i)
         if (!format_.IsLiteral(i))
             text[static_cast<std::size_t>(i)] = format_.Blank();
@@ -324,8 +405,23 @@ void TCustomMaskEdit::TypeMasked(char Key) {
     const int start = SelStart();
     const int pos = format_.EditablePos(start);
     char c = 0;
-    if (pos < 0 || !format_.Accept(pos, Key, c))
-        return; // refused: the text stays as it is
+    if (pos < 0 || !format_.Accept(pos, Key, c)) {
+        // A literal typed before its place: the caret goes on after it (the
+        // literal the caret just passed is taken as typed). Any other character
+        // is refused and the text stays as it is.
+        if (SelLength() == 0 && format_.IsLiteral(start - 1) &&
+            format_.LiteralPos(start - 1, Key) == start - 1)
+            return;
+        const int literal = format_.LiteralPos(start, Key);
+        if (literal < 0)
+            return;
+        const AnsiString text = format_.AlignByLiterals(Blanked(start, start + SelLength()));
+        if (text == EditText())
+            MoveCaret(literal + 1, false);
+        else
+            UserSetText(text, literal + 1);
+        return;
+    }
     AnsiString text = Blanked(start, start + SelLength());
     text[static_cast<std::size_t>(pos)] = c == ' ' ? format_.Blank() : c;
     const int next = format_.EditablePos(pos + 1);

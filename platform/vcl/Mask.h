@@ -68,6 +68,15 @@ public:
     // EditText normalised: literals in place, each other position taken from
     // Value when it fits, else empty.
     AnsiString Normalize(std::string_view Value) const;
+    // Whether Value has the mask's shape: every position, the literals in place
+    // and each other character one its position takes (or blank).
+    bool Fits(std::string_view Value) const;
+    // The position of the first literal Char at or after Pos; -1 when none.
+    int LiteralPos(int Pos, char Char) const;
+    // Value placed part by part between the literals it holds ("13.5%" in
+    // "###.##%" gives " 13.5 %"): a run of optional digits to the right, unless
+    // it follows a decimal point, every other run to the left.
+    AnsiString AlignByLiterals(std::string_view Value) const;
     // The value of an EditText: empty positions as spaces, literals when saved.
     AnsiString TextOf(std::string_view EditText) const;
     // The characters of the editable positions (empty ones as spaces).
@@ -97,7 +106,9 @@ AnsiString FormatMaskText(std::string_view EditMask, std::string_view Value);
 // An edit with an edit mask. Without a mask it is a plain edit.
 //
 // Typing overwrites the position at the caret (skipping literals) when the mask
-// accepts the character there and is refused otherwise; Backspace and Delete
+// accepts the character there; a character the position refuses that is a
+// literal further on moves the caret past that literal ("13." in "###.##%"
+// goes on after the point); anything else is refused. Backspace and Delete
 // empty positions (the selection, or one position) without moving the rest.
 // Leaving the control after an edit that left a required position empty raises
 // EInvalidOperation "Invalid input value" and keeps the focus (ValidateEdit).
@@ -117,7 +128,9 @@ public:
     AnsiString Text() const;
     // Takes Value as the value (with literals when the mask saves them).
     void SetText(const AnsiString& Value) override;
-    // The text as shown.
+    // The text as shown. A value without the mask's shape (a field's display
+    // text such as "13.00%" under "###.##%") is shown as it is, and Text gives
+    // it back so; typing into it first puts it into the mask.
     const AnsiString& EditText() const { return TCustomEdit::Text(); }
     void SetEditText(const AnsiString& Value);
 
@@ -133,6 +146,8 @@ protected:
 private:
     // Empties the positions of [From, To) (literals stay).
     AnsiString Blanked(int From, int To) const;
+    // EditText in the mask's shape.
+    AnsiString ShapedText() const;
     void TypeMasked(char Key);
 
     AnsiString editMask_;

@@ -88,6 +88,10 @@ void TCustomFormPeer::Replay() {
 
 TWidgetset::~TWidgetset() = default;
 
+bool TWidgetset::MeasureText(const TFontData&, std::string_view, TSize&) const {
+    return false;
+}
+
 void TWidgetset::RegisterPeer(TClass cls, TPeerFactory Factory) {
     for (auto& [c, f] : factories_)
         if (c == cls) {

@@ -19,6 +19,7 @@
 // The headless widgetset is installed by default: it records every peer call
 // in a log that tests read.
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
 
 #include <functional>
 #include <memory>
@@ -109,6 +110,10 @@ public:
     const TPeerFactory* FindFactory(TClass cls) const;
     // A peer for the control (null when no class of its chain has a factory).
     std::unique_ptr<TControlPeer> CreatePeer(TControl& Control) const;
+    // The size of Text (bytes of the font's code page) drawn in Font as the
+    // screen shows it, and of a line of it; false when the widgetset has no
+    // measure of its own and the canvas's estimate holds.
+    virtual bool MeasureText(const TFontData& Font, std::string_view Text, TSize& Size) const;
 
 private:
     std::vector<std::pair<TClass, TPeerFactory>> factories_;
