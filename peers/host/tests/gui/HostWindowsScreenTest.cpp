@@ -2,13 +2,17 @@
 // them, and keys and clicks go in through their widgets.
 #include "peers/host/HostWindowForms.h"
 #include "peers/host/tests/HostTestSupport.h"
+#include "platform/qt/QtWidgetset.h"
 #include "platform/qt/tests/QtFixtures.h"
+#include "platform/rtl/CodePage.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest/QTest>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 using namespace kvpeer;
@@ -107,6 +111,21 @@ TEST_F(HostWindowsScreenTest, TheDateWindowTakesTheArrowsAndEnter) {
     const Variant day =
         kv::OleCall(PickWindow(), "ShowInputDay", {kv::VarArrayOf({false, "20250415", "DEMO"})});
     EXPECT_EQ(kv::VarToStr(day), "20250423");
+}
+
+// The window as a clerk sees it, framed, in a picture (KV_PICK_SCREENSHOT names
+// the file the README's picture is taken to; else a scratch file).
+TEST_F(HostWindowsScreenTest, ThePickWindowCanBeTakenInAPicture) {
+    const char* named = std::getenv("KV_PICK_SCREENSHOT");
+    const std::filesystem::path file = named ? std::filesystem::path(named) : dir_ / "pick.png";
+    WhenShown<THostPickForm>([&file](THostPickForm& f, QWidget&) {
+        QTest::keyClicks(WidgetOf(f.edFilter), "S00");
+        QTest::keyClick(WidgetOf(f.edFilter), Qt::Key_Down);
+        kv::qt::SaveScreenshot(kv::Utf8ToAnsi(file.string()), &f);
+        QTest::keyClick(WidgetOf(f.edFilter), Qt::Key_Escape);
+    });
+    PickSupplier();
+    EXPECT_GT(std::filesystem::file_size(file), 1000u);
 }
 
 } // namespace
