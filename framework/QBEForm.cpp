@@ -77,13 +77,24 @@ void TQBEForm::Init(TDataSet* DataSet, const AnsiString& Table, const AnsiString
     cbTopRow->SetVisible(!HideTopRow);
     lblTopRow->SetVisible(!HideTopRow);
     if (wasShown && HideTopRow)
-        SetHeight(Height() - 33);
+        MoveBelowTopRow(-TopRowHeight);
     else if (!wasShown && !HideTopRow)
-        SetHeight(Height() + 33);
+        MoveBelowTopRow(TopRowHeight);
     if (!ConvertedOnce) {
         ConvertFormTexts();
         ConvertedOnce = true;
     }
+}
+
+// The row limit is a band at the top: the controls under it move up with it and
+// the dialog shrinks by as much, so nothing is cut at the bottom.
+void TQBEForm::MoveBelowTopRow(int By) {
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        if (c != lblTopRow && c != cbTopRow)
+            c->SetTop(c->Top() + By);
+    }
+    SetHeight(Height() + By);
 }
 
 void TQBEForm::InitBody(TDataSet* DataSet, const AnsiString& Table, const AnsiString& KeyFields,

@@ -19,6 +19,8 @@ using namespace kv;
 
 // The row limit when the typed one is not a number.
 inline constexpr int DefaultTopRowLimit = 500;
+// The height of the row-limit band at the top of the dialog.
+inline constexpr int TopRowHeight = 33;
 
 class TQBEForm : public TKVForm {
     KV_CLASS(TQBEForm, TKVForm)
@@ -76,6 +78,7 @@ public:
 
 private:
     AnsiString FromScreen(const AnsiString& Text);
+    void MoveBelowTopRow(int By);
 };
 
 } // namespace vorx

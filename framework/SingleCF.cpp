@@ -491,6 +491,8 @@ bool TfrmSingle::Query() {
 
 void TfrmSingle::RunCondition(const AnsiString& Where, const AnsiString& Order, int TopRows) {
     TdmSingle* dm = SingleModule();
+    const AnsiString lastWhere = CurrentWhere;
+    const AnsiString lastOrder = CurrentOrder;
     try {
         const TScreenCursor hourglass;
         if (DBKind == 0)
@@ -500,13 +502,23 @@ void TfrmSingle::RunCondition(const AnsiString& Where, const AnsiString& Order, 
         SetEditState(esBrowse);
     } catch (const EAbort&) {
         throw;
-    } catch (const Exception& e) {
-        ShowConditionFailure(e.Message());
+    } catch (const Exception&) {
+        ShowConditionFailure(lastWhere, lastOrder);
     }
 }
 
-void TfrmSingle::ShowConditionFailure(const AnsiString& Message) {
-    MessageDlg(ConvertedText(Message), mtError, {mbOK});
+void TfrmSingle::ShowConditionFailure(const AnsiString& LastWhere, const AnsiString& LastOrder) {
+    // The server's text (its statement, in its own language) is in the alert log
+    // of the reopen; the clerk gets the program's message over the list as it was.
+    if (TdmSingle* dm = SingleModule()) {
+        try {
+            OpenWithCondition(dm->cdsMain, LastWhere, LastOrder);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            // Logged by the reopen as well; the message below still says the query failed.
+        }
+    }
     Brokers->ShowMsg("W", "000001", std::vector<TVarRec>());
 }
 

@@ -178,8 +178,9 @@ public:
     // Empties mnCondition and fills it with the user's saved plans of the program.
     void LoadSavedConditions();
     TdmSingle* SingleModule() const;
-    // The query dialog's condition, order and row limit applied to cdsMain; a
-    // refusal shows the message and W/000001. The browse page is shown either way.
+    // The query dialog's condition, order and row limit applied to cdsMain. A
+    // refusal shows W/000001 (the server's text goes to the alert log) and opens
+    // the list again on the condition it showed before.
     void RunCondition(const AnsiString& Where, const AnsiString& Order, int TopRows);
 
     // ---- ISingleFormOwner ----
@@ -258,8 +259,9 @@ private:
     bool OnMultiSelectedColumn() const;
     void ToggleHeadRowSelection();
     void PrepareQueryDialog();
-    // The condition of cdsMain refused by the server: its message, then W/000001.
-    void ShowConditionFailure(const AnsiString& Message);
+    // The condition of cdsMain refused by the server: the list back on the last
+    // condition, then W/000001.
+    void ShowConditionFailure(const AnsiString& LastWhere, const AnsiString& LastOrder);
     // Program text as the screen shows it.
     AnsiString ConvertedText(const AnsiString& Text);
     // LinkFields from the program's link definitions.

@@ -352,13 +352,25 @@ TEST_F(SingleFormTest, ACancelledQueryStillShowsTheBrowsePage) {
     EXPECT_EQ(provider.Selections(), selections);
 }
 
-TEST_F(SingleFormTest, AConditionTheServerRefusesShowsItsMessageThenW000001) {
+// The clerk sees the program's message only (the server's text, which holds
+// its statement, goes to the alert log), over the list as it was.
+TEST_F(SingleFormTest, AConditionTheServerRefusesShowsW000001AndKeepsTheList) {
+    AnswerQuery("TI004 = 'S002'", "TI002");
+    ASSERT_TRUE(form->Query());
+    const int fields = dm->cdsMain->FieldCount();
+    const int rows = dm->cdsMain->RecordCount();
+    ASSERT_GT(fields, 0);
     AnswerQuery("bad = 1");
-    dialogs.Answer(mrOk, "no such column: bad").Answer(mrOk, "W/000001");
+    dialogs.Answer(mrOk, "W/000001");
     EXPECT_TRUE(form->Query());
     EXPECT_TRUE(dialogs.Done());
     EXPECT_EQ(form->EditState, esBrowse);
     EXPECT_EQ(form->pgHead->ActivePage(), form->tbsBrowse);
+    ASSERT_TRUE(dm->cdsMain->Active());
+    EXPECT_EQ(dm->cdsMain->FieldCount(), fields);
+    EXPECT_EQ(dm->cdsMain->RecordCount(), rows);
+    EXPECT_EQ(provider.LastQuery().Where, "(TI004 = 'S002')");
+    EXPECT_NE(AlertLogText("knlBase-103").find("no such column: bad"), std::string::npos);
 }
 
 TEST_F(SingleFormTest, ASavedPlanRunsItsConditionWithoutTheTransform) {
@@ -535,6 +547,27 @@ TEST_F(SingleFormTest, ANewNumberComesFromTheHostOrIsUnknown) {
     dialogs.Answer(mrOk, "E/000033");
     form->GetNewDocNo(no);
     EXPECT_EQ(no, "unknown");
+}
+
+// With the row limit shown or hidden, every control of the dialog shows whole
+// inside it, and no blank band is left where the row limit was.
+TEST_F(SingleFormTest, TheQueryDialogShowsAllItsControlsWithOrWithoutTheRowLimit) {
+    TQBEForm* qbe = form->QueryDialog;
+    for (const bool hide : {true, false, true}) {
+        qbe->Init(dm->cdsMain, "PURTI", "TI001,TI002", AnsiString(), hide);
+        EXPECT_EQ(qbe->cbTopRow->Visible(), !hide);
+        int top = qbe->ClientHeight();
+        for (int i = 0; i < qbe->ControlCount(); ++i) {
+            const TControl* c = qbe->Controls(i);
+            if (!c->Visible())
+                continue;
+            top = std::min(top, c->Top());
+            EXPECT_GE(c->Left(), 0) << c->Name();
+            EXPECT_LE(c->Left() + c->Width(), qbe->ClientWidth()) << c->Name() << " hide " << hide;
+            EXPECT_LE(c->Top() + c->Height(), qbe->ClientHeight()) << c->Name() << " hide " << hide;
+        }
+        EXPECT_LT(top, 16) << "hide " << hide;
+    }
 }
 
 TEST_F(SingleFormTest, TheQueryDialogReturnsItsTextsAndKeepsItsRowLimit) {

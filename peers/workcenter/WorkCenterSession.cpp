@@ -5,6 +5,7 @@
 #include "peers/db/Database.h"
 #include "peers/host/HostManager.h"
 #include "peers/host/HostWindowForms.h"
+#include "peers/workcenter/ComboLookups.h"
 #include "peers/workcenter/HostDatabase.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -352,6 +353,10 @@ void WorkCenterSession::Show(Started& s) {
                 return;
             }
         }
+        // On screen the lookup combos' own window is the host's pick window.
+        if (screen_)
+            if (TCustomForm* form = Form(s))
+                RouteComboLookups(*form, host_);
         s.controller->SetMode(options_.mode, options_.rights, s.extra);
         if (options_.modeless) {
             ShowModeless(s);

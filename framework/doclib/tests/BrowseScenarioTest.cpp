@@ -45,7 +45,8 @@ close
 }
 
 // The stand-in query dialog narrows the list; a condition the server refuses shows
-// its message and W/000001 and leaves the form browsing.
+// W/000001 alone (the server's text goes to the alert log) and leaves the form
+// browsing the list it showed.
 TEST_F(DocScenario, AQueryNarrowsTheListAndARefusedOneSaysSo) {
     const ProcessResult r = Run(R"(click btnQuery
 check QBEForm.Caption = 设置查询条件
@@ -59,11 +60,12 @@ check cdsMain.TI002 = 20250428001
 click btnQuery
 focus edCondition
 type PURTI.NOPE = 1
-answer ok "no such column"
 answer ok "查询失败"
 click btnOK
 check message = W/000001
 check frmDocTest.EditState = 0
+check cdsMain.TI004 = S001
+check Status.Panels[3].Text = 1/2
 close
 )");
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
