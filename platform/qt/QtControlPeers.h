@@ -21,6 +21,17 @@ public:
         mirror_.Invalidated();
         TQtPeer<Base>::Invalidate();
     }
+    // A new size shows the control drawn at that size.
+    void BoundsChanged() override {
+        QWidget* w = this->Widget();
+        const TControl& c = this->Model();
+        const bool resized = w && w->size() != QSize(c.Width(), c.Height());
+        TQtPeer<Base>::BoundsChanged();
+        if (resized) {
+            mirror_.Resized();
+            w->update();
+        }
+    }
     // Drawing outside painting shows too.
     void Refresh() override {
         if (QWidget* w = this->Widget(); w && mirror_.Drawn())
