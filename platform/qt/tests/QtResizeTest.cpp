@@ -6,6 +6,7 @@
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
 
+#include <QScrollBar>
 #include <QWindow>
 
 #include <algorithm>
@@ -98,6 +99,31 @@ TEST_F(QtResizeTest, WhatTheControlsShowIsDrawnAnewAtTheirNewSize) {
             right = std::max(right, op.Rect.Right);
         EXPECT_GE(right, 599) << panel->Name(); // to its last pixel
     }
+}
+
+TEST_F(QtResizeTest, AGridWiderThanItsWindowShowsAHorizontalScrollBar) {
+    auto* bar = WidgetOf(grid)->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisible()) << "three columns fit";
+    grid->SetColCount(12);
+    grid->SetCells(11, 1, "L1");
+    kvqt::Settle();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->geometry().bottom(), grid->Height() - 1);
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), grid->MaxLeftCol());
+    EXPECT_LE(grid->ClientHeight(), grid->Height() - TCustomGrid::HorzScrollBarHeight);
+
+    // The user drags the bar to its end: the last column shows.
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(grid->LeftCol(), grid->MaxLeftCol());
+    const std::vector<AnsiString> texts = Shown(grid).Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "L1"), 1);
+    grid->SetLeftCol(0);
+    EXPECT_EQ(bar->value(), 0);
+
+    UserSizes(12 * 70, 450); // every column fits again
+    EXPECT_FALSE(bar->isVisible());
 }
 
 } // namespace
