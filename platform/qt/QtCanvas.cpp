@@ -243,7 +243,8 @@ void TCanvasMirror::Paint(QPainter& Painter) {
         return;
     // The first paint of the window shows the control even when the model has
     // nothing pending (it may have painted before the window existed).
-    if (control_.PaintPending() || (!shown_ && recorder_->Ops().empty())) {
+    if (control_.PaintPending() || resized_ || (!shown_ && recorder_->Ops().empty())) {
+        resized_ = false;
         TControl* control = &control_;
         try {
             control->Perform(WM_PAINT);

@@ -37,6 +37,8 @@ public:
 
     // The model asked for a repaint: what it drew before is the frame so far.
     void Invalidated();
+    // The control changed its size: its next paint draws it anew.
+    void Resized() { resized_ = true; }
     // Whether the control drew since its frame was last taken (a paint of the
     // model's own, or drawing outside painting such as one item redrawn).
     bool Drawn() const { return recorder_ && !recorder_->Ops().empty(); }
@@ -52,6 +54,7 @@ private:
     std::vector<TCanvasOp> frame_;
     int paints_ = -1; // the control's paint count when the frame was taken
     bool shown_ = false;
+    bool resized_ = false;
 };
 
 // A widget painted by a callback (owner-drawn controls, generic containers).

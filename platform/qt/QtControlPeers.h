@@ -3,8 +3,10 @@
 // paint themselves (their canvas recording replayed), and scroll boxes.
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtPeer.h"
+#include "platform/vcl/Grids.h"
 
 class QScrollArea;
+class QScrollBar;
 
 namespace kv::qt {
 
@@ -21,6 +23,17 @@ public:
         mirror_.Invalidated();
         TQtPeer<Base>::Invalidate();
     }
+    // A new size shows the control drawn at that size.
+    void BoundsChanged() override {
+        QWidget* w = this->Widget();
+        const TControl& c = this->Model();
+        const bool resized = w && w->size() != QSize(c.Width(), c.Height());
+        TQtPeer<Base>::BoundsChanged();
+        if (resized) {
+            mirror_.Resized();
+            w->update();
+        }
+    }
     // Drawing outside painting shows too.
     void Refresh() override {
         if (QWidget* w = this->Widget(); w && mirror_.Drawn())
@@ -34,6 +47,25 @@ private:
 
 using TQtGraphicPeer = TQtPaintedPeer<TControlPeer>;
 using TQtWinControlPeer = TQtPaintedPeer<TWinControlPeer>;
+
+// A grid: its drawing, and a horizontal scroll bar at its bottom while its
+// columns are wider than it is (the bar moves LeftCol).
+class TQtGridPeer : public TQtPaintedPeer<TCustomGridPeer> {
+public:
+    TQtGridPeer(TControl& Control, TQtWidgetset& Widgetset);
+    void Replay() override;
+    void BoundsChanged() override;
+    void LayoutChanged() override { ApplyScrollBar(); }
+    void TopLeftChanged() override { ApplyScrollBar(); }
+    // Column widths may change without a layout notification (data grids).
+    void Refresh() override;
+
+private:
+    TCustomGrid& Grid() const { return static_cast<TCustomGrid&>(Model()); }
+    void ApplyScrollBar();
+    void UserScrolled(int LeftCol);
+    QPointer<QScrollBar> bar_;
+};
 
 // A scroll box: the children in a content widget that scrolls when they
 // reach past the box.

@@ -31,6 +31,7 @@ void RegisterQtPeers(TQtWidgetset& ws) {
     ws.RegisterPeer(TControl::StaticClass(), Make<TQtGraphicPeer>(ws));
     ws.RegisterPeer(TWinControl::StaticClass(), Make<TQtWinControlPeer>(ws));
     ws.RegisterPeer(TScrollBox::StaticClass(), Make<TQtScrollBoxPeer>(ws));
+    ws.RegisterPeer(TCustomGrid::StaticClass(), Make<TQtGridPeer>(ws));
     ws.RegisterPeer(TCustomForm::StaticClass(), Make<TQtFormPeer>(ws));
     if (TClass messageForm = GetClass("TMessageForm"))
         ws.RegisterPeer(messageForm, OffScreenForm);

@@ -862,9 +862,43 @@ void TWinControl::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     const bool sized = AWidth != Width() || AHeight != Height();
+    const int clientWidth = ClientWidth();
+    const int clientHeight = ClientHeight();
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (sized)
+    if (sized) {
+        AnchorControls(ClientWidth() - clientWidth, ClientHeight() - clientHeight);
         Realign();
+    }
+}
+
+namespace {
+
+// The new start and size of a child on one axis when its parent grew by
+// `delta`, by whether it is anchored to the start and to the end.
+void Anchor(int& start, int& size, int delta, bool toStart, bool toEnd) {
+    if (toStart && toEnd)
+        size = std::max(0, size + delta);
+    else if (toEnd)
+        start += delta;
+    else if (!toStart)
+        start += delta / 2;
+}
+
+} // namespace
+
+void TWinControl::AnchorControls(int DeltaWidth, int DeltaHeight) {
+    if ((DeltaWidth == 0 && DeltaHeight == 0) || InLoading())
+        return;
+    const std::vector<TControl*> children = controls_;
+    for (TControl* c : children) {
+        const TAnchors a = c->Anchors();
+        if (c->Align() != alNone || c->InLoading() || a == TAnchors{akLeft, akTop})
+            continue;
+        int left = c->Left(), top = c->Top(), width = c->Width(), height = c->Height();
+        Anchor(left, width, DeltaWidth, a.Contains(akLeft), a.Contains(akRight));
+        Anchor(top, height, DeltaHeight, a.Contains(akTop), a.Contains(akBottom));
+        c->SetBounds(left, top, width, height);
+    }
 }
 
 void TWinControl::Realign() {

@@ -436,6 +436,11 @@ private:
     void FixupTabList();
     void UpdateTabOrder(TTabOrder Value);
     void DoAlign();
+    // The client area grew by the deltas: children that are not aligned keep
+    // their distances to the sides their Anchors name (without akLeft nor
+    // akRight a child keeps its place relative to the middle; likewise up and
+    // down).
+    void AnchorControls(int DeltaWidth, int DeltaHeight);
     void PropagateParentProps();
 
     std::vector<TControl*> controls_;

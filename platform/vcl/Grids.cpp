@@ -606,7 +606,17 @@ void TCustomGrid::MouseToCell(int X, int Y, int& ACol, int& ARow) const {
 
 TRect TCustomGrid::NonClientInsets() const {
     const int b = borderStyle_ == bsSingle ? BorderWidth : 0;
-    return {b, b, b, b};
+    return {b, b, b, b + (HorzScrollBarVisible() ? HorzScrollBarHeight : 0)};
+}
+
+bool TCustomGrid::HorzScrollBarVisible() const {
+    if (topLeft_.X > fixedCols_)
+        return true;
+    const int b = borderStyle_ == bsSingle ? BorderWidth : 0;
+    int columns = 0;
+    for (const int w : colWidths_)
+        columns += w + gridLineWidth_;
+    return columns - gridLineWidth_ > Width() - 2 * b;
 }
 
 void TCustomGrid::SetBorderStyle(TBorderStyle Value) {

@@ -191,6 +191,13 @@ public:
     // Non-fixed rows / columns that fit wholly in the client area (at least 1).
     int VisibleRowCount() const;
     int VisibleColCount() const;
+    // The largest LeftCol: the last columns then fill the client area.
+    int MaxLeftCol() const;
+    // When the columns are wider than the grid (or it is scrolled to the
+    // side), a horizontal scroll bar of this height takes the bottom of the
+    // grid's window, below the client area.
+    static constexpr int HorzScrollBarHeight = 17;
+    bool HorzScrollBarVisible() const;
 
     // -- Geometry --
     // The cell's rectangle in client coordinates (without its grid lines); an
@@ -291,7 +298,6 @@ private:
     void ClampInView();
     void MoveTopLeft(int ALeft, int ATop);
     int MaxTopRow() const;
-    int MaxLeftCol() const;
     // First pixel of a column / row, or -1 when it is not in view.
     int ColStart(int ACol) const;
     int RowStart(int ARow) const;

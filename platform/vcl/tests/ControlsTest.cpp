@@ -49,6 +49,35 @@ TEST_F(ControlsTest, AlignedChildrenShareTheClientAreaInKindOrder) {
     EXPECT_EQ(client->Top(), 30);
 }
 
+TEST_F(ControlsTest, ChildrenKeepTheirDistancesToTheSidesTheyAreAnchoredTo) {
+    auto form = NewForm(false);
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(0, 0, 200, 100);
+    struct Case {
+        TAnchors anchors;
+        TRect after; // the parent grows by 100 x 50 from 200 x 100
+    };
+    const Case cases[] = {
+        {{akLeft, akTop}, Bounds(20, 10, 40, 20)},
+        {{akTop, akRight}, Bounds(120, 10, 40, 20)},
+        {{akLeft, akTop, akRight, akBottom}, Bounds(20, 10, 140, 70)},
+        {{akLeft, akBottom}, Bounds(20, 60, 40, 20)},
+        {{}, Bounds(70, 35, 40, 20)}, // keeps its place relative to the middle
+    };
+    std::vector<TTestPanel*> panels;
+    for (const Case& c : cases) {
+        panels.push_back(Add<TTestPanel>(*form, ("p" + std::to_string(panels.size())).c_str()));
+        panels.back()->SetBounds(20, 10, 40, 20);
+        panels.back()->SetAnchors(c.anchors);
+    }
+    form->SetBounds(0, 0, 300, 150);
+    for (std::size_t i = 0; i < panels.size(); ++i)
+        EXPECT_EQ(panels[i]->BoundsRect(), cases[i].after) << i;
+    form->SetBounds(0, 0, 200, 100);
+    for (TTestPanel* p : panels)
+        EXPECT_EQ(p->BoundsRect(), Bounds(20, 10, 40, 20)) << p->Name() << " back in place";
+}
+
 TEST_F(ControlsTest, FormClientAreaExcludesBorderCaptionAndMenu) {
     auto form = NewForm(false);
     form->SetBorderStyle(bsDialog);

@@ -24,7 +24,8 @@ public:
 KV_IMPLEMENT_CLASS(TTestGrid);
 
 // A form with a string grid (5 x 5, one fixed row and column, 316 x 116 client
-// area: three whole data rows and four whole data columns in view) and handlers
+// area above the horizontal scroll bar: three whole data rows and four whole
+// data columns in view) and handlers
 // that log what the grid tells.
 class TGridForm : public TForm {
     KV_CLASS(TGridForm, TForm)
@@ -34,6 +35,8 @@ public:
         grid = NewComponent<TTestGrid>(*this);
         grid->SetName("grid");
         grid->SetParent(this);
+        // The five columns are wider than the grid: its scroll bar takes room below.
+        grid->SetHeight(grid->Height() + TCustomGrid::HorzScrollBarHeight);
         edit = NewComponent<TTestEdit>(*this);
         edit->SetName("edit");
         edit->SetParent(this);
