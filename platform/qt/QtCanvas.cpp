@@ -245,6 +245,8 @@ void TCanvasMirror::Paint(QPainter& Painter) {
     // nothing pending (it may have painted before the window existed).
     if (control_.PaintPending() || resized_ || (!shown_ && recorder_->Ops().empty())) {
         resized_ = false;
+        // A whole paint replaces whatever the control drew before it.
+        recorder_->Clear();
         TControl* control = &control_;
         try {
             control->Perform(WM_PAINT);
