@@ -7,7 +7,8 @@
 // Oracle, for any input:
 //   - LoadXML never raises; a refused text leaves an empty document with a reason;
 //   - the heap held while parsing and reading stays within kBytesPerInputByte per
-//     input byte (in the sanitizer builds), and every text read back (the document's
+//     input byte beyond a fixed allowance (the parser's and the converters' own,
+//     in the sanitizer builds), and every text read back (the document's
 //     whole text, each element's attributes) is at most a few bytes per input byte:
 //     no declaration in the text can make a read expand it;
 //   - a document that loads writes itself (XML) as a text that loads again, in the
@@ -28,6 +29,10 @@ namespace {
 // reference of a few bytes gives at most four bytes of UTF-8, and fewer in a
 // double-byte code page), plus a little.
 constexpr std::size_t kTextBytesPerInputByte = 4;
+
+// What one load may take whatever its size: a conversion between code pages
+// opens its converter (about 90 KB for the double-byte ones) for each text.
+constexpr std::size_t kFixedHeap = 256 * 1024;
 
 // The elements visited per input, so that a document of many elements is read in
 // time proportional to its size.
@@ -63,7 +68,32 @@ void CheckWrittenBack(const TXmlDocument& doc, std::string_view input) {
 
 } // namespace
 
-void kvfuzz::Init() {}
+namespace {
+// The heap the parser takes for the smallest document: its context, buffers and
+// name dictionary, whatever the input.
+std::size_t parserBase = 0;
+} // namespace
+
+void kvfuzz::Init() {
+    // The code pages' conversion tables are made once per process: made here, they
+    // are no input's heap.
+    for (const int cp : {936, 950, 65001, 437})
+        for (const char* encoding : {"GB2312", "BIG5", "UTF-8", "X"}) {
+            TXmlDocument doc(cp);
+            doc.LoadXML(AnsiString("<?xml version=\"1.0\" encoding=\"") + encoding +
+                        "\"?><r a=\"\xA4\xA4\">\xD6\xD0</r>");
+            (void)doc.DocumentElement().Text();
+            (void)doc.XML();
+        }
+    const kvfuzz::TMemoryMeter meter;
+    {
+        TXmlDocument doc(936);
+        doc.LoadXML("<r a=\"1\"/>");
+        (void)doc.DocumentElement().Text();
+        (void)doc.XML();
+    }
+    parserBase = meter.Peak();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kvfuzz::TInput in(data, size);
@@ -82,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           "a refused text gives no reason", kvfuzz::Escaped(text));
             kvfuzz::Check(doc.DocumentElement().IsNull(), "a refused text leaves a document");
         }
-        kvfuzz::CheckMemory(meter, size, "the XML reader");
+        const std::size_t allowed = kvfuzz::kBytesPerInputByte * size + kFixedHeap + 2 * parserBase;
+        kvfuzz::Check(!kvfuzz::TMemoryMeter::Active() || meter.Peak() <= allowed,
+                      "the XML reader's heap",
+                      std::to_string(meter.Peak()) + " bytes for " + std::to_string(size) +
+                          " bytes of input");
     }
     return 0;
 }
