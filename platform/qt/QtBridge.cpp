@@ -165,6 +165,14 @@ void Deliver(HWND target, TMessage& message) {
     });
 }
 
+// Gives a character to the control with the keyboard focus now (else to the
+// key's target): the first byte of a double-byte character or of committed
+// text may open a grid's cell editor, which takes the rest.
+void DeliverChar(HWND target, TMessage& message) {
+    const HWND focused = Input::KeyTarget();
+    Deliver(focused ? focused : target, message);
+}
+
 } // namespace
 
 TQtWidgetset* ActiveQtWidgetset() {
@@ -356,7 +364,7 @@ bool TQtWidgetset::KeyPressed(IQtPeer& Peer, QObject* Receiver, QKeyEvent& Event
     AnsiString passed;
     for (const char c : chars) {
         TMessage ch{WM_CHAR, static_cast<unsigned char>(c), 0, 0};
-        Deliver(target, ch);
+        DeliverChar(target, ch);
         if (ch.WParam != 0)
             passed += static_cast<char>(ch.WParam);
     }
@@ -404,7 +412,7 @@ bool TQtWidgetset::InputMethod(IQtPeer& Peer, QInputMethodEvent& Event) {
     AnsiString passed;
     for (const char c : chars) {
         TMessage ch{WM_CHAR, static_cast<unsigned char>(c), 0, 0};
-        Deliver(target, ch);
+        DeliverChar(target, ch);
         if (ch.WParam != 0)
             passed += static_cast<char>(ch.WParam);
     }

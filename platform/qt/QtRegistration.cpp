@@ -22,6 +22,17 @@ std::unique_ptr<TControlPeer> OffScreenForm(TControl& Control) {
     return std::make_unique<TCustomFormPeer>(Control);
 }
 
+// Controls that take typed text without an edit widget of their own (grids
+// and their cell editors): the input method serves their widgets too, so
+// that what it commits reaches them.
+template <class P> TPeerFactory Typed(TQtWidgetset& ws) {
+    return [&ws](TControl& c) -> std::unique_ptr<TControlPeer> {
+        auto peer = std::make_unique<P>(c, ws);
+        peer->Widget()->setAttribute(Qt::WA_InputMethodEnabled);
+        return peer;
+    };
+}
+
 } // namespace
 
 void RegisterQtPeers(TQtWidgetset& ws) {
@@ -31,7 +42,8 @@ void RegisterQtPeers(TQtWidgetset& ws) {
     ws.RegisterPeer(TControl::StaticClass(), Make<TQtGraphicPeer>(ws));
     ws.RegisterPeer(TWinControl::StaticClass(), Make<TQtWinControlPeer>(ws));
     ws.RegisterPeer(TScrollBox::StaticClass(), Make<TQtScrollBoxPeer>(ws));
-    ws.RegisterPeer(TCustomGrid::StaticClass(), Make<TQtGridPeer>(ws));
+    ws.RegisterPeer(TCustomGrid::StaticClass(), Typed<TQtGridPeer>(ws));
+    ws.RegisterPeer(TInplaceEdit::StaticClass(), Typed<TQtWinControlPeer>(ws));
     ws.RegisterPeer(TCustomForm::StaticClass(), Make<TQtFormPeer>(ws));
     if (TClass messageForm = GetClass("TMessageForm"))
         ws.RegisterPeer(messageForm, OffScreenForm);

@@ -59,6 +59,27 @@ private:
     T previous_;
 };
 
+// Keeps the canvas's brush, font and pen colours for its lifetime.
+class [[nodiscard]] TCanvasColors {
+public:
+    explicit TCanvasColors(TCanvas& canvas)
+        : canvas_(canvas), brush_(canvas.Brush()->Color()), font_(canvas.Font()->Color()),
+          pen_(canvas.Pen()->Color()) {}
+    ~TCanvasColors() {
+        canvas_.Brush()->SetColor(brush_);
+        canvas_.Font()->SetColor(font_);
+        canvas_.Pen()->SetColor(pen_);
+    }
+    TCanvasColors(const TCanvasColors&) = delete;
+    TCanvasColors& operator=(const TCanvasColors&) = delete;
+
+private:
+    TCanvas& canvas_;
+    TColor brush_;
+    TColor font_;
+    TColor pen_;
+};
+
 constexpr int BorderWidth = 2;
 constexpr int TextMargin = 2; // the editor's text from its top left corner
 const TColor FixedLineColor = clBlack;
@@ -320,21 +341,16 @@ void TInplaceEdit::Paint() {
     canvas->TextRect(client, TextMargin, TextMargin, text);
     const int before = canvas->TextWidth(std::string_view(text).substr(0, selStart_));
     const int x = TextMargin + before;
+    const TCanvasColors kept(*canvas);
     if (selLength_ > 0) {
-        const TColor brush = canvas->Brush()->Color();
-        const TColor font = canvas->Font()->Color();
         const int width = canvas->TextWidth(SelText());
         canvas->Brush()->SetColor(clHighlight);
         canvas->Font()->SetColor(clHighlightText);
         canvas->TextRect(Rect(x, client.Top, x + width, client.Bottom), x, TextMargin, SelText());
-        canvas->Brush()->SetColor(brush);
-        canvas->Font()->SetColor(font);
     } else if (Focused()) {
-        const TColor pen = canvas->Pen()->Color();
         canvas->Pen()->SetColor(canvas->Font()->Color());
         canvas->MoveTo(x, TextMargin);
         canvas->LineTo(x, std::min(client.Bottom - 1, TextMargin + canvas->TextHeight("Hg")));
-        canvas->Pen()->SetColor(pen);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/tests/QtFixtures.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/widgets/WwDBComb.h"
@@ -12,6 +13,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -157,6 +160,39 @@ TEST_F(QtDataTest, TheCellEditorShowsEveryKeystrokeTheCaretAndTheSelection) {
     EXPECT_NE(std::find(cells.begin(), cells.end(), "R1"), cells.end());
     EXPECT_EQ(std::find(cells.begin(), cells.end(), "20"), cells.end());
     EXPECT_EQ(Name(), "R1");
+}
+
+// Whether Qt's input method serves the widget (asked as the input context asks).
+bool InputMethodServes(QWidget* w) {
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(w, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+void Commit(QWidget* w, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(w, &commit);
+}
+
+TEST_F(QtDataTest, ChineseFromTheInputMethodGoesIntoAGridCell) {
+    grid->SetFocus();
+    QWidget* w = WidgetOf(grid);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(InputMethodServes(w));
+    const TRect r = grid->CellRect(2, grid->TitleOffset()); // NAME of the first record
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(r.Left + 4, r.Top + 4));
+    Commit(w, QStringLiteral("退货"));
+    TInplaceEdit* editor = grid->InplaceEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Text(), Utf8ToAnsi("退货"));
+    QWidget* e = WidgetOf(editor);
+    EXPECT_TRUE(InputMethodServes(e));
+    Commit(e, QStringLiteral("单"));
+    EXPECT_EQ(editor->Text(), Utf8ToAnsi("退货单"));
+    EXPECT_EQ(ShownTexts(editor).front(), Utf8ToAnsi("退货单"));
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_EQ(Name(), Utf8ToAnsi("退货单"));
 }
 
 TEST_F(QtDataTest, TypingIntoABoundEditWritesTheFieldOnUpdate) {

@@ -228,6 +228,23 @@ TEST(ClerkScenarioTest, LinesPickedWithF4AndF2StopAtTheReceiptAndAreSavedAndRead
     EXPECT_EQ(read.exitCode, 0) << read.err;
 }
 
+// Ctrl+A in a line's cell selects what was typed, so the next typing replaces it.
+TEST(ClerkScenarioTest, CtrlAInALineCellSelectsItsTextForRetyping) {
+    DemoMachine machine;
+    const ProcessResult run =
+        RunOnDay(machine, "retype.kvs", std::string(Header) + R"(focus gdBody1.TJ004
+type RM-1001
+press Ctrl+A
+type RM-2001
+press Enter
+check cdsBody1.TJ004 = RM-2001
+check cdsBody1.TJ005 = 锂电池
+answer no "尚未保存"
+close
+)");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
 // A suspended supplier is refused with its fields left written; a day before the
 // closing day (the demo's 20241231) is refused.
 TEST(ClerkScenarioTest, ASuspendedSupplierAndAClosedDayAreRefused) {
