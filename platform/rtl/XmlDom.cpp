@@ -11,9 +11,95 @@
 #include <libxml/xpath.h>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <mutex>
+#include <string>
 
 namespace kv {
+
+namespace {
+
+// libxml2, and the ICU and compression libraries it brings, are mapped on the first
+// document a process makes, not at the start of every program that links the
+// platform: its entry points are looked up once, then.
+#define KV_XML_FUNCTIONS(F)                                                                        \
+    F(xmlInitParser)                                                                               \
+    F(xmlNewParserCtxt)                                                                            \
+    F(xmlFreeParserCtxt)                                                                           \
+    F(xmlCtxtReadMemory)                                                                           \
+    F(xmlCtxtGetLastError)                                                                         \
+    F(xmlStopParser)                                                                               \
+    F(xmlNewDoc)                                                                                   \
+    F(xmlFreeDoc)                                                                                  \
+    F(xmlDocGetRootElement)                                                                        \
+    F(xmlDocSetRootElement)                                                                        \
+    F(xmlNewDocNode)                                                                               \
+    F(xmlNewChild)                                                                                 \
+    F(xmlFreeNode)                                                                                 \
+    F(xmlNodeGetContent)                                                                           \
+    F(xmlNodeSetContent)                                                                           \
+    F(xmlEncodeSpecialChars)                                                                       \
+    F(xmlGetProp)                                                                                  \
+    F(xmlHasProp)                                                                                  \
+    F(xmlSetProp)                                                                                  \
+    F(xmlValidateName)                                                                             \
+    F(xmlStrcmp)                                                                                   \
+    F(xmlStrEqual)                                                                                 \
+    F(xmlXPathNewContext)                                                                          \
+    F(xmlXPathFreeContext)                                                                         \
+    F(xmlXPathEvalExpression)                                                                      \
+    F(xmlXPathFreeObject)                                                                          \
+    F(xmlBufferCreate)                                                                             \
+    F(xmlBufferContent)                                                                            \
+    F(xmlBufferLength)                                                                             \
+    F(xmlBufferFree)                                                                               \
+    F(xmlSaveToBuffer)                                                                             \
+    F(xmlSaveDoc)                                                                                  \
+    F(xmlSaveClose)
+
+struct TXmlLibrary {
+#define KV_XML_POINTER(name) decltype(&::name) name = nullptr;
+    KV_XML_FUNCTIONS(KV_XML_POINTER)
+#undef KV_XML_POINTER
+    // The library's deallocator is a variable it sets, read at each call.
+    xmlFreeFunc* xmlFree = nullptr;
+};
+
+// The symbol's address in the library, or null.
+template <class T> void Resolve(void* handle, const char* name, T& to) {
+    to = reinterpret_cast<T>(::dlsym(handle, name));
+}
+
+TXmlLibrary LoadXmlLibrary() {
+    // Kept for the life of the process: its documents may outlive any one user.
+    void* handle = ::dlopen(KV_LIBXML2_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        throw EXmlError(std::string("The XML library cannot be loaded: ") +
+                        (why ? why : KV_LIBXML2_SONAME));
+    }
+    TXmlLibrary lib;
+    std::string missing;
+#define KV_XML_RESOLVE(name)                                                                       \
+    Resolve(handle, #name, lib.name);                                                              \
+    if (!lib.name)                                                                                 \
+        missing += " " #name;
+    KV_XML_FUNCTIONS(KV_XML_RESOLVE)
+    KV_XML_RESOLVE(xmlFree)
+#undef KV_XML_RESOLVE
+    if (!missing.empty())
+        throw EXmlError("The XML library lacks" + missing);
+    lib.xmlInitParser();
+    return lib;
+}
+
+// The library, loaded on the first call; a failed load is tried again on the next.
+const TXmlLibrary& Xml() {
+    static const TXmlLibrary lib = LoadXmlLibrary();
+    return lib;
+}
+
+} // namespace
 
 struct TXmlNode::Impl {
     explicit Impl(int cp) : codePage(cp == 0 ? SystemCodePage() : cp) {}
@@ -24,12 +110,12 @@ struct TXmlNode::Impl {
     void Free() {
         xpath.reset();
         if (doc)
-            xmlFreeDoc(doc);
+            Xml().xmlFreeDoc(doc);
         doc = nullptr;
     }
 
     struct XPathContextFree {
-        void operator()(xmlXPathContextPtr ctx) const { xmlXPathFreeContext(ctx); }
+        void operator()(xmlXPathContextPtr ctx) const { Xml().xmlXPathFreeContext(ctx); }
     };
 
     int codePage;
@@ -50,11 +136,6 @@ namespace {
 
 using Impl = TXmlNode::Impl;
 
-void InitLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
-}
-
 const xmlChar* X(const std::string& utf8) {
     return reinterpret_cast<const xmlChar*>(utf8.c_str());
 }
@@ -72,7 +153,7 @@ AnsiString FromUtf8(const Impl& impl, const xmlChar* text) {
 // Frees what libxml2 hands out for the guard's lifetime.
 struct XmlString {
     xmlChar* p;
-    ~XmlString() { xmlFree(p); }
+    ~XmlString() { (*Xml().xmlFree)(p); }
 };
 
 // The code page a declared encoding is read with (0: the document's own).
@@ -99,7 +180,7 @@ struct TDocumentTypeGuard {
 void RefuseDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     static_cast<TDocumentTypeGuard*>(ctxt->_private)->seen = true;
-    xmlStopParser(ctxt);
+    Xml().xmlStopParser(ctxt);
 }
 
 // The encoding a declaration names for text in a code page: the declared one when
@@ -129,7 +210,7 @@ void IgnoreXPathError(void*, xmlErrorPtr) {}
 // The document's evaluation context, set on `node` as a new one would be.
 xmlXPathContext& XPathContext(Impl& impl, xmlNodePtr node) {
     if (!impl.xpath) {
-        impl.xpath.reset(xmlXPathNewContext(impl.doc));
+        impl.xpath.reset(Xml().xmlXPathNewContext(impl.doc));
         if (!impl.xpath)
             throw EXmlError("No XPath context");
         impl.xpath->error = IgnoreXPathError;
@@ -142,7 +223,7 @@ xmlXPathContext& XPathContext(Impl& impl, xmlNodePtr node) {
 }
 
 void CheckName(const std::string& utf8) {
-    if (xmlValidateName(X(utf8), 0) != 0)
+    if (Xml().xmlValidateName(X(utf8), 0) != 0)
         throw EXmlError("'" + utf8 + "' is not a valid XML name");
 }
 
@@ -187,7 +268,7 @@ bool TXmlNode::IsElement() const {
 AnsiString TXmlNode::Text() const {
     if (!node_)
         return AnsiString();
-    const XmlString s{xmlNodeGetContent(N(node_))};
+    const XmlString s{Xml().xmlNodeGetContent(N(node_))};
     return FromUtf8(*doc_, s.p);
 }
 
@@ -195,19 +276,19 @@ void TXmlNode::SetText(const AnsiString& text) {
     if (!node_)
         return;
     const std::string utf8 = Utf8(*doc_, text);
-    const XmlString escaped{xmlEncodeSpecialChars(doc_->doc, X(utf8))};
-    xmlNodeSetContent(N(node_), escaped.p);
+    const XmlString escaped{Xml().xmlEncodeSpecialChars(doc_->doc, X(utf8))};
+    Xml().xmlNodeSetContent(N(node_), escaped.p);
 }
 
 AnsiString TXmlNode::Attribute(const AnsiString& name) const {
     if (!IsElement())
         return AnsiString();
-    const XmlString s{xmlGetProp(N(node_), X(Utf8(*doc_, name)))};
+    const XmlString s{Xml().xmlGetProp(N(node_), X(Utf8(*doc_, name)))};
     return FromUtf8(*doc_, s.p);
 }
 
 bool TXmlNode::HasAttribute(const AnsiString& name) const {
-    return IsElement() && xmlHasProp(N(node_), X(Utf8(*doc_, name))) != nullptr;
+    return IsElement() && Xml().xmlHasProp(N(node_), X(Utf8(*doc_, name))) != nullptr;
 }
 
 void TXmlNode::SetAttribute(const AnsiString& name, const AnsiString& value) {
@@ -215,7 +296,7 @@ void TXmlNode::SetAttribute(const AnsiString& name, const AnsiString& value) {
         return;
     const std::string n = Utf8(*doc_, name);
     CheckName(n);
-    xmlSetProp(N(node_), X(n), X(Utf8(*doc_, value)));
+    Xml().xmlSetProp(N(node_), X(n), X(Utf8(*doc_, value)));
 }
 
 std::vector<TXmlNode> TXmlNode::Attributes() const {
@@ -258,7 +339,7 @@ TXmlNode TXmlNode::ChildElement(const AnsiString& name) const {
         return {};
     const std::string n = Utf8(*doc_, name);
     for (xmlNodePtr c = N(node_)->children; c; c = c->next)
-        if (c->type == XML_ELEMENT_NODE && xmlStrcmp(c->name, X(n)) == 0)
+        if (c->type == XML_ELEMENT_NODE && Xml().xmlStrcmp(c->name, X(n)) == 0)
             return TXmlNode(doc_, c);
     return {};
 }
@@ -268,7 +349,7 @@ TXmlNode TXmlNode::AppendElement(const AnsiString& name) {
         return {};
     const std::string n = Utf8(*doc_, name);
     CheckName(n);
-    return TXmlNode(doc_, xmlNewChild(N(node_), nullptr, X(n), nullptr));
+    return TXmlNode(doc_, Xml().xmlNewChild(N(node_), nullptr, X(n), nullptr));
 }
 
 namespace {
@@ -292,7 +373,7 @@ std::string_view DescendantName(std::string_view expression) {
 std::vector<xmlNodePtr> ElementsNamed(xmlDocPtr doc, const std::string& name) {
     std::vector<xmlNodePtr> found;
     EachElement(reinterpret_cast<xmlNodePtr>(doc), doc->children, [&](xmlNodePtr n) {
-        if (!n->ns && xmlStrEqual(n->name, X(name)))
+        if (!n->ns && Xml().xmlStrEqual(n->name, X(name)))
             found.push_back(n);
     });
     return found;
@@ -315,14 +396,14 @@ std::vector<TXmlNode> TXmlNode::SelectNodes(const AnsiString& xpath) const {
     xmlXPathObjectPtr result = nullptr;
     {
         const std::lock_guard lock(doc_->xpathLock);
-        result = xmlXPathEvalExpression(X(expression), &XPathContext(*doc_, N(node_)));
+        result = Xml().xmlXPathEvalExpression(X(expression), &XPathContext(*doc_, N(node_)));
     }
     if (!result)
         throw EXmlError("Invalid XPath expression: " + xpath);
     if (result->type == XPATH_NODESET && result->nodesetval)
         for (int i = 0; i < result->nodesetval->nodeNr; ++i)
             out.push_back(TXmlNode(doc_, result->nodesetval->nodeTab[i]));
-    xmlXPathFreeObject(result);
+    Xml().xmlXPathFreeObject(result);
     return out;
 }
 
@@ -334,7 +415,7 @@ TXmlNode TXmlNode::SelectSingleNode(const AnsiString& xpath) const {
 // ---- Documents -----------------------------------------------------------------------------
 
 TXmlDocument::TXmlDocument(int codePage) : impl_(std::make_shared<Impl>(codePage)) {
-    InitLibrary();
+    Xml();
 }
 
 TXmlDocument::~TXmlDocument() = default;
@@ -357,7 +438,7 @@ bool TXmlDocument::LoadXML(const AnsiString& text) {
                                  ? std::string(text)
                                  : AnsiToUtf8(text, declaredCp ? declaredCp : d.codePage);
 
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctxt = Xml().xmlNewParserCtxt();
     if (!ctxt)
         throw EXmlError("No XML parser");
     TDocumentTypeGuard doctype;
@@ -365,21 +446,21 @@ bool TXmlDocument::LoadXML(const AnsiString& text) {
     ctxt->sax->internalSubset = RefuseDocumentType;
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                         XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS;
-    d.doc = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                              options);
+    d.doc = Xml().xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                                    "UTF-8", options);
     if (doctype.seen || (d.doc && (d.doc->intSubset || d.doc->extSubset))) {
         d.errorCode = XML_ERR_DOCTYPE_NOT_FINISHED;
         d.errorReason = kDocumentTypeRefused;
         d.Free();
-    } else if (!d.doc || !xmlDocGetRootElement(d.doc)) {
-        const xmlError* e = xmlCtxtGetLastError(ctxt);
+    } else if (!d.doc || !Xml().xmlDocGetRootElement(d.doc)) {
+        const xmlError* e = Xml().xmlCtxtGetLastError(ctxt);
         d.errorCode = e && e->code ? e->code : XML_ERR_DOCUMENT_EMPTY;
         d.errorReason = e && e->message ? Trim(e->message) : AnsiString("Document is empty");
         if (e && e->line > 0)
             d.errorReason += " (line " + std::to_string(e->line) + ")";
         d.Free();
     }
-    xmlFreeParserCtxt(ctxt);
+    Xml().xmlFreeParserCtxt(ctxt);
     return d.doc != nullptr;
 }
 
@@ -409,7 +490,7 @@ const AnsiString& TXmlDocument::ParseErrorReason() const {
 TXmlNode TXmlDocument::DocumentElement() const {
     if (!impl_->doc)
         return {};
-    xmlNodePtr root = xmlDocGetRootElement(impl_->doc);
+    xmlNodePtr root = Xml().xmlDocGetRootElement(impl_->doc);
     return root ? TXmlNode(impl_, root) : TXmlNode();
 }
 
@@ -418,10 +499,10 @@ TXmlNode TXmlDocument::CreateDocumentElement(const AnsiString& name) {
     const std::string n = Utf8(d, name);
     CheckName(n);
     if (!d.doc)
-        d.doc = xmlNewDoc(X("1.0"));
-    xmlNodePtr root = xmlNewDocNode(d.doc, nullptr, X(n), nullptr);
-    if (xmlNodePtr old = xmlDocSetRootElement(d.doc, root))
-        xmlFreeNode(old);
+        d.doc = Xml().xmlNewDoc(X("1.0"));
+    xmlNodePtr root = Xml().xmlNewDocNode(d.doc, nullptr, X(n), nullptr);
+    if (xmlNodePtr old = Xml().xmlDocSetRootElement(d.doc, root))
+        Xml().xmlFreeNode(old);
     return TXmlNode(impl_, root);
 }
 
@@ -429,13 +510,13 @@ AnsiString TXmlDocument::XML() const {
     const Impl& d = *impl_;
     if (!d.doc)
         return AnsiString();
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
-    xmlSaveDoc(save, d.doc);
-    xmlSaveClose(save);
-    std::string body(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                     static_cast<std::size_t>(xmlBufferLength(buffer)));
-    xmlBufferFree(buffer);
+    xmlBufferPtr buffer = Xml().xmlBufferCreate();
+    xmlSaveCtxtPtr save = Xml().xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
+    Xml().xmlSaveDoc(save, d.doc);
+    Xml().xmlSaveClose(save);
+    std::string body(reinterpret_cast<const char*>(Xml().xmlBufferContent(buffer)),
+                     static_cast<std::size_t>(Xml().xmlBufferLength(buffer)));
+    Xml().xmlBufferFree(buffer);
     AnsiString text = Utf8ToAnsi(body, d.codePage);
     if (d.declared) {
         AnsiString decl = "<?xml version=\"" + d.declaredVersion + "\"";

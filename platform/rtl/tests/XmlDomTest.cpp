@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <elf.h>
 #include <fstream>
+#include <link.h>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace kv;
@@ -207,3 +212,73 @@ TEST(XmlDom, LoadsAFileAndReportsOneThatCannotBeRead) {
 }
 
 } // namespace
+
+namespace {
+
+// The libraries an ELF file names as needed, read from its dynamic section.
+std::vector<std::string> NeededLibraries(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto at = [&](std::size_t offset, auto& value) {
+        if (offset + sizeof value > bytes.size())
+            throw std::runtime_error("truncated ELF file " + path);
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+    };
+    Elf64_Ehdr header{};
+    at(0, header);
+    std::vector<std::string> needed;
+    for (int i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section{};
+        at(header.e_shoff + std::size_t(i) * header.e_shentsize, section);
+        if (section.sh_type != SHT_DYNAMIC)
+            continue;
+        Elf64_Shdr strings{};
+        at(header.e_shoff + std::size_t(section.sh_link) * header.e_shentsize, strings);
+        for (std::size_t o = 0; o + sizeof(Elf64_Dyn) <= section.sh_size; o += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn entry{};
+            at(section.sh_offset + o, entry);
+            if (entry.d_tag == DT_NEEDED)
+                needed.emplace_back(bytes.c_str() + strings.sh_offset + entry.d_un.d_val);
+        }
+    }
+    return needed;
+}
+
+// The path of the loaded library whose path ends in `suffix`, or empty.
+std::string LoadedLibraryPath(const std::string& suffix) {
+    struct Search {
+        const std::string& suffix;
+        std::string found;
+    } search{suffix, {}};
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            const std::string name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.size() >= s.suffix.size() &&
+                name.compare(name.size() - s.suffix.size(), s.suffix.size(), s.suffix) == 0)
+                s.found = name;
+            return s.found.empty() ? 0 : 1;
+        },
+        &search);
+    return search.found;
+}
+
+} // namespace
+
+// A program that reads no XML does not map the XML library (nor the ICU it brings):
+// the platform loads it when the first document is made.
+TEST(XmlDom, ThePlatformLibraryLoadsTheXmlLibraryOnlyForADocument) {
+    const std::string platform = LoadedLibraryPath("/libkvplatform.so");
+    ASSERT_FALSE(platform.empty());
+    const std::vector<std::string> needed = NeededLibraries(platform);
+    ASSERT_FALSE(needed.empty()) << platform;
+    for (const std::string& name : needed) {
+        EXPECT_NE(0u, name.rfind("libxml2", 0)) << platform << " needs " << name;
+        EXPECT_NE(0u, name.rfind("libicu", 0)) << platform << " needs " << name;
+    }
+    TXmlDocument doc;
+    ASSERT_TRUE(doc.LoadXML("<a>1</a>"));
+    EXPECT_EQ("1", doc.DocumentElement().Text());
+}
