@@ -103,9 +103,10 @@ const char* WorkCenterUsage() {
            "  --library PATH     the program library (default VORX52C.so beside this program)\n"
            "  --modeless         show the form with SetVisible instead of ShowModal\n"
            "  --headless         no windows, even with a display\n"
-           "  --script FILE      drive the form with a script (with --headless)\n"
+           "  --script FILE      drive the form with a script (with --headless, or in\n"
+           "                     windows with --screenshot)\n"
            "  --screenshot FILE  in windows: save a picture of the form (PNG) once it is\n"
-           "                     shown, then close it\n";
+           "                     shown (with --script: when the script ends), then close it\n";
 }
 
 WorkCenterOptions ParseWorkCenterOptions(const std::vector<std::string>& args) {
@@ -153,8 +154,8 @@ WorkCenterOptions ParseWorkCenterOptions(const std::vector<std::string>& args) {
         else
             throw kv::EConvertError("unknown option " + a);
     }
-    if (!o.script.empty() && !o.headless)
-        throw kv::EConvertError("--script runs with --headless");
+    if (!o.script.empty() && !o.headless && o.screenshot.empty())
+        throw kv::EConvertError("--script runs with --headless, or with --screenshot");
     return o;
 }
 

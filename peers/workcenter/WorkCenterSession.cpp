@@ -85,16 +85,20 @@ private:
 };
 
 // On screen with --screenshot: the first turn of the program form's modal loop
-// saves its picture and closes it; a box the closing asks (to save a new or
-// changed document) is answered No, else with its default, as nobody is there to
-// answer it; everything else goes to the screen's driver.
+// saves its picture and closes it; with a script, the commands run first, one a
+// turn as headless, the screen's events handled between two, and the picture is
+// taken at the turn after the last, of the form whose loop runs then. Until the
+// picture the script answers message boxes (or the screen does, without one);
+// after it a box the closing asks (to save a new or changed document) is answered
+// No, else with its default, as nobody is there to answer it.
 class ScreenshotDriver : public TModalDriver {
 public:
-    ScreenshotDriver(TModalDriver& screen, std::function<void(TCustomForm&)> take)
-        : screen_(screen), take_(std::move(take)) {}
+    ScreenshotDriver(TModalDriver& screen, ScriptRunner* script,
+                     std::function<void(TCustomForm&)> take)
+        : screen_(screen), script_(script), take_(std::move(take)) {}
     TModalResult MessageBox(const TMessageBoxRequest& Box) override {
         if (!taken_)
-            return screen_.MessageBox(Box);
+            return Before().MessageBox(Box);
         for (const TMessageBoxButton& b : Box.Buttons)
             if (b.ModalResult == mrNo)
                 return mrNo;
@@ -102,21 +106,36 @@ public:
     }
     bool ModalTurn(TCustomForm& Form) override {
         if (taken_)
-            return screen_.ModalTurn(Form);
+            // A scripted run has nobody to wait for: every loop left ends.
+            return script_ ? false : screen_.ModalTurn(Form);
+        if (script_) {
+            if (!screen_.ModalTurn(Form))
+                return false;
+            if (script_->ModalTurn(Form))
+                return true;
+            if (script_->Failed())
+                return false;
+        }
         taken_ = true;
         take_(Form);
         Form.Close();
         return true;
     }
     bool ExecuteFileDialog(TOpenDialog& Dialog) override {
-        return screen_.ExecuteFileDialog(Dialog);
+        return Before().ExecuteFileDialog(Dialog);
     }
     TMenuItem* TrackPopupMenu(TPopupMenu& Menu, int X, int Y) override {
-        return screen_.TrackPopupMenu(Menu, X, Y);
+        return Before().TrackPopupMenu(Menu, X, Y);
     }
 
 private:
+    // Who answers dialogs: the script while it runs, else the screen.
+    TModalDriver& Before() const {
+        return script_ && !taken_ ? static_cast<TModalDriver&>(*script_) : screen_;
+    }
+
     TModalDriver& screen_;
+    ScriptRunner* script_;
     std::function<void(TCustomForm&)> take_;
     bool taken_ = false;
 };
@@ -382,7 +401,7 @@ TCustomForm* WorkCenterSession::Form(Started& s) const {
 void WorkCenterSession::ShowModeless(Started& s) {
     vorx::TDLLBaseController& c = *s.controller;
     c.SetVisible(true);
-    if (screen_) {
+    if (screen_ && options_.script.empty()) {
         if (options_.screenshot.empty()) {
             screen_->Run();
         } else if (TCustomForm* form = Form(s)) {
@@ -439,25 +458,31 @@ int WorkCenterSession::Run() {
     std::optional<HeadlessHostDriver> headless;
     std::optional<ScreenshotDriver> screenshot;
     TModalDriver* driver = nullptr;
+    if (!options_.script.empty())
+        runner.emplace(std::move(s.script), *this, log_);
     if (screen_) {
         driver = &ModalDriver();
         if (!options_.screenshot.empty())
-            driver =
-                &screenshot.emplace(*driver, [this](TCustomForm& form) { TakeScreenshot(form); });
-        // The host's windows show on the screen, as the program's forms do.
-        manager_->Context().Windows().SetHandler([this](const WindowRequest& r) {
-            return ShowHostWindow(r, manager_->Context().UiCodePage());
-        });
-    } else if (options_.script.empty()) {
+            driver = &screenshot.emplace(*driver, runner ? &*runner : nullptr,
+                                         [this](TCustomForm& form) { TakeScreenshot(form); });
+    } else if (!runner) {
         driver = &headless.emplace(log_);
     } else {
-        driver = &runner.emplace(std::move(s.script), *this, log_);
+        driver = &*runner;
+    }
+    if (runner) {
+        // The script answers the host's windows, on screen too.
         manager_->Context().Windows().SetHandler([&runner](const WindowRequest& r) {
             runner->Unexpected(r.window == HostWindow::Characters
                                    ? std::string("character window")
                                    : "pick window " + AnsiToUtf8(r.table) + " " +
                                          AnsiToUtf8(r.number));
             return WindowAnswer::Cancel();
+        });
+    } else if (screen_) {
+        // The host's windows show on the screen, as the program's forms do.
+        manager_->Context().Windows().SetHandler([this](const WindowRequest& r) {
+            return ShowHostWindow(r, manager_->Context().UiCodePage());
         });
     }
     const TModalDriverScope driverScope(*driver);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -74,6 +75,42 @@ TEST(WorkCenterWindowsTest, AScreenshotIsTakenOnceTheFormShowsThenItCloses) {
         EXPECT_GT(width, 100) << mode;
         EXPECT_GT(height, 100) << mode;
     }
+}
+
+// With a script the picture is taken when the script ends, of the form as the
+// script left it (here a new return, not the demo return shown at the start); a
+// script that fails takes none.
+TEST(WorkCenterWindowsTest, AScriptedScreenshotIsTakenWhenTheScriptEnds) {
+    DemoMachine machine;
+    const std::filesystem::path temp = machine.Dir() / "tmp";
+    std::filesystem::create_directory(temp);
+    std::vector<std::string> env{std::begin(QtEnvironment), std::end(QtEnvironment)};
+    env.push_back("TMPDIR=" + temp.string());
+    std::ofstream(machine.Dir() / "add.kvs") << "click btnAdd\n"
+                                                "focus edTI001\n"
+                                                "type 3501\n"
+                                                "check btnOK.Enabled = True\n";
+    const ProcessResult added =
+        machine.Host({"--script", "add.kvs", "--screenshot", "added.png"}, env);
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_THAT(added.out, HasSubstr("script 4: check btnOK.Enabled = True\n"
+                                     "screenshot added.png\n"));
+    EXPECT_THAT(added.out, HasSubstr("notify 0x130 form destroyed"));
+    const ProcessResult plain = machine.Host({"--screenshot", "plain.png"}, env);
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    auto bytes = [&](const char* name) {
+        std::ifstream in(machine.Dir() / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_GT(PngSize(machine.Dir() / "added.png").first, 100);
+    EXPECT_NE(bytes("added.png"), bytes("plain.png"));
+
+    std::ofstream(machine.Dir() / "wrong.kvs") << "check btnOK.Enabled = True\n";
+    const ProcessResult wrong =
+        machine.Host({"--script", "wrong.kvs", "--screenshot", "wrong.png"}, env);
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_THAT(wrong.err, HasSubstr("script wrong.kvs:1: btnOK.Enabled is"));
+    EXPECT_FALSE(std::filesystem::exists(machine.Dir() / "wrong.png"));
 }
 
 // An X display nobody serves: the run does not start, and says why on one line
