@@ -526,6 +526,8 @@ private:
         return bits;
     }
 
+    static constexpr std::size_t kWriteAhead = 4096;
+
     // Up to `count` (at least one) values at p while they are of type VT, built in
     // place from `out` on, p moved past them (out of line: one call per run).
     // Returns how many it built.
@@ -542,10 +544,15 @@ private:
         };
         const char* at = p;
         std::size_t n = 0;
-        // Four at a time while the next four are all of type VT.
+        // Four at a time while the next four are all of type VT. The elements go to
+        // memory that is seldom in the cache: the lines 4 KB ahead of the four (about
+        // a hundred elements on) are asked for, to be written, as they go.
         for (; count - n >= 4 && is(at) && is(at + stride) && is(at + 2 * stride) &&
                is(at + 3 * stride);
              n += 4, at += 4 * stride) {
+            const auto ahead = reinterpret_cast<std::uintptr_t>(out + n) + kWriteAhead;
+            for (std::uintptr_t line = 0; line < 4 * sizeof(Variant); line += 64)
+                __builtin_prefetch(reinterpret_cast<const void*>(ahead + line), 1);
             ForFour([&](std::size_t k) { build(out + n + k, at + k * stride); });
         }
         for (; n < count && is(at); ++n, at += stride)
