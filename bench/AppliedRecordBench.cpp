@@ -1,11 +1,14 @@
 // The application server's record of applies (KRVAP): the bytes one saved
 // document leaves there per line, beside the bytes of the line itself (every
 // column value of its PURTI and PURTJ rows), for documents of 1 to 9,999 lines
-// saved through client datasets over the loopback socket. `ratio` is the
-// record's bytes over the rows' bytes.
+// saved through client datasets over the loopback socket, under the number they
+// propose or (second argument 1) renumbered because that number is taken, so that
+// the answer tells every line its new number. `ratio` is the record's bytes over
+// the rows' bytes.
 #include "bench/PeerBench.h"
 #include "peers/appserver/AppServer.h"
 #include "peers/db/Database.h"
+#include "platform/automation/ComObj.h"
 #include "platform/data/DBClient.h"
 #include "platform/rtl/CodePage.h"
 
@@ -20,15 +23,20 @@ using kv::Variant;
 namespace {
 
 const char* const RecordedNo = "BENCHAP0001";
+// The number a renumbered save gets.
+const char* const RenumberedNo = "BENCHAP0002";
 
 void RemoveRecordedDocument(Database& db) {
-    for (const char* sql : {"DELETE FROM PURTI WHERE TI001 = '3501' AND TI002 = ?1",
-                            "DELETE FROM PURTJ WHERE TJ001 = '3501' AND TJ002 = ?1"}) {
-        Statement st = db.Prepare(sql);
-        st.Bind(1, RecordedNo);
-        st.Run();
-    }
-    db.ExecuteScript("DELETE FROM KRVAP");
+    db.ExecuteScript("DELETE FROM PURTI WHERE TI001 = '3501' AND TI002 LIKE 'BENCHAP%';"
+                     "DELETE FROM PURTJ WHERE TJ001 = '3501' AND TJ002 LIKE 'BENCHAP%';"
+                     "DELETE FROM KRVAP");
+}
+
+// Takes the number the saved document proposes.
+void TakeRecordedNumber(Database& db) {
+    Statement st = db.Prepare("INSERT INTO PURTI (TI001, TI002) VALUES ('3501', ?1)");
+    st.Bind(1, RecordedNo);
+    st.Run();
 }
 
 // The sum of the lengths of every column value of a table's rows matching `where`.
@@ -88,22 +96,33 @@ int SaveDocument(const Variant& app, int lines) {
 
 void BM_AppliedRecordBytesPerLine(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
+    const bool renumbered = state.range(1) != 0;
+    const std::string savedNo = renumbered ? RenumberedNo : RecordedNo;
     const auto& path = kvbench::GrownDatabase(1000);
     Database db(path);
     RemoveRecordedDocument(db);
     kvbench::TBenchServer server(path, true);
+    kv::OleCall(server.App(), "SetIsSeq", {Variant(true)});
     std::int64_t record = 0;
     std::int64_t rows = 0;
     for (auto _ : state) {
+        if (renumbered) {
+            state.PauseTiming();
+            TakeRecordedNumber(db);
+            state.ResumeTiming();
+        }
         if (SaveDocument(server.App(), lines) != 0) {
             state.SkipWithError("save failed");
             break;
         }
         state.PauseTiming();
         record = RecordBytes(db);
-        rows =
-            RowBytes(db, "PURTI", "TI001 = '3501' AND TI002 = '" + std::string(RecordedNo) + "'") +
-            RowBytes(db, "PURTJ", "TJ001 = '3501' AND TJ002 = '" + std::string(RecordedNo) + "'");
+        rows = RowBytes(db, "PURTI", "TI001 = '3501' AND TI002 = '" + savedNo + "'") +
+               RowBytes(db, "PURTJ", "TJ001 = '3501' AND TJ002 = '" + savedNo + "'");
+        if (kv::VarToStr(kv::OleCall(server.App(), "WhatIs", {Variant("SEQNO")})) != savedNo) {
+            state.SkipWithError("the document was not saved under the expected number");
+            break;
+        }
         RemoveRecordedDocument(db);
         state.ResumeTiming();
     }
@@ -117,9 +136,6 @@ void BM_AppliedRecordBytesPerLine(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_AppliedRecordBytesPerLine)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(1000)
-    ->Arg(9999)
+    ->ArgsProduct({{1, 10, 1000, 9999}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -1019,7 +1019,9 @@ void TfrmDouble::AfterApply(bool Adding) {
     try {
         ServerDocNo = AppServerSeqNo(dm->AppServer);
         const AnsiString numbered = AutoNumberFieldName();
-        if (!numbered.empty() && ServerDocNo != ProposedDocNo) {
+        // No number from the server (one that kept none for an answer it gave again)
+        // is no change of number.
+        if (!numbered.empty() && !ServerDocNo.empty() && ServerDocNo != ProposedDocNo) {
             TField* field = dm->cdsMain->FindField(numbered);
             Brokers->ShowMsg("I", "000006",
                              {field ? field->DisplayLabel() : numbered, ServerDocNo});

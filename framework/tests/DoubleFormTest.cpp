@@ -344,6 +344,28 @@ TEST_F(DoubleFormTest, ANewDocumentGetsItsLinesKeysAndTheServersNumber) {
     EXPECT_FALSE(form->RequeryFromCurrent);
 }
 
+// A save answered again after its first answer was lost tells the number it
+// stored: the proposed one, or none from a server that kept no number. Neither
+// is a change of number to tell the clerk about.
+TEST_F(DoubleFormTest, AServerNumberThatIsTheProposedOneOrNoneShowsNoMessage) {
+    standAloneHost.SetMessage("I", "000006", "I6 %s %s");
+    for (const char* answered : {"20250415003", ""}) {
+        SCOPED_TRACE(answered);
+        server->Answer("WhatIs", Variant(answered));
+        AddDocument();
+        dm->SetAutoNumber(true);
+        dm->cdsBody1->Append();
+        L("TJ009")->SetAsFloat(4);
+        dm->cdsBody1->Post();
+        ASSERT_TRUE(form->Save());
+        EXPECT_EQ(form->ProposedDocNo, "20250415003");
+        EXPECT_EQ(form->ServerDocNo, answered);
+        EXPECT_EQ(CountOf("I/000006"), 0);
+        EXPECT_EQ(form->EditState, esBrowse);
+        provider.Rows().pop_back();
+    }
+}
+
 TEST_F(DoubleFormTest, KeepOnAddStartsTheNextDocument) {
     form->IsKeepOnAdd = true;
     AddDocument();

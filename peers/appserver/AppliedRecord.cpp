@@ -2,8 +2,11 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 namespace kvpeer {
 
@@ -24,6 +27,182 @@ std::optional<std::int64_t> CreationTime(std::string_view applyId) {
         seconds = seconds * 16 + digit;
     }
     return seconds;
+}
+
+// --- The columns a record keeps ---
+// Answer rows hold a slot for every column of their level, though a row the
+// server only numbered or completed uses a few (a renumbered document's lines use
+// one). The record keeps the columns some row of a level uses, and names them
+// before the packet's bytes: the mark below, the kept field indices of the top
+// level, each followed by its own kept columns in parentheses when it is a nested
+// level, and a colon, as "C0,1,5,7(1,2):". A record without the mark (an older
+// one: a packet's bytes start with the array tag 0x80) keeps every column.
+constexpr char KeptColumnsMark = 'C';
+
+struct TKeptColumns {
+    std::vector<std::size_t> Fields;                  // ascending
+    std::map<std::size_t, TKeptColumns> NestedLevels; // by field index
+};
+
+// Whether every row of `rows` holds one slot per field of `descs` (as the
+// resolver's answers do), so that its columns can be chosen.
+bool FullWidth(const kv::TFieldDescs& descs, const kv::TPacketRows& rows) {
+    const std::size_t n = descs.size();
+    for (const kv::TPacketRow& row : rows) {
+        if (row.IsPacked || row.Values.size() != n ||
+            (!row.OldValues.empty() && row.OldValues.size() != n) ||
+            (!row.Changed.empty() && row.Changed.size() != n))
+            return false;
+        for (const kv::TNestedRows& nested : row.Nested)
+            if (nested.Field < 0 || static_cast<std::size_t>(nested.Field) >= n ||
+                !FullWidth(descs[static_cast<std::size_t>(nested.Field)].Fields, nested.Rows))
+                return false;
+    }
+    return true;
+}
+
+// The columns of `descs` some row of `rows` uses: a value or an original that is
+// not Empty, a changed mark, nested rows.
+TKeptColumns UsedColumns(const kv::TFieldDescs& descs, const kv::TPacketRows& rows) {
+    std::vector<bool> used(descs.size(), false);
+    std::map<std::size_t, kv::TPacketRows> nestedRows;
+    for (const kv::TPacketRow& row : rows) {
+        for (std::size_t i = 0; i < descs.size(); ++i)
+            if (!kv::VarIsEmpty(row.Values[i]) ||
+                (!row.OldValues.empty() && !kv::VarIsEmpty(row.OldValues[i])) || row.IsChanged(i))
+                used[i] = true;
+        for (const kv::TNestedRows& nested : row.Nested) {
+            const auto f = static_cast<std::size_t>(nested.Field);
+            used[f] = true;
+            kv::TPacketRows& all = nestedRows[f];
+            all.insert(all.end(), nested.Rows.begin(), nested.Rows.end());
+        }
+    }
+    TKeptColumns kept;
+    for (std::size_t i = 0; i < descs.size(); ++i)
+        if (used[i])
+            kept.Fields.push_back(i);
+    for (const auto& [field, nested] : nestedRows)
+        kept.NestedLevels.emplace(field, UsedColumns(descs[field].Fields, nested));
+    return kept;
+}
+
+std::string KeptText(const TKeptColumns& kept) {
+    std::string text;
+    for (const std::size_t field : kept.Fields) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(field);
+        if (const auto nested = kept.NestedLevels.find(field); nested != kept.NestedLevels.end())
+            text += '(' + KeptText(nested->second) + ')';
+    }
+    return text;
+}
+
+// Reads KeptText's form from `text` at `at`, for a level of `width` fields.
+TKeptColumns ParseKept(std::string_view text, std::size_t& at, std::size_t width,
+                       const kv::TFieldDescs& descs) {
+    const auto bad = [] { return kv::Exception("The record of a save is damaged"); };
+    TKeptColumns kept;
+    while (at < text.size() && text[at] != ')' && text[at] != ':') {
+        std::size_t field = 0;
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 6)
+            field = field * 10 + static_cast<std::size_t>(text[at++] - '0');
+        if (at == start || field >= width || (!kept.Fields.empty() && field <= kept.Fields.back()))
+            throw bad();
+        kept.Fields.push_back(field);
+        if (at < text.size() && text[at] == '(') {
+            ++at;
+            kept.NestedLevels.emplace(
+                field, ParseKept(text, at, descs[field].Fields.size(), descs[field].Fields));
+            if (at >= text.size() || text[at] != ')')
+                throw bad();
+            ++at;
+        }
+        if (at < text.size() && text[at] == ',')
+            ++at;
+    }
+    return kept;
+}
+
+// The field descriptions of the kept columns.
+kv::TFieldDescs KeptDescs(const kv::TFieldDescs& descs, const TKeptColumns& kept) {
+    kv::TFieldDescs out;
+    for (const std::size_t field : kept.Fields) {
+        kv::TFieldDesc desc = descs[field];
+        if (const auto nested = kept.NestedLevels.find(field); nested != kept.NestedLevels.end())
+            desc.Fields = KeptDescs(descs[field].Fields, nested->second);
+        out.push_back(std::move(desc));
+    }
+    return out;
+}
+
+template <typename T> std::vector<T> Narrow(const std::vector<T>& slots, const TKeptColumns& kept) {
+    std::vector<T> out;
+    if (slots.empty())
+        return out;
+    for (const std::size_t field : kept.Fields)
+        out.push_back(slots[field]);
+    return out;
+}
+
+template <typename T>
+std::vector<T> Widen(const std::vector<T>& slots, const TKeptColumns& kept, std::size_t width) {
+    std::vector<T> out;
+    if (slots.empty())
+        return out;
+    out.resize(width);
+    for (std::size_t j = 0; j < kept.Fields.size() && j < slots.size(); ++j)
+        out[kept.Fields[j]] = slots[j];
+    return out;
+}
+
+// The rows of a level of `descs` with the kept columns only (`toKept`), or back
+// at full width.
+void MapRows(kv::TPacketRows& rows, const kv::TFieldDescs& descs, const TKeptColumns& kept,
+             bool toKept) {
+    for (kv::TPacketRow& row : rows) {
+        if (toKept) {
+            row.Values = Narrow(row.Values, kept);
+            row.OldValues = Narrow(row.OldValues, kept);
+            row.Changed = Narrow(row.Changed, kept);
+        } else {
+            row.Values = Widen(row.Values, kept, descs.size());
+            row.OldValues = Widen(row.OldValues, kept, descs.size());
+            row.Changed = Widen(row.Changed, kept, descs.size());
+        }
+        for (kv::TNestedRows& nested : row.Nested) {
+            const auto at = static_cast<std::size_t>(nested.Field);
+            const auto keptAt = std::find(kept.Fields.begin(), kept.Fields.end(), at);
+            const std::size_t field = toKept ? at : kept.Fields.at(at);
+            const auto inner = kept.NestedLevels.find(field);
+            if (inner == kept.NestedLevels.end())
+                throw kv::Exception("The record of a save is damaged");
+            nested.Field = static_cast<int>(toKept ? keptAt - kept.Fields.begin() : field);
+            MapRows(nested.Rows, descs[field].Fields, inner->second, toKept);
+        }
+    }
+}
+
+// The answer a record holds, at the full width of the delta's `fields`.
+kv::TDataPacket ReadAnswer(std::string_view bytes, const kv::TFieldDescs& fields) {
+    if (bytes.empty() || bytes.front() != KeptColumnsMark) {
+        // A record of every column; one made before the answers were stored without
+        // their fields has its own.
+        kv::TDataPacket answer = kv::DecodeDataPacket(bytes, fields);
+        if (answer.Fields.empty())
+            answer.Fields = fields;
+        return answer;
+    }
+    std::size_t at = 1;
+    const TKeptColumns kept = ParseKept(bytes, at, fields.size(), fields);
+    if (at >= bytes.size() || bytes[at] != ':')
+        throw kv::Exception("The record of a save is damaged");
+    kv::TDataPacket answer = kv::DecodeDataPacket(bytes.substr(at + 1), KeptDescs(fields, kept));
+    MapRows(answer.Rows, fields, kept, false);
+    answer.Fields = fields;
+    return answer;
 }
 
 void CheckLength(std::string_view applyId) {
@@ -67,10 +246,7 @@ std::optional<TAppliedRecord> FindAppliedResult(const Database& db, std::string_
     }
     TAppliedRecord record;
     record.Result.ErrorCount = static_cast<int>(st.Int64(0));
-    // A record made before the answers were stored without their fields has its own.
-    record.Result.Errors = kv::DecodeDataPacket(st.Blob(1), fields);
-    if (record.Result.Errors.Fields.empty())
-        record.Result.Errors.Fields = fields;
+    record.Result.Errors = ReadAnswer(st.Blob(1), fields);
     record.DocumentNo = st.Text(2);
     return record;
 }
@@ -85,7 +261,15 @@ void RecordAppliedResult(const Database& db, std::string_view applyId, const TAp
     rows.Properties = answer.Properties;
     rows.Rows = answer.Rows;
     std::string bytes;
-    kv::EncodeDataPacket(rows, answer.Fields, bytes);
+    // Only the columns the rows use.
+    if (FullWidth(answer.Fields, rows.Rows)) {
+        const TKeptColumns kept = UsedColumns(answer.Fields, rows.Rows);
+        MapRows(rows.Rows, answer.Fields, kept, true);
+        bytes = KeptColumnsMark + KeptText(kept) + ':';
+        kv::EncodeDataPacket(rows, KeptDescs(answer.Fields, kept), bytes);
+    } else {
+        kv::EncodeDataPacket(rows, answer.Fields, bytes);
+    }
     Statement st = db.Prepare("INSERT INTO KRVAP (AP001, AP002, AP003, AP004, AP005, AP006, AP007) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
     st.BindAll(applyId, owner.Provider, owner.User, record.Result.ErrorCount);

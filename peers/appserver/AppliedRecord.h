@@ -4,8 +4,10 @@
 // transaction, so that the same id sent again is answered from here.
 //
 // A record holds what a retry needs: the answer's rows (the refused rows and the
-// values the server stored) without the delta's field descriptions, which the
-// retried delta brings again, and the number a new document got. Records are
+// values the server stored) with only the columns they use (a renumbered
+// document's lines use their number alone) and without the delta's field
+// descriptions, which the retried delta brings again, and the number a new
+// document got. Records that keep every column, as older ones do, are read too. Records are
 // kept for the retry window (setting KRV_APPLY_RETRY_SECONDS, a day by default)
 // and dropped after it; an apply id that names its creation time and is older
 // than the window is refused instead of being applied.

@@ -12,7 +12,9 @@ CREATE TABLE IF NOT EXISTS KRVAP (
     AP003       VARCHAR(10) NOT NULL,       -- user who applied (KRVMA)
     AP004       INTEGER NOT NULL,           -- error count of the answer
     AP005       BLOB NOT NULL,              -- the answer: the error packet in its byte form,
-                                            -- its rows without the delta's field descriptions
+                                            -- its rows without the delta's field descriptions;
+                                            -- "C" + the kept columns + ":" before it when the
+                                            -- rows keep only the columns they use
     AP006       INTEGER NOT NULL DEFAULT 0, -- when recorded (seconds since 1970, the server's)
     AP007       VARCHAR(20) NOT NULL DEFAULT '', -- the number a new document got
     PRIMARY KEY (AP001)

@@ -416,16 +416,16 @@ struct TRowStore {
         LoadRows(list, packet.Rows, descs, withStatus);
     }
     // Rows given by their packed values alone, as a provider serves them.
-    void LoadPackedRows(TRowList& list, const std::vector<std::string_view>& packedRows,
+    void LoadPackedRows(TRowList& list, const std::vector<std::string_view>& packedPlain,
                         const TFieldDescs& descs) {
-        if (packedRows.empty())
+        if (packedPlain.empty())
             return;
         const TLevel& lvl = *list.level;
         const bool sameShape = SameShape(lvl, descs);
         if (list.rows.empty())
-            list.rows.reserve(packedRows.size());
+            list.rows.reserve(packedPlain.size());
         std::vector<Variant> values;
-        for (std::string_view packed : packedRows) {
+        for (std::string_view packed : packedPlain) {
             TRow& row = rows.Add();
             if (sameShape) {
                 row.packed = packed;
@@ -571,10 +571,10 @@ struct TRowStore {
                 return false;
         return true;
     }
-    // The values lent to the packet rows `rows` go back to their rows: copied (the
+    // The values lent to the packet rows `lentRows` go back to their rows: copied (the
     // packet keeps them) or moved.
-    void GiveBack(TPacketRows& rows, bool copy) {
-        for (TPacketRow& pr : rows) {
+    void GiveBack(TPacketRows& lentRows, bool copy) {
+        for (TPacketRow& pr : lentRows) {
             for (TNestedRows& nested : pr.Nested)
                 GiveBack(nested.Rows, copy);
             TRow* row = Find(pr.RowId);

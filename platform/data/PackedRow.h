@@ -96,8 +96,10 @@ inline std::size_t VarintWord(std::uint64_t u, std::uint64_t& word) {
 // Whether `d` is a whole double of the Integer range as IsWholeDouble says, with
 // that integer in `whole`; without branches on the value.
 inline bool WholeDouble(double d, std::int32_t& whole) {
-    const bool inRange = (d >= std::numeric_limits<std::int32_t>::min()) &
-                         (d <= std::numeric_limits<std::int32_t>::max());
+    // Both bounds are tested (`&` on their int values, not `&&`) so that no branch depends
+    // on the value.
+    const bool inRange = static_cast<int>(d >= std::numeric_limits<std::int32_t>::min()) &
+                         static_cast<int>(d <= std::numeric_limits<std::int32_t>::max());
     whole = static_cast<std::int32_t>(inRange ? d : 0.0);
     return (d == static_cast<double>(whole)) & !((whole == 0) & std::signbit(d));
 }

@@ -193,6 +193,57 @@ TEST_P(ClientApply, AnApplyWhoseAnswerWasLostIsNotStoredTwice) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM KRVAP"), "2");
 }
 
+// A renumbered document's answer tells every line its new number; the record
+// keeps only the columns the answer's rows use, so it stays smaller than the
+// lines themselves, and the answer given again is the whole one.
+TEST_P(ClientApply, TheRecordOfARenumberedDocumentKeepsOnlyTheColumnsItsRowsUse) {
+    Clerk clerk = Open();
+    clerk.head->Append();
+    Set(clerk.head, {{"COMPANY", "DEMO"},
+                     {"TI001", "3501"},
+                     {"TI002", "20250415001"},
+                     {"TI004", "S001"},
+                     {"FLAG", 1}});
+    clerk.head->Post();
+    constexpr int lines = 60;
+    for (int i = 1; i <= lines; ++i) {
+        char no[8];
+        std::snprintf(no, sizeof no, "%04d", i);
+        clerk.lines->Append();
+        Set(clerk.lines, {{"TJ001", "3501"},
+                          {"TJ002", "20250415001"},
+                          {"TJ003", no},
+                          {"TJ004", "RM-1001"},
+                          {"TJ009", 1.0},
+                          {"FLAG", 1}});
+        clerk.lines->Post();
+    }
+    clerk.head->Post();
+    clerk.link->drop = 1;
+    EXPECT_THROW(clerk.head->ApplyUpdates(0), kv::EDatabaseError);
+
+    // Every column value of the stored lines.
+    const std::string columns =
+        Scalar("SELECT group_concat('ifnull(length(CAST(\"' || name || '\" AS BLOB)), 0)', ' + ') "
+               "FROM pragma_table_info('PURTJ')");
+    const int lineBytes =
+        std::stoi(Scalar("SELECT sum(" + columns + ") FROM PURTJ WHERE TJ002 = '20250415002'"));
+    const int recordBytes = std::stoi(Scalar("SELECT length(AP005) FROM KRVAP"));
+    EXPECT_LT(recordBytes, lineBytes);
+
+    clerk.link->server = Connected();
+    EXPECT_EQ(clerk.head->ApplyUpdates(0), 0);
+    EXPECT_EQ(clerk.head->ChangeCount(), 0);
+    EXPECT_EQ(clerk.head->FieldByName("TI002")->AsString(), "20250415002");
+    int seen = 0;
+    for (clerk.lines->First(); !clerk.lines->Eof(); clerk.lines->Next(), ++seen) {
+        EXPECT_EQ(clerk.lines->FieldByName("TJ002")->AsString(), "20250415002");
+        EXPECT_EQ(clerk.lines->FieldByName("TJ008")->AsString(), "0");
+    }
+    EXPECT_EQ(seen, lines);
+    EXPECT_EQ(Count("PURTJ WHERE TJ002 = '20250415002'"), lines);
+}
+
 // The record holds what a retry needs (not the delta's field descriptions), for
 // the retry window; an id that is too long, or older than the window and not
 // recorded, is refused and nothing is written.
