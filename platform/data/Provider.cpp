@@ -299,8 +299,23 @@ void TDataProvider::ReadNested(const TProviderLevel& level, TPacketRow& row) {
     }
 }
 
+namespace {
+
+// Packs a row read as variants, and its nested rows, into `arena`.
+void PackRow(TPackedRows& arena, TPacketRow& row) {
+    row.Packed = arena.Add(row.Values);
+    row.IsPacked = true;
+    row.Values = {};
+    for (TNestedRows& nested : row.Nested)
+        for (TPacketRow& r : nested.Rows)
+            PackRow(arena, r);
+}
+
+} // namespace
+
 TDataPacket TDataProvider::GetRecords(int count, int& recsOut, int options,
-                                      const AnsiString& commandText, const Variant& params) {
+                                      const AnsiString& commandText, const Variant& params,
+                                      TPacketRowsForm form) {
     const bool starts = !cursor_ || (options & grReset);
     if (starts)
         OpenSelection(commandText, params);
@@ -308,15 +323,33 @@ TDataPacket TDataProvider::GetRecords(int count, int& recsOut, int options,
     if (starts || (options & grMetaData))
         packet.Fields = fields_;
     const TProviderLevel top{fields_, nullptr, nullptr, nullptr};
+    std::shared_ptr<TPackedRows> arena;
+    if (form == TPacketRowsForm::Packed)
+        arena = std::make_shared<TPackedRows>();
     std::vector<Variant> values;
     while (count < 0 || static_cast<int>(packet.Rows.size()) < count) {
         if (!FetchRow(values))
             break;
         TPacketRow& row = packet.Rows.emplace_back();
+        if (arena) {
+            // Read into the one vector, packed from there: no block of its own per row.
+            row.Values.swap(values);
+            ReadNested(top, row);
+            row.Values.swap(values);
+            row.Packed = arena->Add(values);
+            row.IsPacked = true;
+            for (TNestedRows& nested : row.Nested)
+                for (TPacketRow& r : nested.Rows)
+                    PackRow(*arena, r);
+            values.clear();
+            continue;
+        }
         row.Values = std::move(values);
         values = {};
         ReadNested(top, row);
     }
+    if (!packet.Rows.empty())
+        packet.PackedRows = std::move(arena);
     if (!pending_ && !atEnd_) {
         std::vector<Variant> ahead;
         if (FetchRow(ahead))
@@ -660,6 +693,22 @@ bool InProcessServer(const Variant& server) {
            dynamic_cast<const TProviderServer*>(detail::VariantAccess::Disp(value).get());
 }
 
+// What a client of this process passes as AS_GetRecords' RecsOut (which the server
+// overwrites): the packet may come back as it is, its rows packed, without its byte
+// form. A caller beyond the process cannot pass it.
+class TLendRecords final : public IDispatch {
+public:
+    Variant Invoke(const AnsiString& name, DispatchKind, std::span<Variant>) override {
+        throw EOleError("A data packet has no member '" + name + "'");
+    }
+};
+
+bool LendsRecords(const Variant& v) {
+    const Variant& value = VarDeref(v);
+    return value.VarType() == varDispatch &&
+           dynamic_cast<const TLendRecords*>(detail::VariantAccess::Disp(value).get());
+}
+
 // A delta as the argument of AS_ApplyUpdates: lent as it is to a provider server of
 // this process, else in its byte form.
 Variant DeltaArgument(const Variant& server, const TDataPacket& delta) {
@@ -682,9 +731,13 @@ TProviderServer::TProviderServer() {
         [this](AutoArgs a) {
             int recsOut = 0;
             TDataProvider& provider = Provider(VarToStr(Arg(a, 0)));
-            const TDataPacket packet = provider.GetRecords(
-                VarToInt(Arg(a, 1)), recsOut, VarToInt(Arg(a, 3)), VarToStr(Arg(a, 4)), Arg(a, 5));
+            const bool lend = LendsRecords(Arg(a, 2));
+            TDataPacket packet = provider.GetRecords(
+                VarToInt(Arg(a, 1)), recsOut, VarToInt(Arg(a, 3)), VarToStr(Arg(a, 4)), Arg(a, 5),
+                lend ? TPacketRowsForm::Packed : TPacketRowsForm::Variants);
             a[2] = recsOut;
+            if (lend)
+                return Variant(std::make_shared<TPacketInCall>(std::move(packet)));
             return PacketResult(packet, provider.SelectionFields());
         },
         7, 7);
@@ -758,13 +811,19 @@ TDataPacket AS_GetRecords(const Variant& server, const AnsiString& provider, int
     args.reserve(7);
     args.emplace_back(provider);
     args.emplace_back(count);
-    args.emplace_back(0);
+    // A client of this process that reads packed takes the server's packet as it is.
+    if (form == TPacketRowsForm::Packed && InProcessServer(server))
+        args.emplace_back(std::make_shared<TLendRecords>());
+    else
+        args.emplace_back(0);
     args.emplace_back(options);
     args.emplace_back(commandText);
     args.push_back(VarByRef(params));
     args.push_back(VarByRef(ownerData));
     const Variant result = OleCallArgs(server, ASMember::GetRecords, args);
     recsOut = VarToInt(args[2]);
+    if (TPacketInCall* packet = PacketInCall(result))
+        return packet->Take();
     return DataPacketFromVariant(result, selectionFields, form);
 }
 

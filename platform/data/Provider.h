@@ -6,7 +6,8 @@
 // travel as String variants holding their byte form (DataPacket.h); a delta sent
 // to a provider server object in the same process, and that server's answer to
 // it, go as the packet itself instead (a dispatch reference only the two ends of
-// the call know), with the same content:
+// the call know), with the same content; so do the packets such a server serves a
+// client that reads rows packed (its rows packed as the provider reads them):
 //
 //   AS_GetRecords(ProviderName, Count, out RecsOut, Options, CommandText,
 //                 var Params, var OwnerData) -> packet
@@ -229,8 +230,10 @@ public:
     const AnsiString& Name() const { return name_; }
 
     // --- The protocol (TProviderServer routes the members here) ---
+    // With `form` Packed the rows are packed into the packet's own arena as they are
+    // read (DataPacket.h), nested rows too, for a client of this process.
     TDataPacket GetRecords(int count, int& recsOut, int options, const AnsiString& commandText,
-                           const Variant& params);
+                           const Variant& params, TPacketRowsForm form = TPacketRowsForm::Variants);
     // Never raises for a failing row (that goes into the error packet); raises
     // what BeginResolve or a commit raises.
     TDataPacket ApplyUpdates(const TDataPacket& delta, int maxErrors, int& errorCount);

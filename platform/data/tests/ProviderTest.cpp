@@ -536,6 +536,75 @@ TEST_F(ProviderTest, AnApplyInProcessMatchesTheSameApplyThroughTheByteForm) {
     EXPECT_TRUE(memory->Log().empty());
 }
 
+namespace {
+
+// A provider server that notes the type of each packet it answers AS_GetRecords with.
+class NotingServer : public TestServer {
+public:
+    using TestServer::TestServer;
+    Variant Invoke(const AnsiString& name, DispatchKind kind, std::span<Variant> args) override {
+        Variant result = TestServer::Invoke(name, kind, args);
+        if (name == ASMember::GetRecords)
+            answerTypes.push_back(VarType(result));
+        return result;
+    }
+    std::vector<TVarType> answerTypes;
+};
+
+} // namespace
+
+// A client of this process that reads rows packed takes the server's packet as it
+// is, its rows (nested ones too) packed as they were read; the packets are the same
+// as through the byte form, page by page.
+TEST_F(ProviderTest, AFetchInProcessMatchesTheSameFetchThroughTheByteForm) {
+    const auto fetch = [&](bool forwarded) {
+        memory = std::make_shared<TMemoryProvider>("pvdMain", Fields(), Stored(5));
+        auto noting = std::make_shared<NotingServer>(memory);
+        server =
+            forwarded ? Variant(std::make_shared<Forwarder>(Variant(noting))) : Variant(noting);
+        std::vector<TDataPacket> packets;
+        std::vector<int> counts;
+        Variant params, ownerData;
+        for (const auto& [count, options] :
+             {std::pair{2, grReset}, {2, 0}, {2, grMetaData}, {2, 0}, {-1, grReset}}) {
+            packets.push_back(AS_GetRecords(server, "pvdMain", count, recsOut, options, "", params,
+                                            ownerData, Fields(), TPacketRowsForm::Packed));
+            counts.push_back(recsOut);
+        }
+        return std::tuple{packets, counts, noting->answerTypes};
+    };
+    const auto [lent, lentCounts, lentTypes] = fetch(false);
+    const auto [bytes, byteCounts, byteTypes] = fetch(true);
+    EXPECT_EQ(lentTypes, std::vector<TVarType>(5, varDispatch));
+    EXPECT_EQ(byteTypes, std::vector<TVarType>(5, varString));
+    EXPECT_EQ(lentCounts, (std::vector<int>{2, 2, 1, 0, 5}));
+    EXPECT_EQ(lentCounts, byteCounts);
+    ASSERT_EQ(lent.size(), bytes.size());
+    for (std::size_t i = 0; i < lent.size(); ++i) {
+        EXPECT_EQ(lent[i], bytes[i]) << "packet " << i;
+        std::string lentBytes, byteBytes;
+        EncodeDataPacket(lent[i], Fields(), lentBytes);
+        EncodeDataPacket(bytes[i], Fields(), byteBytes);
+        EXPECT_EQ(lentBytes, byteBytes);
+    }
+    const TPacketRow& k5 = lent[4].Rows[4];
+    ASSERT_TRUE(k5.IsPacked);
+    EXPECT_EQ(VarToStr(UnpackValue(k5.Packed, 0)), "K5");
+    const TPacketRow& serial = (*(*k5.FindDetail(3))[1].FindDetail(2))[1];
+    ASSERT_TRUE(serial.IsPacked);
+    EXPECT_EQ(VarToStr(UnpackValue(serial.Packed, 0)), "K5-2b");
+
+    // A value the byte form cannot carry fails as it does on the way to another process.
+    TPacketRows holding = Stored(1);
+    holding[0].Values[2] = Variant(std::make_shared<Forwarder>(server));
+    memory = std::make_shared<TMemoryProvider>("pvdMain", Fields(), std::move(holding));
+    server = Variant(std::make_shared<TestServer>(memory));
+    Variant params, ownerData;
+    EXPECT_THROW(AS_GetRecords(server, "pvdMain", -1, recsOut, grReset, "", params, ownerData,
+                               Fields(), TPacketRowsForm::Packed),
+                 EVariantError);
+}
+
 // The defaults an answer names once per level reach the client only where they fit
 // the delta's fields: a level that is no dataset, an index out of range or a
 // dataset column, or parts that do not pair up are left out.
