@@ -122,22 +122,40 @@ bool SameValue(const kv::Variant& a, const kv::Variant& b) {
 }
 
 // The UTF-8 forms of a row's texts, bound as views while the row is written; room
-// is made for all of them before the first is bound, so none moves.
+// is made for all of them before the first is bound, so none moves. The n-th text
+// of a row keeps its form for the next row, where it is most often the same text
+// (the same item on many lines), so that one is not converted again.
 class TConvertedTexts {
 public:
     void Start(std::size_t count) {
-        texts_.clear();
-        texts_.reserve(count);
+        if (texts_.size() < count)
+            texts_.resize(count);
+        used_ = 0;
+        room_ = count;
     }
     // `text` (code-page bytes) in UTF-8, held here; null when there is no room left.
     const std::string* Add(std::string_view text, int codePage) {
-        if (texts_.size() == texts_.capacity())
+        if (used_ == room_)
             return nullptr;
-        return &texts_.emplace_back(kv::AnsiToUtf8(text, codePage));
+        Text& held = texts_[used_++];
+        if (held.codePage != codePage || held.source != text) {
+            std::string utf8 = kv::AnsiToUtf8(text, codePage);
+            held.source.assign(text);
+            held.utf8 = std::move(utf8);
+            held.codePage = codePage;
+        }
+        return &held.utf8;
     }
 
 private:
-    std::vector<std::string> texts_;
+    struct Text {
+        std::string source; // the code-page bytes `utf8` was made of
+        std::string utf8;
+        int codePage = -1;
+    };
+    std::vector<Text> texts_;
+    std::size_t used_ = 0;
+    std::size_t room_ = 0;
 };
 
 // Binds `value` as BindVariant does, but a code-page text without copying it: plain

@@ -366,6 +366,31 @@ TEST_P(Applying, QuotesInValuesAreOnlyData) {
     EXPECT_EQ(Count("PURTI"), demoReturns + 1);
 }
 
+TEST_P(Applying, EachLineKeepsItsOwnTextsWhenNeighboursRepeatOrDiffer) {
+    // Names and specs of lines in a row: repeated, changed, swapped, back again.
+    const std::vector<std::pair<const char*, const char*>> texts = {
+        {"贴片电阻", "规格甲"}, {"贴片电阻", "规格甲"}, {"电解电容", "规格甲"},
+        {"规格甲", "贴片电阻"}, {"贴片电阻", "规格乙"}, {"贴片电阻", "规格乙"}};
+    TPacketRow head = NewDocument("T0001", 0);
+    auto& lines = head.Detail(static_cast<int>(FieldIndex(Head(), LinesField)));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        lines.push_back(Inserted(Lines(), {{"TJ001", "3501"},
+                                           {"TJ002", "T0001"},
+                                           {"TJ003", "000" + std::to_string(i + 1)},
+                                           {"TJ004", "FG-3001"},
+                                           {"TJ005", Cp(texts[i].first)},
+                                           {"TJ006", Cp(texts[i].second)}}));
+    int errors = -1;
+    Save({head}, 0, errors);
+    ASSERT_EQ(errors, 0);
+    std::string expected;
+    for (const auto& [name, spec] : texts)
+        expected += (expected.empty() ? "" : " ") + std::string(name) + "/" + spec;
+    EXPECT_EQ(Scalar("SELECT group_concat(TJ005 || '/' || TJ006, ' ') FROM "
+                     "(SELECT * FROM PURTJ WHERE TJ002 = 'T0001' ORDER BY TJ003)"),
+              expected);
+}
+
 TEST_P(Applying, AFailedCommitLeavesNoTransactionOpen) {
     // A line under a header that does not exist passes its insert but not the
     // deferred foreign key at commit.
