@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace kv {
 
@@ -329,8 +330,21 @@ AnsiString TStringField::AsString() const {
     return VarToStr(v);
 }
 
+namespace {
+// A text that fits the field (and needs no padding) is stored as it is.
+bool StoredAsItIs(const TStringField& field, const AnsiString& text) {
+    return !field.FixedChar() &&
+           (field.Size() <= 0 || static_cast<int>(text.size()) <= field.Size());
+}
+} // namespace
+
 void TStringField::SetAsString(const AnsiString& value) {
-    SetValue(Variant(value));
+    // Such a text goes to the record in one copy (ConvertValue would copy it again),
+    // unless a derived field converts texts its own way.
+    if (typeid(*this) == typeid(TStringField) && StoredAsItIs(*this, value))
+        SetData(Variant(value));
+    else
+        SetValue(Variant(value));
 }
 
 int TStringField::AsInteger() const {
@@ -362,9 +376,9 @@ TDateTime TStringField::AsDateTime() const {
 
 Variant TStringField::ConvertValue(const Variant& value) const {
     // A text that fits (and needs no padding) is stored as it is.
-    if (VarType(value) == varString && !FixedChar()) {
+    if (VarType(value) == varString) {
         const AnsiString& text = detail::VariantAccess::Str(value);
-        if (Size() <= 0 || static_cast<int>(text.size()) <= Size())
+        if (StoredAsItIs(*this, text))
             return Variant(text);
     }
     AnsiString s = VarToStr(value);
