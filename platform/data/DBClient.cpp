@@ -1387,6 +1387,12 @@ std::int64_t TClientDataSet::InternalRowId(int recIndex) const {
 }
 
 int TClientDataSet::InternalIndexOfRow(std::int64_t rowId) const {
+    // Most often the row asked for is the current one (a bookmark of the record being
+    // edited, a reposition after a post): found without walking the view. Row ids are
+    // unique, so this is the index the walk would find.
+    const int current = CurrentIndex();
+    if (const TRow* row = RowAt(current); row && row->id == rowId)
+        return current;
     for (std::size_t i = 0; i < view_.size(); ++i)
         if (view_[i]->id == rowId)
             return static_cast<int>(i);
