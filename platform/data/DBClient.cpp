@@ -219,17 +219,31 @@ struct TRowStore {
         return *list;
     }
 
+    // Where `row` stands in `list`, looked for from `near` on (where the caller saw it:
+    // the view shows the rows of an unordered list in their order, less the deleted),
+    // then before it; the size of the list when it is not there.
+    static std::size_t PositionOf(const TRowList& list, const TRow* row, std::size_t near) {
+        const auto& rows = list.rows;
+        const auto from = rows.begin() + static_cast<std::ptrdiff_t>(std::min(near, rows.size()));
+        auto it = std::find(from, rows.end(), row);
+        if (it == rows.end()) {
+            it = std::find(rows.begin(), from, row);
+            if (it == from)
+                it = rows.end();
+        }
+        return static_cast<std::size_t>(it - rows.begin());
+    }
+
     // --- Changes, each undoable ---
-    void Snapshot(TRow* row) {
+    // `near`: where the caller saw the row (see PositionOf).
+    void Snapshot(TRow* row, std::size_t near) {
         TUndoStep step;
         step.row = row;
         step.list = row->owner;
         step.linked = row->owner != nullptr;
         step.deleted = row->deleted;
         if (step.linked) {
-            step.position = static_cast<std::size_t>(
-                std::find(row->owner->rows.begin(), row->owner->rows.end(), row) -
-                row->owner->rows.begin());
+            step.position = PositionOf(*row->owner, row, near);
             step.held = row->held;
             step.packed = row->packed;
             if (row->held)
@@ -257,13 +271,13 @@ struct TRowStore {
         list->version = NextListVersion();
     }
     void InsertRow(TRowList& list, TRow* row, std::size_t position) {
-        Snapshot(row);
+        Snapshot(row, position);
         Link(list, row, position);
         if (logChanges)
             log.Set(row->id, TChangeEntry{usInserted, {}, {}});
     }
-    void ModifyRow(TRow* row, std::vector<Variant> values) {
-        Snapshot(row);
+    void ModifyRow(TRow* row, std::vector<Variant> values, std::size_t near) {
+        Snapshot(row, near);
         if (logChanges) {
             const TChangeEntry* e = log.Find(row->id);
             if (!e) {
@@ -289,13 +303,15 @@ struct TRowStore {
                 entry.Changed[i] = true;
     }
     // Deletes a row and, first, its nested rows.
-    void DeleteRow(TRow* row) {
+    void DeleteRow(TRow* row, std::size_t near) {
         for (auto& list : row->nested)
-            if (list)
-                for (TRow* child : std::vector<TRow*>(list->rows))
-                    if (!child->deleted)
-                        DeleteRow(child);
-        Snapshot(row);
+            if (list) {
+                const std::vector<TRow*> children = list->rows;
+                for (std::size_t i = 0; i < children.size(); ++i)
+                    if (!children[i]->deleted)
+                        DeleteRow(children[i], i);
+            }
+        Snapshot(row, near);
         row->deleted = true;
         if (logChanges) {
             const TChangeEntry* e = log.Find(row->id);
@@ -1046,9 +1062,10 @@ void TClientDataSet::EmptyDataSet() {
     if (!list)
         return;
     if (master_) {
-        for (TRow* row : std::vector<TRow*>(list->rows))
-            if (!row->deleted)
-                store_->DeleteRow(row);
+        const std::vector<TRow*> rows = list->rows;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (!rows[i]->deleted)
+                store_->DeleteRow(rows[i], i);
         if (master_->Editing())
             master_->SetModified(true);
     } else {
@@ -1512,7 +1529,8 @@ int TClientDataSet::InternalPost() {
                                 SameOrderPlace(*row, editValues_);
         const bool changed = !store_->SameValues(*row, editValues_);
         if (changed)
-            store_->ModifyRow(row, std::move(editValues_));
+            store_->ModifyRow(row, std::move(editValues_),
+                              static_cast<std::size_t>(std::max(CurrentIndex(), 0)));
         row->extra = std::move(editExtra_);
         if (keepsPlace)
             index = CurrentIndex();
@@ -1603,7 +1621,7 @@ void TClientDataSet::InternalDelete(int recIndex) {
     TRow* row = RowAt(recIndex);
     if (!row)
         DatabaseError("Cannot perform this operation on an empty dataset", this);
-    store_->DeleteRow(row);
+    store_->DeleteRow(row, static_cast<std::size_t>(recIndex));
     if (master_ && master_->Editing())
         master_->SetModified(true);
 }

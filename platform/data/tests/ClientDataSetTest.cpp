@@ -637,6 +637,74 @@ TEST_F(ClientDataSetTest, SavePointUndoesLaterChanges) {
     EXPECT_THROW(doc.head->SetSavePoint(mark + 100), EDatabaseError);
 }
 
+// Answers the first refused row with a merge and goes back to a save point on the next.
+class TUndoWhileReconciling : public TComponent {
+public:
+    using TComponent::TComponent;
+    int mark = 0;
+    int calls = 0;
+    void OnError(TClientDataSet* ds, EReconcileError&, TUpdateKind, TReconcileAction& a) {
+        if (calls++ == 0)
+            a = raMerge;
+        else
+            ds->SetSavePoint(mark);
+    }
+};
+
+// A deleted row taken as applied leaves its list; undoing its delete later puts it back
+// where it stood, between the same rows, wherever the view showed it when it was deleted
+// (after a deleted row, or in another order).
+TEST(ClientDataSetUndoTest, UndoingADeleteTakenAsAppliedPutsTheRowBackInItsPlace) {
+    struct Case {
+        bool descending;
+        std::vector<const char*> deleted; // the last one is taken as applied
+        const char* mergedName;
+        std::vector<std::string> keys; // as the view shows them in the end
+    };
+    const Case cases[] = {
+        {false, {"A", "B"}, "Beta", {"A", "B", "C"}},
+        {true, {"A"}, "Alpha", {"C", "B", "A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.descending);
+        Owned<TComponent> local = New<TComponent>();
+        TPacketRows rows = DocumentRows();
+        TPacketRow gamma;
+        gamma.Values = {Variant("C"), Variant("Gamma"), Variant()};
+        rows.push_back(gamma);
+        TMemoryProvider p("pvdDoc", DocumentFields(), rows);
+        TDocument d = OpenDocument(*local, p);
+        if (c.descending) {
+            d.head->AddIndex("byKey", "K", {ixDescending});
+            d.head->SetIndexName("byKey");
+        }
+        auto* handler = NewComponent<TUndoWhileReconciling>(*local);
+        d.head->OnReconcileError = {handler, &TUndoWhileReconciling::OnError};
+        const std::string merged = c.mergedName;
+        p.FailRow([merged](const TResolveRow& r) { return VarToStr(r.Row.Values[1]) == merged; },
+                  "Locked");
+        p.FailRow([](const TResolveRow& r) { return VarToStr(r.Value("K")) == "C"; }, "Locked");
+        handler->mark = d.head->SavePoint();
+        for (const char* key : c.deleted) {
+            ASSERT_TRUE(d.head->Locate("K", Variant(key)));
+            d.head->Delete();
+        }
+        ASSERT_TRUE(d.head->Locate("K", Variant("C")));
+        d.head->Edit();
+        d.head->FieldByName("NAME")->SetAsString("Gamma2");
+        d.head->Post();
+
+        // The deleted row is merged (and leaves the list), then C's handler undoes
+        // every change.
+        EXPECT_EQ(d.head->ApplyUpdates(-1), 2);
+        EXPECT_EQ(handler->calls, 2);
+        EXPECT_EQ(Column(d.head, "K"), c.keys);
+        EXPECT_EQ(d.head->ChangeCount(), 0);
+        d.head->SetIndexName("");
+        EXPECT_THAT(Column(d.head, "NAME"), ElementsAre("Alpha", "Beta", "Gamma"));
+    }
+}
+
 TEST_F(ClientDataSetTest, DataCarriesRowsAndPendingChangesToAnotherDataset) {
     doc.head->Edit();
     doc.head->FieldByName("NAME")->SetAsString("x");
