@@ -1,8 +1,8 @@
-// One line's new quantity on a return of 1,000 or 4,000 lines: the whole rule chain of
-// the purchase-return module (stock and pricing quantities, amount, tax split) and the
-// header totals its post brings, timed in the same run beside two plain loops summing the
-// same amounts: over the line dataset, its events and controls off (`ratio`, `loop_us`),
-// and over an array holding them (`ratio_array`, `array_us`).
+// One line's new quantity on a return of 1,000, 2,000 or 4,000 lines: the whole rule
+// chain of the purchase-return module (stock and pricing quantities, amount, tax split)
+// and the header totals its post brings, timed in the same run beside two plain loops
+// summing the same amounts: over the line dataset, its events and controls off (`ratio`,
+// `loop_us`), and over an array holding them (`ratio_array`, `array_us`).
 #include "platform/data/DB.h"
 #include "purchase_return/Vorx52CD.h"
 #include "services/Brokers.h"
@@ -170,41 +170,71 @@ private:
     bool toggle = false;
 };
 
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point From, Clock::time_point To) {
+    return std::chrono::duration<double>(To - From).count();
+}
+
+// The times of `Run`, called until its total reaches `Budget` seconds, and at least
+// `AtLeast` times.
+template <class Run> std::vector<double> TimeFor(double Budget, std::size_t AtLeast, Run&& Once) {
+    std::vector<double> times;
+    double total = 0;
+    while (times.size() < AtLeast || total < Budget) {
+        const auto t0 = Clock::now();
+        Once();
+        times.push_back(Seconds(t0, Clock::now()));
+        total += times.back();
+    }
+    return times;
+}
+
+double Mean(const std::vector<double>& Times) {
+    double total = 0;
+    for (double t : Times)
+        total += t;
+    return total / static_cast<double>(Times.size());
+}
+
+double Median(std::vector<double> Times) {
+    const auto middle = Times.begin() + static_cast<std::ptrdiff_t>(Times.size() / 2);
+    std::nth_element(Times.begin(), middle, Times.end());
+    return *middle;
+}
+
+// The chain and each baseline run as loops of their own, one after the other, so that
+// each runs on the data it left warm, as a clerk's edits one after another do. Taking
+// turns within one iteration would time the cache misses a walk over every line leaves
+// behind (at 4,000 lines it evicts the chain's data), not the change. Each baseline runs
+// as long as the chain ran, and at least 20 times; `ratio` is the chain's mean time over
+// the walk's, `ratio_med` their medians' ratio, `ratio_array` the chain's mean time over
+// the array loop's.
 void BM_LineQuantityChain(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const int lines = static_cast<int>(state.range(0));
     TChainReturn doc(lines);
-    double arrayTotal = 0, loopTotal = 0, chainTotal = 0;
-    std::vector<double> ratios;
-    double sink = 0;
+    std::vector<double> chain;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        sink += doc.SumVector();
-        const auto t1 = Clock::now();
-        sink += doc.WalkLines();
-        const auto t2 = Clock::now();
         doc.ChangeQuantity();
-        const auto t3 = Clock::now();
-        const double array = std::chrono::duration<double>(t1 - t0).count();
-        const double loop = std::chrono::duration<double>(t2 - t1).count();
-        const double chain = std::chrono::duration<double>(t3 - t2).count();
-        state.SetIterationTime(chain);
-        arrayTotal += array;
-        loopTotal += loop;
-        chainTotal += chain;
-        if (loop > 0)
-            ratios.push_back(chain / loop);
+        chain.push_back(Seconds(t0, Clock::now()));
+        state.SetIterationTime(chain.back());
     }
-    benchmark::DoNotOptimize(sink);
-    if (ratios.empty() || loopTotal <= 0 || arrayTotal <= 0)
+    if (chain.empty())
         return;
-    std::sort(ratios.begin(), ratios.end());
-    const double n = static_cast<double>(ratios.size());
-    state.counters["loop_us"] = 1e6 * loopTotal / n;
-    state.counters["array_us"] = 1e6 * arrayTotal / n;
-    state.counters["ratio"] = chainTotal / loopTotal;
-    state.counters["ratio_med"] = ratios[ratios.size() / 2];
-    state.counters["ratio_array"] = chainTotal / arrayTotal;
+    const double budget = Mean(chain) * static_cast<double>(chain.size());
+    double sink = 0;
+    const std::vector<double> loop = TimeFor(budget, 20, [&] { sink += doc.WalkLines(); });
+    const std::vector<double> array = TimeFor(budget, 20, [&] { sink += doc.SumVector(); });
+    benchmark::DoNotOptimize(sink);
+    const double loopMean = Mean(loop), arrayMean = Mean(array), loopMedian = Median(loop);
+    if (loopMean <= 0 || arrayMean <= 0 || loopMedian <= 0)
+        return;
+    state.counters["loop_us"] = 1e6 * loopMean;
+    state.counters["array_us"] = 1e6 * arrayMean;
+    state.counters["ratio"] = Mean(chain) / loopMean;
+    state.counters["ratio_med"] = Median(chain) / loopMedian;
+    state.counters["ratio_array"] = Mean(chain) / arrayMean;
     // The header follows the line: its total is the sum of the amounts.
     if (std::abs(doc.HeadAmount() - doc.SumVector()) > 1e-6)
         state.SkipWithError("the header total does not follow the line");
@@ -212,6 +242,7 @@ void BM_LineQuantityChain(benchmark::State& state) {
 
 BENCHMARK(BM_LineQuantityChain)
     ->Arg(1000)
+    ->Arg(2000)
     ->Arg(4000)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
