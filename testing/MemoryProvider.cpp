@@ -21,9 +21,9 @@ std::vector<std::size_t> KeyColumns(const TFieldDescs& fields) {
     return keys.empty() ? plain : keys;
 }
 
-bool SameKey(const TFieldDescs& fields, const std::vector<Variant>& stored, const TPacketRow& row,
-             bool original) {
-    for (std::size_t k : KeyColumns(fields))
+bool SameKey(const std::vector<std::size_t>& keys, const std::vector<Variant>& stored,
+             const TPacketRow& row, bool original) {
+    for (std::size_t k : keys)
         if (!(stored[k] == (original ? row.OldValue(k) : row.Values[k])))
             return false;
     return true;
@@ -31,8 +31,9 @@ bool SameKey(const TFieldDescs& fields, const std::vector<Variant>& stored, cons
 
 TPacketRows::iterator FindRow(TPacketRows& rows, const TFieldDescs& fields, const TPacketRow& row,
                               bool original) {
+    const std::vector<std::size_t> keys = KeyColumns(fields);
     for (auto it = rows.begin(); it != rows.end(); ++it)
-        if (SameKey(fields, it->Values, row, original))
+        if (SameKey(keys, it->Values, row, original))
             return it;
     return rows.end();
 }
