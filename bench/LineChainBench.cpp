@@ -176,7 +176,7 @@ double Seconds(Clock::time_point From, Clock::time_point To) {
     return std::chrono::duration<double>(To - From).count();
 }
 
-// The times of `Run`, called until its total reaches `Budget` seconds, and at least
+// The times of `Once`, called until they add up to `Budget` seconds, and at least
 // `AtLeast` times.
 template <class Run> std::vector<double> TimeFor(double Budget, std::size_t AtLeast, Run&& Once) {
     std::vector<double> times;
@@ -222,7 +222,9 @@ void BM_LineQuantityChain(benchmark::State& state) {
     }
     if (chain.empty())
         return;
-    const double budget = Mean(chain) * static_cast<double>(chain.size());
+    double budget = 0;
+    for (double t : chain)
+        budget += t;
     double sink = 0;
     const std::vector<double> loop = TimeFor(budget, 20, [&] { sink += doc.WalkLines(); });
     const std::vector<double> array = TimeFor(budget, 20, [&] { sink += doc.SumVector(); });
