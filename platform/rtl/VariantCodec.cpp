@@ -272,13 +272,13 @@ void WriteArray(TByteSink& sink, const VarArrayData& a, int depth) {
         p += 8;
     }
     sink.Done(p);
-    // Room for the rest as fixed-size values is asked for once; values of other
-    // kinds take the long way and room is asked for again after them.
+    // Room for the rest as fixed-size values is asked for a step at a time; values
+    // of other kinds take the long way.
     const Variant* item = a.items.data();
     const Variant* const end = item + a.items.size();
     while (item < end) {
-        p = sink.Room(kMaxFixed * static_cast<std::size_t>(end - item));
-        item = WriteFixedRuns(p, item, end);
+        const std::size_t part = sink.RunRoom(static_cast<std::size_t>(end - item), kMaxFixed, p);
+        item = WriteFixedRuns(p, item, item + part);
         sink.Done(p);
         for (; item < end && LoneWay(item->VarType()) == Lone::None; ++item)
             WriteValue(sink, *item, depth + 1);
