@@ -18,8 +18,9 @@ namespace kv {
 
 class TByteSink {
 public:
-    TByteSink(std::string& out, std::size_t estimate) : out_(out), start_(out.size()) {
-        out_.reserve(start_ + estimate + kSlack);
+    TByteSink(std::string& out, std::size_t estimate)
+        : out_(out), start_(out.size()), limit_(start_ + estimate + kSlack) {
+        out_.reserve(limit_);
         Lengthen(start_, 0);
     }
     ~TByteSink() {
@@ -60,19 +61,22 @@ public:
 
 private:
     // Makes the string long enough for `n` bytes and the slack after the `used`
-    // bytes written, and up to a step beyond them while that stays within what is
-    // reserved (no copy); past it, the string's storage grows to twice its size.
+    // bytes written, and up to a step beyond them while that stays within the
+    // estimate (reserved: no copy); past it, the estimate doubles.
     void Lengthen(std::size_t used, std::size_t n) {
         const std::size_t need = used + n + kSlack;
-        if (need > out_.capacity())
-            out_.reserve(std::max(2 * out_.capacity(), need));
-        out_.resize(std::max(need, std::min(out_.capacity(), used + kStep + kSlack)));
+        if (need > limit_) {
+            limit_ = std::max(2 * limit_, need);
+            out_.reserve(limit_);
+        }
+        out_.resize(std::max(need, std::min(limit_, used + kStep + kSlack)));
         p_ = out_.data() + used;
         end_ = out_.data() + out_.size() - kSlack;
     }
 
     std::string& out_;
     std::size_t start_;
+    std::size_t limit_; // the string's length up to which it is reserved
     char* p_ = nullptr;
     char* end_ = nullptr;
     bool finished_ = false;
