@@ -319,12 +319,15 @@ public:
         const std::size_t size = packetcolumns::BlockSize(kinds, rows.size());
         if (size > std::numeric_limits<std::uint32_t>::max())
             return false;
-        char* p = sink_.Room(5 + size);
-        if (!packetcolumns::WriteBlock(p + 5, rows, kinds))
-            return false;
+        const std::size_t start = sink_.Written();
+        char* p = sink_.Room(5);
         p[0] = static_cast<char>(kTagString);
         StoreLE(p + 1, static_cast<std::uint32_t>(size));
-        sink_.Done(p + 5 + size);
+        sink_.Done(p + 5);
+        if (!packetcolumns::WriteBlock(sink_, rows, kinds)) {
+            sink_.Rewind(start);
+            return false;
+        }
         columns_ = true;
         return true;
     }

@@ -238,7 +238,7 @@ struct TileColumns {
 // column's kind nor Null. `cell(c)` gives column c's type and payload. Each value
 // is stored as eight bytes at its place, row j's of its column: what runs over is
 // overwritten by the column's next value, the next column's null bits (stored
-// when the tile is done) or lies in the eight bytes beyond the block.
+// when the tile is done) or lies in the eight bytes the sink keeps beyond the tile.
 template <class Cell>
 bool PutRow(TileColumns& t, const std::vector<TVarType>& kinds, std::size_t j, Cell&& cell) {
     bool ok = true;
@@ -412,36 +412,38 @@ private:
     const char* packed_[kTileRows] = {};
 };
 
-// Tile by tile.
+// Tile by tile, each in room asked for as it comes.
 template <class Source>
-bool WriteTiles(char* out, const Source& source, const std::vector<TVarType>& kinds) {
+bool WriteTiles(TByteSink& sink, const Source& source, const std::vector<TVarType>& kinds) {
     const std::size_t n = kinds.size();
+    char* out = sink.Room(4 + n);
     const auto rowCount = static_cast<std::uint32_t>(source.size());
     std::memcpy(out, &rowCount, sizeof rowCount);
     for (std::size_t c = 0; c < n; ++c)
         out[4 + c] = static_cast<char>(kinds[c]);
-    char* tile = out + 4 + n;
+    sink.Done(out + 4 + n);
     TileLayout layout(kinds);
     TileWriter<Source> writer(source, kinds);
     for (std::size_t r0 = 0; r0 < source.size(); r0 += kTileRows) {
         const std::size_t count = std::min(kTileRows, source.size() - r0);
         const std::size_t size = layout.For(count);
+        char* tile = sink.Room(size);
         if (!writer.Write(tile, layout.Offsets(), r0, count))
             return false;
-        tile += size;
+        sink.Done(tile + size);
     }
     return true;
 }
 
 } // namespace
 
-bool WriteBlock(char* out, const TPacketRows& rows, const std::vector<TVarType>& kinds) {
-    return WriteTiles(out, PacketRowSource{rows}, kinds);
+bool WriteBlock(TByteSink& sink, const TPacketRows& rows, const std::vector<TVarType>& kinds) {
+    return WriteTiles(sink, PacketRowSource{rows}, kinds);
 }
 
-bool WriteBlock(char* out, const std::vector<std::string_view>& rows,
+bool WriteBlock(TByteSink& sink, const std::vector<std::string_view>& rows,
                 const std::vector<TVarType>& kinds) {
-    return WriteTiles(out, PackedRowSource{rows}, kinds);
+    return WriteTiles(sink, PackedRowSource{rows}, kinds);
 }
 
 // --- Reading ---

@@ -23,6 +23,7 @@
 // its size. The encoder writes a block for kMinBlockRows rows and more.
 #include "platform/data/DataPacket.h"
 #include "platform/data/PackedRow.h"
+#include "platform/rtl/ByteSink.h"
 
 #include <cstddef>
 #include <string_view>
@@ -68,11 +69,10 @@ std::vector<TVarType> BlockKinds(const TPacketRows& rows, std::size_t n);
 std::vector<TVarType> BlockKinds(const std::vector<std::string_view>& rows, std::size_t n);
 // The bytes of the block of `rows` rows of these kinds.
 std::size_t BlockSize(const std::vector<TVarType>& kinds, std::size_t rows);
-// Writes the block, BlockSize bytes, at `out` (and may write eight bytes past
-// it); false when a row turns out not to suit it (what was written is then of no
-// use).
-bool WriteBlock(char* out, const TPacketRows& rows, const std::vector<TVarType>& kinds);
-bool WriteBlock(char* out, const std::vector<std::string_view>& rows,
+// Writes the block, BlockSize bytes, to `sink`, a tile at a time; false when a
+// row turns out not to suit it (what was written is then of no use).
+bool WriteBlock(TByteSink& sink, const TPacketRows& rows, const std::vector<TVarType>& kinds);
+bool WriteBlock(TByteSink& sink, const std::vector<std::string_view>& rows,
                 const std::vector<TVarType>& kinds);
 
 // --- Reading ---

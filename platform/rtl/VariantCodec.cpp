@@ -221,6 +221,11 @@ std::size_t EstimatedSize(const Variant& v0) {
     return kMaxFixed;
 }
 
+// How far ahead of the values being written the next ones are asked for: a long
+// array's variants, 40 bytes for the five or nine each gives, come from memory
+// faster when asked for before they are needed.
+constexpr std::uintptr_t kReadAhead = 4096;
+
 // The values from `item` on while they are of type VT (at least the first),
 // written at p; returns the first value not written.
 template <TVarType VT> const Variant* WriteRun(char*& p, const Variant* item, const Variant* end) {
@@ -233,9 +238,13 @@ template <TVarType VT> const Variant* WriteRun(char*& p, const Variant* item, co
     write(out, *item++);
     out += stride;
     // Four at a time while the next four are all of type VT: one bounds check and
-    // one move of each pointer for the four.
+    // one move of each pointer for the four; the lines of the four kReadAhead
+    // bytes on are asked for.
     while (end - item >= 4 && item[0].VarType() == VT && item[1].VarType() == VT &&
            item[2].VarType() == VT && item[3].VarType() == VT) {
+        const auto ahead = reinterpret_cast<std::uintptr_t>(item) + kReadAhead;
+        for (std::uintptr_t line = 0; line < 4 * sizeof(Variant); line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + line));
         ForFour([&](std::size_t k) { write(out + k * stride, item[k]); });
         out += 4 * stride;
         item += 4;
@@ -272,13 +281,13 @@ void WriteArray(TByteSink& sink, const VarArrayData& a, int depth) {
         p += 8;
     }
     sink.Done(p);
-    // Room for the rest as fixed-size values is asked for once; values of other
-    // kinds take the long way and room is asked for again after them.
+    // Room for the rest as fixed-size values is asked for a step at a time; values
+    // of other kinds take the long way.
     const Variant* item = a.items.data();
     const Variant* const end = item + a.items.size();
     while (item < end) {
-        p = sink.Room(kMaxFixed * static_cast<std::size_t>(end - item));
-        item = WriteFixedRuns(p, item, end);
+        const std::size_t part = sink.RunRoom(static_cast<std::size_t>(end - item), kMaxFixed, p);
+        item = WriteFixedRuns(p, item, item + part);
         sink.Done(p);
         for (; item < end && LoneWay(item->VarType()) == Lone::None; ++item)
             WriteValue(sink, *item, depth + 1);

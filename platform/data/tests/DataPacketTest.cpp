@@ -608,16 +608,16 @@ std::int32_t PacketFormatOf(const std::string& bytes) {
     return format;
 }
 
-// 70 rows (more than a tile) of every kind a block takes, at its extremes, with
+// 70 rows (more than a tile; or `rows`) of every kind a block takes, at its extremes, with
 // Nulls scattered through every column and a column of Nulls only (or no Null at
 // all, the column of Nulls holding numbers).
-TDataPacket EveryBlockKind(bool withNulls = true) {
+TDataPacket EveryBlockKind(bool withNulls = true, int rows = 70) {
     TDataPacket p;
     p.Fields = {Field("SI", ftSmallint), Field("I", ftInteger),   Field("W", ftWord),
                 Field("L", ftLargeint),  Field("F", ftFloat),     Field("C", ftCurrency),
                 Field("B", ftBoolean),   Field("D", ftDateTime),  Field("SB", ftSmallint),
                 Field("BY", ftSmallint), Field("LW", ftLargeint), Field("NONE", ftInteger)};
-    for (int r = 0; r < 70; ++r) {
+    for (int r = 0; r < rows; ++r) {
         const bool odd = r % 2 != 0;
         TPacketRow row = Row(
             {std::int16_t(odd ? -32768 : 32767), odd ? INT32_MIN : INT32_MAX,
@@ -686,6 +686,7 @@ TEST(DataPacket, NumericLevelsTravelAsColumnBlocksAndReadBackAlike) {
         {"numbers at their extremes", NumericExtremes()},
         {"numeric lines under headers with texts", nested},
         {"Nulls in the last tile alone", lastTileNulls},
+        {"a block of many tiles", EveryBlockKind(true, 3000)},
     };
     for (const Case& c : cases) {
         const std::string bytes = EncodeDataPacket(c.packet);
@@ -717,6 +718,9 @@ TEST(DataPacket, LevelsThatDoNotSuitABlockKeepTheRowForm) {
     texts.Rows[40].Values[3] = "a text";
     TDataPacket mixedKinds = EveryBlockKind();
     mixedKinds.Rows[65].Values[1] = std::int64_t{5};
+    // Found out after the tiles of many rows were written.
+    TDataPacket lateMixedKinds = EveryBlockKind(true, 3000);
+    lateMixedKinds.Rows[2990].Values[4] = 7;
     TDataPacket empty = EveryBlockKind();
     empty.Rows[3].Values[2] = Variant();
     TDataPacket few = EveryBlockKind();
@@ -727,7 +731,8 @@ TEST(DataPacket, LevelsThatDoNotSuitABlockKeepTheRowForm) {
     narrow.Fields = {Field("I", ftInteger)};
     for (int i = 0; i < 20; ++i)
         narrow.Rows.push_back(Row({i}));
-    for (const TDataPacket* p : {&texts, &mixedKinds, &empty, &few, &changed, &narrow}) {
+    for (const TDataPacket* p :
+         {&texts, &mixedKinds, &lateMixedKinds, &empty, &few, &changed, &narrow}) {
         const std::string bytes = EncodeDataPacket(*p);
         EXPECT_EQ(PacketFormatOf(bytes), PacketFormat);
         EXPECT_EQ(bytes, RowFormOf(*p));

@@ -115,6 +115,33 @@ TEST(VariantCodec, AppendsToABuffer) {
     EXPECT_EQ(out, "head" + EncodeVariant(Variant(7)));
 }
 
+TEST(VariantCodec, LongArraysEncodeAsTheirElementsDo) {
+    // Far more values than the output is lengthened by at a time, with texts longer
+    // than that among them, appended to a buffer: each element's own encoding in
+    // turn. A dispatch reference near the end leaves the buffer as it was.
+    Variant a = VarArrayCreate({0, 39999});
+    std::string want = EncodeVariant(VarArrayCreate({0, 39999})).substr(0, 12);
+    for (int i = 0; i < 40000; ++i) {
+        Variant& item = a.Item(i);
+        if (i % 9000 == 4500)
+            item = AnsiString(30000 + i, static_cast<char>('a' + i % 26));
+        else if (i % 3 == 0)
+            item = std::int16_t(i);
+        else
+            item = i * 0.5;
+        want += EncodeVariant(item);
+    }
+    std::string out = "head";
+    EncodeVariant(a, out);
+    ASSERT_EQ(out.size(), 4 + want.size());
+    EXPECT_TRUE(out == "head" + want);
+
+    a.Item(39990) = Variant(std::make_shared<Nothing>());
+    out = "head";
+    EXPECT_THROW(EncodeVariant(a, out), EVariantError);
+    EXPECT_EQ(out, "head");
+}
+
 TEST(VariantCodec, RefusesWhatCannotTravel) {
     const Variant cases[] = {
         Variant(std::make_shared<Nothing>()),
