@@ -446,8 +446,15 @@ void WriteChangedBits(Writer& w, const std::vector<bool>& changed, std::size_t n
     w.String(bits);
 }
 
-// A row's cells, with the rows of its dataset fields in their places. A level
-// without dataset fields (`flat`) writes its cells as one run.
+// The end of the run of plain (non-dataset) fields that starts at `i`.
+std::size_t PlainRunEnd(const TFieldDescs& fields, std::size_t i) {
+    while (i < fields.size() && fields[i].DataType != TFieldType::ftDataSet)
+        ++i;
+    return i;
+}
+
+// A row's cells, with the rows of its dataset fields in their places; each run of
+// plain fields (all of a level without dataset fields, `flat`) is written as one.
 void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
                 const std::vector<Variant>& values, bool flat, int depth) {
     if (flat) {
@@ -455,26 +462,32 @@ void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
         return;
     }
     static const TPacketRows none;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].DataType == TFieldType::ftDataSet) {
-            const TPacketRows* nested = row.FindDetail(static_cast<int>(i));
-            WriteRows(w, fields[i].Fields, nested ? *nested : none, depth + 1);
-        } else {
-            w.Value(values[i]);
+    for (std::size_t i = 0; i < fields.size();) {
+        if (const std::size_t end = PlainRunEnd(fields, i); end > i) {
+            w.Values(values.data() + i, values.data() + end);
+            i = end;
+            continue;
         }
+        const TPacketRows* nested = row.FindDetail(static_cast<int>(i));
+        WriteRows(w, fields[i].Fields, nested ? *nested : none, depth + 1);
+        ++i;
     }
 }
 
 void WriteOriginals(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool flat) {
+    const Variant* old = row.OldValues.data();
     if (flat) {
-        w.Values(row.OldValues.data(), row.OldValues.data() + row.OldValues.size());
+        w.Values(old, old + row.OldValues.size());
         return;
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].DataType == TFieldType::ftDataSet)
-            w.Tag(varEmpty);
-        else
-            w.Value(row.OldValues[i]);
+    for (std::size_t i = 0; i < fields.size();) {
+        if (const std::size_t end = PlainRunEnd(fields, i); end > i) {
+            w.Values(old + i, old + end);
+            i = end;
+            continue;
+        }
+        w.Tag(varEmpty);
+        ++i;
     }
 }
 
@@ -1118,13 +1131,6 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, bool flat, i
     }
     if (header & RowHasError)
         row.Error = ReadError(r);
-}
-
-// The end of the run of plain (non-dataset) fields that starts at `i`.
-std::size_t PlainRunEnd(const TFieldDescs& fields, std::size_t i) {
-    while (i < fields.size() && fields[i].DataType != TFieldType::ftDataSet)
-        ++i;
-    return i;
 }
 
 // The cells of a row with dataset fields: each run of plain fields between them
