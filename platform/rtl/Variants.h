@@ -285,6 +285,10 @@ struct VariantAccess {
         new (&empty.s_) AnsiString(bytes, n);
         empty.vt_ = varString;
     }
+    static void SetEmptyStr(Variant& empty) {
+        new (&empty.s_) AnsiString();
+        empty.vt_ = varString;
+    }
     static WideString& SetWStr(Variant& empty, std::size_t n) {
         new (&empty.w_) WideString(n, u'\0');
         empty.vt_ = varOleStr;
