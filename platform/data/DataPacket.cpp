@@ -283,13 +283,30 @@ public:
     }
 
     // A row's cells: room for all of them as plain values (nine bytes each) is asked
-    // for once; a value of another kind takes the long way and room is asked for
-    // again after it.
+    // for once, and a text goes in it when it leaves that much for the values after
+    // it; a value of another kind takes the long way and room is asked for again
+    // after it.
     void Values(const Variant* item, const Variant* const end) {
         while (item < end) {
-            char* p = sink_.Room(9 * static_cast<std::size_t>(end - item));
+            const auto left = [&] { return static_cast<std::size_t>(end - item); };
+            char* p = sink_.Room(9 * left());
+            const char* const limit = p + 9 * left();
             for (; item < end; ++item) {
                 const TVarType vt = item->VarType();
+                if (vt == varEmpty) { // a delta's commonest cell: a field never set
+                    *p++ = static_cast<char>(varEmpty);
+                    continue;
+                }
+                if (vt == varString) {
+                    const AnsiString& s = VariantAccess::Str(*item);
+                    if (5 + s.size() > static_cast<std::size_t>(limit - p) - 9 * (left() - 1))
+                        break;
+                    p[0] = static_cast<char>(kTagString);
+                    StoreLE(p + 1, static_cast<std::uint32_t>(s.size()));
+                    std::memcpy(p + 5, s.data(), s.size());
+                    p += 5 + s.size();
+                    continue;
+                }
                 if (vt >= kPlainWidths.size() || kPlainWidths[vt] < 0)
                     break;
                 *p = static_cast<char>(vt);
