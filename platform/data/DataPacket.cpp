@@ -360,15 +360,16 @@ bool HasDataSetField(const TFieldDescs& fields) {
 }
 
 // A guess of a packet's size: a level that suits a column block takes the
-// block's size, other rows are taken as plain values, nested rows included (their
-// fields' count as the levels below say).
+// block's size, other rows three bytes a cell (a delta's rows are mostly Empty
+// cells of one byte; the writer makes more room when the rows need it), nested rows
+// included (their fields' count as the levels below say).
 std::size_t EstimatedRowsSize(const TFieldDescs& fields, const TPacketRows& rows, int depth) {
     if (!HasDataSetField(fields)) {
         const std::vector<TVarType> kinds = packetcolumns::BlockKinds(rows, fields.size());
         if (!kinds.empty())
             return 5 + packetcolumns::BlockSize(kinds, rows.size());
     }
-    std::size_t size = rows.size() * (14 + 9 * fields.size());
+    std::size_t size = rows.size() * (14 + 3 * fields.size());
     if (depth >= MaxPacketNesting)
         return size;
     for (const TPacketRow& row : rows)
