@@ -1771,6 +1771,8 @@ public:
                 Reconcile(refused);
         if (!aborted_ && !rolledBack_) {
             defaults_ = AnswerDefaults(errors.Property(PacketPropDefaults), delta.Fields);
+            for (const auto& [at, defaults] : defaults_)
+                fills_.emplace(at, Fills(defaults));
             std::vector<int> levelPath;
             MergeApplied(delta.Rows, levelPath);
         }
@@ -1782,7 +1784,16 @@ private:
         std::int64_t masterRow;
         int column;
     };
-    using TLevelDefault = TAnswerDefaults::mapped_type;
+    // A default of a level as it is written into the applied rows that left its field
+    // Empty: a value without storage by its eight bytes, an empty text made in place,
+    // any other value copied.
+    struct TDefaultFill {
+        enum class Kind : std::uint8_t { Plain, EmptyText, Other };
+        std::size_t field;
+        const Variant* value;
+        Kind kind;
+    };
+    using TLevelFills = std::vector<TDefaultFill>;
     struct Refused {
         std::int64_t id;
         std::shared_ptr<const TUpdateError> error;
@@ -1859,11 +1870,45 @@ private:
             break;
         }
     }
+    static TLevelFills Fills(const TAnswerDefaults::mapped_type& defaults) {
+        using Kind = TDefaultFill::Kind;
+        TLevelFills fills;
+        fills.reserve(defaults.size());
+        for (const auto& [field, value] : defaults) {
+            Kind kind = Kind::Other;
+            switch (value.VarType()) {
+            case varString:
+                if (detail::VariantAccess::Str(value).empty())
+                    kind = Kind::EmptyText;
+                break;
+            case varEmpty:
+            case varNull:
+            case varSmallint:
+            case varInteger:
+            case varSingle:
+            case varDouble:
+            case varCurrency:
+            case varDate:
+            case varBoolean:
+            case varShortInt:
+            case varByte:
+            case varWord:
+            case varLongWord:
+            case varInt64:
+                kind = Kind::Plain;
+                break;
+            default:
+                break;
+            }
+            fills.push_back({field, &value, kind});
+        }
+        return fills;
+    }
     // `path`: the dataset columns from the top down to the level of `rows`.
     void MergeApplied(const TPacketRows& rows, std::vector<int>& path) {
         TRowStore& store = *ds_.store_;
-        const auto found = defaults_.find(path);
-        const TLevelDefault* defaults = found == defaults_.end() ? nullptr : &found->second;
+        const auto found = fills_.find(path);
+        const TLevelFills* defaults = found == fills_.end() ? nullptr : &found->second;
         for (const TPacketRow& row : rows) {
             for (const TNestedRows& nested : row.Nested) {
                 path.push_back(nested.Field);
@@ -1886,22 +1931,26 @@ private:
     // row's own: the defaults of its level in the fields it left unset, then what
     // the server said of the row itself (a new document number, a default).
     static void TakeStored(TRowStore& store, TRow& row, const TPacketRow& sent,
-                           const TLevelDefault* defaults, const TPacketRow* report) {
+                           const TLevelFills* defaults, const TPacketRow* report) {
         const TLevel* level = row.owner ? row.owner->level : nullptr;
         std::vector<Variant>& values = store.Hold(row);
         // A field the row holds Empty was sent Empty (nothing sets a field Empty), so
         // only one set since (by a reconcile handler) needs a look at what was sent.
         // Without refused rows no handler ran, and the values sent went back to
         // their rows: the delta row has none left to look at.
-        if (defaults)
-            for (const auto& [i, value] : *defaults) {
-                if (i >= values.size())
+        if (defaults) {
+            Variant* const slots = values.data();
+            const std::size_t n = values.size();
+            for (const TDefaultFill& fill : *defaults) {
+                const std::size_t i = fill.field;
+                if (i >= n)
                     continue;
-                if (values[i].VarType() == varEmpty)
-                    std::construct_at(&values[i], value); // nothing to release: copied in place
+                if (slots[i].VarType() == varEmpty)
+                    Fill(slots[i], fill);
                 else if (i < sent.Values.size() && VarIsEmpty(sent.Values[i]))
-                    values[i] = value;
+                    slots[i] = *fill.value;
             }
+        }
         if (report) {
             const std::size_t n =
                 std::min({report->Changed.size(), report->Values.size(), values.size()});
@@ -1912,6 +1961,23 @@ private:
         if (row.owner)
             row.owner->version = detail::NextListVersion();
     }
+    // Writes a default into an Empty slot (nothing to release).
+    static void Fill(Variant& empty, const TDefaultFill& fill) {
+        using Kind = TDefaultFill::Kind;
+        using detail::VariantAccess;
+        switch (fill.kind) {
+        case Kind::Plain:
+            VariantAccess::SetRaw(empty, fill.value->VarType(),
+                                  VariantAccess::RawBits(*fill.value));
+            break;
+        case Kind::EmptyText:
+            VariantAccess::SetEmptyStr(empty);
+            break;
+        case Kind::Other:
+            std::construct_at(&empty, *fill.value);
+            break;
+        }
+    }
 
     TClientDataSet& ds_;
     bool rolledBack_ = false;
@@ -1920,6 +1986,7 @@ private:
     std::set<std::int64_t> keep_;
     std::map<std::int64_t, const TPacketRow*> stored_; // applied rows stored with other values
     TAnswerDefaults defaults_;                         // the defaults of each level's new rows
+    std::map<std::vector<int>, TLevelFills> fills_;    // the same, ready to be written
 };
 
 TClientDataSet* TClientDataSet::NestedDataSetOn(int column) const {

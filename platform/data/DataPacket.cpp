@@ -283,13 +283,30 @@ public:
     }
 
     // A row's cells: room for all of them as plain values (nine bytes each) is asked
-    // for once; a value of another kind takes the long way and room is asked for
-    // again after it.
+    // for once, and a text goes in it when it leaves that much for the values after
+    // it; a value of another kind takes the long way and room is asked for again
+    // after it.
     void Values(const Variant* item, const Variant* const end) {
         while (item < end) {
-            char* p = sink_.Room(9 * static_cast<std::size_t>(end - item));
+            const auto left = [&] { return static_cast<std::size_t>(end - item); };
+            char* p = sink_.Room(9 * left());
+            const char* const limit = p + 9 * left();
             for (; item < end; ++item) {
                 const TVarType vt = item->VarType();
+                if (vt == varEmpty) { // a delta's commonest cell: a field never set
+                    *p++ = static_cast<char>(varEmpty);
+                    continue;
+                }
+                if (vt == varString) {
+                    const AnsiString& s = VariantAccess::Str(*item);
+                    if (5 + s.size() > static_cast<std::size_t>(limit - p) - 9 * (left() - 1))
+                        break;
+                    p[0] = static_cast<char>(kTagString);
+                    StoreLE(p + 1, static_cast<std::uint32_t>(s.size()));
+                    std::memcpy(p + 5, s.data(), s.size());
+                    p += 5 + s.size();
+                    continue;
+                }
                 if (vt >= kPlainWidths.size() || kPlainWidths[vt] < 0)
                     break;
                 *p = static_cast<char>(vt);
@@ -346,15 +363,16 @@ bool HasDataSetField(const TFieldDescs& fields) {
 }
 
 // A guess of a packet's size: a level that suits a column block takes the
-// block's size, other rows are taken as plain values, nested rows included (their
-// fields' count as the levels below say).
+// block's size, other rows three bytes a cell (a delta's rows are mostly Empty
+// cells of one byte; the writer makes more room when the rows need it), nested rows
+// included (their fields' count as the levels below say).
 std::size_t EstimatedRowsSize(const TFieldDescs& fields, const TPacketRows& rows, int depth) {
     if (!HasDataSetField(fields)) {
         const std::vector<TVarType> kinds = packetcolumns::BlockKinds(rows, fields.size());
         if (!kinds.empty())
             return 5 + packetcolumns::BlockSize(kinds, rows.size());
     }
-    std::size_t size = rows.size() * (14 + 9 * fields.size());
+    std::size_t size = rows.size() * (14 + 3 * fields.size());
     if (depth >= MaxPacketNesting)
         return size;
     for (const TPacketRow& row : rows)
@@ -449,40 +467,70 @@ void WriteChangedBits(Writer& w, const std::vector<bool>& changed, std::size_t n
     w.String(bits);
 }
 
-// A row's cells, with the rows of its dataset fields in their places. A level
-// without dataset fields (`flat`) writes its cells as one run.
+// Where the dataset fields of a level are, found once for all its rows: the cells
+// between them are written and read as runs.
+class TLevelShape {
+public:
+    explicit TLevelShape(const TFieldDescs& fields) : count_(fields.size()) {
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].DataType == TFieldType::ftDataSet)
+                dataSets_.push_back(i);
+    }
+    // Whether the level has no dataset fields.
+    bool Flat() const noexcept { return dataSets_.empty(); }
+    // The end of the run of plain fields that starts at `i` (`i` at a dataset field).
+    std::size_t RunEnd(std::size_t i) const noexcept {
+        const auto next = std::lower_bound(dataSets_.begin(), dataSets_.end(), i);
+        return next == dataSets_.end() ? count_ : *next;
+    }
+
+private:
+    std::size_t count_;
+    std::vector<std::size_t> dataSets_;
+};
+
+// A row's cells, with the rows of its dataset fields in their places; each run of
+// plain fields (all of a flat level) is written as one.
 void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
-                const std::vector<Variant>& values, bool flat, int depth) {
-    if (flat) {
+                const std::vector<Variant>& values, const TLevelShape& shape, int depth) {
+    if (shape.Flat()) {
         w.Values(values.data(), values.data() + values.size());
         return;
     }
     static const TPacketRows none;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].DataType == TFieldType::ftDataSet) {
-            const TPacketRows* nested = row.FindDetail(static_cast<int>(i));
-            WriteRows(w, fields[i].Fields, nested ? *nested : none, depth + 1);
-        } else {
-            w.Value(values[i]);
+    for (std::size_t i = 0; i < fields.size();) {
+        if (const std::size_t end = shape.RunEnd(i); end > i) {
+            w.Values(values.data() + i, values.data() + end);
+            i = end;
+            continue;
         }
+        const TPacketRows* nested = row.FindDetail(static_cast<int>(i));
+        WriteRows(w, fields[i].Fields, nested ? *nested : none, depth + 1);
+        ++i;
     }
 }
 
-void WriteOriginals(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool flat) {
-    if (flat) {
-        w.Values(row.OldValues.data(), row.OldValues.data() + row.OldValues.size());
+void WriteOriginals(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
+                    const TLevelShape& shape) {
+    const Variant* old = row.OldValues.data();
+    if (shape.Flat()) {
+        w.Values(old, old + row.OldValues.size());
         return;
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (fields[i].DataType == TFieldType::ftDataSet)
-            w.Tag(varEmpty);
-        else
-            w.Value(row.OldValues[i]);
+    for (std::size_t i = 0; i < fields.size();) {
+        if (const std::size_t end = shape.RunEnd(i); end > i) {
+            w.Values(old + i, old + end);
+            i = end;
+            continue;
+        }
+        w.Tag(varEmpty);
+        ++i;
     }
 }
 
 // A row read packed is written from its unpacked values.
-void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool flat, int depth) {
+void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, const TLevelShape& shape,
+              int depth) {
     std::vector<Variant> unpacked;
     if (row.IsPacked)
         unpacked = row.AllValues();
@@ -492,12 +540,12 @@ void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, bool 
     const int header = RowHeader(row);
     w.ArrayHeader(RowElementCount(header, n));
     w.Byte(static_cast<std::uint8_t>(header));
-    WriteCells(w, fields, row, values, flat, depth);
+    WriteCells(w, fields, row, values, shape, depth);
     if (header & RowHasId)
         w.Int64(row.RowId);
     if (header & RowHasOriginals) {
         WriteChangedBits(w, row.Changed, n);
-        WriteOriginals(w, fields, row, flat);
+        WriteOriginals(w, fields, row, shape);
     }
     if (header & RowHasError) {
         const TUpdateError& e = *row.Error;
@@ -513,12 +561,12 @@ void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, in
     if (depth > MaxPacketNesting)
         CannotEncode("nested deeper than " + std::to_string(MaxPacketNesting) + " levels");
     w.CountRows(rows.size());
-    const bool flat = !HasDataSetField(fields);
-    if (flat && w.ColumnBlock(rows, fields.size()))
+    const TLevelShape shape(fields);
+    if (shape.Flat() && w.ColumnBlock(rows, fields.size()))
         return;
     w.ArrayHeader(rows.size());
     for (const TPacketRow& row : rows)
-        WriteRow(w, fields, row, flat, depth);
+        WriteRow(w, fields, row, shape, depth);
 }
 
 // The top level's rows: rows read packed alone are written from their packed
@@ -530,15 +578,15 @@ void WriteTopRows(Writer& w, const TFieldDescs& fields, const TDataPacket& packe
         return WriteRows(w, fields, packet.AllRows(), 0);
     const std::vector<std::string_view>& rows = packet.PackedPlainRows;
     w.CountRows(rows.size());
-    const bool flat = !HasDataSetField(fields);
-    if (flat && w.ColumnBlock(rows, fields.size()))
+    const TLevelShape shape(fields);
+    if (shape.Flat() && w.ColumnBlock(rows, fields.size()))
         return;
     w.ArrayHeader(rows.size());
     TPacketRow row;
     row.IsPacked = true;
     for (std::string_view packed : rows) {
         row.Packed = packed;
-        WriteRow(w, fields, row, flat, 0);
+        WriteRow(w, fields, row, shape, 0);
     }
 }
 
@@ -757,16 +805,35 @@ public:
         p_ += 1 + width;
         return true;
     }
-    // Up to `count` plain values, which the input has room for at nine bytes each;
-    // stops at the first value of another kind. Returns how many it read.
+    // Up to `count` plain values and texts, which the input has room for at nine bytes
+    // each; stops at the first value of another kind, and after a text that leaves
+    // less room than that for the rest. Returns how many it read.
     std::size_t ReadPlainRun(std::vector<Variant>& out, std::size_t count) {
         const char* p = p_;
         std::size_t i = 0;
         for (; i < count; ++i) {
             const auto tag = static_cast<std::uint8_t>(*p);
             if (tag == varEmpty) { // a delta's commonest cell: a field never set
-                out.emplace_back();
-                ++p;
+                std::size_t run = 1;
+                while (i + run + 8 <= count && LoadLE<std::uint64_t>(p + run) == 0)
+                    run += 8;
+                while (i + run < count && p[run] == varEmpty)
+                    ++run;
+                out.resize(out.size() + run);
+                p += run;
+                i += run - 1;
+                continue;
+            }
+            if (tag == kTagString) {
+                const auto n = LoadLE<std::uint32_t>(p + 1);
+                if (n > static_cast<std::size_t>(end_ - p) - 5)
+                    break; // the checked way says what is wrong
+                VariantAccess::SetStr(out.emplace_back(), p + 5, n);
+                p += 5 + n;
+                if (static_cast<std::size_t>(end_ - p) / 9 < count - i - 1) {
+                    ++i;
+                    break;
+                }
                 continue;
             }
             const int width = kPlainWidths[tag];
@@ -1079,11 +1146,14 @@ std::shared_ptr<const TUpdateError> ReadError(Reader& r) {
     return e;
 }
 
-void ReadCells(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth);
-void ReadOriginals(Reader& r, const TFieldDescs& fields, TPacketRow& row);
+void ReadCells(Reader& r, const TFieldDescs& fields, const TLevelShape& shape, TPacketRow& row,
+               int depth);
+void ReadOriginals(Reader& r, const TFieldDescs& fields, const TLevelShape& shape, TPacketRow& row);
 
-// One row; a level without dataset fields (`flat`) reads its cells as one run.
-void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, bool flat, int depth) {
+// One row; a flat level reads its cells as one run.
+void ReadRow(Reader& r, const TFieldDescs& fields, const TLevelShape& shape, TPacketRow& row,
+             int depth) {
+    const bool flat = shape.Flat();
     const std::size_t n = fields.size();
     const std::size_t count = r.ArrayHeader("a row");
     const std::int64_t header = r.Integer("a row header");
@@ -1102,7 +1172,7 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, bool flat, i
         if (flat)
             r.Values(row.Values, n);
         else
-            ReadCells(r, fields, row, depth);
+            ReadCells(r, fields, shape, row, depth);
         if (r.ReadsPacked()) {
             row.Packed = r.PackedValues(row.Values);
             row.IsPacked = true;
@@ -1117,24 +1187,18 @@ void ReadRow(Reader& r, const TFieldDescs& fields, TPacketRow& row, bool flat, i
         if (flat)
             r.Values(row.OldValues, n);
         else
-            ReadOriginals(r, fields, row);
+            ReadOriginals(r, fields, shape, row);
     }
     if (header & RowHasError)
         row.Error = ReadError(r);
 }
 
-// The end of the run of plain (non-dataset) fields that starts at `i`.
-std::size_t PlainRunEnd(const TFieldDescs& fields, std::size_t i) {
-    while (i < fields.size() && fields[i].DataType != TFieldType::ftDataSet)
-        ++i;
-    return i;
-}
-
 // The cells of a row with dataset fields: each run of plain fields between them
 // read as one run of values.
-void ReadCells(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth) {
+void ReadCells(Reader& r, const TFieldDescs& fields, const TLevelShape& shape, TPacketRow& row,
+               int depth) {
     for (std::size_t i = 0; i < fields.size();) {
-        if (const std::size_t end = PlainRunEnd(fields, i); end > i) {
+        if (const std::size_t end = shape.RunEnd(i); end > i) {
             r.Values(row.Values, end - i);
             i = end;
             continue;
@@ -1147,9 +1211,10 @@ void ReadCells(Reader& r, const TFieldDescs& fields, TPacketRow& row, int depth)
     }
 }
 
-void ReadOriginals(Reader& r, const TFieldDescs& fields, TPacketRow& row) {
+void ReadOriginals(Reader& r, const TFieldDescs& fields, const TLevelShape& shape,
+                   TPacketRow& row) {
     for (std::size_t i = 0; i < fields.size();) {
-        if (const std::size_t end = PlainRunEnd(fields, i); end > i) {
+        if (const std::size_t end = shape.RunEnd(i); end > i) {
             r.Values(row.OldValues, end - i);
             i = end;
             continue;
@@ -1196,10 +1261,10 @@ TPacketRows ReadRows(Reader& r, const TFieldDescs& fields, int depth) {
     const std::size_t count = r.ArrayHeader("the row list", MinRowSize(fields.size()));
     TPacketRows rows;
     r.Reserve(rows, count);
-    const bool flat = !HasDataSetField(fields);
+    const TLevelShape shape(fields);
     for (std::size_t i = 0; i < count; ++i) {
         r.CountRow();
-        ReadRow(r, fields, rows.emplace_back(), flat, depth);
+        ReadRow(r, fields, shape, rows.emplace_back(), depth);
     }
     return rows;
 }

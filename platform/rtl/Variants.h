@@ -152,8 +152,11 @@ private:
     using ArrayPtr = std::shared_ptr<VarArrayData>;
 
     static void CheckUnsigned64(std::uint64_t v);
+    // The values without storage, the commonest, are told by the first comparison.
+    static_assert(varDispatch == varOleStr + 1);
     bool OwnsStorage() const noexcept {
-        return (vt_ & varArray) || vt_ == varString || vt_ == varOleStr || vt_ == varDispatch;
+        return vt_ >= varOleStr &&
+               (vt_ <= varDispatch || vt_ == varString || (vt_ & varArray) != 0);
     }
     // A value held in the 8 bytes alone (no storage, no reference): copied bit for bit.
     bool IsPlain() const noexcept { return !OwnsStorage() && vt_ != (varByRef | varVariant); }
@@ -283,6 +286,10 @@ struct VariantAccess {
     }
     static void SetStr(Variant& empty, const char* bytes, std::size_t n) {
         new (&empty.s_) AnsiString(bytes, n);
+        empty.vt_ = varString;
+    }
+    static void SetEmptyStr(Variant& empty) {
+        new (&empty.s_) AnsiString();
         empty.vt_ = varString;
     }
     static WideString& SetWStr(Variant& empty, std::size_t n) {

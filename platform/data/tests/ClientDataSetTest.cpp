@@ -324,8 +324,8 @@ TEST_F(ClientDataSetTest, AnAppliedRowTakesTheValuesTheProviderStored) {
 }
 
 // Stores every field an inserted row left unset with the default of its type
-// ('' for texts, 0 for numbers), told once per level, and NOTE in capitals, told
-// for the row.
+// ('' for texts, 0 for numbers; 'n/a' for T), told once per level, and NOTE in
+// capitals, told for the row.
 class DefaultingProvider : public TMemoryProvider {
 public:
     using TMemoryProvider::TMemoryProvider;
@@ -336,8 +336,9 @@ protected:
         for (std::size_t i = 0; i < stored.Values.size(); ++i) {
             if (!VarIsEmpty(stored.Values[i]))
                 continue;
-            const Variant value =
-                row.Level.Fields[i].DataType == ftString ? Variant("") : Variant(0.0);
+            const Variant value = row.Level.Fields[i].Name == "T"            ? Variant("n/a")
+                                  : row.Level.Fields[i].DataType == ftString ? Variant("")
+                                                                             : Variant(0.0);
             stored.Values[i] = value;
             row.SetLevelDefault(i, value);
         }
@@ -370,7 +371,7 @@ TEST_F(ClientDataSetTest, AnAppliedNewRowKeepsItsValuesAndTakesTheDefaults) {
          FieldOf("F", ftFloat), FieldOf("W", ftFloat), FieldOf("C", ftCurrency),
          FieldOf("D", ftDateTime), FieldOf("B", ftBoolean), FieldOf("S", ftSmallint),
          FieldOf("U", ftWideString, 10), FieldOf("N", ftString, 10), FieldOf("NOTE", ftString, 10),
-         FieldOf("E", ftString, 10), FieldOf("Q", ftFloat)});
+         FieldOf("E", ftString, 10), FieldOf("Q", ftFloat), FieldOf("T", ftString, 10)});
     auto* ds = NewComponent<TClientDataSet>(*owner);
     ds->SetProvider(&defaulting);
     ds->Open();
@@ -398,6 +399,7 @@ TEST_F(ClientDataSetTest, AnAppliedNewRowKeepsItsValuesAndTakesTheDefaults) {
     expected[11] = "String NOTE";
     expected[12] = "String ";
     expected[13] = "Double 0";
+    expected[14] = "String n/a";
 
     ASSERT_EQ(ds->ApplyUpdates(0), 0);
     EXPECT_EQ(values(), expected);

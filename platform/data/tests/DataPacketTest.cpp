@@ -318,6 +318,46 @@ TEST(DataPacket, CellsAroundDataSetFieldsKeepTheirPlaces) {
             << "prefix " << n;
 }
 
+// The cells and originals of a row with a dataset field, written as runs between
+// it, are the documented layout byte for byte: texts short enough to go with the
+// run, and a long one at its end that does not.
+TEST(DataPacket, ARowAroundADataSetFieldIsWrittenInTheDocumentedLayout) {
+    const AnsiString remark(40, 'r');
+    TDataPacket delta;
+    delta.Fields = {Field("K", ftString, 4),
+                    Field("BODY", ftDataSet, 0, {Field("NO", ftString, 4)}), Field("N", ftInteger),
+                    Field("Q", ftFloat), Field("R", ftString, 40)};
+    TPacketRow head = Row({"K1", Variant(), 7, Variant(), remark});
+    head.Status = TUpdateStatus::usModified;
+    head.RowId = 3;
+    head.OldValues = {"K0", Variant(), Null(), 1.5, Variant()};
+    head.Changed = {true, false, true, false, true};
+    TPacketRow line = Row({"0001"});
+    line.Status = TUpdateStatus::usInserted;
+    line.RowId = 4;
+    head.Detail(1) = {line};
+    delta.Rows = {head};
+
+    const auto field = [](const char* name, TFieldType type, int size, const Variant& nested) {
+        return VarArrayOf({name, static_cast<std::uint8_t>(type), size, 0, std::uint8_t{0},
+                           std::uint8_t{0}, nested});
+    };
+    const Variant fields =
+        VarArrayOf({field("K", ftString, 4, Variant()),
+                    field("BODY", ftDataSet, 0, VarArrayOf({field("NO", ftString, 4, Variant())})),
+                    field("N", ftInteger, 0, Variant()), field("Q", ftFloat, 0, Variant()),
+                    field("R", ftString, 40, Variant())});
+    const int modified = static_cast<int>(TUpdateStatus::usModified) | RowHasId | RowHasOriginals;
+    const int inserted = static_cast<int>(TUpdateStatus::usInserted) | RowHasId;
+    const Variant lines =
+        VarArrayOf({VarArrayOf({static_cast<std::uint8_t>(inserted), "0001", std::int64_t{4}})});
+    const Variant row =
+        VarArrayOf({static_cast<std::uint8_t>(modified), "K1", lines, 7, Variant(), remark,
+                    std::int64_t{3}, AnsiString("\x15"), "K0", Variant(), Null(), 1.5, Variant()});
+    EXPECT_EQ(EncodeDataPacket(delta),
+              EncodeVariant(VarArrayOf({PacketFormat, VarArrayOf({}), fields, VarArrayOf({row})})));
+}
+
 TEST(DataPacket, ReadsTheDocumentedVariantLayout) {
     // One field K, one modified row with id 5 whose K went from 'a' to 'b'.
     const Variant field = VarArrayOf({"K", std::uint8_t{1}, 4, 0, 0, 4, Variant()});
