@@ -527,7 +527,7 @@ std::int64_t TDocumentProvider::CountRows(const std::string& where) const {
     return count.Step() ? count.Int64(0) : 0;
 }
 
-void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) {
+void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TDetailRows& rows) {
     const std::size_t depth = static_cast<std::size_t>(level.Depth());
     if (depth == 0 || depth >= levels_.size())
         return;
@@ -539,10 +539,8 @@ void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacket
     for (std::size_t k = 0; k < l.linkCount; ++k)
         BindVariant(st, static_cast<int>(k + 1), level.MasterValue(master.source.Keys[k]),
                     codePage);
-    while (st.Step()) {
-        kv::TPacketRow& row = rows.emplace_back();
-        ReadRow(st, level.Fields, codePage, row.Values);
-    }
+    while (st.Step())
+        ReadRow(st, level.Fields, codePage, rows.Add());
 }
 
 // --- Resolving ---
