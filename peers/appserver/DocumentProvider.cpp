@@ -284,6 +284,7 @@ struct TDocumentProvider::Level {
     std::optional<std::vector<std::string>> literalDefaults;
     std::size_t linkCount = 0;        // leading keys shared with the master
     std::optional<Statement> details; // rows under one master row
+    TReadTexts detailTexts;           // the texts `details` read last
     bool hasFlag = false;
     // Prepared INSERTs by the table columns they write and those they return (the
     // columns left to their defaults), both in table order; the one used last, and
@@ -540,7 +541,7 @@ void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TDetail
         BindVariant(st, static_cast<int>(k + 1), level.MasterValue(master.source.Keys[k]),
                     codePage);
     while (st.Step())
-        ReadRow(st, level.Fields, codePage, rows.Add());
+        ReadRow(st, level.Fields, codePage, rows.Add(), &l.detailTexts);
 }
 
 // --- Resolving ---
