@@ -287,10 +287,12 @@ BENCHMARK(BM_FirstPacket_Socket)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", kvbench::Smallest);
-// In packets of 20, and all in one packet (PacketRecords -1).
+// In packets of 20, and all in one packet (PacketRecords -1); the 1,000 documents
+// in one packet are small enough to count instructions with callgrind.
 BENCHMARK(BM_FetchAll_InProcess)
     ->Args({100000, PacketRows})
     ->Args({100000, -1})
+    ->Args({1000, -1})
     ->Iterations(2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

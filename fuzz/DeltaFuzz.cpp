@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<TRowCursor> OpenRows(const TRowQuery&) override {
         return std::make_unique<TNoRows>();
     }
-    void ReadDetails(const TProviderLevel&, TPacketRows&) override {}
+    void ReadDetails(const TProviderLevel&, TDetailRows&) override {}
     void BeginResolve() override { ++begins; }
     void EndResolve(bool commit) override { ++(commit ? commits : rollbacks); }
     void InsertRow(const TResolveRow& row) override { Resolve(row, 0x01); }

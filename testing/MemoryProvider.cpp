@@ -100,13 +100,10 @@ TPacketRows& TMemoryProvider::StoredRowsOrFail(const TProviderLevel& level) {
     return *rows;
 }
 
-void TMemoryProvider::ReadDetails(const TProviderLevel& level, TPacketRows& rows) {
+void TMemoryProvider::ReadDetails(const TProviderLevel& level, TDetailRows& rows) {
     if (const TPacketRows* stored = StoredRows(level))
-        for (const TPacketRow& r : *stored) {
-            TPacketRow copy;
-            copy.Values = r.Values;
-            rows.push_back(std::move(copy));
-        }
+        for (const TPacketRow& r : *stored)
+            rows.Add() = r.Values;
 }
 
 void TMemoryProvider::BeginResolve() {

@@ -49,7 +49,7 @@ public:
 protected:
     kv::TFieldDescs GetMetadata() override { return fields_; }
     std::unique_ptr<kv::TRowCursor> OpenRows(const kv::TRowQuery& query) override;
-    void ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) override;
+    void ReadDetails(const kv::TProviderLevel& level, kv::TDetailRows& rows) override;
     void BeginResolve() override;
     void EndResolve(bool commit) override;
     void InsertRow(const kv::TResolveRow& row) override;

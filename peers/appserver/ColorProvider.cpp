@@ -337,7 +337,7 @@ std::unique_ptr<kv::TRowCursor> TColorProvider::OpenRows(const kv::TRowQuery& qu
     return MakeCursor(std::move(st), fields_, std::move(sql));
 }
 
-void TColorProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) {
+void TColorProvider::ReadDetails(const kv::TProviderLevel& level, kv::TDetailRows& rows) {
     if (!details_ || level.Depth() != 1)
         return;
     const int codePage = Session().CodePage();
@@ -346,10 +346,8 @@ void TColorProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacketRow
     for (std::size_t k = 0; k < head_.source.Keys.size(); ++k)
         BindVariant(st, st.ParameterIndex(":kvk" + std::to_string(k)),
                     level.MasterValue(head_.source.Keys[k]), codePage);
-    while (st.Step()) {
-        kv::TPacketRow& row = rows.emplace_back();
-        ReadRow(st, level.Fields, codePage, row.Values);
-    }
+    while (st.Step())
+        ReadRow(st, level.Fields, codePage, rows.Add());
 }
 
 } // namespace kvpeer

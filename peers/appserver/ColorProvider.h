@@ -49,7 +49,7 @@ protected:
     std::string SelectionSql(const std::string& where, const std::string& order) const override;
     kv::TFieldDescs GetMetadata() override { return fields_; }
     std::unique_ptr<kv::TRowCursor> OpenRows(const kv::TRowQuery& query) override;
-    void ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) override;
+    void ReadDetails(const kv::TProviderLevel& level, kv::TDetailRows& rows) override;
 
 private:
     struct Level {

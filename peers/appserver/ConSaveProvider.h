@@ -23,7 +23,7 @@ protected:
     const Database& SelectionDatabase() const override;
     kv::TFieldDescs GetMetadata() override { return fields_; }
     std::unique_ptr<kv::TRowCursor> OpenRows(const kv::TRowQuery& query) override;
-    void ReadDetails(const kv::TProviderLevel&, kv::TPacketRows&) override {}
+    void ReadDetails(const kv::TProviderLevel&, kv::TDetailRows&) override {}
 
 private:
     kv::TFieldDescs fields_;

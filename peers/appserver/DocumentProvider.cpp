@@ -284,6 +284,7 @@ struct TDocumentProvider::Level {
     std::optional<std::vector<std::string>> literalDefaults;
     std::size_t linkCount = 0;        // leading keys shared with the master
     std::optional<Statement> details; // rows under one master row
+    TReadTexts detailTexts;           // the texts `details` read last
     bool hasFlag = false;
     // Prepared INSERTs by the table columns they write and those they return (the
     // columns left to their defaults), both in table order; the one used last, and
@@ -527,7 +528,7 @@ std::int64_t TDocumentProvider::CountRows(const std::string& where) const {
     return count.Step() ? count.Int64(0) : 0;
 }
 
-void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacketRows& rows) {
+void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TDetailRows& rows) {
     const std::size_t depth = static_cast<std::size_t>(level.Depth());
     if (depth == 0 || depth >= levels_.size())
         return;
@@ -539,10 +540,8 @@ void TDocumentProvider::ReadDetails(const kv::TProviderLevel& level, kv::TPacket
     for (std::size_t k = 0; k < l.linkCount; ++k)
         BindVariant(st, static_cast<int>(k + 1), level.MasterValue(master.source.Keys[k]),
                     codePage);
-    while (st.Step()) {
-        kv::TPacketRow& row = rows.emplace_back();
-        ReadRow(st, level.Fields, codePage, row.Values);
-    }
+    while (st.Step())
+        ReadRow(st, level.Fields, codePage, rows.Add(), &l.detailTexts);
 }
 
 // --- Resolving ---

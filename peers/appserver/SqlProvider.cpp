@@ -52,7 +52,7 @@ public:
         done_ = true; // until the row is read: a failed step would start over
         if (!st_.Step())
             return false;
-        ReadRow(st_, fields_, codePage_, values);
+        ReadRow(st_, fields_, codePage_, values, &texts_);
         done_ = false;
         return true;
     }
@@ -61,6 +61,7 @@ private:
     Statement st_;
     kv::TFieldDescs fields_;
     int codePage_;
+    TReadTexts texts_;
     std::weak_ptr<TKeptStatement> keep_;
     std::string sql_;
     bool done_ = false;

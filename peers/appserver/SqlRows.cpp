@@ -96,8 +96,20 @@ kv::TFieldDescs DescribeColumns(const Statement& st, std::string_view selectColu
     return fields;
 }
 
+const kv::AnsiString& TReadTexts::Convert(std::size_t column, std::string_view utf8, int codePage) {
+    if (columns_.size() <= column)
+        columns_.resize(column + 1);
+    Text& held = columns_[column];
+    if (held.codePage != codePage || held.utf8 != utf8) {
+        held.converted = kv::Utf8ToAnsi(utf8, codePage);
+        held.utf8.assign(utf8);
+        held.codePage = codePage;
+    }
+    return held.converted;
+}
+
 void ReadRow(const Statement& st, const kv::TFieldDescs& fields, int codePage,
-             std::vector<kv::Variant>& values) {
+             std::vector<kv::Variant>& values, TReadTexts* texts) {
     sqlite3_stmt* h = st.Handle();
     const int columns = sqlite3_column_count(h);
     values.clear();
@@ -121,10 +133,15 @@ void ReadRow(const Statement& st, const kv::TFieldDescs& fields, int codePage,
             const std::string_view utf8(text, size);
             // ASCII is the same in every database code page: copied as it is.
             if (std::all_of(utf8.begin(), utf8.end(),
-                            [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
                 kv::detail::VariantAccess::SetStr(values.emplace_back(), text, size);
-            else
+            } else if (texts) {
+                const kv::AnsiString& converted = texts->Convert(i, utf8, codePage);
+                kv::detail::VariantAccess::SetStr(values.emplace_back(), converted.data(),
+                                                  converted.size());
+            } else {
                 values.push_back(CodePageText(utf8, codePage));
+            }
             continue;
         }
         if (sqlite3_column_type(h, c) == SQLITE_NULL) {

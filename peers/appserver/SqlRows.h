@@ -23,10 +23,28 @@ kv::TFieldDesc FieldOfDeclaredType(std::string name, std::string_view declared);
 // arithmetic, else a string of 255 bytes.
 kv::TFieldDescs DescribeColumns(const Statement& st, std::string_view selectColumns);
 
+// The code-page form of the last text read in each column of a statement's rows,
+// kept for the next row, where a column most often holds the same text (the same
+// item on many lines): that one is not converted again.
+class TReadTexts {
+public:
+    // `utf8`, read in column `column`, in `codePage`.
+    const kv::AnsiString& Convert(std::size_t column, std::string_view utf8, int codePage);
+
+private:
+    struct Text {
+        std::string utf8; // the text `converted` was made of
+        kv::AnsiString converted;
+        int codePage = -1;
+    };
+    std::vector<Text> columns_;
+};
+
 // The current row of `st`: one value per field of `fields` (the first fields are
-// the result columns in order; ftDataSet fields get Empty). NULL gives Null.
+// the result columns in order; ftDataSet fields get Empty). NULL gives Null. Texts
+// that are not ASCII are converted through `texts` when given.
 void ReadRow(const Statement& st, const kv::TFieldDescs& fields, int codePage,
-             std::vector<kv::Variant>& values);
+             std::vector<kv::Variant>& values, TReadTexts* texts = nullptr);
 
 // Binds a variant: Empty and Null as NULL, texts as UTF-8 (code-page texts read
 // in `codePage`), integers, Booleans as 1/0, other numbers as doubles.

@@ -277,41 +277,57 @@ bool TDataProvider::FetchRow(std::vector<Variant>& values) {
     return true;
 }
 
-void TDataProvider::ReadNested(const TProviderLevel& level, TPacketRow& row) {
+std::vector<Variant>& TDetailRows::Add() {
+    if (size_ == rows_.size())
+        rows_.emplace_back();
+    std::vector<Variant>& values = rows_[size_++];
+    values.clear();
+    return values;
+}
+
+TDetailRows& TDataProvider::DetailRowsAt(int depth) {
+    const auto at = static_cast<std::size_t>(depth - 1);
+    while (detailRows_.size() <= at)
+        detailRows_.emplace_back();
+    return detailRows_[at];
+}
+
+void TDataProvider::ReadNested(const TProviderLevel& level, TPacketRow& row, TPackedRows* arena) {
     for (std::size_t i = 0; i < level.Fields.size(); ++i) {
         const TFieldDesc& field = level.Fields[i];
         if (field.DataType != TFieldType::ftDataSet)
             continue;
         const TProviderLevel detail{field.Fields, &field, &level, &row};
-        TPacketRows rows;
-        ReadDetails(detail, rows);
-        for (TPacketRow& r : rows) {
-            if (r.Values.size() != field.Fields.size())
+        TDetailRows& read = DetailRowsAt(detail.Depth());
+        read.Clear();
+        ReadDetails(detail, read);
+        if (read.Size() == 0)
+            continue;
+        TPacketRows& rows = row.Detail(static_cast<int>(i));
+        rows.resize(read.Size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            std::vector<Variant>& values = read[k];
+            if (values.size() != field.Fields.size())
                 throw EDatabaseError("Provider '" + name_ + "' read a row of " +
-                                     std::to_string(r.Values.size()) + " values for the " +
+                                     std::to_string(values.size()) + " values for the " +
                                      std::to_string(field.Fields.size()) + " fields of " +
                                      detail.Path());
-            r.Nested.clear();
-            ReadNested(detail, r);
+            TPacketRow& r = rows[k];
+            if (!arena) {
+                r.Values = std::move(values);
+                ReadNested(detail, r, nullptr);
+                continue;
+            }
+            // The row's values serve the levels below it as their master's, then
+            // go into the arena; the vector stays for the next row.
+            r.Values.swap(values);
+            ReadNested(detail, r, arena);
+            r.Values.swap(values);
+            r.Packed = arena->Add(values);
+            r.IsPacked = true;
         }
-        if (!rows.empty())
-            row.Detail(static_cast<int>(i)) = std::move(rows);
     }
 }
-
-namespace {
-
-// Packs a row read as variants, and its nested rows, into `arena`.
-void PackRow(TPackedRows& arena, TPacketRow& row) {
-    row.Packed = arena.Add(row.Values);
-    row.IsPacked = true;
-    row.Values = {};
-    for (TNestedRows& nested : row.Nested)
-        for (TPacketRow& r : nested.Rows)
-            PackRow(arena, r);
-}
-
-} // namespace
 
 TDataPacket TDataProvider::GetRecords(int count, int& recsOut, int options,
                                       const AnsiString& commandText, const Variant& params,
@@ -334,19 +350,16 @@ TDataPacket TDataProvider::GetRecords(int count, int& recsOut, int options,
         if (arena) {
             // Read into the one vector, packed from there: no block of its own per row.
             row.Values.swap(values);
-            ReadNested(top, row);
+            ReadNested(top, row, arena.get());
             row.Values.swap(values);
             row.Packed = arena->Add(values);
             row.IsPacked = true;
-            for (TNestedRows& nested : row.Nested)
-                for (TPacketRow& r : nested.Rows)
-                    PackRow(*arena, r);
             values.clear();
             continue;
         }
         row.Values = std::move(values);
         values = {};
-        ReadNested(top, row);
+        ReadNested(top, row, nullptr);
     }
     if (!packet.Rows.empty())
         packet.PackedRows = std::move(arena);

@@ -54,6 +54,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/rtl/Exceptions.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -216,6 +217,24 @@ public:
     virtual bool Next(std::vector<Variant>& values) = 0;
 };
 
+// The rows ReadDetails reads for one level under one master row: a vector of
+// values per row, one value per field of the level. The vectors are kept for the
+// rows read next at the same depth, so that reading a row takes no block of its own.
+class TDetailRows {
+public:
+    // The next row's values: empty, with the room an earlier row left; valid until
+    // the next Add.
+    std::vector<Variant>& Add();
+    std::size_t Size() const noexcept { return size_; }
+    std::vector<Variant>& operator[](std::size_t i) noexcept { return rows_[i]; }
+    // Forgets the rows (keeping their room).
+    void Clear() noexcept { size_ = 0; }
+
+private:
+    std::vector<std::vector<Variant>> rows_;
+    std::size_t size_ = 0;
+};
+
 // A provider: serves the rows of one source and resolves deltas into it.
 // Peers derive from it and implement the source callbacks with their storage.
 // One provider instance serves one client connection; it keeps the selection
@@ -260,9 +279,9 @@ protected:
     virtual TFieldDescs GetMetadata() = 0;
     // Starts a selection.
     virtual std::unique_ptr<TRowCursor> OpenRows(const TRowQuery& query) = 0;
-    // Appends the rows of `level` (level.DataSetField under level.MasterRow),
-    // values only: the provider asks again for their own nested levels.
-    virtual void ReadDetails(const TProviderLevel& level, TPacketRows& rows) = 0;
+    // Adds the rows of `level` (level.DataSetField under level.MasterRow), values
+    // only: the provider asks again for their own nested levels, once these are read.
+    virtual void ReadDetails(const TProviderLevel& level, TDetailRows& rows) = 0;
 
     // --- Resolve callbacks ---
     // Around one ApplyUpdates: EndResolve(true) commits, EndResolve(false) undoes
@@ -295,7 +314,10 @@ private:
     void OpenSelection(const AnsiString& commandText, const Variant& params);
     void CloseSelection();
     bool FetchRow(std::vector<Variant>& values);
-    void ReadNested(const TProviderLevel& level, TPacketRow& row);
+    // Reads the nested rows of `row`, packed into `arena` when given (each row
+    // once its own nested rows are read), else as variants.
+    void ReadNested(const TProviderLevel& level, TPacketRow& row, TPackedRows* arena);
+    TDetailRows& DetailRowsAt(int depth);
 
     AnsiString name_;
     AnsiString where_;
@@ -306,6 +328,7 @@ private:
     std::optional<std::vector<Variant>>
         pending_; // the row read ahead to know whether more are left
     bool atEnd_ = false;
+    std::deque<TDetailRows> detailRows_; // by depth below the top, kept between rows
 };
 
 // An application-server base: publishes the AS_* members and routes them to its

@@ -221,6 +221,33 @@ TEST_P(Packets, TextsTravelInTheDatabaseCodePage) {
     EXPECT_EQ(Next(server, HeaderProviderName, -1, packet.Fields).Rows.size(), 1u);
 }
 
+// A text is converted once for rows that repeat it in the same column: what each
+// row carries is still its own text, whether the row before held the same, another
+// one, Null or plain ASCII.
+TEST_P(Packets, TextsRepeatedFromRowToRowKeepTheirOwnValues) {
+    const std::vector<std::pair<const char*, const char*>> lines{
+        {"0101", "贴片电阻"}, {"0102", "贴片电阻"}, {"0103", "电解电容"}, {"0104", "贴片电阻"},
+        {"0105", nullptr},    {"0106", "贴片电阻"}, {"0107", "RM"},       {"0108", "电解电容"}};
+    std::string sql;
+    for (const auto& [seq, name] : lines)
+        sql += "INSERT INTO PURTJ (TJ001, TJ002, TJ003, TJ005) VALUES ('3501', '20250415001', '" +
+               std::string(seq) + "', " + (name ? "'" + std::string(name) + "'" : "NULL") + ");";
+    Db().ExecuteScript(sql);
+    const TDataPacket packet =
+        Fetch(Connected(), HeaderProviderName, "PURTI.TI002 = '20250415001'");
+    ASSERT_EQ(packet.Rows.size(), 1u);
+    const kv::TFieldDescs& fields = Nested(packet.Fields, LinesField);
+    const kv::TPacketRows& rows = Rows(packet.Fields, packet.Rows[0], LinesField);
+    for (const auto& [seq, name] : lines) {
+        const TPacketRow* row = FindRow(fields, rows, "TJ003", seq);
+        ASSERT_NE(row, nullptr) << seq;
+        if (name)
+            EXPECT_EQ(Text(fields, *row, "TJ005"), Cp(name)) << seq;
+        else
+            EXPECT_TRUE(kv::VarIsNull(Value(fields, *row, "TJ005"))) << seq;
+    }
+}
+
 TEST_P(Packets, ColourDataGiveStylesPerRowAndLine) {
     Variant server = Connected();
     const TDataPacket colours = Fetch(Connected(), ColorProviderName, "PURTI.TI013 = 'N'");
