@@ -13,13 +13,22 @@
 //     no declaration in the text can make a read expand it;
 //   - a document that loads writes itself (XML) as a text that loads again, in the
 //     same code page, and writes the same text again: the declaration it writes
-//     names the encoding of the bytes it writes.
+//     names the encoding of the bytes it writes;
+//   - what the pull reader (TXmlPullReader) reads, which the document reads without
+//     the XML library, the XML library reads alike: writing the document out makes
+//     it with the library, and then every element read before (in document order,
+//     up to kElementsRead) has the same name, attributes, values and text, and
+//     the paths of child steps the document answers without the library select
+//     the same elements.
 #include "fuzz/FuzzSupport.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/XmlDom.h"
 
 #include <array>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace kv;
 
@@ -54,6 +63,59 @@ void ReadEverything(const TXmlDocument& doc, std::size_t inputSize) {
         for (const TXmlNode& a : element.Attributes())
             CheckTextSize(a.Text(), inputSize, "an attribute expands");
     }
+}
+
+// An element as read: its name, its attributes (name, value) and its text.
+struct TElementRead {
+    AnsiString name;
+    std::vector<std::pair<AnsiString, AnsiString>> attributes;
+    AnsiString text;
+    bool operator==(const TElementRead&) const = default;
+};
+
+std::vector<TElementRead> ReadElements(const std::vector<TXmlNode>& elements) {
+    std::vector<TElementRead> read;
+    for (const TXmlNode& element : elements) {
+        if (read.size() == kElementsRead)
+            break;
+        TElementRead& e = read.emplace_back();
+        e.name = element.NodeName();
+        for (const TXmlNode& a : element.Attributes())
+            e.attributes.emplace_back(a.NodeName(), a.Text());
+        e.text = element.Text();
+    }
+    return read;
+}
+
+// Reads every element, then makes the document with the XML library (writing it
+// out does) and reads them again, through the same nodes and from the new root.
+// Paths of child steps, some with a predicate on a child's text.
+constexpr const char* kChildPaths[] = {"*",         "*/*",          "a",         "b/*", "*[a='x']",
+                                       "*/*[b='']", "*[_=\"x y\"]", "a/*[e='1']"};
+
+std::vector<std::vector<TElementRead>> SelectChildPaths(const TXmlNode& root) {
+    std::vector<std::vector<TElementRead>> selected;
+    for (const char* path : kChildPaths)
+        selected.push_back(ReadElements(root.SelectNodes(path)));
+    return selected;
+}
+
+void CheckReadAlike(const TXmlDocument& doc, std::string_view input) {
+    const std::vector<TXmlNode> elements = doc.DocumentElement().ElementsInTree();
+    const std::vector<TElementRead> before = ReadElements(elements);
+    const auto selectedBefore = SelectChildPaths(doc.DocumentElement());
+    try {
+        (void)doc.XML();
+    } catch (const Exception& e) {
+        kvfuzz::Check(false, "the XML library does not read what the pull reader read",
+                      e.Message() + " in " + kvfuzz::Escaped(input));
+    }
+    kvfuzz::Check(ReadElements(elements) == before, "the nodes read otherwise with the XML library",
+                  kvfuzz::Escaped(input));
+    kvfuzz::Check(ReadElements(doc.DocumentElement().ElementsInTree()) == before,
+                  "the XML library reads the document otherwise", kvfuzz::Escaped(input));
+    kvfuzz::Check(SelectChildPaths(doc.DocumentElement()) == selectedBefore,
+                  "the XML library selects otherwise", kvfuzz::Escaped(input));
 }
 
 void CheckWrittenBack(const TXmlDocument& doc, std::string_view input) {
@@ -106,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (doc.LoadXML(text)) {
             kvfuzz::Check(!doc.DocumentElement().IsNull(), "a loaded document has no element");
             ReadEverything(doc, size);
+            CheckReadAlike(doc, text);
             CheckWrittenBack(doc, text);
         } else {
             kvfuzz::Check(doc.ParseErrorCode() != 0 && !doc.ParseErrorReason().empty(),
@@ -139,6 +202,11 @@ std::vector<std::string> kvfuzz::Seeds() {
         {1, "<?xml version=\"1.0\" encoding=\"GB2312\"?><r>\xE4\xB8\xAD</r>"},
         {0, "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]><r>&b;</r>"},
         {2, "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r/>"},
+        {2,
+         "<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>\n<!-- c -->\n<r a=' x\ty\r\nz '"
+         " b=\"&lt;&#x4E2D;&#20013;&quot;\">\n  <e>\xE4\xB8\xAD &amp; </e><e/>\t<f>  </f>"
+         "<g><!--c--></g><h><i>1</i> <i>2</i>\n</h>\n</r>\n<!-- after -->\n"},
+        {2, "<r><a>x<!--c-->y</a><b> \r\nz</b><c>x<d/></c></r>"},
     };
     std::vector<std::string> seeds;
     for (const auto& [index, utf8] : texts) {

@@ -4,6 +4,7 @@
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/XmlDeclaration.h"
+#include "platform/rtl/XmlPullReader.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -11,6 +12,9 @@
 #include <libxml/xpath.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <deque>
 #include <dlfcn.h>
 #include <mutex>
 #include <string>
@@ -101,6 +105,47 @@ const TXmlLibrary& Xml() {
 
 } // namespace
 
+namespace {
+
+// An element or attribute of a document as the pull reader read it. Texts are
+// UTF-8, kept in the document's arena (TNativeTree::strings).
+struct TNativeNode {
+    std::uint32_t nameAt = 0;
+    std::uint32_t nameSize = 0;
+    std::uint32_t valueAt = 0; // an attribute's value, the text of an element
+    std::uint32_t valueSize = 0;
+    TNativeNode* parent = nullptr;
+    TNativeNode* next = nullptr;       // the next sibling element, or attribute
+    TNativeNode* firstChild = nullptr; // elements only
+    TNativeNode* firstAttribute = nullptr;
+    void* dom = nullptr; // the node of the full document, once it is made
+    bool attribute = false;
+};
+
+struct TNativeTree {
+    std::deque<TNativeNode> nodes; // in document order, each element before its attributes
+    std::string strings;
+    std::string source; // the UTF-8 text, for the full document
+
+    bool Empty() const { return nodes.empty(); }
+    TNativeNode* Root() { return nodes.empty() ? nullptr : &nodes.front(); }
+    std::string_view Name(const TNativeNode& n) const {
+        return std::string_view(strings).substr(n.nameAt, n.nameSize);
+    }
+    std::string_view Value(const TNativeNode& n) const {
+        return std::string_view(strings).substr(n.valueAt, n.valueSize);
+    }
+    void Clear() {
+        nodes.clear();
+        strings.clear();
+        strings.shrink_to_fit();
+        source.clear();
+        source.shrink_to_fit();
+    }
+};
+
+} // namespace
+
 struct TXmlNode::Impl {
     explicit Impl(int cp) : codePage(cp == 0 ? SystemCodePage() : cp) {}
     ~Impl() { Free(); }
@@ -112,7 +157,17 @@ struct TXmlNode::Impl {
         if (doc)
             Xml().xmlFreeDoc(doc);
         doc = nullptr;
+        native.Clear();
+        domMade.store(false, std::memory_order_release);
     }
+
+    // Whether the nodes are read off the native tree: read so, and no full
+    // document made of it yet.
+    bool NativeOnly() const { return !native.Empty() && !domMade.load(std::memory_order_acquire); }
+
+    // The full document: for one read natively, made now from its text, and its
+    // native nodes matched to their counterparts.
+    xmlDocPtr Dom();
 
     struct XPathContextFree {
         void operator()(xmlXPathContextPtr ctx) const { Xml().xmlXPathFreeContext(ctx); }
@@ -130,6 +185,9 @@ struct TXmlNode::Impl {
     bool declared = false;
     int errorCode = 0;
     AnsiString errorReason;
+    TNativeTree native;
+    std::mutex domLock;
+    std::atomic<bool> domMade{false};
 };
 
 namespace {
@@ -257,18 +315,77 @@ template <class Visit> void EachElement(xmlNodePtr top, xmlNodePtr first, Visit&
 }
 } // namespace
 
+namespace {
+
+TNativeNode* NN(void* p) {
+    return static_cast<TNativeNode*>(p);
+}
+
+// Calls visit(element) for every native element from `top` down, in document order.
+template <class Visit> void EachNativeElement(TNativeNode* top, Visit&& visit) {
+    TNativeNode* n = top;
+    while (n) {
+        visit(n);
+        if (n->firstChild) {
+            n = n->firstChild;
+            continue;
+        }
+        while (n != top && !n->next)
+            n = n->parent;
+        n = n == top ? nullptr : n->next;
+    }
+}
+
+AnsiString FromUtf8(const Impl& impl, std::string_view text) {
+    return Utf8ToAnsi(text, impl.codePage);
+}
+
+// The XPath string value of a native element: the texts of the elements below.
+std::string NativeText(const TNativeTree& tree, TNativeNode* element) {
+    std::string text;
+    EachNativeElement(element, [&](const TNativeNode* n) { text += tree.Value(*n); });
+    return text;
+}
+
+} // namespace
+
+bool operator==(const TXmlNode& a, const TXmlNode& b) {
+    if (a.native_ == b.native_)
+        return a.node_ == b.node_;
+    return a.DomNode() == b.DomNode();
+}
+
+void* TXmlNode::DomNode() const {
+    if (!native_ || !node_)
+        return node_;
+    doc_->Dom();
+    return NN(node_)->dom;
+}
+
 AnsiString TXmlNode::NodeName() const {
-    return node_ ? FromUtf8(*doc_, N(node_)->name) : AnsiString();
+    if (!node_)
+        return AnsiString();
+    if (native_)
+        return FromUtf8(*doc_, doc_->native.Name(*NN(node_)));
+    return FromUtf8(*doc_, N(node_)->name);
 }
 
 bool TXmlNode::IsElement() const {
+    if (native_)
+        return node_ && !NN(node_)->attribute;
     return node_ && N(node_)->type == XML_ELEMENT_NODE;
 }
 
 AnsiString TXmlNode::Text() const {
     if (!node_)
         return AnsiString();
-    const XmlString s{Xml().xmlNodeGetContent(N(node_))};
+    if (native_ && doc_->NativeOnly()) {
+        if (NN(node_)->attribute)
+            return FromUtf8(*doc_, doc_->native.Value(*NN(node_)));
+        // The texts of the elements below: only those without child elements have one.
+        return FromUtf8(*doc_, NativeText(doc_->native, NN(node_)));
+    }
+    const XmlString s{Xml().xmlNodeGetContent(N(DomNode()))};
     return FromUtf8(*doc_, s.p);
 }
 
@@ -276,19 +393,35 @@ void TXmlNode::SetText(const AnsiString& text) {
     if (!node_)
         return;
     const std::string utf8 = Utf8(*doc_, text);
-    const XmlString escaped{Xml().xmlEncodeSpecialChars(doc_->doc, X(utf8))};
-    Xml().xmlNodeSetContent(N(node_), escaped.p);
+    const XmlString escaped{Xml().xmlEncodeSpecialChars(doc_->Dom(), X(utf8))};
+    Xml().xmlNodeSetContent(N(DomNode()), escaped.p);
 }
 
 AnsiString TXmlNode::Attribute(const AnsiString& name) const {
     if (!IsElement())
         return AnsiString();
-    const XmlString s{Xml().xmlGetProp(N(node_), X(Utf8(*doc_, name)))};
+    if (native_ && doc_->NativeOnly()) {
+        const std::string n = Utf8(*doc_, name);
+        for (const TNativeNode* a = NN(node_)->firstAttribute; a; a = a->next)
+            if (doc_->native.Name(*a) == n)
+                return FromUtf8(*doc_, doc_->native.Value(*a));
+        return AnsiString();
+    }
+    const XmlString s{Xml().xmlGetProp(N(DomNode()), X(Utf8(*doc_, name)))};
     return FromUtf8(*doc_, s.p);
 }
 
 bool TXmlNode::HasAttribute(const AnsiString& name) const {
-    return IsElement() && Xml().xmlHasProp(N(node_), X(Utf8(*doc_, name))) != nullptr;
+    if (!IsElement())
+        return false;
+    if (native_ && doc_->NativeOnly()) {
+        const std::string n = Utf8(*doc_, name);
+        for (const TNativeNode* a = NN(node_)->firstAttribute; a; a = a->next)
+            if (doc_->native.Name(*a) == n)
+                return true;
+        return false;
+    }
+    return Xml().xmlHasProp(N(DomNode()), X(Utf8(*doc_, name))) != nullptr;
 }
 
 void TXmlNode::SetAttribute(const AnsiString& name, const AnsiString& value) {
@@ -296,14 +429,19 @@ void TXmlNode::SetAttribute(const AnsiString& name, const AnsiString& value) {
         return;
     const std::string n = Utf8(*doc_, name);
     CheckName(n);
-    Xml().xmlSetProp(N(node_), X(n), X(Utf8(*doc_, value)));
+    Xml().xmlSetProp(N(DomNode()), X(n), X(Utf8(*doc_, value)));
 }
 
 std::vector<TXmlNode> TXmlNode::Attributes() const {
     std::vector<TXmlNode> out;
     if (!IsElement())
         return out;
-    for (xmlAttrPtr a = N(node_)->properties; a; a = a->next)
+    if (native_ && doc_->NativeOnly()) {
+        for (TNativeNode* a = NN(node_)->firstAttribute; a; a = a->next)
+            out.push_back(TXmlNode(doc_, a, true));
+        return out;
+    }
+    for (xmlAttrPtr a = N(DomNode())->properties; a; a = a->next)
         out.push_back(TXmlNode(doc_, a));
     return out;
 }
@@ -311,7 +449,9 @@ std::vector<TXmlNode> TXmlNode::Attributes() const {
 AnsiString TXmlNode::NamespaceURI() const {
     if (!node_)
         return AnsiString();
-    const xmlNodePtr n = N(node_);
+    if (native_ && doc_->NativeOnly())
+        return AnsiString(); // the pull reader reads no prefixed names
+    const xmlNodePtr n = N(DomNode());
     const bool named = n->type == XML_ELEMENT_NODE || n->type == XML_ATTRIBUTE_NODE;
     return named && n->ns ? FromUtf8(*doc_, n->ns->href) : AnsiString();
 }
@@ -320,7 +460,13 @@ std::vector<TXmlNode> TXmlNode::ElementsInTree() const {
     std::vector<TXmlNode> out;
     if (!IsElement())
         return out;
-    EachElement(N(node_), N(node_), [&](xmlNodePtr n) { out.push_back(TXmlNode(doc_, n)); });
+    if (native_ && doc_->NativeOnly()) {
+        EachNativeElement(NN(node_),
+                          [&](TNativeNode* n) { out.push_back(TXmlNode(doc_, n, true)); });
+        return out;
+    }
+    const xmlNodePtr top = N(DomNode());
+    EachElement(top, top, [&](xmlNodePtr n) { out.push_back(TXmlNode(doc_, n)); });
     return out;
 }
 
@@ -328,7 +474,13 @@ std::vector<TXmlNode> TXmlNode::ChildElements() const {
     std::vector<TXmlNode> out;
     if (!node_)
         return out;
-    for (xmlNodePtr c = N(node_)->children; c; c = c->next)
+    if (native_ && doc_->NativeOnly()) {
+        if (!NN(node_)->attribute)
+            for (TNativeNode* c = NN(node_)->firstChild; c; c = c->next)
+                out.push_back(TXmlNode(doc_, c, true));
+        return out;
+    }
+    for (xmlNodePtr c = N(DomNode())->children; c; c = c->next)
         if (c->type == XML_ELEMENT_NODE)
             out.push_back(TXmlNode(doc_, c));
     return out;
@@ -338,7 +490,14 @@ TXmlNode TXmlNode::ChildElement(const AnsiString& name) const {
     if (!node_)
         return {};
     const std::string n = Utf8(*doc_, name);
-    for (xmlNodePtr c = N(node_)->children; c; c = c->next)
+    if (native_ && doc_->NativeOnly()) {
+        if (!NN(node_)->attribute)
+            for (TNativeNode* c = NN(node_)->firstChild; c; c = c->next)
+                if (doc_->native.Name(*c) == n)
+                    return TXmlNode(doc_, c, true);
+        return {};
+    }
+    for (xmlNodePtr c = N(DomNode())->children; c; c = c->next)
         if (c->type == XML_ELEMENT_NODE && Xml().xmlStrcmp(c->name, X(n)) == 0)
             return TXmlNode(doc_, c);
     return {};
@@ -349,7 +508,7 @@ TXmlNode TXmlNode::AppendElement(const AnsiString& name) {
         return {};
     const std::string n = Utf8(*doc_, name);
     CheckName(n);
-    return TXmlNode(doc_, Xml().xmlNewChild(N(node_), nullptr, X(n), nullptr));
+    return TXmlNode(doc_, Xml().xmlNewChild(N(DomNode()), nullptr, X(n), nullptr));
 }
 
 namespace {
@@ -379,6 +538,69 @@ std::vector<xmlNodePtr> ElementsNamed(xmlDocPtr doc, const std::string& name) {
     return found;
 }
 
+// A path of child steps read off the native tree: "a/*/b", the last step with one
+// predicate on a child element's text, "a/*[b='v']". Any other expression gives no
+// steps, and goes to the XML library.
+struct TChildPath;
+bool HasChildWithText(const TNativeTree& tree, const TNativeNode& n, const TChildPath& path);
+
+struct TChildPath {
+    std::vector<std::string_view> steps; // a name, or "*"
+    std::string_view childName;          // of the predicate; empty for none
+    std::string_view childText;
+};
+
+bool IsPathName(std::string_view name) {
+    if (name == "*")
+        return true;
+    const auto start = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    const auto rest = [&](char c) {
+        return start(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    };
+    return !name.empty() && start(name.front()) && std::all_of(name.begin(), name.end(), rest);
+}
+
+TChildPath ReadChildPath(std::string_view expression) {
+    TChildPath path;
+    if (const auto open = expression.find('['); open != std::string_view::npos) {
+        // [name='text'] or [name="text"] closing the expression
+        const std::string_view predicate = expression.substr(open + 1);
+        const auto equals = predicate.find('=');
+        if (equals == std::string_view::npos || predicate.size() < equals + 4 ||
+            predicate.back() != ']')
+            return {};
+        const char quote = predicate[equals + 1];
+        const std::string_view text = predicate.substr(equals + 2, predicate.size() - equals - 4);
+        if ((quote != '\'' && quote != '"') || predicate[predicate.size() - 2] != quote ||
+            text.find(quote) != std::string_view::npos)
+            return {};
+        path.childName = predicate.substr(0, equals);
+        path.childText = text;
+        if (path.childName == "*" || !IsPathName(path.childName))
+            return {};
+        expression = expression.substr(0, open);
+    }
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = expression.find('/', start);
+        const std::string_view step = expression.substr(start, slash - start);
+        if (!IsPathName(step))
+            return {};
+        path.steps.push_back(step);
+        if (slash == std::string_view::npos)
+            return path;
+        start = slash + 1;
+    }
+}
+
+bool HasChildWithText(const TNativeTree& tree, const TNativeNode& n, const TChildPath& path) {
+    for (TNativeNode* c = n.firstChild; c; c = c->next)
+        if (tree.Name(*c) == path.childName && NativeText(tree, c) == path.childText)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::vector<TXmlNode> TXmlNode::SelectNodes(const AnsiString& xpath) const {
@@ -389,14 +611,38 @@ std::vector<TXmlNode> TXmlNode::SelectNodes(const AnsiString& xpath) const {
     // The language packages ask for a component by "//name", hundreds of times per
     // form: a walk of the tree answers that without compiling the expression.
     if (const std::string_view name = DescendantName(expression); !name.empty()) {
-        for (xmlNodePtr node : ElementsNamed(N(node_)->doc, std::string(name)))
+        if (native_ && doc_->NativeOnly()) {
+            EachNativeElement(doc_->native.Root(), [&](TNativeNode* n) {
+                if (doc_->native.Name(*n) == name)
+                    out.push_back(TXmlNode(doc_, n, true));
+            });
+            return out;
+        }
+        for (xmlNodePtr node : ElementsNamed(doc_->Dom(), std::string(name)))
             out.push_back(TXmlNode(doc_, node));
         return out;
     }
+    if (native_ && doc_->NativeOnly() && !NN(node_)->attribute)
+        if (const TChildPath path = ReadChildPath(expression); !path.steps.empty()) {
+            std::vector<TNativeNode*> nodes{NN(node_)};
+            for (const std::string_view step : path.steps) {
+                std::vector<TNativeNode*> children;
+                for (TNativeNode* n : nodes)
+                    for (TNativeNode* c = n->firstChild; c; c = c->next)
+                        if (step == "*" || doc_->native.Name(*c) == step)
+                            children.push_back(c);
+                nodes.swap(children);
+            }
+            for (TNativeNode* n : nodes)
+                if (path.childName.empty() || HasChildWithText(doc_->native, *n, path))
+                    out.push_back(TXmlNode(doc_, n, true));
+            return out;
+        }
+    const xmlNodePtr context = N(DomNode());
     xmlXPathObjectPtr result = nullptr;
     {
         const std::lock_guard lock(doc_->xpathLock);
-        result = Xml().xmlXPathEvalExpression(X(expression), &XPathContext(*doc_, N(node_)));
+        result = Xml().xmlXPathEvalExpression(X(expression), &XPathContext(*doc_, context));
     }
     if (!result)
         throw EXmlError("Invalid XPath expression: " + xpath);
@@ -414,30 +660,10 @@ TXmlNode TXmlNode::SelectSingleNode(const AnsiString& xpath) const {
 
 // ---- Documents -----------------------------------------------------------------------------
 
-TXmlDocument::TXmlDocument(int codePage) : impl_(std::make_shared<Impl>(codePage)) {
-    Xml();
-}
+namespace {
 
-TXmlDocument::~TXmlDocument() = default;
-
-int TXmlDocument::CodePage() const {
-    return impl_->codePage;
-}
-
-bool TXmlDocument::LoadXML(const AnsiString& text) {
-    Impl& d = *impl_;
-    d.Free();
-    d.errorCode = 0;
-    d.errorReason.clear();
-    const TXmlDeclaration decl = ReadXmlDeclaration(text);
-    d.declared = decl.present;
-    d.declaredVersion = decl.version;
-    d.declaredEncoding = decl.encoding;
-    const int declaredCp = CodePageOfEncoding(decl.encoding);
-    const std::string utf8 = declaredCp == 65001
-                                 ? std::string(text)
-                                 : AnsiToUtf8(text, declaredCp ? declaredCp : d.codePage);
-
+// Parses UTF-8 text into impl.doc; false with the reason when it does not parse.
+bool ParseDom(Impl& d, const std::string& utf8) {
     xmlParserCtxtPtr ctxt = Xml().xmlNewParserCtxt();
     if (!ctxt)
         throw EXmlError("No XML parser");
@@ -464,6 +690,125 @@ bool TXmlDocument::LoadXML(const AnsiString& text) {
     return d.doc != nullptr;
 }
 
+std::uint32_t Store(std::string& strings, std::string_view text) {
+    const auto at = static_cast<std::uint32_t>(strings.size());
+    strings.append(text);
+    return at;
+}
+
+// Reads the text with the pull reader into the native tree; false, with the tree
+// empty, when the reader leaves it to the full parser.
+bool ReadNative(TNativeTree& tree, std::string utf8) {
+    // The arena's offsets are 32 bits; the text bounds what goes into it.
+    if (utf8.size() > 0x3FFFFFFF)
+        return false;
+    tree.source = std::move(utf8);
+    TXmlPullReader reader(tree.source);
+    TNativeNode* open = nullptr;            // the element being read
+    TNativeNode* last = nullptr;            // its last child element read
+    std::vector<TNativeNode*> lastChildren; // `last` of each open element
+    for (;;) {
+        switch (reader.Next()) {
+        case TXmlPullReader::TEvent::StartElement: {
+            TNativeNode& e = tree.nodes.emplace_back();
+            e.nameAt = Store(tree.strings, reader.Name());
+            e.nameSize = static_cast<std::uint32_t>(reader.Name().size());
+            e.parent = open;
+            if (last)
+                last->next = &e;
+            else if (open)
+                open->firstChild = &e;
+            TNativeNode* previous = nullptr;
+            for (const auto& attribute : reader.Attributes()) {
+                TNativeNode& a = tree.nodes.emplace_back();
+                a.attribute = true;
+                a.parent = &e;
+                a.nameAt = Store(tree.strings, attribute.name);
+                a.nameSize = static_cast<std::uint32_t>(attribute.name.size());
+                a.valueAt = Store(tree.strings, attribute.value);
+                a.valueSize = static_cast<std::uint32_t>(attribute.value.size());
+                (previous ? previous->next : e.firstAttribute) = &a;
+                previous = &a;
+            }
+            lastChildren.push_back(&e);
+            open = &e;
+            last = nullptr;
+            break;
+        }
+        case TXmlPullReader::TEvent::EndElement:
+            last = lastChildren.back();
+            lastChildren.pop_back();
+            open = last->parent;
+            last->valueAt = Store(tree.strings, reader.Text());
+            last->valueSize = static_cast<std::uint32_t>(reader.Text().size());
+            break;
+        case TXmlPullReader::TEvent::End:
+            return true;
+        case TXmlPullReader::TEvent::Unsupported:
+            tree.Clear();
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+xmlDocPtr TXmlNode::Impl::Dom() {
+    const std::lock_guard lock(domLock);
+    if (doc || native.Empty())
+        return doc;
+    const std::string source = native.source;
+    if (!ParseDom(*this, source))
+        throw EXmlError("The document cannot be made again: " + errorReason);
+    // The full parser reads what the pull reader read: the same elements in the same
+    // order, with the same attributes.
+    std::vector<xmlNodePtr> elements;
+    EachElement(reinterpret_cast<xmlNodePtr>(doc), doc->children,
+                [&](xmlNodePtr n) { elements.push_back(n); });
+    std::size_t next = 0;
+    xmlAttrPtr attribute = nullptr;
+    for (TNativeNode& n : native.nodes) {
+        if (!n.attribute) {
+            if (next == elements.size())
+                throw EXmlError("The document reads otherwise with the XML library");
+            n.dom = elements[next++];
+            attribute = static_cast<xmlNodePtr>(n.dom)->properties;
+        } else {
+            if (!attribute)
+                throw EXmlError("The document reads otherwise with the XML library");
+            n.dom = attribute;
+            attribute = attribute->next;
+        }
+    }
+    domMade.store(true, std::memory_order_release);
+    return doc;
+}
+
+TXmlDocument::TXmlDocument(int codePage) : impl_(std::make_shared<Impl>(codePage)) {}
+
+TXmlDocument::~TXmlDocument() = default;
+
+int TXmlDocument::CodePage() const {
+    return impl_->codePage;
+}
+
+bool TXmlDocument::LoadXML(const AnsiString& text) {
+    Impl& d = *impl_;
+    d.Free();
+    d.errorCode = 0;
+    d.errorReason.clear();
+    const TXmlDeclaration decl = ReadXmlDeclaration(text);
+    d.declared = decl.present;
+    d.declaredVersion = decl.version;
+    d.declaredEncoding = decl.encoding;
+    const int declaredCp = CodePageOfEncoding(decl.encoding);
+    std::string utf8 = declaredCp == 65001 ? std::string(text)
+                                           : AnsiToUtf8(text, declaredCp ? declaredCp : d.codePage);
+    if (ReadNative(d.native, utf8))
+        return true;
+    return ParseDom(d, utf8);
+}
+
 bool TXmlDocument::Load(const AnsiString& fileName) {
     AnsiString text;
     if (!ReadFileBytes(fileName, text)) {
@@ -488,6 +833,8 @@ const AnsiString& TXmlDocument::ParseErrorReason() const {
 }
 
 TXmlNode TXmlDocument::DocumentElement() const {
+    if (impl_->NativeOnly())
+        return TXmlNode(impl_, impl_->native.Root(), true);
     if (!impl_->doc)
         return {};
     xmlNodePtr root = Xml().xmlDocGetRootElement(impl_->doc);
@@ -498,6 +845,7 @@ TXmlNode TXmlDocument::CreateDocumentElement(const AnsiString& name) {
     Impl& d = *impl_;
     const std::string n = Utf8(d, name);
     CheckName(n);
+    d.Dom(); // the element read is replaced in the full document
     if (!d.doc)
         d.doc = Xml().xmlNewDoc(X("1.0"));
     xmlNodePtr root = Xml().xmlNewDocNode(d.doc, nullptr, X(n), nullptr);
@@ -507,8 +855,8 @@ TXmlNode TXmlDocument::CreateDocumentElement(const AnsiString& name) {
 }
 
 AnsiString TXmlDocument::XML() const {
-    const Impl& d = *impl_;
-    if (!d.doc)
+    Impl& d = *impl_;
+    if (!d.Dom())
         return AnsiString();
     xmlBufferPtr buffer = Xml().xmlBufferCreate();
     xmlSaveCtxtPtr save = Xml().xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);

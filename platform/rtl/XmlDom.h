@@ -6,7 +6,10 @@
 // the system code page unless given. A text's declared encoding decides how it is
 // read: "GB2312", "GBK" and "GB18030" as code page 936 (so GBK-only characters are
 // kept), "BIG5" as 950, "UTF-8" as it is; any other or none as the document's
-// code page. Parsing never validates, loads no DTD, resolves no external entity
+// code page. A text in the plain form the program's own files take (TXmlPullReader)
+// is read without the XML library, which is loaded only when a document needs it:
+// another text, an element's text, an XPath expression other than "//name", a
+// change, or writing it out. Parsing never validates, loads no DTD, resolves no external entity
 // and opens no network or file; a text with a document type declaration (where
 // entities would be declared) is refused.
 //
@@ -61,16 +64,21 @@ public:
     TXmlNode SelectSingleNode(const AnsiString& xpath) const;
     std::vector<TXmlNode> SelectNodes(const AnsiString& xpath) const;
 
-    friend bool operator==(const TXmlNode& a, const TXmlNode& b) { return a.node_ == b.node_; }
+    friend bool operator==(const TXmlNode& a, const TXmlNode& b);
 
     // The document's state, shared by its nodes (XmlDom.cpp).
     struct Impl;
 
 private:
     friend class TXmlDocument;
-    TXmlNode(std::shared_ptr<Impl> doc, void* node) : doc_(std::move(doc)), node_(node) {}
+    TXmlNode(std::shared_ptr<Impl> doc, void* node, bool native = false)
+        : doc_(std::move(doc)), node_(node), native_(native) {}
+    // The node in the full document (made now for a document read without it).
+    void* DomNode() const;
     std::shared_ptr<Impl> doc_;
     void* node_ = nullptr;
+    // node_ is an element or attribute of the document as the pull reader read it.
+    bool native_ = false;
 };
 
 class TXmlDocument {
