@@ -49,8 +49,7 @@ struct TKeptColumns {
 bool FullWidth(const kv::TFieldDescs& descs, const kv::TPacketRows& rows) {
     const std::size_t n = descs.size();
     for (const kv::TPacketRow& row : rows) {
-        if (row.IsPacked || row.Values.size() != n ||
-            (!row.OldValues.empty() && row.OldValues.size() != n) ||
+        if (row.IsPacked || row.Values.size() != n || row.OldValues.size() > n ||
             (!row.Changed.empty() && row.Changed.size() != n))
             return false;
         for (const kv::TNestedRows& nested : row.Nested)
@@ -68,8 +67,8 @@ TKeptColumns UsedColumns(const kv::TFieldDescs& descs, const kv::TPacketRows& ro
     std::map<std::size_t, kv::TPacketRows> nestedRows;
     for (const kv::TPacketRow& row : rows) {
         for (std::size_t i = 0; i < descs.size(); ++i)
-            if (!kv::VarIsEmpty(row.Values[i]) ||
-                (!row.OldValues.empty() && !kv::VarIsEmpty(row.OldValues[i])) || row.IsChanged(i))
+            if (!kv::VarIsEmpty(row.Values[i]) || !kv::VarIsEmpty(row.OldValue(i)) ||
+                row.IsChanged(i))
                 used[i] = true;
         for (const kv::TNestedRows& nested : row.Nested) {
             const auto f = static_cast<std::size_t>(nested.Field);
@@ -143,7 +142,7 @@ template <typename T> std::vector<T> Narrow(const std::vector<T>& slots, const T
     if (slots.empty())
         return out;
     for (const std::size_t field : kept.Fields)
-        out.push_back(slots[field]);
+        out.push_back(field < slots.size() ? slots[field] : T{});
     return out;
 }
 
