@@ -125,14 +125,15 @@ void TMemoryProvider::EndResolve(bool commit) {
 }
 
 std::optional<TApplyResult> TMemoryProvider::FindApplied(const AnsiString& applyId,
-                                                         const TFieldDescs&) {
+                                                         const TDataPacket&) {
     auto it = applied_.find(applyId);
     if (it == applied_.end())
         return std::nullopt;
     return it->second;
 }
 
-void TMemoryProvider::RecordApplied(const AnsiString& applyId, const TApplyResult& result) {
+void TMemoryProvider::RecordApplied(const AnsiString& applyId, const TApplyResult& result,
+                                    const TDataPacket&) {
     recording_.emplace(applyId, result);
 }
 

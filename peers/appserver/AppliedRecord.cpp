@@ -49,8 +49,7 @@ struct TKeptColumns {
 bool FullWidth(const kv::TFieldDescs& descs, const kv::TPacketRows& rows) {
     const std::size_t n = descs.size();
     for (const kv::TPacketRow& row : rows) {
-        if (row.IsPacked || row.Values.size() != n ||
-            (!row.OldValues.empty() && row.OldValues.size() != n) ||
+        if (row.IsPacked || row.Values.size() != n || row.OldValues.size() > n ||
             (!row.Changed.empty() && row.Changed.size() != n))
             return false;
         for (const kv::TNestedRows& nested : row.Nested)
@@ -68,8 +67,8 @@ TKeptColumns UsedColumns(const kv::TFieldDescs& descs, const kv::TPacketRows& ro
     std::map<std::size_t, kv::TPacketRows> nestedRows;
     for (const kv::TPacketRow& row : rows) {
         for (std::size_t i = 0; i < descs.size(); ++i)
-            if (!kv::VarIsEmpty(row.Values[i]) ||
-                (!row.OldValues.empty() && !kv::VarIsEmpty(row.OldValues[i])) || row.IsChanged(i))
+            if (!kv::VarIsEmpty(row.Values[i]) || !kv::VarIsEmpty(row.OldValue(i)) ||
+                row.IsChanged(i))
                 used[i] = true;
         for (const kv::TNestedRows& nested : row.Nested) {
             const auto f = static_cast<std::size_t>(nested.Field);
@@ -143,7 +142,7 @@ template <typename T> std::vector<T> Narrow(const std::vector<T>& slots, const T
     if (slots.empty())
         return out;
     for (const std::size_t field : kept.Fields)
-        out.push_back(slots[field]);
+        out.push_back(field < slots.size() ? slots[field] : T{});
     return out;
 }
 
@@ -185,8 +184,130 @@ void MapRows(kv::TPacketRows& rows, const kv::TFieldDescs& descs, const TKeptCol
     }
 }
 
-// The answer a record holds, at the full width of the delta's `fields`.
-kv::TDataPacket ReadAnswer(std::string_view bytes, const kv::TFieldDescs& fields) {
+// --- A record of the new number alone ---
+// A renumbered document's answer tells each of its rows the new number in its
+// key columns, and nothing else: the rows are the delta's, the values the
+// number, the originals what the delta carried there. Such an answer is recorded
+// as the number (once) and the columns it went to, per level, and rebuilt from
+// the retried delta when it is asked for again: the mark below, the columns in
+// KeptText's form (a field with parentheses is a nested level, one without a
+// column of the number), a colon, and a packet without fields or rows holding the
+// answer's properties and the number under NumberProperty. An answer is so
+// recorded only when the rebuilt one is the same, to the byte.
+constexpr char NumberOnlyMark = 'N';
+constexpr const char* NumberProperty = "KRVAP.NUMBER";
+
+bool SameValue(const kv::Variant& a, const kv::Variant& b) {
+    return kv::VarType(a) == kv::VarType(b) && a == b;
+}
+
+// Whether `descs` names a nested level at `field`.
+bool IsNestedLevel(const kv::TFieldDescs& descs, std::size_t field) {
+    return field < descs.size() && descs[field].DataType == kv::TFieldType::ftDataSet;
+}
+
+// The answer's rows for the delta's `rows`: an inserted row whose column of the
+// number holds another value gets the number there; a row goes in with that, or
+// with rows below it that do.
+kv::TPacketRows NumberedRows(const kv::TFieldDescs& descs, const kv::TPacketRows& rows,
+                             const TKeptColumns& columns, const kv::Variant& number) {
+    kv::TPacketRows out;
+    const std::size_t n = descs.size();
+    for (const kv::TPacketRow& row : rows) {
+        kv::TPacketRow report;
+        report.Status = row.Status;
+        report.RowId = row.RowId;
+        if (row.Status == kv::TUpdateStatus::usInserted && !row.IsPacked && row.Values.size() == n)
+            for (const std::size_t c : columns.Fields) {
+                if (IsNestedLevel(descs, c) || SameValue(row.Values[c], number))
+                    continue;
+                if (report.Changed.empty()) {
+                    report.Values.resize(n);
+                    report.OldValues.resize(n);
+                    report.Changed.assign(n, false);
+                }
+                report.Values[c] = number;
+                report.OldValues[c] = row.Values[c];
+                report.Changed[c] = true;
+            }
+        for (const kv::TNestedRows& nested : row.Nested) {
+            const auto level = columns.NestedLevels.find(static_cast<std::size_t>(nested.Field));
+            if (level == columns.NestedLevels.end())
+                continue;
+            kv::TPacketRows below =
+                NumberedRows(descs[level->first].Fields, nested.Rows, level->second, number);
+            if (!below.empty())
+                report.Nested.push_back({nested.Field, std::move(below)});
+        }
+        if (report.Changed.empty() && report.Nested.empty())
+            continue;
+        if (report.Changed.empty())
+            report.Values = row.Values;
+        out.push_back(std::move(report));
+    }
+    return out;
+}
+
+// The columns of the number in the answer's `rows` (and the number), when every
+// row tells nothing but the one number; false otherwise.
+bool NumberColumns(const kv::TFieldDescs& descs, const kv::TPacketRows& rows, TKeptColumns& columns,
+                   kv::Variant& number) {
+    std::vector<bool> used(descs.size(), false);
+    std::map<std::size_t, kv::TPacketRows> nestedRows;
+    for (const kv::TPacketRow& row : rows) {
+        if (row.Error || row.Changed.size() > descs.size())
+            return false;
+        for (std::size_t i = 0; i < row.Changed.size(); ++i) {
+            if (!row.Changed[i])
+                continue;
+            if (i >= row.Values.size() || IsNestedLevel(descs, i))
+                return false;
+            if (kv::VarIsEmpty(number))
+                number = row.Values[i];
+            else if (!SameValue(number, row.Values[i]))
+                return false;
+            used[i] = true;
+        }
+        for (const kv::TNestedRows& nested : row.Nested) {
+            const auto f = static_cast<std::size_t>(nested.Field);
+            if (!IsNestedLevel(descs, f))
+                return false;
+            used[f] = true;
+            kv::TPacketRows& all = nestedRows[f];
+            all.insert(all.end(), nested.Rows.begin(), nested.Rows.end());
+        }
+    }
+    for (std::size_t i = 0; i < descs.size(); ++i)
+        if (used[i])
+            columns.Fields.push_back(i);
+    for (const auto& [field, nested] : nestedRows)
+        if (!NumberColumns(descs[field].Fields, nested, columns.NestedLevels[field], number))
+            return false;
+    return true;
+}
+
+kv::Exception Damaged() {
+    return kv::Exception("The record of a save is damaged");
+}
+
+// The answer a record holds, at the full width of the delta's fields.
+kv::TDataPacket ReadAnswer(std::string_view bytes, const kv::TDataPacket& delta) {
+    const kv::TFieldDescs& fields = delta.Fields;
+    if (!bytes.empty() && bytes.front() == NumberOnlyMark) {
+        std::size_t at = 1;
+        const TKeptColumns columns = ParseKept(bytes, at, fields.size(), fields);
+        if (at >= bytes.size() || bytes[at] != ':')
+            throw Damaged();
+        kv::TDataPacket answer = kv::DecodeDataPacket(bytes.substr(at + 1));
+        const auto number = answer.Properties.find(NumberProperty);
+        if (number == answer.Properties.end())
+            throw Damaged();
+        const kv::Variant value = number->second;
+        answer.Properties.erase(number);
+        answer.Fields = fields;
+        answer.Rows = NumberedRows(fields, delta.Rows, columns, value);
+        return answer;
+    }
     if (bytes.empty() || bytes.front() != KeptColumnsMark) {
         // A record of every column; one made before the answers were stored without
         // their fields has its own.
@@ -203,6 +324,42 @@ kv::TDataPacket ReadAnswer(std::string_view bytes, const kv::TFieldDescs& fields
     MapRows(answer.Rows, fields, kept, false);
     answer.Fields = fields;
     return answer;
+}
+
+// The record of `answer` as its number alone, when the answer rebuilt from it and
+// `delta` is the same; "" otherwise.
+std::string NumberOnly(const kv::TDataPacket& answer, const kv::TDataPacket& delta) {
+    TKeptColumns columns;
+    kv::Variant number;
+    if (answer.Rows.empty() || !NumberColumns(answer.Fields, answer.Rows, columns, number) ||
+        kv::VarIsEmpty(number))
+        return {};
+    kv::TDataPacket properties;
+    properties.Properties = answer.Properties;
+    properties.Properties[NumberProperty] = number;
+    std::string bytes = NumberOnlyMark + KeptText(columns) + ':';
+    kv::EncodeDataPacket(properties, bytes);
+    if (kv::EncodeDataPacket(ReadAnswer(bytes, delta)) != kv::EncodeDataPacket(answer))
+        return {};
+    return bytes;
+}
+
+// The record of `answer`'s rows and properties, without the field descriptions
+// (the retried delta brings them), with only the columns the rows use.
+std::string RowsRecord(const kv::TDataPacket& answer) {
+    kv::TDataPacket rows;
+    rows.Properties = answer.Properties;
+    rows.Rows = answer.Rows;
+    std::string bytes;
+    if (FullWidth(answer.Fields, rows.Rows)) {
+        const TKeptColumns kept = UsedColumns(answer.Fields, rows.Rows);
+        MapRows(rows.Rows, answer.Fields, kept, true);
+        bytes = KeptColumnsMark + KeptText(kept) + ':';
+        kv::EncodeDataPacket(rows, KeptDescs(answer.Fields, kept), bytes);
+    } else {
+        kv::EncodeDataPacket(rows, answer.Fields, bytes);
+    }
+    return bytes;
 }
 
 void CheckLength(std::string_view applyId) {
@@ -230,7 +387,7 @@ std::int64_t UnixNow() {
 
 std::optional<TAppliedRecord> FindAppliedResult(const Database& db, std::string_view applyId,
                                                 const TApplyOwner& owner,
-                                                const kv::TFieldDescs& fields, std::int64_t now) {
+                                                const kv::TDataPacket& delta, std::int64_t now) {
     CheckLength(applyId);
     Statement st = db.Prepare(
         "SELECT AP004, AP005, AP007 FROM KRVAP WHERE AP001 = ?1 AND AP002 = ?2 AND AP003 = ?3");
@@ -246,30 +403,20 @@ std::optional<TAppliedRecord> FindAppliedResult(const Database& db, std::string_
     }
     TAppliedRecord record;
     record.Result.ErrorCount = static_cast<int>(st.Int64(0));
-    record.Result.Errors = ReadAnswer(st.Blob(1), fields);
+    record.Result.Errors = ReadAnswer(st.Blob(1), delta);
     record.DocumentNo = st.Text(2);
     return record;
 }
 
 void RecordAppliedResult(const Database& db, std::string_view applyId, const TApplyOwner& owner,
-                         const TAppliedRecord& record, std::int64_t now) {
+                         const TAppliedRecord& record, std::int64_t now,
+                         const kv::TDataPacket* delta) {
     CheckLength(applyId);
     PruneAppliedRecords(db, now);
-    // The rows without the field descriptions: the retried delta brings them.
     const kv::TDataPacket& answer = record.Result.Errors;
-    kv::TDataPacket rows;
-    rows.Properties = answer.Properties;
-    rows.Rows = answer.Rows;
-    std::string bytes;
-    // Only the columns the rows use.
-    if (FullWidth(answer.Fields, rows.Rows)) {
-        const TKeptColumns kept = UsedColumns(answer.Fields, rows.Rows);
-        MapRows(rows.Rows, answer.Fields, kept, true);
-        bytes = KeptColumnsMark + KeptText(kept) + ':';
-        kv::EncodeDataPacket(rows, KeptDescs(answer.Fields, kept), bytes);
-    } else {
-        kv::EncodeDataPacket(rows, answer.Fields, bytes);
-    }
+    std::string bytes = delta ? NumberOnly(answer, *delta) : std::string();
+    if (bytes.empty())
+        bytes = RowsRecord(answer);
     Statement st = db.Prepare("INSERT INTO KRVAP (AP001, AP002, AP003, AP004, AP005, AP006, AP007) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
     st.BindAll(applyId, owner.Provider, owner.User, record.Result.ErrorCount);

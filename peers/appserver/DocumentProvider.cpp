@@ -822,9 +822,9 @@ void TDocumentProvider::ReportStored(const kv::TResolveRow& row, const Level& le
 }
 
 std::optional<kv::TApplyResult> TDocumentProvider::FindApplied(const kv::AnsiString& applyId,
-                                                               const kv::TFieldDescs& fields) {
+                                                               const kv::TDataPacket& delta) {
     std::optional<TAppliedRecord> record = FindAppliedResult(
-        Session().Writer(), applyId, {Name(), Session().UserId()}, fields, UnixNow());
+        Session().Writer(), applyId, {Name(), Session().UserId()}, delta, UnixNow());
     if (!record)
         return std::nullopt;
     // The answer given again tells what the first told, the new number too.
@@ -833,10 +833,10 @@ std::optional<kv::TApplyResult> TDocumentProvider::FindApplied(const kv::AnsiStr
     return std::move(record->Result);
 }
 
-void TDocumentProvider::RecordApplied(const kv::AnsiString& applyId,
-                                      const kv::TApplyResult& result) {
+void TDocumentProvider::RecordApplied(const kv::AnsiString& applyId, const kv::TApplyResult& result,
+                                      const kv::TDataPacket& delta) {
     RecordAppliedResult(Session().Writer(), applyId, {Name(), Session().UserId()},
-                        {result, newDocumentNo_.value_or(std::string())}, UnixNow());
+                        {result, newDocumentNo_.value_or(std::string())}, UnixNow(), &delta);
 }
 
 void TDocumentProvider::ModifyRow(const kv::TResolveRow& row) {

@@ -76,8 +76,9 @@ protected:
     void ModifyRow(const kv::TResolveRow& row) override;
     void DeleteRow(const kv::TResolveRow& row) override;
     std::optional<kv::TApplyResult> FindApplied(const kv::AnsiString& applyId,
-                                                const kv::TFieldDescs& fields) override;
-    void RecordApplied(const kv::AnsiString& applyId, const kv::TApplyResult& result) override;
+                                                const kv::TDataPacket& delta) override;
+    void RecordApplied(const kv::AnsiString& applyId, const kv::TApplyResult& result,
+                       const kv::TDataPacket& delta) override;
 
 private:
     struct Level;

@@ -487,6 +487,9 @@ struct TRowStore {
                 TChangeEntry entry{pr.Status, {}, {}};
                 if (pr.Status == usModified) {
                     entry.Original = pr.OldValues;
+                    // A decoded row leaves out its last Empty originals.
+                    if (entry.Original.size() < lvl.fields.size())
+                        entry.Original.resize(lvl.fields.size());
                     entry.Changed = pr.Changed;
                 } else if (pr.Status == usDeleted) {
                     entry.Original = Values(row);

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <ostream>
 
@@ -68,7 +69,10 @@ std::vector<Variant> TPacketRow::AllValues() const {
 }
 
 const Variant& TPacketRow::OldValue(std::size_t i) const {
-    return i < OldValues.size() ? OldValues[i] : Values.at(i);
+    static const Variant empty;
+    if (i < OldValues.size())
+        return OldValues[i];
+    return OldValues.empty() ? Values.at(i) : empty;
 }
 
 namespace {
@@ -79,6 +83,17 @@ bool SameVariant(const Variant& a, const Variant& b) {
 
 bool SameVariants(const std::vector<Variant>& a, const std::vector<Variant>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameVariant);
+}
+
+// Originals compare as if both rows held one per column: the ones left out are Empty.
+bool SameOriginals(const std::vector<Variant>& a, const std::vector<Variant>& b) {
+    if (a.empty() != b.empty())
+        return false;
+    static const Variant empty;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (!SameVariant(i < a.size() ? a[i] : empty, i < b.size() ? b[i] : empty))
+            return false;
+    return true;
 }
 
 bool SameValues(const TPacketRow& a, const TPacketRow& b) {
@@ -103,7 +118,7 @@ bool NestedIncluded(const TPacketRow& a, const TPacketRow& b) {
 bool operator==(const TPacketRow& a, const TPacketRow& b) {
     const bool sameError = a.Error == b.Error || (a.Error && b.Error && *a.Error == *b.Error);
     return a.Status == b.Status && a.RowId == b.RowId && sameError && SameValues(a, b) &&
-           SameVariants(a.OldValues, b.OldValues) && a.Changed == b.Changed &&
+           SameOriginals(a.OldValues, b.OldValues) && a.Changed == b.Changed &&
            NestedIncluded(a, b) && NestedIncluded(b, a);
 }
 
@@ -437,7 +452,7 @@ void CheckRowShape(const TFieldDescs& fields, const TPacketRow& row,
     if (values.size() != n)
         CannotEncode("a row has " + std::to_string(values.size()) + " values for " +
                      std::to_string(n) + " fields");
-    if (!row.OldValues.empty() && row.OldValues.size() != n)
+    if (row.OldValues.size() > n)
         CannotEncode("a row has " + std::to_string(row.OldValues.size()) + " original values for " +
                      std::to_string(n) + " fields");
     if (row.Changed.size() > n)
@@ -510,15 +525,19 @@ void WriteCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
     }
 }
 
+// The originals left out after the last one held are Empty.
 void WriteOriginals(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
                     const TLevelShape& shape) {
     const Variant* old = row.OldValues.data();
+    const std::size_t held = row.OldValues.size();
     if (shape.Flat()) {
-        w.Values(old, old + row.OldValues.size());
+        w.Values(old, old + held);
+        for (std::size_t i = held; i < fields.size(); ++i)
+            w.Tag(varEmpty);
         return;
     }
     for (std::size_t i = 0; i < fields.size();) {
-        if (const std::size_t end = shape.RunEnd(i); end > i) {
+        if (const std::size_t end = std::min(shape.RunEnd(i), held); end > i) {
             w.Values(old + i, old + end);
             i = end;
             continue;
@@ -598,18 +617,19 @@ public:
           decoded_(DecodedBytesPerByte * data.size() + DecodedBytesSlack),
           packed_(form == TPacketRowsForm::Packed) {}
 
-    // Counts the fields and rows decoded (the rows' values when read into variants)
-    // against what the input may decode to (VariantCodec.h): a row of Nulls takes a byte a
-    // cell in and a variant a cell out. A row's originals are not counted: an
-    // applied row's answer carries Empty in every column the server did not set,
-    // twice, and must still be read. (A column block's narrowest rows are bounded
-    // by its reader.)
+    // Counts the fields and rows decoded (the rows' values and originals as
+    // variants, the rows of a column block as rows of variants) against what the
+    // input may decode to (VariantCodec.h): a row of Nulls takes a byte a cell in and
+    // a variant a cell out. Charged alike in both row forms, so both take the same
+    // input.
     void Charge(std::size_t bytes) {
         if (bytes > decoded_)
             Malformed("it decodes to more than " + std::to_string(DecodedBytesPerByte) +
                       " bytes for each byte of its encoding");
         decoded_ -= bytes;
     }
+    // Gives back what was charged for bytes freed again.
+    void Refund(std::size_t bytes) { decoded_ += bytes; }
 
     bool AtEnd() const { return p_ == end_; }
     bool ReadsPacked() const { return packed_; }
@@ -1150,6 +1170,22 @@ void ReadCells(Reader& r, const TFieldDescs& fields, const TLevelShape& shape, T
                int depth);
 void ReadOriginals(Reader& r, const TFieldDescs& fields, const TLevelShape& shape, TPacketRow& row);
 
+// Leaves out the Empty originals after the last other one (keeping one at least,
+// which marks the row as carrying originals): an applied row's answer carries
+// Empty in every column the server did not set. Returns how many it left out.
+std::size_t DropTrailingEmpties(std::vector<Variant>& old) {
+    std::size_t held = old.size();
+    while (held > 1 && old[held - 1].VarType() == varEmpty)
+        --held;
+    if (held == old.size())
+        return 0;
+    const std::size_t dropped = old.size() - held;
+    old = std::vector<Variant>(
+        std::make_move_iterator(old.begin()),
+        std::make_move_iterator(old.begin() + static_cast<std::ptrdiff_t>(held)));
+    return dropped;
+}
+
 // One row; a flat level reads its cells as one run.
 void ReadRow(Reader& r, const TFieldDescs& fields, const TLevelShape& shape, TPacketRow& row,
              int depth) {
@@ -1182,12 +1218,14 @@ void ReadRow(Reader& r, const TFieldDescs& fields, const TLevelShape& shape, TPa
     if (header & RowHasId)
         row.RowId = r.Integer("a row id");
     if (header & RowHasOriginals) {
+        r.Charge(n * sizeof(Variant) + (n + 63) / 64 * 8); // the originals and their bits
         row.Changed = ReadChangedBits(r, n);
         row.OldValues.reserve(n);
         if (flat)
             r.Values(row.OldValues, n);
         else
             ReadOriginals(r, fields, shape, row);
+        r.Refund(DropTrailingEmpties(row.OldValues) * sizeof(Variant));
     }
     if (header & RowHasError)
         row.Error = ReadError(r);
@@ -1230,6 +1268,7 @@ packetcolumns::TColumnBlock ReadBlock(Reader& r, const TFieldDescs& fields) {
         Malformed("a column block for a level with dataset fields");
     packetcolumns::TColumnBlock block(r.String("a column block"), fields.size());
     r.CountRows(block.Rows());
+    r.Charge(block.Rows() * packetcolumns::DecodedRowSize(fields.size()));
     return block;
 }
 

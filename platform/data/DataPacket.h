@@ -139,7 +139,9 @@ struct TPacketRow {
     bool IsPacked = false;
     std::string_view Packed;
     // For a modified row: the values as the provider served them (one per field)
-    // and which columns the client changed. Empty otherwise.
+    // and which columns the client changed. Empty otherwise. Originals may stop
+    // short of the last field: those left out are Empty (a decoded row leaves out
+    // the Empty ones after its last other one, one at least).
     std::vector<Variant> OldValues;
     std::vector<bool> Changed;
     // Nested rows per ftDataSet field; a field without an entry has no rows.
@@ -154,8 +156,8 @@ struct TPacketRow {
 
     // The values, unpacked when the row was read packed.
     std::vector<Variant> AllValues() const;
-    // The original value of column i: OldValues[i] when the row carries originals,
-    // else Values[i].
+    // The original value of column i: OldValues[i] when the row carries originals
+    // (Empty past the ones it holds), else Values[i].
     const Variant& OldValue(std::size_t i) const;
     // Whether column i was changed (false for a row without originals).
     bool IsChanged(std::size_t i) const noexcept { return i < Changed.size() && Changed[i]; }

@@ -1,6 +1,7 @@
 #include "platform/data/PacketColumns.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/VariantCodec.h"
 
 #include <algorithm>
 #include <bit>
@@ -152,7 +153,7 @@ template <class Source> std::vector<TVarType> KindsOf(const Source& source, std:
             return {};
         width += KindWidth(kind);
     }
-    if (width < kMinBlockRowWidth)
+    if (width < kMinBlockRowWidth || DecodedRowSize(n) > DecodedBytesPerByte * width)
         return {};
     return kinds;
 }

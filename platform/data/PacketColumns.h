@@ -20,7 +20,11 @@
 // A block's rows are rows as a provider serves them: unmodified, without id,
 // originals, error or nested rows. Its columns together are at least
 // kMinBlockRowWidth bytes wide, so the rows a block gives stay in proportion to
-// its size. The encoder writes a block for kMinBlockRows rows and more.
+// its size. The encoder writes a block for kMinBlockRows rows and more, of
+// columns wide enough that a row read as variants (DecodedRowSize) takes at most
+// DecodedBytesPerByte bytes for each byte of its columns' payloads: a decoder
+// charges that much per row against its budget (VariantCodec.h), and narrower
+// rows travel as row arrays.
 #include "platform/data/DataPacket.h"
 #include "platform/data/PackedRow.h"
 #include "platform/rtl/ByteSink.h"
@@ -58,6 +62,12 @@ constexpr std::size_t KindWidth(TVarType kind) {
     default:
         return 0;
     }
+}
+
+// The bytes a row of `columns` values takes read as variants: the packet row and
+// its values.
+constexpr std::size_t DecodedRowSize(std::size_t columns) {
+    return sizeof(TPacketRow) + columns * sizeof(Variant);
 }
 
 // --- Writing ---

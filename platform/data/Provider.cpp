@@ -575,11 +575,11 @@ private:
     bool stopped_ = false;
 };
 
-std::optional<TApplyResult> TDataProvider::FindApplied(const AnsiString&, const TFieldDescs&) {
+std::optional<TApplyResult> TDataProvider::FindApplied(const AnsiString&, const TDataPacket&) {
     return std::nullopt;
 }
 
-void TDataProvider::RecordApplied(const AnsiString&, const TApplyResult&) {}
+void TDataProvider::RecordApplied(const AnsiString&, const TApplyResult&, const TDataPacket&) {}
 
 TApplyResult TDataProvider::Resolve(const TDataPacket& delta, int maxErrors) {
     const Variant once = delta.Property(PacketPropDefaultsOnce);
@@ -606,14 +606,14 @@ TDataPacket TDataProvider::ApplyUpdates(const TDataPacket& delta, int maxErrors,
         ResolveScope scope([this](bool commit) { EndResolve(commit); });
         std::optional<TApplyResult> recorded;
         if (!applyId.empty())
-            recorded = FindApplied(applyId, delta.Fields);
+            recorded = FindApplied(applyId, delta);
         if (recorded) {
             result = std::move(*recorded);
         } else {
             result = Resolve(delta, maxErrors);
             if (!VarToBool(result.Errors.Property(PacketPropRolledBack))) {
                 if (!applyId.empty())
-                    RecordApplied(applyId, result);
+                    RecordApplied(applyId, result, delta);
                 scope.Commit();
             }
         }

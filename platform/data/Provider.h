@@ -298,13 +298,14 @@ protected:
     virtual void DeleteRow(const TResolveRow& row) = 0;
 
     // --- Recorded applies (between BeginResolve and EndResolve) ---
-    // The answer recorded under `applyId`, if any, its rows read with the delta's
-    // `fields`. Default: none.
+    // The answer recorded under `applyId`, if any, for the `delta` sent again (a
+    // record may keep what the delta tells and rebuild it from there). Default: none.
     virtual std::optional<TApplyResult> FindApplied(const AnsiString& applyId,
-                                                    const TFieldDescs& fields);
-    // Records the answer of an apply that is about to commit, as part of it; a
-    // failure rolls the apply back. Default: nothing is recorded.
-    virtual void RecordApplied(const AnsiString& applyId, const TApplyResult& result);
+                                                    const TDataPacket& delta);
+    // Records the answer of an apply of `delta` that is about to commit, as part of
+    // it; a failure rolls the apply back. Default: nothing is recorded.
+    virtual void RecordApplied(const AnsiString& applyId, const TApplyResult& result,
+                               const TDataPacket& delta);
 
 private:
     class Resolver;

@@ -30,6 +30,7 @@ public:
                              Variant& ownerData) override {
         TDataPacket answer = kv::AS_ApplyUpdates(server, HeaderProviderName, delta, maxErrors,
                                                  errorCount, ownerData);
+        answers.push_back(answer);
         if (drop > 0) {
             --drop;
             throw kv::EDatabaseError("Connection lost");
@@ -42,6 +43,7 @@ public:
 
     Variant server;
     int drop = 0;
+    std::vector<TDataPacket> answers; // every answer the server gave, lost ones too
 };
 
 class ClientApply : public AppServerTest {
@@ -194,33 +196,40 @@ TEST_P(ClientApply, AnApplyWhoseAnswerWasLostIsNotStoredTwice) {
 }
 
 // A renumbered document's answer tells every line its new number; the record
-// keeps only the columns the answer's rows use, so it stays smaller than the
-// lines themselves, and the answer given again is the whole one.
-TEST_P(ClientApply, TheRecordOfARenumberedDocumentKeepsOnlyTheColumnsItsRowsUse) {
+// keeps that number once, so it stays smaller than one line, and the answer given
+// again, rebuilt from the delta sent again, is the first one.
+TEST_P(ClientApply, TheRecordOfARenumberedDocumentKeepsItsNumberOnce) {
     Clerk clerk = Open();
-    clerk.head->Append();
-    Set(clerk.head, {{"COMPANY", "DEMO"},
-                     {"TI001", "3501"},
-                     {"TI002", "20250415001"},
-                     {"TI004", "S001"},
-                     {"FLAG", 1}});
-    clerk.head->Post();
+    // A document of `lines` lines under a number that is taken, saved while its
+    // answer is lost; the length of its record.
+    const auto saveLost = [&](int lines, const char* recordedNo) {
+        clerk.head->Append();
+        Set(clerk.head, {{"COMPANY", "DEMO"},
+                         {"TI001", "3501"},
+                         {"TI002", "20250415001"},
+                         {"TI004", "S001"},
+                         {"FLAG", 1}});
+        clerk.head->Post();
+        for (int i = 1; i <= lines; ++i) {
+            char no[16];
+            std::snprintf(no, sizeof no, "%04d", i);
+            clerk.lines->Append();
+            Set(clerk.lines, {{"TJ001", "3501"},
+                              {"TJ002", "20250415001"},
+                              {"TJ003", no},
+                              {"TJ004", "RM-1001"},
+                              {"TJ009", 1.0},
+                              {"FLAG", 1}});
+            clerk.lines->Post();
+        }
+        clerk.head->Post();
+        clerk.link->drop = 1;
+        EXPECT_THROW(clerk.head->ApplyUpdates(0), kv::EDatabaseError);
+        return std::stoi(Scalar("SELECT length(AP005) FROM KRVAP WHERE AP007 = '" +
+                                std::string(recordedNo) + "'"));
+    };
     constexpr int lines = 60;
-    for (int i = 1; i <= lines; ++i) {
-        char no[8];
-        std::snprintf(no, sizeof no, "%04d", i);
-        clerk.lines->Append();
-        Set(clerk.lines, {{"TJ001", "3501"},
-                          {"TJ002", "20250415001"},
-                          {"TJ003", no},
-                          {"TJ004", "RM-1001"},
-                          {"TJ009", 1.0},
-                          {"FLAG", 1}});
-        clerk.lines->Post();
-    }
-    clerk.head->Post();
-    clerk.link->drop = 1;
-    EXPECT_THROW(clerk.head->ApplyUpdates(0), kv::EDatabaseError);
+    const int recordBytes = saveLost(lines, "20250415002");
 
     // Every column value of the stored lines.
     const std::string columns =
@@ -228,11 +237,18 @@ TEST_P(ClientApply, TheRecordOfARenumberedDocumentKeepsOnlyTheColumnsItsRowsUse)
                "FROM pragma_table_info('PURTJ')");
     const int lineBytes =
         std::stoi(Scalar("SELECT sum(" + columns + ") FROM PURTJ WHERE TJ002 = '20250415002'"));
-    const int recordBytes = std::stoi(Scalar("SELECT length(AP005) FROM KRVAP"));
     EXPECT_LT(recordBytes, lineBytes);
 
     clerk.link->server = Connected();
     EXPECT_EQ(clerk.head->ApplyUpdates(0), 0);
+    ASSERT_EQ(clerk.link->answers.size(), 2u);
+    const TDataPacket first = clerk.link->answers[0];
+    const TDataPacket again = clerk.link->answers[1];
+    ASSERT_EQ(first.Rows.size(), 1u);
+    ASSERT_EQ(first.Rows[0].Nested.size(), 1u);
+    EXPECT_EQ(first.Rows[0].Nested[0].Rows.size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(kv::EncodeDataPacket(again), kv::EncodeDataPacket(first));
     EXPECT_EQ(clerk.head->ChangeCount(), 0);
     EXPECT_EQ(clerk.head->FieldByName("TI002")->AsString(), "20250415002");
     int seen = 0;
@@ -242,6 +258,10 @@ TEST_P(ClientApply, TheRecordOfARenumberedDocumentKeepsOnlyTheColumnsItsRowsUse)
     }
     EXPECT_EQ(seen, lines);
     EXPECT_EQ(Count("PURTJ WHERE TJ002 = '20250415002'"), lines);
+
+    // The record of a document of one line is as long: it does not grow with the lines.
+    OleCall(clerk.link->server, "SetIsSeq", {true});
+    EXPECT_EQ(saveLost(1, "20250415003"), recordBytes);
 }
 
 // The record holds what a retry needs (not the delta's field descriptions), for
@@ -316,8 +336,10 @@ TEST(AppliedRecord, AnOlderRecordTableOpensAndItsRecordsAnswer) {
     }
     Database db = Database::OpenOrCreateDemo(demo.path());
     const std::int64_t now = UnixNow();
+    kv::TDataPacket delta; // the retried delta: its fields
+    delta.Fields = answer.Fields;
     const std::optional<TAppliedRecord> record =
-        FindAppliedResult(db, "old", {"pvd", "DS"}, answer.Fields, now);
+        FindAppliedResult(db, "old", {"pvd", "DS"}, delta, now);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->Result.Errors.Fields, answer.Fields);
     ASSERT_EQ(record->Result.Errors.Rows.size(), 1u);
@@ -329,7 +351,7 @@ TEST(AppliedRecord, AnOlderRecordTableOpensAndItsRecordsAnswer) {
     // A new record goes beside it, without the field descriptions.
     RecordAppliedResult(db, "new", {"pvd", "DS"}, {{answer, 0}, "20250101002"}, now);
     const std::optional<TAppliedRecord> again =
-        FindAppliedResult(db, "new", {"pvd", "DS"}, answer.Fields, now);
+        FindAppliedResult(db, "new", {"pvd", "DS"}, delta, now);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Result.Errors.Fields, answer.Fields);
     EXPECT_EQ(kv::VarToStr(again->Result.Errors.Rows.at(0).Values.at(0)), "20250101001");

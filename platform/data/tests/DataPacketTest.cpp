@@ -312,7 +312,8 @@ TEST(DataPacket, CellsAroundDataSetFieldsKeepTheirPlaces) {
     const TDataPacket packed = DecodeDataPacket(bytes, {}, TPacketRowsForm::Packed);
     ASSERT_EQ(packed.Rows.size(), 2u);
     EXPECT_EQ(packed.Rows[0].AllValues(), head.Values);
-    EXPECT_EQ(packed.Rows[0].OldValues, head.OldValues);
+    for (std::size_t i = 0; i < head.OldValues.size(); ++i)
+        EXPECT_EQ(packed.Rows[0].OldValue(i), head.OldValues[i]) << i;
     for (std::size_t n = 0; n < bytes.size(); ++n)
         EXPECT_THAT(DecodeError(std::string_view(bytes).substr(0, n)), HasSubstr("Malformed"))
             << "prefix " << n;
@@ -495,6 +496,58 @@ TEST(DataPacket, RowsOfNullsDecodeToAtMost32BytesForEachByte) {
         for (std::size_t i = 0; i < row.Values.size(); i += 2)
             row.Values[i] = Variant(AnsiString("RM-1001"));
     EXPECT_EQ(DecodeDataPacket(EncodeDataPacket(p)).Rows.size(), 4000u);
+}
+
+TEST(DataPacket, OriginalsCountAgainstThe32BytesForEachByte) {
+    // An applied row's answer: Empty in every column but the one the server set,
+    // as values and as originals; 200 columns of it. Read as they come, about 35
+    // bytes a byte.
+    const auto answer = [](std::size_t set) {
+        TDataPacket p;
+        for (int i = 0; i < 200; ++i)
+            p.Fields.push_back(Field("F" + std::to_string(i), ftString, 20));
+        TPacketRow stored;
+        stored.Status = TUpdateStatus::usInserted;
+        stored.Values.resize(200);
+        stored.OldValues.resize(200);
+        stored.Changed.assign(200, false);
+        stored.Values[set] = Variant(2);
+        stored.OldValues[set] = Variant(1);
+        stored.Changed[set] = true;
+        for (int i = 0; i < 1500; ++i) {
+            stored.RowId = i + 1;
+            p.Rows.push_back(stored);
+        }
+        return p;
+    };
+    for (TPacketRowsForm form : {TPacketRowsForm::Variants, TPacketRowsForm::Packed}) {
+        // The column set first, as a document's number is: the Empty originals after
+        // it are left out, and the answer reads back whole.
+        const TDataPacket early = answer(1);
+        const std::string bytes = EncodeDataPacket(early);
+        {
+            kvtest::TAllocationMeter meter;
+            const TDataPacket decoded = DecodeDataPacket(bytes, {}, form);
+            EXPECT_LT(meter.PeakBytes(),
+                      static_cast<std::int64_t>(DecodedBytesPerByte * bytes.size()));
+            EXPECT_EQ(decoded, early);
+            EXPECT_EQ(EncodeDataPacket(decoded), bytes);
+            EXPECT_EQ(decoded.Rows[0].OldValue(1), Variant(1));
+            EXPECT_EQ(decoded.Rows[0].OldValue(199).VarType(), varEmpty);
+        }
+        // The column set last: every original is held, and counted.
+        const std::string late = EncodeDataPacket(answer(199));
+        kvtest::TAllocationMeter meter;
+        try {
+            DecodeDataPacket(late, {}, form);
+            ADD_FAILURE() << "decoded";
+        } catch (const EDatabaseError& e) {
+            EXPECT_THAT(e.Message(), HasSubstr("32 bytes for each byte"));
+        }
+        // With the allocator's rounding of each row's values, originals and bits.
+        EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(DecodedBytesPerByte * late.size() +
+                                                               DecodedBytesSlack + 48 * 1500));
+    }
 }
 
 TEST(DataPacket, FieldSizesAndPrecisionsOutsideTheirRangesAreRefused) {
@@ -920,8 +973,9 @@ TEST(DataPacket, RowsReadPackedEncodeAsTheirValuesDo) {
     }
 }
 
-TEST(DataPacket, ABlockOfTheNarrowestRowsCostsMemoryInProportionToItsSize) {
-    // Eight Boolean columns: the most rows a block of 64 KB can give.
+TEST(DataPacket, AColumnBlockDecodesToAtMost32BytesForEachByte) {
+    // Eight Boolean columns: the most rows a block of 64 KB can give, a byte a cell
+    // in and a variant a cell out. Refused in both forms, within the bound.
     constexpr std::size_t size = 64 * 1024;
     const std::size_t rows = 64 * (size / (8 * (8 + 64)));
     std::string block = Bytes(static_cast<std::uint32_t>(rows)) + std::string(8, char(varBoolean));
@@ -931,8 +985,37 @@ TEST(DataPacket, ABlockOfTheNarrowestRowsCostsMemoryInProportionToItsSize) {
     const std::string bytes = BlockPacket(std::vector<TFieldType>(8, ftBoolean), block);
     for (TPacketRowsForm form : {TPacketRowsForm::Variants, TPacketRowsForm::Packed}) {
         kvtest::TAllocationMeter meter;
-        const TDataPacket p = DecodeDataPacket(bytes, {}, form);
-        EXPECT_EQ(p.RowCount(), rows);
-        EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(2 * sizeof(Variant) * bytes.size()));
+        try {
+            DecodeDataPacket(bytes, {}, form);
+            ADD_FAILURE() << "decoded";
+        } catch (const EDatabaseError& e) {
+            EXPECT_THAT(e.Message(), HasSubstr("32 bytes for each byte"));
+        }
+        EXPECT_LT(meter.PeakBytes(), static_cast<std::int64_t>(DecodedBytesPerByte * bytes.size() +
+                                                               DecodedBytesSlack));
+    }
+    // The encoder writes such narrow rows as row arrays, which read back; a level
+    // just wide enough still goes as a block.
+    struct Case {
+        std::vector<TFieldType> types;
+        Variant value;
+        std::int32_t format;
+    };
+    const Case cases[] = {
+        {std::vector<TFieldType>(8, ftBoolean), true, PacketFormat},
+        {std::vector<TFieldType>(4, ftSmallint), std::int16_t{7}, PacketFormat},
+        {std::vector<TFieldType>(2, ftInteger), 7, PacketFormatColumns},
+        {{ftFloat}, 7.5, PacketFormatColumns},
+    };
+    for (const Case& c : cases) {
+        TDataPacket p;
+        for (TFieldType type : c.types)
+            p.Fields.push_back(Field("F", type));
+        for (int r = 0; r < 5000; ++r)
+            p.Rows.push_back(Row(std::vector<Variant>(c.types.size(), c.value)));
+        const std::string encoded = EncodeDataPacket(p);
+        EXPECT_EQ(PacketFormatOf(encoded), c.format) << c.types.size() << " columns";
+        for (TPacketRowsForm form : {TPacketRowsForm::Variants, TPacketRowsForm::Packed})
+            EXPECT_EQ(DecodeDataPacket(encoded, {}, form), p) << c.types.size() << " columns";
     }
 }
