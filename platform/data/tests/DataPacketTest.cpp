@@ -358,6 +358,28 @@ TEST(DataPacket, ARowAroundADataSetFieldIsWrittenInTheDocumentedLayout) {
               EncodeVariant(VarArrayOf({PacketFormat, VarArrayOf({}), fields, VarArrayOf({row})})));
 }
 
+// Long runs of Empty cells, texts between them and a long text last read back as
+// they were written, and every cut of them is refused.
+TEST(DataPacket, LongRunsOfEmptyCellsAndTextsReadBackAndEveryCutIsRefused) {
+    TDataPacket delta;
+    std::vector<Variant> values;
+    for (int i = 0; i < 30; ++i) {
+        delta.Fields.push_back(Field("F" + std::to_string(i), ftString, 40));
+        values.push_back(i == 9 || i == 10 ? Variant("x") : Variant());
+    }
+    values.back() = AnsiString(40, 'r');
+    TPacketRow row = Row(values);
+    row.Status = TUpdateStatus::usInserted;
+    row.RowId = 1;
+    delta.Rows = {row, row};
+
+    const std::string bytes = EncodeDataPacket(delta);
+    EXPECT_EQ(DecodeDataPacket(bytes), delta);
+    for (std::size_t n = 0; n < bytes.size(); ++n)
+        EXPECT_THAT(DecodeError(std::string_view(bytes).substr(0, n)), HasSubstr("Malformed"))
+            << "prefix " << n;
+}
+
 TEST(DataPacket, ReadsTheDocumentedVariantLayout) {
     // One field K, one modified row with id 5 whose K went from 'a' to 'b'.
     const Variant field = VarArrayOf({"K", std::uint8_t{1}, 4, 0, 0, 4, Variant()});
