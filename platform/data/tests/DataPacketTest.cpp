@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using namespace kv;
 using ::testing::HasSubstr;
@@ -359,7 +360,8 @@ TEST(DataPacket, ARowAroundADataSetFieldIsWrittenInTheDocumentedLayout) {
 }
 
 // Long runs of Empty cells, texts between them and a long text last read back as
-// they were written, and every cut of them is refused.
+// they were written, and every cut of them is refused (each cut a buffer of its own,
+// so that a read past its end is one past the allocation).
 TEST(DataPacket, LongRunsOfEmptyCellsAndTextsReadBackAndEveryCutIsRefused) {
     TDataPacket delta;
     std::vector<Variant> values;
@@ -375,9 +377,12 @@ TEST(DataPacket, LongRunsOfEmptyCellsAndTextsReadBackAndEveryCutIsRefused) {
 
     const std::string bytes = EncodeDataPacket(delta);
     EXPECT_EQ(DecodeDataPacket(bytes), delta);
-    for (std::size_t n = 0; n < bytes.size(); ++n)
-        EXPECT_THAT(DecodeError(std::string_view(bytes).substr(0, n)), HasSubstr("Malformed"))
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        const auto cut = std::make_unique<char[]>(n);
+        std::memcpy(cut.get(), bytes.data(), n);
+        EXPECT_THAT(DecodeError(std::string_view(cut.get(), n)), HasSubstr("Malformed"))
             << "prefix " << n;
+    }
 }
 
 TEST(DataPacket, ReadsTheDocumentedVariantLayout) {
