@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 
 using namespace kv;
 using ::testing::HasSubstr;
@@ -357,6 +358,32 @@ TEST(DataPacket, ARowAroundADataSetFieldIsWrittenInTheDocumentedLayout) {
                     std::int64_t{3}, AnsiString("\x15"), "K0", Variant(), Null(), 1.5, Variant()});
     EXPECT_EQ(EncodeDataPacket(delta),
               EncodeVariant(VarArrayOf({PacketFormat, VarArrayOf({}), fields, VarArrayOf({row})})));
+}
+
+// Long runs of Empty cells, texts between them and a long text last read back as
+// they were written, and every cut of them is refused (each cut a buffer of its own,
+// so that a read past its end is one past the allocation).
+TEST(DataPacket, LongRunsOfEmptyCellsAndTextsReadBackAndEveryCutIsRefused) {
+    TDataPacket delta;
+    std::vector<Variant> values;
+    for (int i = 0; i < 30; ++i) {
+        delta.Fields.push_back(Field("F" + std::to_string(i), ftString, 40));
+        values.push_back(i == 9 || i == 10 ? Variant("x") : Variant());
+    }
+    values.back() = AnsiString(40, 'r');
+    TPacketRow row = Row(values);
+    row.Status = TUpdateStatus::usInserted;
+    row.RowId = 1;
+    delta.Rows = {row, row};
+
+    const std::string bytes = EncodeDataPacket(delta);
+    EXPECT_EQ(DecodeDataPacket(bytes), delta);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        const auto cut = std::make_unique<char[]>(n);
+        std::memcpy(cut.get(), bytes.data(), n);
+        EXPECT_THAT(DecodeError(std::string_view(cut.get(), n)), HasSubstr("Malformed"))
+            << "prefix " << n;
+    }
 }
 
 TEST(DataPacket, ReadsTheDocumentedVariantLayout) {
