@@ -1,6 +1,7 @@
 #include "peers/appserver/ColorProvider.h"
 
 #include "peers/appserver/SqlRows.h"
+#include "platform/rtl/CodePage.h"
 
 #include <cctype>
 
@@ -26,26 +27,6 @@ struct Tag {
 
 [[noreturn]] void Malformed(const std::string& why) {
     throw kv::EDatabaseError("Colour rules malformed: " + why);
-}
-
-void AppendUtf8(std::string& out, unsigned long cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        Malformed("character reference out of range");
-    }
 }
 
 std::string DecodeEntities(std::string_view s) {
@@ -84,7 +65,8 @@ std::string DecodeEntities(std::string_view s) {
             }
             if (used != digits.size())
                 Malformed("bad character reference");
-            AppendUtf8(out, cp);
+            if (cp <= 0x10FFFF)
+                kv::AppendUtf8(out, static_cast<char32_t>(cp));
         } else {
             Malformed("unknown entity &" + std::string(name) + ";");
         }

@@ -87,40 +87,6 @@ int HexDigit(char c) {
     return LowerAscii(c) - 'a' + 10;
 }
 
-// Length of the well-formed UTF-8 sequence at s[i], 0 when it is not one.
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80)
-        return 1;
-    std::size_t len = 0;
-    std::uint32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    if (overlong || surrogate || cp > 0x10FFFF)
-        return 0;
-    return len;
-}
-
 // Appends a string token as written (quoted pieces and character codes, checked by the
 // lexer) to `out`.
 void AppendWrittenString(FormText& out, std::string_view written) {
@@ -371,7 +337,7 @@ private:
                 ++pos_;
                 continue;
             }
-            const std::size_t len = Utf8SequenceLength(src_, pos_);
+            const std::size_t len = Utf8CharAt(src_, pos_).Length;
             if (len == 0)
                 Fail(t.line, "invalid UTF-8 in string");
             pos_ += len;

@@ -597,6 +597,22 @@ std::string AnsiToUtf8(std::string_view bytes, int codePage) {
     return Decode<Utf8Form>(ResolvePage(codePage), bytes);
 }
 
+TUtf8Char Utf8CharAt(std::string_view utf8, std::size_t index) {
+    if (index >= utf8.size())
+        return {};
+    const DecodedChar d = Utf8Form::DecodeAt(utf8, index);
+    if (d.code == kInvalid)
+        return {};
+    return {d.code, d.units};
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c > 0x10FFFF)
+        return;
+    char units[Utf8Form::kMaxUnits];
+    out.append(units, Utf8Form::Append(units, 0, c));
+}
+
 bool IsLeadByteAt(std::string_view s, std::size_t index, int codePage) {
     if (ResolvePage(codePage).layout != Layout::DoubleByte || !IsPairAt(s, index))
         return false;

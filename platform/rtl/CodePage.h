@@ -46,6 +46,17 @@ AnsiString WideCharToMultiByte(int codePage, std::u16string_view text);
 AnsiString Utf8ToAnsi(std::string_view utf8, int codePage = 0);
 std::string AnsiToUtf8(std::string_view bytes, int codePage = 0);
 
+// The well-formed UTF-8 character at `index` of `utf8`: its code point and byte length;
+// a length of 0 when the bytes there are none (past the end, cut short, overlong, a
+// surrogate, above U+10FFFF).
+struct TUtf8Char {
+    char32_t Code = 0;
+    std::size_t Length = 0;
+};
+TUtf8Char Utf8CharAt(std::string_view utf8, std::size_t index);
+// Appends code point `c` as UTF-8; nothing for one above U+10FFFF.
+void AppendUtf8(std::string& out, char32_t c);
+
 // True when byte `index` of `s` starts a double-byte character (a lead byte followed by a valid
 // trail byte, reading from the start of `s`). False past the end and in single-byte code pages.
 bool IsLeadByteAt(std::string_view s, std::size_t index, int codePage = 0);

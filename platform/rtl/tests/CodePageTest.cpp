@@ -500,3 +500,41 @@ TEST(CodePage, ThreadsConvertIndependently) {
         th.join();
     EXPECT_EQ(bad, std::vector<int>(4, 0));
 }
+
+// One UTF-8 character is read only when its bytes are well formed, and every code point
+// written reads back as itself.
+TEST(CodePage, Utf8CharactersAreReadWhenWellFormedAndWrittenBack) {
+    const struct {
+        std::string_view bytes;
+        char32_t code;
+        std::size_t length;
+    } cases[] = {
+        {"A", U'A', 1},
+        {"\xC3\xA9", U'\u00E9', 2},
+        {"\xE4\xB8\xAD", U'\u4E2D', 3},
+        {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+        {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+        {"\xC0\x80", 0, 0},         // overlong
+        {"\xE0\x9F\xBF", 0, 0},     // overlong
+        {"\xED\xA0\x80", 0, 0},     // a surrogate
+        {"\xF4\x90\x80\x80", 0, 0}, // above U+10FFFF
+        {"\xE4\xB8", 0, 0},         // cut short
+        {"\xE4\x41\xAD", 0, 0},     // no trail byte
+        {"\x80", 0, 0},             // a trail byte alone
+        {"", 0, 0},                 // past the end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+        const TUtf8Char read = Utf8CharAt(c.bytes, 0);
+        EXPECT_EQ(read.Length, c.length);
+        if (c.length == 0)
+            continue;
+        EXPECT_EQ(read.Code, c.code);
+        std::string written;
+        AppendUtf8(written, read.Code);
+        EXPECT_EQ(written, c.bytes);
+    }
+    std::string nothing;
+    AppendUtf8(nothing, 0x110000);
+    EXPECT_EQ(nothing, "");
+}
