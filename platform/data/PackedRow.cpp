@@ -19,10 +19,6 @@ using namespace packed;
 constexpr std::size_t kFirstChunk = 4 * 1024;
 constexpr std::size_t kLargestChunk = 256 * 1024;
 
-std::int64_t UnZigZag(std::uint64_t u) {
-    return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
-}
-
 std::size_t VarintSize(std::uint64_t u) {
     std::size_t n = 1;
     while (u >= 0x80) {
@@ -30,16 +26,6 @@ std::size_t VarintSize(std::uint64_t u) {
         ++n;
     }
     return n;
-}
-
-std::uint64_t GetVarint(const char*& p) {
-    std::uint64_t u = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto b = static_cast<std::uint8_t>(*p++);
-        u |= std::uint64_t{b & 0x7Fu} << shift;
-        if (b < 0x80)
-            return u;
-    }
 }
 
 // The packed size of one value of a type with a tag of its own; 0 for the others.
@@ -224,6 +210,10 @@ Variant ReadValue(const char*& p) {
 }
 
 } // namespace
+
+const char* SkipPackedValue(const char* p) {
+    return SkipValue(p);
+}
 
 void TPackedRows::NewChunk(std::size_t size) {
     const std::size_t grown = capacity_ == 0 ? kFirstChunk : std::min(capacity_, kLargestChunk);
