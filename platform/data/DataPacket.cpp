@@ -349,6 +349,18 @@ public:
                     sink_.Done(out);
                     return false;
                 }
+                const auto tag = static_cast<std::uint8_t>(*p);
+                if (tag >= packed::tagShortString) {
+                    const std::size_t n = tag - packed::tagShortString;
+                    if (5 + n > static_cast<std::size_t>(limit - out) - 9 * (count - 1))
+                        break;
+                    out[0] = static_cast<char>(kTagString);
+                    StoreLE(out + 1, static_cast<std::uint32_t>(n));
+                    std::memcpy(out + 5, p + 1, n);
+                    out += 5 + n;
+                    p += 1 + n;
+                    continue;
+                }
                 if (char* next = PackedPlain(p, out)) {
                     out = next;
                     continue;

@@ -146,11 +146,14 @@ public:
 private:
     char* Room(std::size_t size);
     void NewChunk(std::size_t size);
+    std::string_view AddInTwoPasses(const std::vector<Variant>& values);
 
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t capacity_ = 0;
+    // The most bytes of texts a row added from variants held so far.
+    std::size_t textBytes_ = 0;
 };
 
 // Writing packed values: each Put writes one value at `p` and returns where the
