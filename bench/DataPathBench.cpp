@@ -4,7 +4,8 @@
 //     serials) on databases of 1,000, 10,000 and 100,000 documents, in-process and
 //     over the loopback socket; beside it the same selects stepped directly;
 //   - fetching all 100,000 headers with their lines through the client dataset,
-//     with the memory the dataset holds afterwards; beside it the same rows stepped;
+//     in-process and over the loopback socket, with the memory the dataset holds
+//     afterwards; beside it the same rows stepped;
 //   - a document of 1,000 lines built in client datasets (insert, post, apply);
 //     beside it the same rows inserted in one transaction.
 // The 100,000-document cases are their own arguments: filter with /100000 (or
@@ -78,11 +79,11 @@ void BM_FirstPacket_Socket(benchmark::State& state) {
 
 // --- Fetching every header with its lines ---
 
-void BM_FetchAll_InProcess(benchmark::State& state) {
+void FetchAll(benchmark::State& state, bool socket) {
     const int documents = static_cast<int>(state.range(0));
     const auto& path = GrownDatabase(documents);
     DirectReader direct(path);
-    TBenchServer server(path, false);
+    TBenchServer server(path, socket);
     kv::Owned<kv::TClientDataSet> ds = HeaderDataSet(server.App(), kvbench::GrownCondition);
     ds->SetPacketRecords(static_cast<int>(state.range(1)));
     std::int64_t heldHeap = 0;
@@ -128,6 +129,13 @@ void BM_FetchAll_InProcess(benchmark::State& state) {
     state.counters["process_MB"] = static_cast<double>(residentAfter) / 1e6;
     state.counters["db_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
     state.counters["held_per_value"] = values > 0 ? static_cast<double>(heldHeap) / values : 0;
+}
+
+void BM_FetchAll_InProcess(benchmark::State& state) {
+    FetchAll(state, false);
+}
+void BM_FetchAll_Socket(benchmark::State& state) {
+    FetchAll(state, true);
 }
 
 // --- Saving a document built in client datasets ---
@@ -290,6 +298,14 @@ BENCHMARK(BM_FirstPacket_Socket)
 // In packets of 20, and all in one packet (PacketRecords -1); the 1,000 documents
 // in one packet are small enough to count instructions with callgrind.
 BENCHMARK(BM_FetchAll_InProcess)
+    ->Args({100000, PacketRows})
+    ->Args({100000, -1})
+    ->Args({1000, -1})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", kvbench::Smallest);
+BENCHMARK(BM_FetchAll_Socket)
     ->Args({100000, PacketRows})
     ->Args({100000, -1})
     ->Args({1000, -1})

@@ -335,6 +335,68 @@ public:
         }
     }
 
+    // `count` values of a packed row (PackedRow.h) from `p`, in the bytes Values
+    // writes for the variants they unpack to; `p` ends past them. As Values, room
+    // for all of them as plain values is asked for once, and a text goes in it when
+    // it leaves that much for the values after it. False when the row (which ends
+    // at `end`) ends before the values do.
+    bool PackedValues(const char*& p, const char* const end, std::size_t count) {
+        while (count > 0) {
+            char* out = sink_.Room(9 * count);
+            const char* const limit = out + 9 * count;
+            for (; count > 0; --count) {
+                if (p >= end) {
+                    sink_.Done(out);
+                    return false;
+                }
+                const auto tag = static_cast<std::uint8_t>(*p);
+                if (tag >= packed::tagShortString) {
+                    const std::size_t n = tag - packed::tagShortString;
+                    if (5 + n > static_cast<std::size_t>(limit - out) - 9 * (count - 1))
+                        break;
+                    out[0] = static_cast<char>(kTagString);
+                    StoreLE(out + 1, static_cast<std::uint32_t>(n));
+                    std::memcpy(out + 5, p + 1, n);
+                    out += 5 + n;
+                    p += 1 + n;
+                    continue;
+                }
+                if (char* next = PackedPlain(p, out)) {
+                    out = next;
+                    continue;
+                }
+                const std::string_view bytes = PackedBytes(p);
+                const auto left = static_cast<std::size_t>(limit - out) - 9 * (count - 1);
+                const bool text = static_cast<std::uint8_t>(*p) != packed::tagOther;
+                if ((text ? 5 : 0) + bytes.size() > left)
+                    break;
+                if (text) {
+                    out[0] = static_cast<char>(kTagString);
+                    StoreLE(out + 1, static_cast<std::uint32_t>(bytes.size()));
+                    out += 5;
+                }
+                std::memcpy(out, bytes.data(), bytes.size());
+                out += bytes.size();
+                p = bytes.data() + bytes.size();
+            }
+            sink_.Done(out);
+            if (count == 0)
+                break;
+            // A text or value too long for the room asked for.
+            const std::string_view bytes = PackedBytes(p);
+            if (static_cast<std::uint8_t>(*p) == packed::tagOther) {
+                char* q = sink_.Room(bytes.size());
+                std::memcpy(q, bytes.data(), bytes.size());
+                sink_.Done(q + bytes.size());
+            } else {
+                String(bytes);
+            }
+            p = bytes.data() + bytes.size();
+            --count;
+        }
+        return true;
+    }
+
     // Counts the rows written; a packet holds at most MaxPacketRows.
     void CountRows(std::size_t n) {
         rows_ += n;
@@ -367,6 +429,80 @@ public:
     bool WroteColumns() const { return columns_; }
 
 private:
+    // The packed value at `p` that has a fixed size in the byte form (a number,
+    // date, Boolean, Empty or Null), written at `out` (nine bytes at most); returns
+    // where it ends and steps `p` past it. Null (nothing written) for a text or a
+    // value in its codec form.
+    static char* PackedPlain(const char*& p, char* out) {
+        using namespace packed;
+        const auto tag = static_cast<std::uint8_t>(*p);
+        const auto eight = [&](TVarType vt) {
+            out[0] = static_cast<char>(vt);
+            std::memcpy(out + 1, p + 1, 8);
+            p += 9;
+            return out + 9;
+        };
+        const auto whole = [&](TVarType vt) {
+            ++p;
+            const std::int64_t v = UnZigZag(GetVarint(p));
+            out[0] = static_cast<char>(vt);
+            if (vt == varInteger) {
+                StoreLE(out + 1, static_cast<std::int32_t>(v));
+                return out + 5;
+            }
+            if (vt == varDouble)
+                StoreLE(out + 1, static_cast<double>(v));
+            else
+                StoreLE(out + 1, v);
+            return out + 9;
+        };
+        switch (tag) {
+        case tagEmpty:
+        case tagNull:
+            *out = static_cast<char>(tag == tagEmpty ? varEmpty : varNull);
+            ++p;
+            return out + 1;
+        case tagFalse:
+        case tagTrue:
+            out[0] = static_cast<char>(varBoolean);
+            out[1] = static_cast<char>(tag == tagTrue ? 1 : 0);
+            ++p;
+            return out + 2;
+        case tagInteger:
+            return whole(varInteger);
+        case tagWholeDouble:
+            return whole(varDouble);
+        case tagInt64:
+            return whole(varInt64);
+        case tagCurrency:
+            return whole(varCurrency);
+        case tagFixedInteger:
+            out[0] = static_cast<char>(varInteger);
+            std::memcpy(out + 1, p + 1, 4);
+            p += 5;
+            return out + 5;
+        case tagDouble:
+            return eight(varDouble);
+        case tagDate:
+            return eight(varDate);
+        case tagFixedInt64:
+            return eight(varInt64);
+        case tagFixedCurrency:
+            return eight(varCurrency);
+        default:
+            return nullptr;
+        }
+    }
+    // The bytes of the text, or of the codec form, at `p` (a value PackedPlain
+    // leaves).
+    static std::string_view PackedBytes(const char* p) {
+        const auto tag = static_cast<std::uint8_t>(*p++);
+        if (tag >= packed::tagShortString)
+            return {p, static_cast<std::size_t>(tag - packed::tagShortString)};
+        const auto n = static_cast<std::size_t>(packed::GetVarint(p));
+        return {p, n};
+    }
+
     TByteSink sink_;
     std::size_t rows_ = 0;
     bool columns_ = false;
@@ -446,12 +582,16 @@ void WriteFields(Writer& w, const TFieldDescs& fields, int depth) {
 
 void WriteRows(Writer& w, const TFieldDescs& fields, const TPacketRows& rows, int depth);
 
-void CheckRowShape(const TFieldDescs& fields, const TPacketRow& row,
-                   const std::vector<Variant>& values) {
+[[noreturn]] void ValueCountDiffers(std::size_t values, std::size_t fields) {
+    CannotEncode("a row has " + std::to_string(values) + " values for " + std::to_string(fields) +
+                 " fields");
+}
+
+// A row read packed has its values counted as they are written.
+void CheckRowShape(const TFieldDescs& fields, const TPacketRow& row) {
     const std::size_t n = fields.size();
-    if (values.size() != n)
-        CannotEncode("a row has " + std::to_string(values.size()) + " values for " +
-                     std::to_string(n) + " fields");
+    if (!row.IsPacked && row.Values.size() != n)
+        ValueCountDiffers(row.Values.size(), n);
     if (row.OldValues.size() > n)
         CannotEncode("a row has " + std::to_string(row.OldValues.size()) + " original values for " +
                      std::to_string(n) + " fields");
@@ -547,19 +687,44 @@ void WriteOriginals(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
     }
 }
 
-// A row read packed is written from its unpacked values.
+// The cells of a row read packed, straight from its packed values (the values
+// of its dataset fields passed over); the count of values is checked on the way.
+void WritePackedCells(Writer& w, const TFieldDescs& fields, const TPacketRow& row,
+                      const TLevelShape& shape, int depth) {
+    const std::size_t n = fields.size();
+    const char* p = row.Packed.data();
+    const char* const end = p + row.Packed.size();
+    bool whole = true;
+    static const TPacketRows none;
+    for (std::size_t i = 0; i < n && whole;) {
+        if (const std::size_t runEnd = shape.RunEnd(i); runEnd > i) {
+            whole = w.PackedValues(p, end, runEnd - i);
+            i = runEnd;
+            continue;
+        }
+        whole = p < end;
+        if (!whole)
+            break;
+        p = SkipPackedValue(p);
+        const TPacketRows* nested = row.FindDetail(static_cast<int>(i));
+        WriteRows(w, fields[i].Fields, nested ? *nested : none, depth + 1);
+        ++i;
+    }
+    if (!whole || p != end)
+        ValueCountDiffers(row.AllValues().size(), n);
+}
+
 void WriteRow(Writer& w, const TFieldDescs& fields, const TPacketRow& row, const TLevelShape& shape,
               int depth) {
-    std::vector<Variant> unpacked;
-    if (row.IsPacked)
-        unpacked = row.AllValues();
-    const std::vector<Variant>& values = row.IsPacked ? unpacked : row.Values;
-    CheckRowShape(fields, row, values);
+    CheckRowShape(fields, row);
     const std::size_t n = fields.size();
     const int header = RowHeader(row);
     w.ArrayHeader(RowElementCount(header, n));
     w.Byte(static_cast<std::uint8_t>(header));
-    WriteCells(w, fields, row, values, shape, depth);
+    if (row.IsPacked)
+        WritePackedCells(w, fields, row, shape, depth);
+    else
+        WriteCells(w, fields, row, row.Values, shape, depth);
     if (header & RowHasId)
         w.Int64(row.RowId);
     if (header & RowHasOriginals) {

@@ -19,10 +19,6 @@ using namespace packed;
 constexpr std::size_t kFirstChunk = 4 * 1024;
 constexpr std::size_t kLargestChunk = 256 * 1024;
 
-std::int64_t UnZigZag(std::uint64_t u) {
-    return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
-}
-
 std::size_t VarintSize(std::uint64_t u) {
     std::size_t n = 1;
     while (u >= 0x80) {
@@ -30,16 +26,6 @@ std::size_t VarintSize(std::uint64_t u) {
         ++n;
     }
     return n;
-}
-
-std::uint64_t GetVarint(const char*& p) {
-    std::uint64_t u = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto b = static_cast<std::uint8_t>(*p++);
-        u |= std::uint64_t{b & 0x7Fu} << shift;
-        if (b < 0x80)
-            return u;
-    }
 }
 
 // The packed size of one value of a type with a tag of its own; 0 for the others.
@@ -67,6 +53,28 @@ std::size_t PackedSize(const Variant& v) {
         return 0;
     }
 }
+
+// Whether values of type `vt` have a tag of their own (PackedSize is not 0).
+bool HasTagOfItsOwn(TVarType vt) {
+    switch (vt) {
+    case varEmpty:
+    case varNull:
+    case varBoolean:
+    case varInteger:
+    case varInt64:
+    case varCurrency:
+    case varDouble:
+    case varDate:
+    case varString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The room for texts that a row packed in one pass may take at most; rows with
+// more are packed in two.
+constexpr std::size_t kMostTextRoom = 4096;
 
 // Appends the codec form of a value without a tag of its own, after its length;
 // returns the packed size.
@@ -225,6 +233,10 @@ Variant ReadValue(const char*& p) {
 
 } // namespace
 
+const char* SkipPackedValue(const char* p) {
+    return SkipValue(p);
+}
+
 void TPackedRows::NewChunk(std::size_t size) {
     const std::size_t grown = capacity_ == 0 ? kFirstChunk : std::min(capacity_, kLargestChunk);
     const std::size_t chunk = std::max(size, grown);
@@ -273,8 +285,38 @@ std::string_view TPackedRows::Add(std::string_view packedRow) {
 }
 
 std::string_view TPackedRows::Add(const std::vector<Variant>& values) {
+    // In one pass, into room for every value as a number and for as many bytes of
+    // texts as the rows before held; a row that needs more, or holds a value without
+    // a tag of its own, is packed in two passes.
+    const std::size_t most = values.size() * kMaxPlain + textBytes_;
+    char* const start = RowRoom(most);
+    char* p = start;
+    std::size_t texts = 0;
+    const char* const unused = nullptr;
+    for (const Variant& v0 : values) {
+        const Variant& v = VarDeref(v0);
+        const TVarType vt = v.VarType();
+        if (vt == varString) {
+            texts += VariantAccess::Str(v).size();
+            if (texts > textBytes_)
+                return AddInTwoPasses(values);
+        } else if (!HasTagOfItsOwn(vt)) {
+            return AddInTwoPasses(values);
+        }
+        const char* other = unused;
+        p = PackValue(p, v, other);
+    }
+    return Commit(start, p);
+}
+
+std::string_view TPackedRows::AddInTwoPasses(const std::vector<Variant>& values) {
     // Sizes first (the codec form of values without a tag of their own goes to
     // `other`), then the bytes, straight into the arena.
+    std::size_t texts = 0;
+    for (const Variant& v : values)
+        if (VarDeref(v).VarType() == varString)
+            texts += VariantAccess::Str(VarDeref(v)).size();
+    textBytes_ = std::clamp(texts, textBytes_, std::max(textBytes_, kMostTextRoom));
     std::string other;
     std::size_t size = 0;
     for (const Variant& v0 : values) {

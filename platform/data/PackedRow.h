@@ -63,6 +63,21 @@ inline std::uint64_t ZigZag(std::int64_t v) {
     return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
 }
 
+inline std::int64_t UnZigZag(std::uint64_t u) {
+    return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
+}
+
+// Reads a variable-length integer at `p` and steps past it.
+inline std::uint64_t GetVarint(const char*& p) {
+    std::uint64_t u = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<std::uint8_t>(*p++);
+        u |= std::uint64_t{b & 0x7Fu} << shift;
+        if (b < 0x80)
+            return u;
+    }
+}
+
 inline char* PutVarint(char* p, std::uint64_t u) {
     while (u >= 0x80) {
         *p++ = static_cast<char>((u & 0x7F) | 0x80);
@@ -131,11 +146,14 @@ public:
 private:
     char* Room(std::size_t size);
     void NewChunk(std::size_t size);
+    std::string_view AddInTwoPasses(const std::vector<Variant>& values);
 
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* next_ = nullptr;
     std::size_t left_ = 0;
     std::size_t capacity_ = 0;
+    // The most bytes of texts a row added from variants held so far.
+    std::size_t textBytes_ = 0;
 };
 
 // Writing packed values: each Put writes one value at `p` and returns where the
@@ -218,6 +236,8 @@ private:
     std::size_t size_ = 0;
 };
 
+// Where the value of a packed row that starts at `p` ends.
+const char* SkipPackedValue(const char* p);
 // Value `index` of a packed row.
 Variant UnpackValue(std::string_view packed, std::size_t index);
 // Every value of a packed row, appended to `out`.

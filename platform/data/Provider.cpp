@@ -745,9 +745,11 @@ TProviderServer::TProviderServer() {
             int recsOut = 0;
             TDataProvider& provider = Provider(VarToStr(Arg(a, 0)));
             const bool lend = LendsRecords(Arg(a, 2));
-            TDataPacket packet = provider.GetRecords(
-                VarToInt(Arg(a, 1)), recsOut, VarToInt(Arg(a, 3)), VarToStr(Arg(a, 4)), Arg(a, 5),
-                lend ? TPacketRowsForm::Packed : TPacketRowsForm::Variants);
+            // The rows are read packed into the packet's arena either way: lent as
+            // they are to a client of this process, else encoded from there.
+            TDataPacket packet =
+                provider.GetRecords(VarToInt(Arg(a, 1)), recsOut, VarToInt(Arg(a, 3)),
+                                    VarToStr(Arg(a, 4)), Arg(a, 5), TPacketRowsForm::Packed);
             a[2] = recsOut;
             if (lend)
                 return Variant(std::make_shared<TPacketInCall>(std::move(packet)));

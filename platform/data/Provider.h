@@ -250,7 +250,8 @@ public:
 
     // --- The protocol (TProviderServer routes the members here) ---
     // With `form` Packed the rows are packed into the packet's own arena as they are
-    // read (DataPacket.h), nested rows too, for a client of this process.
+    // read (DataPacket.h), nested rows too: lent so to a client of this process, and
+    // encoded from there for any other.
     TDataPacket GetRecords(int count, int& recsOut, int options, const AnsiString& commandText,
                            const Variant& params, TPacketRowsForm form = TPacketRowsForm::Variants);
     // Never raises for a failing row (that goes into the error packet); raises

@@ -460,7 +460,87 @@ TEST(DataPacket, RejectsMalformedBytes) {
     EXPECT_THROW(DataPacketFromVariant(Variant(3)), EDatabaseError);
 }
 
+namespace {
+
+// Packs every row of `rows` (nested rows included) into `arena`, as a provider
+// reads rows packed: the rows keep only their packed values.
+void PackRows(TPacketRows& rows, TPackedRows& arena) {
+    for (TPacketRow& row : rows) {
+        row.Packed = arena.Add(row.Values);
+        row.IsPacked = true;
+        row.Values.clear();
+        for (TNestedRows& nested : row.Nested)
+            PackRows(nested.Rows, arena);
+    }
+}
+
+TDataPacket Packed(TDataPacket p) {
+    auto arena = std::make_shared<TPackedRows>();
+    PackRows(p.Rows, *arena);
+    p.PackedRows = std::move(arena);
+    return p;
+}
+
+} // namespace
+
+TEST(DataPacket, RowsPackedAsAProviderReadsThemEncodeAsTheirValuesDo) {
+    // Every field kind, with plain runs on both sides of a dataset field; texts
+    // around the short form's limit and far longer than the room asked for a row.
+    const TFieldDescs lines{Field("NO", ftString, 300), Field("QTY", ftFloat)};
+    TDataPacket base;
+    base.Fields = {Field("S", ftString, 255),
+                   Field("W", ftWideString, 10),
+                   Field("I", ftInteger),
+                   Field("SM", ftSmallint),
+                   Field("WD", ftWord),
+                   Field("B", ftBoolean),
+                   Field("F", ftFloat),
+                   Field("C", ftCurrency),
+                   Field("D", ftDateTime),
+                   Field("L", ftLargeint),
+                   Field("LINES", ftDataSet, 0, lines),
+                   Field("BL", ftBlob),
+                   Field("M", ftMemo)};
+    const AnsiString text127(127, 'a'), text128(128, 'b'), longText(70000, 'c');
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Variant null = Null();
+    struct Case {
+        const char* what;
+        std::vector<Variant> values;
+    } cases[] = {
+        {"every kind",
+         {"R1", u"\u4e2d\u6587", 7, std::int16_t{-3}, std::uint16_t{65535}, true, 6.5,
+          Currency{-12345}, VarFromDateTime(45000.25), std::int64_t{1} << 40, Variant(),
+          AnsiString("\0\xff\x01", 3), AnsiString("memo")}},
+        {"Nulls",
+         {null, null, null, null, null, null, null, null, null, null, Variant(), null, null}},
+        {"Empties", std::vector<Variant>(13)},
+        {"long texts and extremes",
+         {text127, WideString(200, u'x'), INT32_MIN, std::int16_t{-32768}, std::uint16_t{0}, false,
+          -0.0, Currency{INT64_MIN}, VarFromDateTime(nan), INT64_MAX, Variant(), longText,
+          text128}},
+        {"whole and other doubles, empty texts",
+         {AnsiString(), WideString(), INT32_MAX, std::int16_t{0}, std::uint16_t{1}, true,
+          2147483648.0, Currency{0}, VarFromDateTime(0.0), std::int64_t{-1}, Variant(),
+          AnsiString(), longText}},
+        {"types no field gives",
+         {std::int8_t{-8}, std::uint8_t{200}, std::uint32_t{4000000000u}, 1.5f,
+          std::uint64_t{1} << 40, VarArrayOf({1, "x"}), nan, 7.0, -1e300, Currency{1}, Variant(),
+          text128, Null()}},
+    };
+    for (const Case& c : cases) {
+        TDataPacket p = base;
+        TPacketRow& row = p.Rows.emplace_back(Row(c.values));
+        row.Detail(10) = {Row({"0001", 2.0}), Row({longText.substr(0, 300), null}),
+                          Row({Variant(), Variant()})};
+        p.Rows.push_back(Row(c.values));
+        const std::string bytes = EncodeDataPacket(p);
+        EXPECT_EQ(EncodeDataPacket(Packed(p)), bytes) << c.what;
+    }
+}
+
 TEST(DataPacket, RefusesToEncodeRowsThatDisagreeWithTheFields) {
+    std::string out;
     TDataPacket p = Delta();
     p.Rows[0].Values.pop_back();
     EXPECT_THROW(EncodeDataPacket(p), EDatabaseError);
@@ -469,9 +549,27 @@ TEST(DataPacket, RefusesToEncodeRowsThatDisagreeWithTheFields) {
     p.Rows[0].Detail(1).push_back(Row({"x"})); // QTY is no dataset field
     EXPECT_THROW(EncodeDataPacket(p), EDatabaseError);
 
+    // Rows read packed with a value too few or too many, at the top or nested.
+    TPackedRows arena;
+    for (const std::vector<Variant>& values :
+         {std::vector<Variant>{"K1", 5.0}, std::vector<Variant>{"K1", 5.0, Variant(), 1}}) {
+        p = Delta();
+        p.Rows[0] = TPacketRow();
+        p.Rows[0].Packed = arena.Add(values);
+        p.Rows[0].IsPacked = true;
+        out = "keep";
+        EXPECT_THROW(EncodeDataPacket(p, out), EDatabaseError);
+        EXPECT_EQ(out, "keep");
+    }
+    p = Delta();
+    TPacketRow& line = p.Rows[0].Detail(2)[0];
+    line.Packed = arena.Add(std::vector<Variant>{});
+    line.IsPacked = true;
+    EXPECT_THROW(EncodeDataPacket(p), EDatabaseError);
+
     p = Delta();
     p.Rows[0].Values[1] = Variant(std::make_shared<TAutoObject>());
-    std::string out = "keep";
+    out = "keep";
     EXPECT_THROW(EncodeDataPacket(p, out), EVariantError);
     EXPECT_EQ(out, "keep");
 }

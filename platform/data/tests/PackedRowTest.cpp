@@ -56,13 +56,8 @@ std::vector<Variant> EveryKind() {
             VarArrayOf({1, "two"})};
 }
 
-} // namespace
-
-TEST(PackedRow, EveryValueComesBackWithItsType) {
-    TPackedRows arena;
-    const std::vector<Variant> values = EveryKind();
-    const std::string_view packed = arena.Add(values);
-
+// The values of a packed row, read back whole, one by one and at their offsets.
+void ExpectSameValues(std::string_view packed, const std::vector<Variant>& values) {
     std::vector<Variant> whole;
     UnpackValues(packed, whole);
     ASSERT_EQ(whole.size(), values.size());
@@ -75,6 +70,20 @@ TEST(PackedRow, EveryValueComesBackWithItsType) {
         EXPECT_TRUE(Same(UnpackValue(packed, i), values[i]));
         EXPECT_TRUE(Same(UnpackValueAt(packed, offsets[i]), values[i]));
     }
+}
+
+} // namespace
+
+TEST(PackedRow, EveryValueComesBackWithItsType) {
+    // Rows packed in two passes (values without a tag of their own, texts longer
+    // than the rows before held) and in one (the rest).
+    const std::vector<Variant> every = EveryKind();
+    const std::vector<Variant> ownTags(every.begin(), every.begin() + 23); // up to 128 'b'
+    std::vector<Variant> longer = ownTags;
+    longer.push_back(AnsiString(300, 'd'));
+    TPackedRows arena;
+    for (const std::vector<Variant>& values : {ownTags, ownTags, longer, ownTags, every, ownTags})
+        ExpectSameValues(arena.Add(values), values);
 }
 
 TEST(PackedRow, SmallValuesTakeFewBytes) {

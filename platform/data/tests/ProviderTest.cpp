@@ -1,4 +1,5 @@
 #include "platform/data/Provider.h"
+#include "platform/automation/ComObj.h"
 #include "testing/MemoryProvider.h"
 #include "testing/VariantArrays.h"
 
@@ -556,6 +557,33 @@ public:
 // A client of this process that reads rows packed takes the server's packet as it
 // is, its rows (nested ones too) packed as they were read; the packets are the same
 // as through the byte form, page by page.
+TEST_F(ProviderTest, AFetchThroughTheByteFormIsTheEncodingOfItsRowsReadAsValues) {
+    // Long texts, Nulls and a negative zero at every level, page by page.
+    TPacketRows stored = Stored(5);
+    stored[0].Values[2] = AnsiString(5000, 'n');
+    stored[1].Values[1] = Null();
+    stored[2].Values[2] = Null();
+    stored[3].Detail(3)[0].Values[1] = Null();
+    stored[3].Detail(3)[1].Values[1] = -0.0;
+    stored[4].Detail(3)[0].Detail(2)[1].Values = {AnsiString(300, 's'), Null()};
+    memory = std::make_shared<TMemoryProvider>("pvdMain", Fields(), stored);
+    server = Variant(std::make_shared<TestServer>(memory));
+    TMemoryProvider reference("pvdMain", Fields(), stored);
+    for (const auto& [count, options] : {std::pair{2, grReset}, {2, 0}, {-1, grMetaData}}) {
+        Variant params, ownerData;
+        std::vector<Variant> args{"pvdMain",          count, 0, options, "", VarByRef(params),
+                                  VarByRef(ownerData)};
+        const Variant answer = OleCallArgs(server, ASMember::GetRecords, args);
+        int expectedCount = 0;
+        const TDataPacket rows = reference.GetRecords(count, expectedCount, options, "", Variant());
+        std::string bytes;
+        EncodeDataPacket(rows, Fields(), bytes);
+        ASSERT_EQ(VarType(answer), varString);
+        EXPECT_EQ(VarToStr(answer), bytes) << count << " rows, options " << options;
+        EXPECT_EQ(VarToInt(args[2]), expectedCount);
+    }
+}
+
 TEST_F(ProviderTest, AFetchInProcessMatchesTheSameFetchThroughTheByteForm) {
     const auto fetch = [&](bool forwarded) {
         memory = std::make_shared<TMemoryProvider>("pvdMain", Fields(), Stored(5));
