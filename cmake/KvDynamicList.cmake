@@ -3,6 +3,8 @@
 # Lists the global data the objects define, except type information (_ZTI), type
 # names (_ZTS) and virtual tables (_ZTV); the file is rewritten only when it changes.
 string(REPLACE "|" ";" _objects "${OBJECTS}")
+# A target with a precompiled header lists the header's compiled form among its objects.
+list(FILTER _objects EXCLUDE REGEX "\\.(gch|pch)$")
 execute_process(COMMAND ${NM} -g --defined-only ${_objects}
                 OUTPUT_VARIABLE _nm RESULT_VARIABLE _rc ERROR_VARIABLE _err)
 if(NOT _rc EQUAL 0)

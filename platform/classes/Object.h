@@ -55,6 +55,7 @@ class TMethodCode;
 struct TPropInfo;
 struct TMethodEntry;
 struct TFieldInfo;
+struct TTypeInfo;
 
 // A class reference: the metaclass object of a class (one per class).
 using TClass = const TMetaClass*;
@@ -80,6 +81,8 @@ public:
     // The class reference of TObject itself.
     static TClass StaticClass();
     static constexpr const char* StaticClassName() { return "TObject"; }
+    // The type info of a reference to TObject (TypInfo.h).
+    static const TTypeInfo* StaticTypeInfo();
     // The class reference of the object's actual class.
     virtual TClass ClassType() const;
     const AnsiString& ClassName() const;
@@ -311,6 +314,7 @@ public:                                                                         
     using inherited = Parent;                                                                      \
     using KvClassSelf = Name;                                                                      \
     static ::kv::TClass StaticClass();                                                             \
+    static const ::kv::TTypeInfo* StaticTypeInfo();                                                \
     static constexpr const char* StaticClassName() {                                               \
         return #Name;                                                                              \
     }                                                                                              \
@@ -390,12 +394,20 @@ T* TClassRef<T>::Create(TComponent* owner) const requires std::is_base_of_v<TCom
 } // namespace kv
 
 // In a source file, in the namespace of `Name`: defines the class reference of
-// `Name` and registers the class. The optional second argument describes the
-// published members: a callable taking `kv::TClassBuilder<Name>&` (TypInfo.h).
+// `Name` and the type info of a reference to it, and registers the class. The
+// optional second argument describes the published members: a callable taking
+// `kv::TClassBuilder<Name>&` (TypInfo.h). The type info lives in the one module
+// that implements the class, so no module keeps a copy of its own that the loader
+// would have to resolve to a single one at every start (unused in a source file whose
+// class has no published references to it).
 #define KV_IMPLEMENT_CLASS(Name, ...)                                                              \
     ::kv::TClass Name::StaticClass() {                                                             \
         static const std::unique_ptr<const ::kv::TMetaClass> meta =                                \
             ::kv::detail::BuildMetaClass<Name>(#Name __VA_OPT__(, ) __VA_ARGS__);                  \
         return meta.get();                                                                         \
+    }                                                                                              \
+    [[maybe_unused]] const ::kv::TTypeInfo* Name::StaticTypeInfo() {                               \
+        static const ::kv::TTypeInfo info = ::kv::MakeClassTypeInfo(#Name, &Name::StaticClass);    \
+        return &info;                                                                              \
     }                                                                                              \
     static const ::kv::detail::TClassRegistration kvClassRegistration_##Name(Name::StaticClass())

@@ -131,12 +131,11 @@ const TTypeInfo* TypeInfoFor(Currency*);
 const TTypeInfo* TypeInfoFor(AnsiString*);
 const TTypeInfo* TypeInfoFor(WideString*);
 const TTypeInfo* TypeInfoFor(Variant*);
-// Object references: the declared class.
+// Object references: the declared class (made where the class is implemented).
 template <class T>
 requires std::is_base_of_v<TObject, T>
 const TTypeInfo* TypeInfoFor(T**) {
-    static const TTypeInfo info = MakeClassTypeInfo(T::StaticClassName(), &T::StaticClass);
-    return &info;
+    return T::StaticTypeInfo();
 }
 // An unnamed event type.
 template <class Sig> const TTypeInfo* TypeInfoFor(TEvent<Sig>*) {

@@ -1,5 +1,8 @@
 #include "platform/vcl/tests/Fixtures.h"
 
+#include "platform/vcl/Controls.h"
+#include "platform/vcl/Graphics.h"
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -375,6 +378,22 @@ TEST_F(TypInfoTest, CollectionItemsArePublished) {
         static_cast<TCollection*>(GetObjectProp(ctl, "Columns", TCollection::StaticClass()));
     ASSERT_EQ(columns, ctl->Columns());
     EXPECT_EQ(GetStrProp(columns->Items(0), "Title"), "Qty");
+}
+
+// A class reference has one type info in every module: what the library's published
+// properties hold is what TypeInfo<T*>() gives a program, for the library's classes
+// and for the program's own.
+TEST(TypInfoIdentityTest, AClassReferenceHasOneTypeInfoInEveryModule) {
+    const TPropInfo* font = TControl::StaticClass()->FindProperty("Font");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->PropType, TypeInfo<TFont*>());
+    EXPECT_EQ(TypeInfo<TFont*>()->Name, "TFont");
+    EXPECT_EQ(TypeInfo<TFont*>()->ClassType(), TFont::StaticClass());
+
+    const TPropInfo* buddy = TTestControl::StaticClass()->FindProperty("Buddy");
+    ASSERT_NE(buddy, nullptr);
+    EXPECT_EQ(buddy->PropType, TypeInfo<TTestControl*>());
+    EXPECT_EQ(TypeInfo<TTestControl*>()->ClassType(), TTestControl::StaticClass());
 }
 
 TEST(TypInfoLookupTest, NearestDeclarationWinsWithoutRegardToCase) {
