@@ -1,4 +1,4 @@
-# Script mode: writes the dynamic list of a shared library (see KvBindTypeInfo.cmake).
+# Script mode: writes the dynamic list of a shared library (see KvLink.cmake).
 #   cmake -DNM=<nm> -DOBJECTS="<a.o>|<b.o>|..." -DOUT=<file> -P KvDynamicList.cmake
 # Lists the global data the objects define, except type information (_ZTI), type
 # names (_ZTS) and virtual tables (_ZTV); the file is rewritten only when it changes.
