@@ -16,17 +16,14 @@ KV_IMPLEMENT_CLASS(TFDbCheckBox, [](auto& c) {
 
 TFDbCheckBox::TFDbCheckBox(TComponent* AOwner)
     : TBitCheckBox(AOwner), dataLink_(New<TFieldDataLink>()) {
-    dataLink_->SetControl(this);
-    dataLink_->OnDataChange = {this, &TFDbCheckBox::DataChange};
-    dataLink_->OnUpdateData = {this, &TFDbCheckBox::UpdateData};
-    dataLink_->OnFocusControl = {this, &TFDbCheckBox::FocusRequest};
+    AttachLink(*dataLink_, this,
+               {.OnDataChange = {this, &TFDbCheckBox::DataChange},
+                .OnUpdateData = {this, &TFDbCheckBox::UpdateData},
+                .OnFocusControl = {this, &TFDbCheckBox::FocusRequest}});
 }
 
 TFDbCheckBox::~TFDbCheckBox() {
-    dataLink_->OnDataChange = nullptr;
-    dataLink_->OnUpdateData = nullptr;
-    dataLink_->OnFocusControl = nullptr;
-    dataLink_->SetDataSource(nullptr);
+    DetachLink(*dataLink_);
 }
 
 void TFDbCheckBox::SetDataSource(TDataSource* Value) {

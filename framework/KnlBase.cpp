@@ -16,19 +16,6 @@ namespace vorx {
 
 namespace {
 
-bool IsNested(TDataSet* dataSet) {
-    auto* cds = dynamic_cast<TClientDataSet*>(dataSet);
-    return cds && cds->DataSetField();
-}
-
-std::vector<TDataSet*> NestedDataSets(TDataSet* dataSet) {
-    std::vector<TDataSet*> nested;
-    for (TField* f : dataSet->Fields())
-        if (auto* df = dynamic_cast<TDataSetField*>(f); df && df->NestedDataSet())
-            nested.push_back(df->NestedDataSet());
-    return nested;
-}
-
 // The four events a cascading delete silences, off for the guard's lifetime.
 class [[nodiscard]] TDeleteEventsOff {
 public:
@@ -127,6 +114,19 @@ void ApplyGridView(const IniDocument& doc, TDataSet* dataSet, int bodyIndex) {
 }
 
 } // namespace
+
+bool IsNested(TDataSet* DataSet) {
+    auto* cds = dynamic_cast<TClientDataSet*>(DataSet);
+    return cds && cds->DataSetField();
+}
+
+std::vector<TDataSet*> NestedDataSets(TDataSet* DataSet) {
+    std::vector<TDataSet*> nested;
+    for (TField* f : DataSet->Fields())
+        if (auto* df = dynamic_cast<TDataSetField*>(f); df && df->NestedDataSet())
+            nested.push_back(df->NestedDataSet());
+    return nested;
+}
 
 bool DeleteRecordCascade(TDataSet* DataSet, bool WholeNested, bool DetachEvents) {
     if (!DataSet)

@@ -14,6 +14,11 @@ using namespace kv;
 // The alert log of a failed reopen.
 inline constexpr const char* ReopenLogName = "knlBase-103";
 
+// Whether DataSet is a client dataset nested in a dataset field of another.
+bool IsNested(kv::TDataSet* DataSet);
+// The datasets nested in DataSet's dataset fields, in field order.
+std::vector<kv::TDataSet*> NestedDataSets(kv::TDataSet* DataSet);
+
 // Deletes the current row with the rows nested in it (WholeNested on a nested
 // dataset: every row of it). With DetachEvents the dataset's AfterDelete,
 // AfterScroll, BeforeDelete and BeforeScroll are off meanwhile. True.

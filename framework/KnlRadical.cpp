@@ -1,5 +1,6 @@
 #include "framework/KnlRadical.h"
 
+#include "framework/KnlBase.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/Shell.h"
 #include "platform/rtl/SysUtils.h"
@@ -16,19 +17,6 @@ namespace vorx {
 namespace {
 
 constexpr int SW_SHOWNORMAL = 1;
-
-bool IsNested(TDataSet* dataSet) {
-    auto* cds = dynamic_cast<TClientDataSet*>(dataSet);
-    return cds && cds->DataSetField();
-}
-
-std::vector<TDataSet*> NestedDataSets(TDataSet* dataSet) {
-    std::vector<TDataSet*> nested;
-    for (TField* f : dataSet->Fields())
-        if (auto* df = dynamic_cast<TDataSetField*>(f); df && df->NestedDataSet())
-            nested.push_back(df->NestedDataSet());
-    return nested;
-}
 
 // A FLAG the normalisation made positive: its row, reached from the top dataset
 // down by the bookmark of each level, and the text it held before.

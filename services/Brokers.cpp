@@ -3,6 +3,7 @@
 #include "platform/automation/ComObj.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Markup.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/vcl/Graphics.h"
 #include "services/HostAutomation.h"
@@ -119,34 +120,6 @@ AnsiString UrlSegment(std::string_view s) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%%%02X", c);
             out += hex;
-        }
-    }
-    return out;
-}
-
-// `s` as HTML text or attribute value.
-AnsiString HtmlText(std::string_view s) {
-    AnsiString out;
-    out.reserve(s.size());
-    for (char ch : s) {
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += ch;
         }
     }
     return out;
@@ -730,7 +703,7 @@ AnsiString TBrokers::MessageCentreLink(const AnsiString& DocumentKey) {
     AnsiString name;
     GetProgramName(ProgramID, name);
     return "<A href=\"qmvr://Lantuo/" + UrlSegment(CompanyID) + "/" + UrlSegment(ProgramID) +
-           "/query/" + UrlSegment(DocumentKey) + "\">" + HtmlText(name) + "</A>";
+           "/query/" + UrlSegment(DocumentKey) + "\">" + MarkupEscaped(name, MarkupHtml) + "</A>";
 }
 
 bool TBrokers::SubmitMessageTask(const Variant& Data) {

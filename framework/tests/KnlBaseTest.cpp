@@ -7,6 +7,7 @@
 
 using namespace vorx;
 using namespace vorxtest;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
@@ -22,6 +23,17 @@ public:
 KV_IMPLEMENT_CLASS(TDeleteCount);
 
 class KnlBaseTest : public DocFixture {};
+
+TEST_F(KnlBaseTest, NestedDataSetsAreFoundThroughTheirDataSetFields) {
+    EXPECT_FALSE(IsNested(head));
+    EXPECT_TRUE(IsNested(body));
+    EXPECT_THAT(NestedDataSets(head), ElementsAre(body));
+    EXPECT_TRUE(NestedDataSets(body).empty());
+    body->Close();
+    body->SetDataSetField(nullptr);
+    EXPECT_FALSE(IsNested(body));
+    EXPECT_TRUE(NestedDataSets(head).empty());
+}
 
 TEST_F(KnlBaseTest, ACascadingDeleteRemovesTheRowWithAllItsLines) {
     TDeleteCount count(nullptr);

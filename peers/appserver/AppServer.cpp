@@ -2,6 +2,7 @@
 
 #include "peers/appserver/ColorProvider.h"
 #include "peers/appserver/SqlRows.h"
+#include "platform/data/DB.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -115,11 +116,13 @@ TAppServer::~TAppServer() = default;
 
 void TAppServer::Connected() {
     TPeerSession& s = Session();
-    TLevelSource head{
-        s.Setting("M11_TABLE"), SplitNames(s.Setting("M11_KEY")), s.Setting("M11_SELECT"), {}};
-    TLevelSource lines{s.Setting("D11_TABLE"), SplitNames(s.Setting("D11_KEY")),
+    TLevelSource head{s.Setting("M11_TABLE"),
+                      kv::SplitNames(s.Setting("M11_KEY"), ','),
+                      s.Setting("M11_SELECT"),
+                      {}};
+    TLevelSource lines{s.Setting("D11_TABLE"), kv::SplitNames(s.Setting("D11_KEY"), ','),
                        s.Setting("D11_SELECT"), LinesField};
-    TLevelSource serials{s.Setting("F11_TABLE"), SplitNames(s.Setting("F11_KEY")),
+    TLevelSource serials{s.Setting("F11_TABLE"), kv::SplitNames(s.Setting("F11_KEY"), ','),
                          s.Setting("F11_SELECT"), SerialsField};
     header_.reset();
     if (!head.Table.empty()) {
@@ -239,7 +242,7 @@ kv::Variant TAppServer::GetBaseLimitedRecs(const kv::Variant& level0, const kv::
     if (level.empty() || level.back() != '_')
         level += '_';
     const std::string table = CheckedIdentifier(s.Setting(level + "TABLE"));
-    std::vector<std::string> keys = SplitNames(s.Setting(level + "KEY"));
+    std::vector<std::string> keys = kv::SplitNames(s.Setting(level + "KEY"), ',');
     if (keys.empty())
         throw kv::EDatabaseError("No key fields for " + level);
     for (std::string& key : keys)

@@ -316,21 +316,6 @@ std::vector<std::pair<std::string, std::string>> SelectAliases(std::string_view 
     return aliases;
 }
 
-std::vector<std::string> SplitNames(std::string_view list) {
-    std::vector<std::string> names;
-    std::size_t start = 0;
-    while (start <= list.size()) {
-        std::size_t comma = list.find(',', start);
-        if (comma == npos)
-            comma = list.size();
-        const std::string_view name = TrimView(list.substr(start, comma - start));
-        if (!name.empty())
-            names.emplace_back(name);
-        start = comma + 1;
-    }
-    return names;
-}
-
 std::string_view UnqualifiedName(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     return dot == npos ? name : name.substr(dot + 1);

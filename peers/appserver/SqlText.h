@@ -53,9 +53,6 @@ TSelectParts SplitSelect(std::string_view select);
 // names are upper-cased.
 std::vector<std::pair<std::string, std::string>> SelectAliases(std::string_view columns);
 
-// Comma-separated names, trimmed, empty ones dropped ("TI001, TI002" -> TI001, TI002).
-std::vector<std::string> SplitNames(std::string_view list);
-
 // "PURTI.TI001" -> "TI001"; a name without table stays.
 std::string_view UnqualifiedName(std::string_view name);
 

@@ -8,6 +8,7 @@
 #include "peers/host/ServerFunctions.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Markup.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cctype>
@@ -66,26 +67,6 @@ std::string RootName(const std::string& xml) {
     return at == std::string::npos ? std::string() : NameAt(xml, at + 1);
 }
 
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 // The start of the element `name` at or after `from`: "<name" followed by '>',
 // '/' or a blank; npos when there is none.
 std::size_t ElementAt(const std::string& xml, const std::string& name, std::size_t from) {
@@ -104,7 +85,7 @@ std::size_t ElementAt(const std::string& xml, const std::string& name, std::size
 // before the root's end when the key is missing.
 std::string WithKey(const std::string& xml, const std::string& section, const std::string& key,
                     const std::string& value) {
-    const std::string element = "<" + key + ">" + Escaped(value) + "</" + key + ">";
+    const std::string element = "<" + key + ">" + kv::MarkupEscaped(value) + "</" + key + ">";
     const std::size_t root = RootStart(xml);
     if (root == std::string::npos || NameAt(xml, root + 1) != section)
         return "<" + section + ">" + element + "</" + section + ">";
@@ -124,7 +105,7 @@ std::string WithKey(const std::string& xml, const std::string& section, const st
         const std::size_t close = xml.find("</" + key + ">", openEnd);
         if (close == std::string::npos)
             throw kv::EOleError("The stored options of '" + section + "' are not well-formed");
-        return xml.substr(0, openEnd + 1) + Escaped(value) + xml.substr(close);
+        return xml.substr(0, openEnd + 1) + kv::MarkupEscaped(value) + xml.substr(close);
     }
     const std::size_t rootClose = xml.rfind("</" + section);
     if (rootClose == std::string::npos || rootClose < rootOpenEnd)

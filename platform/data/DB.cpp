@@ -37,22 +37,22 @@ private:
     T saved_;
 };
 
-std::vector<AnsiString> SplitNames(std::string_view names) {
+} // namespace
+
+std::vector<AnsiString> SplitNames(std::string_view Names, char Separator) {
     std::vector<AnsiString> out;
     std::size_t start = 0;
-    while (start <= names.size()) {
-        std::size_t p = names.find(';', start);
+    while (start <= Names.size()) {
+        std::size_t p = Names.find(Separator, start);
         if (p == std::string_view::npos)
-            p = names.size();
-        AnsiString name = Trim(names.substr(start, p - start));
+            p = Names.size();
+        AnsiString name = Trim(Names.substr(start, p - start));
         if (!name.empty())
             out.push_back(std::move(name));
         start = p + 1;
     }
     return out;
 }
-
-} // namespace
 
 // ---- Filter expressions ---------------------------------------------------------
 

@@ -61,6 +61,10 @@ KV_EVENT(TDataSetErrorEvent, void(TDataSet* DataSet, EDatabaseError& E, TDataAct
 KV_EVENT(TFilterRecordEvent, void(TDataSet* DataSet, bool& Accept));
 KV_EVENT(TDataChangeEvent, void(TObject* Sender, TField* Field));
 
+// The names of a list ("F1; F2;;F3"), each without the blanks and control characters
+// around it; empty ones are dropped.
+std::vector<AnsiString> SplitNames(std::string_view Names, char Separator = ';');
+
 // A position in a dataset: the identity of a record, valid while the record
 // exists (whatever the order, filter or edits). A plain value: copy it freely.
 struct TBookmark {

@@ -618,21 +618,6 @@ using detail::TRowStore;
 
 namespace {
 
-std::vector<AnsiString> SplitList(std::string_view names) {
-    std::vector<AnsiString> out;
-    std::size_t start = 0;
-    while (start <= names.size()) {
-        std::size_t p = names.find(';', start);
-        if (p == std::string_view::npos)
-            p = names.size();
-        AnsiString name = Trim(names.substr(start, p - start));
-        if (!name.empty())
-            out.push_back(std::move(name));
-        start = p + 1;
-    }
-    return out;
-}
-
 bool InList(const std::vector<AnsiString>& list, const AnsiString& name) {
     return std::any_of(list.begin(), list.end(),
                        [&](const AnsiString& n) { return SameText(n, name); });
@@ -1635,7 +1620,7 @@ void TClientDataSet::CheckUnique(const TRow* row, const std::vector<Variant>& va
         if (!def->Options().Contains(ixUnique) && !def->Options().Contains(ixPrimary))
             continue;
         std::vector<int> cols;
-        for (const AnsiString& name : SplitList(def->Fields())) {
+        for (const AnsiString& name : SplitNames(def->Fields())) {
             int c = FindFieldDesc(level_->fields, name);
             if (c >= 0)
                 cols.push_back(c);
@@ -2173,14 +2158,14 @@ void TClientDataSet::BuildOrder() {
     std::vector<AnsiString> names, desc, caseIns;
     bool allDesc = false, allCaseIns = false;
     if (!indexFieldNames_.empty()) {
-        names = SplitList(indexFieldNames_);
+        names = SplitNames(indexFieldNames_);
     } else if (!indexName_.empty()) {
         TIndexDef* def = indexDefs_->Find(indexName_);
         if (!def)
             DatabaseError("Index '" + indexName_ + "' not found", this);
-        names = SplitList(def->Fields());
-        desc = SplitList(def->DescFields());
-        caseIns = SplitList(def->CaseInsFields());
+        names = SplitNames(def->Fields());
+        desc = SplitNames(def->DescFields());
+        caseIns = SplitNames(def->CaseInsFields());
         allDesc = def->Options().Contains(ixDescending) && desc.empty();
         allCaseIns = def->Options().Contains(ixCaseInsensitive) && caseIns.empty();
         order->unique = def->Options().Contains(ixUnique);

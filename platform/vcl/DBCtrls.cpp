@@ -103,6 +103,24 @@ KV_IMPLEMENT_CLASS(TDBNavigator, [](auto& c) {
     detail::PublishLook(c, false);
 });
 
+void AttachLink(TFieldDataLink& Link, TComponent* Control, const TFieldLinkEvents& Events) {
+    Link.SetControl(Control);
+    Link.OnDataChange = Events.OnDataChange;
+    Link.OnEditingChange = Events.OnEditingChange;
+    Link.OnUpdateData = Events.OnUpdateData;
+    Link.OnActiveChange = Events.OnActiveChange;
+    Link.OnFocusControl = Events.OnFocusControl;
+}
+
+void DetachLink(TFieldDataLink& Link) {
+    Link.OnDataChange = nullptr;
+    Link.OnEditingChange = nullptr;
+    Link.OnUpdateData = nullptr;
+    Link.OnActiveChange = nullptr;
+    Link.OnFocusControl = nullptr;
+    Link.SetDataSource(nullptr);
+}
+
 namespace {
 
 // Counts up for its lifetime (nested "setting from the field" sections).
@@ -116,17 +134,6 @@ public:
 private:
     int& counter_;
 };
-
-// The link of a control that is going away: its events are dropped first, so
-// leaving the data source calls nothing of the control.
-void DetachLink(TFieldDataLink& link) {
-    link.OnDataChange = nullptr;
-    link.OnEditingChange = nullptr;
-    link.OnUpdateData = nullptr;
-    link.OnActiveChange = nullptr;
-    link.OnFocusControl = nullptr;
-    link.SetDataSource(nullptr);
-}
 
 // Whether the link lets the user change the field now (after asking the dataset
 // to go into edit state).
@@ -256,12 +263,12 @@ void TDBNavigatorPeer::Replay() {
 // ---- TDBEdit ----------------------------------------------------------------------
 
 TDBEdit::TDBEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner), dataLink_(New<TFieldDataLink>()) {
-    dataLink_->SetControl(this);
-    dataLink_->OnDataChange = {this, &TDBEdit::DataChange};
-    dataLink_->OnEditingChange = {this, &TDBEdit::EditingChange};
-    dataLink_->OnUpdateData = {this, &TDBEdit::UpdateData};
-    dataLink_->OnActiveChange = {this, &TDBEdit::ActiveChange};
-    dataLink_->OnFocusControl = {this, &TDBEdit::FocusRequest};
+    AttachLink(*dataLink_, this,
+               {.OnDataChange = {this, &TDBEdit::DataChange},
+                .OnEditingChange = {this, &TDBEdit::EditingChange},
+                .OnUpdateData = {this, &TDBEdit::UpdateData},
+                .OnActiveChange = {this, &TDBEdit::ActiveChange},
+                .OnFocusControl = {this, &TDBEdit::FocusRequest}});
     UpdateReadOnly();
 }
 
@@ -412,9 +419,9 @@ void TDBEdit::WndProc(TMessage& Message) {
 
 TDBText::TDBText(TComponent* AOwner) : TCustomLabel(AOwner), dataLink_(New<TFieldDataLink>()) {
     SetAutoSize(false);
-    dataLink_->SetControl(this);
-    dataLink_->OnDataChange = {this, &TDBText::DataChange};
-    dataLink_->OnActiveChange = {this, &TDBText::ActiveChange};
+    AttachLink(*dataLink_, this,
+               {.OnDataChange = {this, &TDBText::DataChange},
+                .OnActiveChange = {this, &TDBText::ActiveChange}});
 }
 
 TDBText::~TDBText() {
@@ -437,12 +444,12 @@ void TDBText::ActiveChange(TObject*) {
 // ---- TDBMemo ----------------------------------------------------------------------
 
 TDBMemo::TDBMemo(TComponent* AOwner) : TCustomMemo(AOwner), dataLink_(New<TFieldDataLink>()) {
-    dataLink_->SetControl(this);
-    dataLink_->OnDataChange = {this, &TDBMemo::DataChange};
-    dataLink_->OnEditingChange = {this, &TDBMemo::EditingChange};
-    dataLink_->OnUpdateData = {this, &TDBMemo::UpdateData};
-    dataLink_->OnActiveChange = {this, &TDBMemo::ActiveChange};
-    dataLink_->OnFocusControl = {this, &TDBMemo::FocusRequest};
+    AttachLink(*dataLink_, this,
+               {.OnDataChange = {this, &TDBMemo::DataChange},
+                .OnEditingChange = {this, &TDBMemo::EditingChange},
+                .OnUpdateData = {this, &TDBMemo::UpdateData},
+                .OnActiveChange = {this, &TDBMemo::ActiveChange},
+                .OnFocusControl = {this, &TDBMemo::FocusRequest}});
     UpdateReadOnly();
 }
 
@@ -611,11 +618,11 @@ void TDBMemo::WndProc(TMessage& Message) {
 TDBCheckBox::TDBCheckBox(TComponent* AOwner)
     : TCustomCheckBox(AOwner), dataLink_(New<TFieldDataLink>()) {
     SetTabStop(true);
-    dataLink_->SetControl(this);
-    dataLink_->OnDataChange = {this, &TDBCheckBox::DataChange};
-    dataLink_->OnUpdateData = {this, &TDBCheckBox::UpdateData};
-    dataLink_->OnActiveChange = {this, &TDBCheckBox::ActiveChange};
-    dataLink_->OnFocusControl = {this, &TDBCheckBox::FocusRequest};
+    AttachLink(*dataLink_, this,
+               {.OnDataChange = {this, &TDBCheckBox::DataChange},
+                .OnUpdateData = {this, &TDBCheckBox::UpdateData},
+                .OnActiveChange = {this, &TDBCheckBox::ActiveChange},
+                .OnFocusControl = {this, &TDBCheckBox::FocusRequest}});
 }
 
 TDBCheckBox::~TDBCheckBox() {
@@ -711,11 +718,11 @@ void TDBCheckBox::DoExit() {
 
 TDBComboBox::TDBComboBox(TComponent* AOwner)
     : TCustomComboBox(AOwner), dataLink_(New<TFieldDataLink>()) {
-    dataLink_->SetControl(this);
-    dataLink_->OnDataChange = {this, &TDBComboBox::DataChange};
-    dataLink_->OnUpdateData = {this, &TDBComboBox::UpdateData};
-    dataLink_->OnActiveChange = {this, &TDBComboBox::ActiveChange};
-    dataLink_->OnFocusControl = {this, &TDBComboBox::FocusRequest};
+    AttachLink(*dataLink_, this,
+               {.OnDataChange = {this, &TDBComboBox::DataChange},
+                .OnUpdateData = {this, &TDBComboBox::UpdateData},
+                .OnActiveChange = {this, &TDBComboBox::ActiveChange},
+                .OnFocusControl = {this, &TDBComboBox::FocusRequest}});
 }
 
 TDBComboBox::~TDBComboBox() {
@@ -860,11 +867,11 @@ void TDBComboBox::WndProc(TMessage& Message) {
 TDBRadioGroup::TDBRadioGroup(TComponent* AOwner)
     : TCustomRadioGroup(AOwner), dataLink_(New<TFieldDataLink>()), values_(New<TStringList>()) {
     values_->OnChange = {this, &TDBRadioGroup::ValuesChanged};
-    dataLink_->SetControl(this);
-    dataLink_->OnDataChange = {this, &TDBRadioGroup::DataChange};
-    dataLink_->OnUpdateData = {this, &TDBRadioGroup::UpdateData};
-    dataLink_->OnActiveChange = {this, &TDBRadioGroup::ActiveChange};
-    dataLink_->OnFocusControl = {this, &TDBRadioGroup::FocusRequest};
+    AttachLink(*dataLink_, this,
+               {.OnDataChange = {this, &TDBRadioGroup::DataChange},
+                .OnUpdateData = {this, &TDBRadioGroup::UpdateData},
+                .OnActiveChange = {this, &TDBRadioGroup::ActiveChange},
+                .OnFocusControl = {this, &TDBRadioGroup::FocusRequest}});
 }
 
 TDBRadioGroup::~TDBRadioGroup() {

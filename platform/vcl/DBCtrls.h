@@ -103,6 +103,24 @@ int FieldByteLimit(const TField* Field);
 
 } // namespace detail
 
+// ---- Field links ----------------------------------------------------------------
+
+// The events a data-aware control takes from the link to its field; those left
+// empty call nothing.
+struct TFieldLinkEvents {
+    TNotifyEvent OnDataChange{};
+    TNotifyEvent OnEditingChange{};
+    TNotifyEvent OnUpdateData{};
+    TNotifyEvent OnActiveChange{};
+    TFieldFocusEvent OnFocusControl{};
+};
+
+// Binds a control's new link to the control (told of focus requests) and its events.
+void AttachLink(TFieldDataLink& Link, TComponent* Control, const TFieldLinkEvents& Events);
+// The link of a control that is going away: its events are dropped first, so
+// leaving the data source calls nothing of the control.
+void DetachLink(TFieldDataLink& Link);
+
 // ---- TDBEdit --------------------------------------------------------------------
 
 // A masked edit bound to a field.

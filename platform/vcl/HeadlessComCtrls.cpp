@@ -3,15 +3,11 @@
 #include "platform/rtl/NumConv.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Grids.h"
-#include "platform/vcl/HeadlessPeers.h"
+#include "platform/vcl/HeadlessGridRecorder.h"
 
 namespace kv {
 
 namespace {
-
-AnsiString CoordText(int x, int y) {
-    return IntToStr(x) + "," + IntToStr(y);
-}
 
 class TTabsPeer : public TRecordingWinPeer<TTabControlPeer> {
 public:
@@ -103,27 +99,7 @@ public:
     void PositionChanged() override { Note("Position", IntToStr(As<TUpDown>().Position())); }
 };
 
-class TGridRecorder : public TRecordingWinPeer<TCustomGridPeer> {
-public:
-    using TRecordingWinPeer::TRecordingWinPeer;
-    void LayoutChanged() override {
-        const auto& g = As<TCustomGrid>();
-        Note("Layout", CoordText(g.ColCount(), g.RowCount()));
-    }
-    void CellChanged(int ACol, int ARow) override { Note("Cell", CoordText(ACol, ARow)); }
-    void SelectionChanged() override {
-        const auto& g = As<TCustomGrid>();
-        Note("Selection", CoordText(g.Col(), g.Row()));
-    }
-    void TopLeftChanged() override {
-        const auto& g = As<TCustomGrid>();
-        Note("TopLeft", CoordText(g.LeftCol(), g.TopRow()));
-    }
-    void EditorChanged() override {
-        const TInplaceEdit* editor = As<TCustomGrid>().InplaceEditor();
-        Note("Editor", BoolText(editor && editor->Visible()));
-    }
-};
+using TGridRecorder = TGridRecorderOf<TCustomGridPeer>;
 
 template <class Peer> void Register(TClass cls) {
     THeadlessWidgetset& ws = HeadlessWidgetset();

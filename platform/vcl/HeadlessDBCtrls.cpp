@@ -2,15 +2,11 @@
 // what they are told into the widgetset's log, as the base peers do.
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
-#include "platform/vcl/HeadlessPeers.h"
+#include "platform/vcl/HeadlessGridRecorder.h"
 
 namespace kv {
 
 namespace {
-
-AnsiString CoordText(int x, int y) {
-    return IntToStr(x) + "," + IntToStr(y);
-}
 
 // "Buttons": the enabled state of each visible button, in order ("1100...").
 class TNavigatorRecorder : public TRecordingWinPeer<TDBNavigatorPeer> {
@@ -28,26 +24,9 @@ public:
     }
 };
 
-class TDBGridRecorder : public TRecordingWinPeer<TDBGridPeer> {
+class TDBGridRecorder : public TGridRecorderOf<TDBGridPeer> {
 public:
-    using TRecordingWinPeer::TRecordingWinPeer;
-    void LayoutChanged() override {
-        const auto& g = As<TCustomGrid>();
-        Note("Layout", CoordText(g.ColCount(), g.RowCount()));
-    }
-    void CellChanged(int ACol, int ARow) override { Note("Cell", CoordText(ACol, ARow)); }
-    void SelectionChanged() override {
-        const auto& g = As<TCustomGrid>();
-        Note("Selection", CoordText(g.Col(), g.Row()));
-    }
-    void TopLeftChanged() override {
-        const auto& g = As<TCustomGrid>();
-        Note("TopLeft", CoordText(g.LeftCol(), g.TopRow()));
-    }
-    void EditorChanged() override {
-        const TInplaceEdit* editor = As<TCustomGrid>().InplaceEditor();
-        Note("Editor", BoolText(editor && editor->Visible()));
-    }
+    using TGridRecorderOf::TGridRecorderOf;
     void ColumnsChanged() override { Note("Columns", IntToStr(As<TCustomDBGrid>().FieldCount())); }
     void DataChanged() override { Note("Data"); }
 };

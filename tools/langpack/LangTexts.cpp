@@ -1,5 +1,7 @@
 #include "tools/langpack/LangTexts.h"
 
+#include "platform/rtl/Markup.h"
+
 #include <algorithm>
 
 namespace kvlang {
@@ -61,7 +63,7 @@ void AddNode(const kv::FormNode& node, bool root, std::vector<Text>& out) {
 
 void AppendAttributes(std::string& xml, const std::vector<const Text*>& texts) {
     for (const Text* t : texts)
-        xml += " " + t->path + "=\"" + XmlAttribute(t->value) + "\"";
+        xml += " " + t->path + "=\"" + kv::MarkupEscaped(t->value, kv::MarkupAttribute) + "\"";
 }
 
 } // namespace
@@ -69,38 +71,6 @@ void AppendAttributes(std::string& xml, const std::vector<const Text*>& texts) {
 std::vector<Text> DescriptionTexts(const kv::FormNode& Root) {
     std::vector<Text> out;
     AddNode(Root, true, out);
-    return out;
-}
-
-std::string XmlAttribute(const std::string& Value) {
-    std::string out;
-    for (const char c : Value) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        default:
-            out += c;
-        }
-    }
     return out;
 }
 
@@ -125,7 +95,8 @@ std::string PackageXml(const Package& P) {
         xml += "/>\n";
     }
     for (const Message& m : P.messages)
-        xml += "  <" + m.id + " Msg=\"" + XmlAttribute(m.value) + "\"/>\n";
+        xml +=
+            "  <" + m.id + " Msg=\"" + kv::MarkupEscaped(m.value, kv::MarkupAttribute) + "\"/>\n";
     xml += "</" + P.className + ">\n";
     return xml;
 }

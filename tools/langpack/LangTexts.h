@@ -44,8 +44,4 @@ struct Package {
 // root's settings, one element per component, one element with Msg per message.
 std::string PackageXml(const Package& P);
 
-// Escapes a text for an attribute value (tabs and line breaks as character references,
-// which attribute-value normalization leaves alone).
-std::string XmlAttribute(const std::string& Value);
-
 } // namespace kvlang

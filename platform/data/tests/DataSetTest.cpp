@@ -731,4 +731,12 @@ TEST_F(DataSetTest, FieldNamesIntoAListThatRefusesOneEndTheListsUpdate) {
     EXPECT_EQ(names.UpdateCount(), 0);
 }
 
+TEST(SplitNames, TrimsEachNameAndDropsEmptyOnes) {
+    EXPECT_THAT(SplitNames(" ID ;\tNAME;;AMOUNT;"), ElementsAre("ID", "NAME", "AMOUNT"));
+    EXPECT_THAT(SplitNames("TI001, TI002,", ','), ElementsAre("TI001", "TI002"));
+    EXPECT_THAT(SplitNames("A,B"), ElementsAre("A,B"));
+    EXPECT_TRUE(SplitNames("").empty());
+    EXPECT_TRUE(SplitNames(" ; ;").empty());
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 namespace ctltest {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 // Field and control handlers the tests hang on: they log what they see.
@@ -39,6 +40,8 @@ public:
     void NavClick(TObject*, TNavigateBtn Button) {
         log.push_back("click " + GetEnumName(TypeInfo<TNavigateBtn>(), Button));
     }
+    void LinkDataChange(TObject*) { log.push_back("data change"); }
+    void LinkActiveChange(TObject*) { log.push_back("active change"); }
 };
 KV_IMPLEMENT_CLASS(TDBTestHooks);
 
@@ -549,6 +552,27 @@ TEST_F(DBCtrlsTest, TheNavigatorShowsOnlyItsVisibleButtonsSideBySide) {
     nav->Hints()->SetText("\r\nBack");
     EXPECT_EQ(nav->Buttons(nbFirst)->Hint(), "First record");
     EXPECT_EQ(nav->Buttons(nbPrior)->Hint(), "Back");
+}
+
+// ---- Field links --------------------------------------------------------------------
+
+TEST_F(DBCtrlsTest, AnAttachedLinkCallsItsEventsAndADetachedOneNothing) {
+    auto link = New<TFieldDataLink>();
+    AttachLink(*link, other,
+               {.OnDataChange = {hooks, &TDBTestHooks::LinkDataChange},
+                .OnActiveChange = {hooks, &TDBTestHooks::LinkActiveChange}});
+    EXPECT_EQ(link->Control(), other);
+    link->SetFieldName("NAME");
+    link->SetDataSource(source);
+    EXPECT_THAT(hooks->log, Contains("active change"));
+    hooks->log.clear();
+    ds->Next();
+    EXPECT_THAT(hooks->log, ElementsAre("data change"));
+    hooks->log.clear();
+
+    DetachLink(*link);
+    EXPECT_EQ(link->DataSource(), nullptr);
+    EXPECT_THAT(hooks->log, ElementsAre());
 }
 
 // ---- Descriptions -------------------------------------------------------------------

@@ -12,6 +12,7 @@ namespace ctltest {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
 
 // Grid handlers the tests hang on: they log what the grid tells.
 class TGridHooks : public TComponent {
@@ -634,6 +635,16 @@ TEST_F(DBGridsTest, TheCellEditorOffersThePickListAndTheEllipsisButton) {
     Input::PressKey(VK_RETURN, {ssCtrl});
     Input::Click(*editor, editor->Width() - 2, 2);
     EXPECT_THAT(hooks->log, ElementsAre("button", "button"));
+}
+
+TEST_F(DBGridsTest, TheHeadlessPeerRecordsTheGridsAndItsOwnNotifications) {
+    Fill(3);
+    grid->HandleNeeded();
+    HeadlessWidgetset().ClearCalls();
+    ds->Next();
+    F("NAME")->SetVisible(false);
+    EXPECT_THAT(HeadlessWidgetset().CallsFor(grid),
+                IsSupersetOf({"Selection:1,2", "Data", "Columns:2"}));
 }
 
 TEST_F(DBGridsTest, ALayoutLockLaysTheGridOutOnce) {

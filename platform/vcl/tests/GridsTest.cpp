@@ -9,6 +9,7 @@ namespace ctltest {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsSupersetOf;
 
 // A string grid that opens its protected line operations to the tests.
 class TTestGrid : public TStringGrid {
@@ -394,6 +395,19 @@ TEST_F(GridsTest, RowsAndColumnsMoveWithTheirCellsSizesAndTheCurrentCell) {
     EXPECT_EQ(grid->Rows(0)->CommaText(), "b0,c0,d0,e0,a0");
     grid->DeleteColumn(0);
     EXPECT_EQ(grid->Rows(0)->CommaText(), "c0,d0,e0,a0");
+}
+
+TEST_F(GridsTest, TheHeadlessPeerRecordsWhatTheGridIsTold) {
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    HeadlessWidgetset().ClearCalls();
+    grid->SetRowCount(20);
+    Input::PressKey(VK_DOWN);
+    Input::PressKey(VK_F2);
+    grid->SetTopRow(5);
+    grid->SetCells(2, 3, "x");
+    EXPECT_THAT(
+        HeadlessWidgetset().CallsFor(grid),
+        IsSupersetOf({"Layout:5,20", "Selection:1,2", "TopLeft:1,5", "Cell:2,3", "Editor:1"}));
 }
 
 TEST_F(GridsTest, PublishedForDescriptions) {
