@@ -33,19 +33,20 @@ std::vector<Variant> Header(int id, const char* name, const char* note) {
     return {Variant(id), Variant(name), Variant(), Variant(note)};
 }
 
-TPacketRow PacketRow(std::vector<Variant> values) {
-    TPacketRow row;
-    row.Values = std::move(values);
-    return row;
+// Packet rows of the values given, one row each.
+TPacketRows Rows(const std::vector<std::vector<Variant>>& values) {
+    TPacketRows rows(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        rows[i].Values = values[i];
+    return rows;
 }
 
 // Three headers; the second has two lines.
 TDataPacket ThreeHeaders() {
     TDataPacket packet;
     packet.Fields = HeaderFields();
-    packet.Rows = {PacketRow(Header(1, "one", "a")), PacketRow(Header(2, "two", "b")),
-                   PacketRow(Header(3, "three", "c"))};
-    packet.Rows[1].Detail(2) = {PacketRow({Variant(1.5)}), PacketRow({Variant(2.5)})};
+    packet.Rows = Rows({Header(1, "one", "a"), Header(2, "two", "b"), Header(3, "three", "c")});
+    packet.Rows[1].Detail(2) = Rows({{Variant(1.5)}, {Variant(2.5)}});
     return packet;
 }
 
@@ -59,15 +60,6 @@ std::vector<std::vector<Variant>> ValuesOf(const TRowStore& store, const TRowLis
     for (const TRow* row : list.rows)
         out.push_back(store.Values(*row));
     return out;
-}
-
-// Saved rows carry the store's row ids; served rows carry none.
-void ForgetIds(TPacketRows& rows) {
-    for (TPacketRow& row : rows) {
-        row.RowId = 0;
-        for (TNestedRows& nested : row.Nested)
-            ForgetIds(nested.Rows);
-    }
 }
 
 TRowList& LinesOf(TRowStore& store, TRow& row) {
@@ -137,13 +129,19 @@ TEST(RowStore, PacketRowsComeBackAsTheyWereRead) {
                 EXPECT_EQ(store.Value(second, c), served.Rows[1].Values[c]) << "column " << c;
         EXPECT_TRUE(VarIsNull(store.Value(second, 4)));
 
+        // Every row with its id in the store.
         TPacketRows saved;
         store.SaveRows(store.top, saved, true);
-        TDataPacket again;
-        again.Fields = served.Fields;
-        again.Rows = std::move(saved);
-        ForgetIds(again.Rows);
-        EXPECT_EQ(again, served);
+        ASSERT_EQ(saved.size(), 3u);
+        for (std::size_t r = 0; r < saved.size(); ++r) {
+            EXPECT_EQ(saved[r].RowId, store.top.rows[r]->id);
+            EXPECT_EQ(saved[r].Status, usUnmodified);
+            EXPECT_EQ(saved[r].Values, served.Rows[r].Values);
+        }
+        ASSERT_EQ(saved[1].Nested.size(), 1u);
+        EXPECT_EQ(saved[1].Nested[0].Field, 2);
+        ASSERT_EQ(saved[1].Nested[0].Rows.size(), 2u);
+        EXPECT_EQ(saved[1].Nested[0].Rows[1].Values, served.Rows[1].Nested[0].Rows[1].Values);
         EXPECT_TRUE(store.log.Empty());
     }
 }
@@ -151,8 +149,8 @@ TEST(RowStore, PacketRowsComeBackAsTheyWereRead) {
 TEST(RowStore, RowsOfAnotherShapeAreShapedToTheLevel) {
     TRowStore store(HeaderFields());
     TDataPacket packet;
-    packet.Rows = {PacketRow({Variant(7), Variant("short")}),
-                   PacketRow({Variant(8), Variant("x"), Variant(3), Variant("n")})};
+    packet.Rows = Rows(
+        {{Variant(7), Variant("short")}, {Variant(8), Variant("x"), Variant(3), Variant("n")}});
     TFieldDescs twoColumns = HeaderFields();
     twoColumns.resize(2);
     store.LoadRows(store.top, packet.Rows, twoColumns, false);
