@@ -1,6 +1,5 @@
 #include "platform/data/DBClient.h"
 
-#include "platform/data/PackedRow.h"
 #include "platform/data/Provider.h"
 #include "platform/data/RowStore.h"
 #include "platform/rtl/NumConv.h"
