@@ -21,6 +21,17 @@ void TRowStore::SetFetched(TRow& row, const std::vector<Variant>& values) {
     }
 }
 
+TRowList& TRowStore::Nested(TRow& row, const TLevel& lvl, int k) {
+    if (row.nested.size() < lvl.dataSetColumns.size())
+        row.nested.resize(lvl.dataSetColumns.size());
+    auto& list = row.nested[static_cast<std::size_t>(k)];
+    if (!list) {
+        list = std::make_unique<TRowList>();
+        list->level = lvl.children[static_cast<std::size_t>(k)].get();
+    }
+    return *list;
+}
+
 std::size_t TRowStore::PositionOf(const TRowList& list, const TRow* row, std::size_t near) {
     const auto& rows = list.rows;
     const auto from = rows.begin() + static_cast<std::ptrdiff_t>(std::min(near, rows.size()));

@@ -199,16 +199,7 @@ struct TRowStore {
     // Keeps the values of a fetched row packed (held when they cannot be packed).
     void SetFetched(TRow& row, const std::vector<Variant>& values);
 
-    TRowList& Nested(TRow& row, const TLevel& lvl, int k) {
-        if (row.nested.size() < lvl.dataSetColumns.size())
-            row.nested.resize(lvl.dataSetColumns.size());
-        auto& list = row.nested[static_cast<std::size_t>(k)];
-        if (!list) {
-            list = std::make_unique<TRowList>();
-            list->level = lvl.children[static_cast<std::size_t>(k)].get();
-        }
-        return *list;
-    }
+    TRowList& Nested(TRow& row, const TLevel& lvl, int k);
 
     // Where `row` stands in `list`, looked for from `near` on (where the caller saw it:
     // the view shows the rows of an unordered list in their order, less the deleted),
