@@ -25,18 +25,6 @@ constexpr const char* FlowNature = "29";
 // The colours of the flow editor: locked, and open for entry.
 constexpr TColor FlowOpenColor = RGB(255, 255, 175);
 
-// Whether a lookup answered a row with columns.
-bool HasColumns(const TLookupRow& Row) {
-    return VarIsArray(Row) && VarArrayHighBound(Row, 1) >= 1;
-}
-
-// Column n of a lookup row ('' beyond its last column).
-AnsiString Column(const TLookupRow& Row, int n) {
-    if (!VarIsArray(Row) || n > VarArrayHighBound(Row, 1))
-        return {};
-    return VarToStr(Row[n]);
-}
-
 // A number read from a setting or an answer: empty or unreadable texts count as 0.
 double NumberOf(const AnsiString& Text) {
     double value = 0;
@@ -509,28 +497,28 @@ void TdmVorx52::cdsMainTI001Validate(TField* Sender) {
     TLookupRow row;
     LookupRow(Sender, "CMSMQ", "49",
               VarArrayOf({Sender->AsString(), "35", "29", "2", Broker->UserID}), row);
-    if (!HasColumns(row))
+    if (!row.HasColumns())
         Refuse("100007", "");
-    const AnsiString nature = Column(row, 2);
-    SetFieldValue(cdsMainTI001C, Column(row, 1), false);
+    const AnsiString nature = row.Column(2);
+    SetFieldValue(cdsMainTI001C, row.Column(1), false);
     SetFieldValue(cdsMainTI001C2, nature, false);
-    SetFieldValue(cdsMainTI001E, Column(row, 15), false);
-    SetFieldValue(cdsMainMQ024C, Column(row, 20), false);
-    SetFieldValue(cdsMainTI001C1, Column(row, 15), false);
+    SetFieldValue(cdsMainTI001E, row.Column(15), false);
+    SetFieldValue(cdsMainMQ024C, row.Column(20), false);
+    SetFieldValue(cdsMainTI001C1, row.Column(15), false);
     TfrmDouble* form = DocForm();
-    if (form && Column(row, 15) == "Y")
+    if (form && row.Column(15) == "Y")
         form->AddRequiredFields("cdsBody1:TJ016,TJ017,TJ018");
     else if (form)
         form->RemoveRequiredFields("cdsBody1:TJ016,TJ017,TJ018");
-    SetAutoNumber(Column(row, 3) != "4");
+    SetAutoNumber(row.Column(3) != "4");
     if (AutoNumber) {
         DrawDocNo();
         FocusFieldControl(nature == FlowNature ? cdsMainTI035 : cdsMainTI014);
     }
     ApplyFlowState(nature == FlowNature);
     if (form) {
-        form->ConfirmAfterAdd = Column(row, 11) == "Y";
-        form->PrintAfterAdd = Column(row, 12) == "Y";
+        form->ConfirmAfterAdd = row.Column(11) == "Y";
+        form->PrintAfterAdd = row.Column(12) == "Y";
     }
     Variant signOff;
     const bool needsSignOff = CheckFieldValue(
@@ -538,9 +526,9 @@ void TdmVorx52::cdsMainTI001Validate(TField* Sender) {
     SetFieldValue(cdsMainTI032, needsSignOff ? "0" : "N", false);
     TLookupRow lineType;
     LookupRow(Sender, "C", "17", VarArrayOf({Sender->AsString()}), lineType);
-    if (HasColumns(lineType)) {
-        SetFieldValue(cdsMainMQC02C, Column(lineType, 1), false);
-        cdsBody1TJC01->SetReadOnly(Column(lineType, 1) != "Y");
+    if (lineType.HasColumns()) {
+        SetFieldValue(cdsMainMQC02C, lineType.Column(1), false);
+        cdsBody1TJC01->SetReadOnly(lineType.Column(1) != "Y");
     }
 }
 
@@ -577,17 +565,17 @@ void TdmVorx52::cdsMainTI004Validate(TField* Sender) {
     const bool found = LookupRow(Sender, "PURMA", "01", VarArrayOf({Sender->AsString()}), row);
     if (!found)
         Broker->ShowMsg("W", "000004", {Sender->DisplayLabel()});
-    if (!HasColumns(row))
+    if (!row.HasColumns())
         return;
-    SetFieldValue(cdsMainTI004C, Column(row, 1), false);
-    SetFieldValue(cdsMainTI006, Column(row, 2), false);
-    SetFieldValue(cdsMainTI016, Column(row, 5), false);
-    SetFieldValue(cdsMainTI017, Column(row, 6), false);
-    SetFieldValue(cdsMainTI008, Column(row, 17), false);
-    SetFieldValue(cdsMainTI009, Column(row, 18), false);
-    SetFieldValue(cdsMainTI030, Column(row, 3), false);
-    SetFieldValue(cdsMainMA053C, Column(row, 27), false);
-    const AnsiString status = Column(row, 13);
+    SetFieldValue(cdsMainTI004C, row.Column(1), false);
+    SetFieldValue(cdsMainTI006, row.Column(2), false);
+    SetFieldValue(cdsMainTI016, row.Column(5), false);
+    SetFieldValue(cdsMainTI017, row.Column(6), false);
+    SetFieldValue(cdsMainTI008, row.Column(17), false);
+    SetFieldValue(cdsMainTI009, row.Column(18), false);
+    SetFieldValue(cdsMainTI030, row.Column(3), false);
+    SetFieldValue(cdsMainMA053C, row.Column(27), false);
+    const AnsiString status = row.Column(13);
     if (status == "2")
         Refuse("200135", "");
     if (status == "3")
@@ -727,15 +715,15 @@ void TdmVorx52::cdsMainTI035Validate(TField* Sender) {
     const bool found = LookupRow(Sender, "MTPMA", "04", VarArrayOf({Sender->AsString(), "2"}), row);
     if (!found)
         Broker->ShowMsg("W", "000004", {Sender->DisplayLabel()});
-    if (!HasColumns(row))
+    if (!row.HasColumns())
         return;
-    if (Column(row, 10) != Broker->DBName)
+    if (row.Column(10) != Broker->DBName)
         Refuse("100401", "");
-    SetFieldValue(cdsMainTI004, Column(row, 3), false);
-    SetFieldValue(cdsMainTI004C, Column(row, 4), false);
-    SetFieldValue(cdsMainTI030, Column(row, 8), false);
-    SetFieldValue(cdsMainTI030C, Column(row, 5), false);
-    SetFieldValue(cdsMainTI035C, Column(row, 1), false);
+    SetFieldValue(cdsMainTI004, row.Column(3), false);
+    SetFieldValue(cdsMainTI004C, row.Column(4), false);
+    SetFieldValue(cdsMainTI030, row.Column(8), false);
+    SetFieldValue(cdsMainTI030C, row.Column(5), false);
+    SetFieldValue(cdsMainTI035C, row.Column(1), false);
 }
 
 // ============================================================================
@@ -756,13 +744,6 @@ enum THintLine {
     HintUnit,
     HintProject
 };
-
-// Column n of a lookup row, '' beyond its columns.
-AnsiString Col(const TLookupRow& Row, int N) {
-    if (!VarIsArray(Row) || N < 1 || N > VarArrayHighBound(Row, 1))
-        return {};
-    return VarToStr(Row[N]);
-}
 
 bool AllFilled(std::initializer_list<const TField*> Fields) {
     for (const TField* f : Fields)
@@ -896,7 +877,7 @@ bool TdmVorx52::EnterEngineeringItem() {
 bool TdmVorx52::EnterFormalItem() {
     TLookupRow item;
     LookupRow(cdsBody1TJ004, "INVMB", "03", VarArrayOf({cdsBody1TJ004->AsString()}), item);
-    if (HasColumns(item) && Col(item, 59) == "Y")
+    if (item.HasColumns() && item.Column(59) == "Y")
         RefuseValue("200875");
     if (!Flags().HandlersOn) {
         TakeItemFromPickup(item);
@@ -930,15 +911,15 @@ void TdmVorx52::CompleteFormalItem(const TLookupRow& Item) {
 void TdmVorx52::TakeEngineeringItem() {
     TLookupRow item;
     LookupRow(cdsBody1TJ004, "BOMMI", "01", VarArrayOf({cdsBody1TJ004->AsString()}), item);
-    if (!HasColumns(item)) {
+    if (!item.HasColumns()) {
         Clear({cdsBody1TJ004C1});
         RefuseValue("000001", {cdsBody1TJ004->DisplayLabel()});
     }
-    SetFieldValue(cdsBody1TJ005, Col(item, 1), false);
-    SetFieldValue(cdsBody1TJ006, Col(item, 2), false);
-    SetFieldValue(cdsBody1TJ007, Col(item, 3), false);
-    SetFieldValue(cdsBody1TJ049, Col(item, 3), false);
-    SetFieldValue(cdsBody1TJ047, Col(item, 3), false);
+    SetFieldValue(cdsBody1TJ005, item.Column(1), false);
+    SetFieldValue(cdsBody1TJ006, item.Column(2), false);
+    SetFieldValue(cdsBody1TJ007, item.Column(3), false);
+    SetFieldValue(cdsBody1TJ049, item.Column(3), false);
+    SetFieldValue(cdsBody1TJ047, item.Column(3), false);
     LookupField(cdsBody1TJ004, "C", "04", ",TJ011,TJ011C", "N");
     LookupAndFill(
         cdsBody1TJ004, "C", "14", ",TJ008",
@@ -949,13 +930,13 @@ void TdmVorx52::TakeEngineeringItem() {
 }
 
 void TdmVorx52::TakeFormalItem(const TLookupRow& Item) {
-    if (!HasColumns(Item)) {
+    if (!Item.HasColumns()) {
         Clear({cdsBody1TJ004C1});
         RefuseValue("000001", {cdsBody1TJ004->DisplayLabel()});
     }
     RefuseOtherOrderItem();
     const auto put = [&Item](TField* Field, int Column) {
-        SetFieldValue(Field, Col(Item, Column), false);
+        SetFieldValue(Field, Item.Column(Column), false);
     };
     SetFieldValue(cdsBody1TJ004C1, cdsBody1TJ004->AsString(), false);
     put(cdsBody1TJ005, 1);
@@ -973,7 +954,7 @@ void TdmVorx52::TakeFormalItem(const TLookupRow& Item) {
     // The unit rule runs twice: the unit ends as the purchase unit.
     put(cdsBody1TJ007, 69);
     put(cdsBody1TJ047, 70);
-    if (!Col(Item, 8).empty())
+    if (!Item.Column(8).empty())
         put(cdsBody1TJ011, 8);
     put(cdsBody1TJ023, 9);
     SetFieldValue(cdsBody1TJ004C1, cdsBody1TJ004->AsString(), false);
@@ -985,10 +966,10 @@ void TdmVorx52::TakeFormalItem(const TLookupRow& Item) {
 }
 
 void TdmVorx52::TakeItemFromPickup(const TLookupRow& Item) {
-    if (!HasColumns(Item))
+    if (!Item.HasColumns())
         return;
     const auto put = [&Item](TField* Field, int Column) {
-        SetFieldValue(Field, Col(Item, Column), false);
+        SetFieldValue(Field, Item.Column(Column), false);
     };
     put(cdsBody1MB022C, 3);
     put(cdsBody1TJ042C, 4);
@@ -1000,7 +981,7 @@ void TdmVorx52::TakeItemFromPickup(const TLookupRow& Item) {
     put(cdsBody1TJ004C3, 39);
     put(cdsBody1TJ004C4, 37);
     // A receipt pickup brings its own warehouse.
-    if (!Col(Item, 8).empty() && cdsBody1TJ015->Tag() == 0) {
+    if (!Item.Column(8).empty() && cdsBody1TJ015->Tag() == 0) {
         put(cdsBody1TJ011, 8);
         put(cdsBody1TJ011C1, 14);
     }
@@ -1032,12 +1013,12 @@ void TdmVorx52::ApplyShelfLife(const TLookupRow& Item) {
     for (TField* f : dates)
         f->SetReadOnly(false);
     SetFieldValue(cdsBody1TJ038, cdsMainTI014->AsString(), false);
-    if (!HasColumns(Item))
+    if (!Item.HasColumns())
         return;
-    const char* unit = ShelfLifeUnit(Col(Item, 72));
+    const char* unit = ShelfLifeUnit(Item.Column(72));
     const AnsiString produced = cdsBody1TJ038->AsString();
-    SetFieldValue(cdsBody1TJ042, IncDate8(produced, unit, StrToIntDef(Col(Item, 4), 0)), false);
-    SetFieldValue(cdsBody1TJ043, IncDate8(produced, unit, StrToIntDef(Col(Item, 5), 0)), false);
+    SetFieldValue(cdsBody1TJ042, IncDate8(produced, unit, StrToIntDef(Item.Column(4), 0)), false);
+    SetFieldValue(cdsBody1TJ043, IncDate8(produced, unit, StrToIntDef(Item.Column(5), 0)), false);
 }
 
 AnsiString TdmVorx52::SupplierPriceText() {
@@ -1190,7 +1171,7 @@ void TdmVorx52::RefuseSerialLot() {
         TLookupRow serial;
         LookupRow(cdsBody1TJ012, "PSMMA", "05",
                   VarArrayOf({cdsFootMB004->AsString(), cdsBody1TJ004->AsString()}), serial);
-        if (!HasColumns(serial))
+        if (!serial.HasColumns())
             continue;
         Broker->ShowMsg("E", "201015", {AnsiString()});
         const AnsiString accepted = cdsBody1OLDTJ012->AsString();
@@ -1212,8 +1193,8 @@ void TdmVorx52::cdsBody1TJ012Validate(TField*) {
         TLookupRow lot;
         LookupRow(cdsBody1TJ012, "INVME", "01",
                   VarArrayOf({cdsBody1TJ004->AsString(), cdsBody1TJ012->AsString()}), lot);
-        if (HasColumns(lot))
-            SetFieldValue(cdsBody1TJ044, Col(lot, 7), false);
+        if (lot.HasColumns())
+            SetFieldValue(cdsBody1TJ044, lot.Column(7), false);
         else
             Broker->ShowMsg("W", "100007", {AnsiString()});
     }
@@ -1243,7 +1224,7 @@ void TdmVorx52::cdsBody1TJ038Validate(TField* Sender) {
     TLookupRow item;
     const bool found =
         LookupRow(cdsBody1TJ004, "INVMB", "03", VarArrayOf({cdsBody1TJ004->AsString()}), item);
-    const AnsiString unit = HasColumns(item) ? Col(item, 72) : AnsiString(found ? "1" : "");
+    const AnsiString unit = item.HasColumns() ? item.Column(72) : AnsiString(found ? "1" : "");
     const char* part = ShelfLifeUnit(unit);
     SetFieldValue(cdsBody1TJ042,
                   IncDate8(produced, part, StrToIntDef(cdsBody1TJ042C->AsString(), 0)), false);
@@ -1283,7 +1264,7 @@ void TdmVorx52::cdsBody1TJ015Validate(TField*) {
                     cdsMainTI008->AsString(), cdsMainTI009->AsString(), cdsBody1TJ013->AsString(),
                     cdsBody1TJ014->AsString(), cdsBody1TJ015->AsString(), LineProject()}),
         line);
-    if (!HasColumns(line))
+    if (!line.HasColumns())
         RefuseValue("100061", {AnsiString()});
     TakeReceiptLine(line, underFlow);
     if (cdsBody1TJ034->AsString().empty())
@@ -1303,9 +1284,9 @@ void TdmVorx52::TakeReceiptLine(const TLookupRow& Receipt, bool UnderFlow) {
     for (const TReceiptColumn& c : columns) {
         TField* field = cdsBody1->FieldByName(c.Field);
         if (c.NoRule)
-            SetFieldValueNoValidate(field, Col(Receipt, c.Column), false);
+            SetFieldValueNoValidate(field, Receipt.Column(c.Column), false);
         else
-            SetFieldValue(field, Col(Receipt, c.Column), false);
+            SetFieldValue(field, Receipt.Column(c.Column), false);
         // The quantity taken over from the receipt line.
         if (field == cdsBody1TJ024)
             SetFieldValue(cdsBody1TJ009C, FloatToStr(cdsBody1TJ009->AsFloat()), false);
@@ -1329,7 +1310,7 @@ void TdmVorx52::cdsBody1TJ018Validate(TField*) {
                           cdsBody1TJ018->AsString(), cdsMainTI004->AsString(),
                           cdsMainTI006->AsString(), cdsMainTI009->AsString(), project}),
               order);
-    if (!HasColumns(order))
+    if (!order.HasColumns())
         RefuseValue("100036", {AnsiString()});
     TakeOrderLine(order);
 }
@@ -1347,22 +1328,22 @@ AnsiString TdmVorx52::OrderPricingQty(const TLookupRow& Order) {
     if (!((unitMode == "1" || unitMode == "3") && SysParam("SYS070") == "Y"))
         return FloatToStr(cdsBody1TJ009->AsFloat());
     double ordered = 0, quantity = 0, pricing = 0;
-    if (!TryStrToFloat(Trim(Col(Order, 6)), ordered) || CompareFloat(ordered, 0) == 0 ||
-        !TryStrToFloat(Trim(Col(Order, 5)), quantity) ||
-        !TryStrToFloat(Trim(Col(Order, 39)), pricing))
+    if (!TryStrToFloat(Trim(Order.Column(6)), ordered) || CompareFloat(ordered, 0) == 0 ||
+        !TryStrToFloat(Trim(Order.Column(5)), quantity) ||
+        !TryStrToFloat(Trim(Order.Column(39)), pricing))
         return "0";
     return FloatToStr(quantity / ordered * pricing);
 }
 
 void TdmVorx52::TakeOrderLine(const TLookupRow& Order) {
     const auto put = [&Order](TField* Field, int Column) {
-        SetFieldValue(Field, Col(Order, Column), false);
+        SetFieldValue(Field, Order.Column(Column), false);
     };
     put(cdsBody1TJC01, 37);
     put(cdsBody1TJ004, 1);
     put(cdsBody1TJ005, 2);
     put(cdsBody1TJ006, 3);
-    TakeOrderWarehouse(Col(Order, 4));
+    TakeOrderWarehouse(Order.Column(4));
     put(cdsBody1TJ007, 7);
     put(cdsBody1TJ009, 5);
     put(cdsBody1TJ047, 38);
@@ -1845,7 +1826,7 @@ void TdmVorx52::cdsBody1TJ048Validate(TField*) {
                               cdsMainTI014->AsString(), cdsMainTI014->AsString()}),
                   prices);
         // The supplier's price depends on the quantity.
-        if (HasColumns(prices) && Col(prices, 2) == "Y")
+        if (prices.HasColumns() && prices.Column(2) == "Y")
             WriteSupplierPrice();
     }
     ComputeLineAmount();
@@ -1858,7 +1839,7 @@ void TdmVorx52::cdsBody1TJ047Validate(TField*) {
     if (IsFormalLine()) {
         TLookupRow item;
         LookupRow(cdsBody1TJ047, "INVMB", "01", VarArrayOf({cdsBody1TJ004->AsString()}), item);
-        if (HasColumns(item) && cdsBody1TJ047->AsString() != Col(item, 3))
+        if (item.HasColumns() && cdsBody1TJ047->AsString() != item.Column(3))
             CheckConvertibleUnit(cdsBody1TJ047, cdsBody1TJ047->DisplayLabel());
         if (HasOrderOrReceiptRef()) {
             ComputeLineAmount();
@@ -2029,12 +2010,12 @@ double TdmVorx52::PriceCheckQty() {
 bool TdmVorx52::PriceCeilingApplies(double& Excess) {
     TLookupRow item, docType;
     LookupRow(cdsBody1TJ004, "INVMB", "04", VarArrayOf({cdsBody1TJ004->AsString()}), item);
-    if (!HasColumns(item) || Col(item, 8) != "Y")
+    if (!item.HasColumns() || item.Column(8) != "Y")
         return false;
     LookupRow(cdsMainTI001, "CMSMQ", "14", VarArrayOf({cdsMainTI001->AsString()}), docType);
-    if (!HasColumns(docType) || Col(docType, 3) != "Y")
+    if (!docType.HasColumns() || docType.Column(3) != "Y")
         return false;
-    Excess = NumberOf(Col(item, 9));
+    Excess = NumberOf(item.Column(9));
     return true;
 }
 
@@ -2057,7 +2038,7 @@ bool TdmVorx52::OrderPrice(double& Price) {
               VarArrayOf({cdsBody1TJ016->AsString(), cdsBody1TJ017->AsString(),
                           cdsBody1TJ018->AsString()}),
               order);
-    return HasColumns(order) && TryStrToFloat(Trim(Col(order, 8)), Price);
+    return order.HasColumns() && TryStrToFloat(Trim(order.Column(8)), Price);
 }
 
 bool TdmVorx52::ReceiptPrice(double& Price) {
@@ -2092,14 +2073,14 @@ void TdmVorx52::CheckReceiptCeiling() {
                     cdsMainTI008->AsString(), cdsMainTI009->AsString(), cdsBody1TJ013->AsString(),
                     cdsBody1TJ014->AsString(), cdsBody1TJ015->AsString()}),
         line);
-    if (!HasColumns(line))
+    if (!line.HasColumns())
         return;
-    const double left = ConvertCeilingQty(cdsBody1TJ004->AsString(), Col(line, 5),
-                                          cdsBody1TJ007->AsString(), NumberOf(Col(line, 14)));
+    const double left = ConvertCeilingQty(cdsBody1TJ004->AsString(), line.Column(5),
+                                          cdsBody1TJ007->AsString(), NumberOf(line.Column(14)));
     if (CompareFloat(cdsBody1TJ009->AsFloat(), left) > 0)
         Refuse("100287", "");
     if (SysParam("SYS024") == "3" && !cdsBody1TJ034->AsString().empty() &&
-        CompareFloat(cdsBody1TJ024->AsFloat(), NumberOf(Col(line, 26))) > 0)
+        CompareFloat(cdsBody1TJ024->AsFloat(), NumberOf(line.Column(26))) > 0)
         Refuse("200176", "");
 }
 
@@ -2113,10 +2094,10 @@ void TdmVorx52::CheckOrderCeiling() {
         VarArrayOf({cdsBody1TJ016->AsString(), cdsBody1TJ017->AsString(), cdsBody1TJ018->AsString(),
                     cdsMainTI004->AsString(), cdsMainTI006->AsString(), cdsMainTI009->AsString()}),
         line);
-    if (!HasColumns(line))
+    if (!line.HasColumns())
         return;
-    const double left = ConvertCeilingQty(cdsBody1TJ004->AsString(), Col(line, 7),
-                                          cdsBody1TJ007->AsString(), NumberOf(Col(line, 5)));
+    const double left = ConvertCeilingQty(cdsBody1TJ004->AsString(), line.Column(7),
+                                          cdsBody1TJ007->AsString(), NumberOf(line.Column(5)));
     if (CompareFloat(cdsBody1TJ009->AsFloat(), left) > 0)
         Refuse("100016", "");
 }
