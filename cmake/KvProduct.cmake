@@ -22,7 +22,7 @@ if(_product_sources)
   endforeach()
   foreach(part ${KV_PRODUCT_PARTS})
     kv_glob_sources(_t ${PROJECT_SOURCE_DIR}/${part}/tests)
-    kv_add_test(NAME ${part}_tests LABEL unit SOURCES ${_t} LIBS VORX52C kvtesting)
+    kv_add_test(NAME ${part}_tests LABEL unit SOURCES ${_t} LIBS VORX52C kvtestingproduct)
   endforeach()
   # The purchase-return tests hold the data module's fields against the demo database.
   if(TARGET purchase_return_tests)

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Environment.h"
+#include "platform/rtl/ScopedValue.h"
 #include "services/Brokers.h"
 #include "services/HostAutomation.h"
 
@@ -71,19 +72,6 @@ std::pair<std::uint8_t, bool> OpenModeOf(int hostMode) {
     Application->MessageBox(text, Application->Title(), MB_OK);
     throw Exception(text + detail);
 }
-
-// Sets a flag for its lifetime and restores the value it had.
-class [[nodiscard]] FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag), saved_(std::exchange(flag, true)) {}
-    ~FlagScope() { flag_ = saved_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 } // namespace
 
@@ -210,7 +198,7 @@ void TDLLMTCtrller::ShowModal(Variant& Result) {
 void TDLLMTCtrller::CloseForm(int NoNotify) {
     if (!Form || closing_ || Form->ComponentState().Contains(csDestroying))
         return;
-    FlagScope closing(closing_);
+    const TScopedValue closing(closing_, true);
     if (NoNotify == 0) {
         TCloseAction action = caNone;
         DoClose(Form, action);
@@ -254,7 +242,7 @@ void TDLLMTCtrller::DoHide(TObject* Sender) {
 
 void TDLLMTCtrller::DoDestroy(TObject* Sender) {
     // The host may call CloseForm from its notification: the form is going already.
-    FlagScope closing(closing_);
+    const TScopedValue closing(closing_, true);
     if (Form) {
         ResultCode = Form->ResultCode;
         ResultValue = Form->ResultValue;

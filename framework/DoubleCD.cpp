@@ -98,26 +98,6 @@ private:
     AnsiString fields_;
 };
 
-// The position of a dataset, gone back to at the end.
-class [[nodiscard]] TPositionKept {
-public:
-    explicit TPositionKept(TDataSet* ds) : ds_(ds), mark_(ds->GetBookmark()) {}
-    ~TPositionKept() {
-        try {
-            if (ds_->BookmarkValid(mark_))
-                ds_->GotoBookmark(mark_);
-        } catch (const Exception&) {
-            // The row went away meanwhile.
-        }
-    }
-    TPositionKept(const TPositionKept&) = delete;
-    TPositionKept& operator=(const TPositionKept&) = delete;
-
-private:
-    TDataSet* ds_;
-    TBookmark mark_;
-};
-
 bool IsEditing(const TDataSet* ds) {
     return ds->State() == dsEdit || ds->State() == dsInsert;
 }
@@ -540,7 +520,7 @@ double TdmDouble::SumBodyField(const AnsiString& FieldName, int Decimals,
         return 0;
     const TControlsDisabled controls(cdsBody1);
     const TDataEventsOff events(dsBody1);
-    const TPositionKept position(cdsBody1);
+    const TBookmarkKept position(cdsBody1);
     const TTotalFilter filter = FilterOf(cdsBody1, Filter);
     TExactSum sum;
     for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next()) {
@@ -610,7 +590,7 @@ void TdmDouble::SumBodyFields(const std::vector<AnsiString>& FieldNames, TDynami
     {
         const TControlsDisabled controls(cdsBody1);
         const TDataEventsOff events(dsBody1);
-        const TPositionKept position(cdsBody1);
+        const TBookmarkKept position(cdsBody1);
         for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next())
             bodyTotals_.SetLine(cdsBody1->GetBookmark().RowId,
                                 LineShares(*this, FieldNames, columns, Filters, Decimals));
@@ -706,7 +686,7 @@ bool TdmDouble::CheckLowerLevel() {
     if (!level)
         return true;
     const TControlsDisabled controls(cdsBody1);
-    const TPositionKept position(cdsBody1);
+    const TBookmarkKept position(cdsBody1);
     for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next()) {
         AnsiString refused;
         if (!CheckBaseLimited(level, "F11", refused))

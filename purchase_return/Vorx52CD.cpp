@@ -3,6 +3,7 @@
 #include "framework/DoubleCF.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/NumConv.h"
+#include "platform/rtl/ScopedValue.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
@@ -767,19 +768,6 @@ const char* ShelfLifeUnit(const AnsiString& Unit) {
     return Unit == "2" ? "M" : "D";
 }
 
-// HandlersOn cleared (or set) for the guard's lifetime, its earlier value back on every exit.
-class [[nodiscard]] THandlersSwitch {
-public:
-    THandlersSwitch(bool& Flag, bool During) : flag_(Flag), saved_(Flag) { flag_ = During; }
-    ~THandlersSwitch() { flag_ = saved_; }
-    THandlersSwitch(const THandlersSwitch&) = delete;
-    THandlersSwitch& operator=(const THandlersSwitch&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
-
 // The receipt pickup's mark on TJ015 for the guard's lifetime.
 class [[nodiscard]] TPickupMark {
 public:
@@ -1254,7 +1242,7 @@ void TdmVorx52::cdsBody1TJ015Validate(TField*) {
     TField* const receipt[] = {cdsBody1TJ013, cdsBody1TJ014, cdsBody1TJ015};
     if (!AllFilled({receipt[0], receipt[1], receipt[2]}))
         return;
-    const THandlersSwitch handlers(Flags().HandlersOn, false);
+    const TScopedValue handlers(Flags().HandlersOn, false);
     const TPickupMark mark(cdsBody1TJ015);
     const bool underFlow = !Trim(cdsMainTI035->AsString()).empty();
     TLookupRow line;
@@ -1316,7 +1304,7 @@ void TdmVorx52::cdsBody1TJ018Validate(TField*) {
 }
 
 void TdmVorx52::TakeOrderWarehouse(const AnsiString& Warehouse) {
-    const THandlersSwitch handlers(Flags().HandlersOn, false);
+    const TScopedValue handlers(Flags().HandlersOn, false);
     SetFieldValue(cdsBody1TJ011, Warehouse, false);
     Clear({cdsBody1TJ011C1});
     LookupAndFill(cdsBody1TJ011, "CMSMC", "01", "TJ011C1", VarArrayOf({Warehouse}), "N");
@@ -1440,29 +1428,6 @@ bool IsEditing(const TDataSet* DataSet) {
     return DataSet->State() == dsEdit || DataSet->State() == dsInsert;
 }
 
-// The dataset's current row, gone back to when the guard ends; an edit the walk left
-// open is cancelled first.
-class [[nodiscard]] TRowKept {
-public:
-    explicit TRowKept(TDataSet* DataSet) : ds_(DataSet), mark_(DataSet->GetBookmark()) {}
-    ~TRowKept() {
-        try {
-            if (IsEditing(ds_))
-                ds_->Cancel();
-            if (ds_->BookmarkValid(mark_))
-                ds_->GotoBookmark(mark_);
-        } catch (const Exception&) {
-            // The row went away meanwhile: the cursor stays where the walk left it.
-        }
-    }
-    TRowKept(const TRowKept&) = delete;
-    TRowKept& operator=(const TRowKept&) = delete;
-
-private:
-    TDataSet* ds_;
-    TBookmark mark_;
-};
-
 // The amount rule's state (`LastAmount`, `AmountTyped`) back to 0 on every exit.
 class [[nodiscard]] TResetOnExit {
 public:
@@ -1474,9 +1439,6 @@ public:
 private:
     std::function<void()> reset_;
 };
-
-// QuantityCascadeOn is saved and restored the same way as HandlersOn.
-using TCascadeSwitch = THandlersSwitch;
 
 } // namespace
 
@@ -1583,7 +1545,7 @@ void TdmVorx52::RecomputeAllLines() {
         const TControlsDisabled controls(cdsBody1);
         {
             const TSourceEventsOff events(dsBody1);
-            const TRowKept row(cdsBody1);
+            const TBookmarkKept row(cdsBody1, TBookmarkKept::TOpenEdit::Cancelled);
             RecomputeEveryLineTax();
         }
         RecountBodyTotals();
@@ -1738,7 +1700,7 @@ void TdmVorx52::cdsBody1TJ009Validate(TField*) {
     }
     {
         // The server's normal form of the quantity, written without running this rule again.
-        const THandlersSwitch off(flags.HandlersOn, false);
+        const TScopedValue off(flags.HandlersOn, false);
         WriteNumber(cdsBody1TJ009, ServerQtyAdd(cdsBody1TJ009->AsFloat(), 0));
     }
     CheckReturnCeilings();
@@ -1750,12 +1712,12 @@ void TdmVorx52::cdsBody1TJ009Validate(TField*) {
     else
         WriteNumber(cdsBody1TJ048, cdsBody1TJ009->AsFloat());
     if (flags.QuantityCascadeOn && PackingCoupled("Y")) {
-        const TCascadeSwitch cascade(flags.QuantityCascadeOn, false);
+        const TScopedValue cascade(flags.QuantityCascadeOn, false);
         PackingFromQuantity();
     }
     if (flags.QuantityCascadeOn &&
         (cdsBody1TJ034->AsString().empty() || cdsBody1TJ035->AsString() == "2")) {
-        const TCascadeSwitch cascade(flags.QuantityCascadeOn, false);
+        const TScopedValue cascade(flags.QuantityCascadeOn, false);
         SetFieldValue(cdsBody1TJ024, "0", true);
     }
     ComputeLineAmount();
@@ -1772,7 +1734,7 @@ void TdmVorx52::cdsBody1TJ007Validate(TField*) {
     if (found && cdsBody1TJ007->AsString() != cdsBody1TJ007C->AsString())
         CheckConvertibleUnit(cdsBody1TJ007, AnsiString());
     {
-        const TCascadeSwitch cascade(flags.QuantityCascadeOn, false);
+        const TScopedValue cascade(flags.QuantityCascadeOn, false);
         if (PackingCoupled("Y"))
             PackingFromQuantity();
         else if (PackingCoupled("y"))
@@ -1793,7 +1755,7 @@ void TdmVorx52::cdsBody1TJ024Validate(TField*) {
     if (!flags.QuantityCascadeOn || !PackingCoupled("y"))
         return;
     {
-        const TCascadeSwitch cascade(flags.QuantityCascadeOn, false);
+        const TScopedValue cascade(flags.QuantityCascadeOn, false);
         QuantityFromPacking();
     }
     RedrawBodyGrid();
@@ -1860,7 +1822,7 @@ void TdmVorx52::cdsBody1TJ010Validate(TField*) {
     if (!flags.HandlersOn)
         return;
     {
-        const THandlersSwitch off(flags.HandlersOn, false);
+        const TScopedValue off(flags.HandlersOn, false);
         const TResetOnExit reset([this, &flags] {
             flags.AmountTyped = false;
             LastAmount = 0;
@@ -1967,7 +1929,7 @@ void TdmVorx52::RefuseDuplicateReferences() {
 }
 
 void TdmVorx52::CheckLinePrice() {
-    const THandlersSwitch handlers(Flags().HandlersOn, false);
+    const TScopedValue handlers(Flags().HandlersOn, false);
     NormaliseDualQuantities();
     double excess = 0;
     if (cdsBody1TJC01->AsString() != "2" || !PriceCeilingApplies(excess) || !PriceIsTested())

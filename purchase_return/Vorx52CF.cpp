@@ -7,6 +7,7 @@
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopedValue.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Graphics.h"
@@ -878,19 +879,6 @@ constexpr const char* SupplierPriceFill =
 constexpr const char* ReceiptFill = "TJ013,TJ014,TJ015";
 constexpr const char* OrderFill = "TJ016,TJ017,TJ018";
 
-// A flag set for the guard's lifetime, its earlier value back on every exit.
-class [[nodiscard]] TFlagScope {
-public:
-    TFlagScope(bool& Flag, bool During) : flag_(Flag), saved_(Flag) { flag_ = During; }
-    ~TFlagScope() { flag_ = saved_; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
-
 // The line rules off while a pick writes the line. On every way out they are on
 // again and the unit is written anew, so that its rule recomputes the quantities;
 // with KeepRefusedItem not after the item rule refused the item change. Finish
@@ -1123,7 +1111,7 @@ void TfrmVorx52::TakeDefaultWarehouse() {
     if (warehouse.empty())
         return;
     {
-        const TFlagScope rules(HandlersOn, true);
+        const TScopedValue rules(HandlersOn, true);
         SetFieldValue(LineField("TJ011"), warehouse, false);
     }
     if (TdmVorx52* dm = ReturnModule())

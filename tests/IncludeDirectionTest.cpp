@@ -95,23 +95,26 @@ TEST(IncludeDirection, ProductIncludesNoPeerHeader) {
                 << inc.file << " includes " << inc.target;
 }
 
-// The program builds on the framework, its controls and services, never the reverse.
-TEST(IncludeDirection, TheFrameworkKnowsNotTheProgram) {
-    for (const std::string folder : {"services", "controls", "framework"})
-        for (const auto& inc : IncludesUnder(folder))
-            EXPECT_NE(inc.target.rfind("purchase_return/", 0), 0u)
-                << inc.file << " includes " << inc.target;
-}
-
-// The controls and the root form and dialog sit below the business forms, which
-// reach them through interfaces the controls declare. The controls' gallery is a
-// program library of its own and may use the framework.
-TEST(IncludeDirection, TheControlsKnowNotTheFramework) {
-    for (const auto& inc : IncludesUnder("controls"))
-        if (inc.file.rfind("controls/gallery/", 0) != 0) {
-            EXPECT_NE(inc.target.rfind("framework/", 0), 0u)
-                << inc.file << " includes " << inc.target;
-        }
+// The product's folders are layers too: services, the controls, the framework,
+// then the program beside the dialogs and serial numbers. Each includes only itself
+// and the layers before it; the folders of one layer are not held to an order
+// among themselves.
+TEST(IncludeDirection, ProductFoldersDependOneWay) {
+    const std::vector<std::vector<std::string>> layers = {
+        {"services"},
+        {"controls"},
+        {"framework"},
+        {"purchase_return", "dialogs", "serial_numbers"}};
+    for (std::size_t layer = 0; layer < layers.size(); ++layer) {
+        std::vector<std::string> above;
+        for (std::size_t k = layer + 1; k < layers.size(); ++k)
+            for (const auto& folder : layers[k])
+                above.push_back(folder + "/");
+        for (const auto& folder : layers[layer])
+            for (const auto& inc : IncludesUnder(folder))
+                EXPECT_FALSE(StartsWithAny(inc.target, above))
+                    << inc.file << " includes " << inc.target << ", a layer above it";
+    }
 }
 
 TEST(IncludeDirection, OnlyTheHostUsesTheQtWidgetset) {

@@ -6,9 +6,9 @@
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/StdCtrls.h"
 #include "services/HostAutomation.h"
-#include "services/tests/MachineFixture.h"
 #include "testing/DialogScript.h"
 #include "testing/ScriptedHost.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gtest/gtest.h>
 

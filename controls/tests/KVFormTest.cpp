@@ -4,8 +4,8 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/widgets/KvBtnDBCombo.h"
-#include "services/tests/MachineFixture.h"
 #include "testing/DialogScript.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gtest/gtest.h>
 

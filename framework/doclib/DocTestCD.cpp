@@ -3,10 +3,9 @@
 #include "framework/SingleCF.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/ScopedValue.h"
 #include "platform/rtl/SysUtils.h"
 #include "services/LibVCLs.h"
-
-#include <utility>
 
 namespace doclib {
 
@@ -47,19 +46,6 @@ void DefaultTo(TDataSet* DataSet, const char* Name, const AnsiString& Value) {
         SetFieldValue(field, Value, false);
 }
 
-// Sets a flag for its lifetime and puts back the value it had.
-class [[nodiscard]] TFlagScope {
-public:
-    explicit TFlagScope(bool& flag) : flag_(flag), saved_(std::exchange(flag, true)) {}
-    ~TFlagScope() { flag_ = saved_; }
-    TFlagScope(const TFlagScope&) = delete;
-    TFlagScope& operator=(const TFlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
-
 } // namespace
 
 TdmDocTest::TdmDocTest(TComponent* AOwner) : TdmDouble(AOwner) {}
@@ -85,7 +71,7 @@ void TdmDocTest::cdsBody1Opened(TDataSet* DataSet) {
 void TdmDocTest::InitNewRecord() {
     {
         // The carried or default type numbers the header once, below.
-        const TFlagScope filling(initializing_);
+        const TScopedValue filling(initializing_, true);
         TdmDouble::InitNewRecord();
         DefaultTo(cdsMain, DateField, FormatDateTime("yyyymmdd", Date()));
         DefaultTo(cdsMain, TypeField, NumberedDocType);

@@ -1,6 +1,6 @@
 #include "framework/AppServer.h"
 
-#include "framework/tests/FakeServer.h"
+#include "testing/FakeServer.h"
 
 #include <gmock/gmock.h>
 

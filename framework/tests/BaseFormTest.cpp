@@ -1,8 +1,8 @@
 #include "controls/KrvEdit.h"
 #include "framework/BaseCF.h"
 #include "framework/KnlRights.h"
-#include "framework/tests/DocumentFixture.h"
 #include "framework/tests/FrameFixture.h"
+#include "testing/product/DocumentFixture.h"
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Shell.h"

@@ -1,4 +1,4 @@
-#include "framework/tests/ModuleFixture.h"
+#include "testing/product/ModuleFixture.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"

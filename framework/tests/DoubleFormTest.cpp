@@ -3,8 +3,8 @@
 #include "framework/DoubleCF.h"
 #include "framework/QBEForm.h"
 #include "framework/StampImages.h"
-#include "framework/tests/DocumentFixture.h"
 #include "framework/tests/FrameFixture.h"
+#include "testing/product/DocumentFixture.h"
 
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBCtrls.h"

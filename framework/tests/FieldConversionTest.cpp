@@ -1,7 +1,7 @@
 // The string and memo fields of a data module as a clerk on a Traditional (BIG5)
 // screen reads and types them, while the database and the program keep GB.
-#include "framework/tests/DocFixture.h"
 #include "framework/tests/FrameFixture.h"
+#include "testing/product/DocFixture.h"
 
 #include "platform/rtl/CodePage.h"
 

@@ -10,12 +10,12 @@
 #include "framework/DLLFunc.h"
 #include "framework/DLLMTCtrller.h"
 #include "framework/RadicalCF.h"
-#include "framework/tests/FakeServer.h"
 #include "platform/automation/ComObj.h"
 #include "services/HostAutomation.h"
-#include "services/tests/MachineFixture.h"
 #include "testing/DialogScript.h"
+#include "testing/FakeServer.h"
 #include "testing/ScriptedHost.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gmock/gmock.h>
 

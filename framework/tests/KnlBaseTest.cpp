@@ -1,7 +1,7 @@
 #include "framework/KnlBase.h"
 
-#include "framework/tests/DocFixture.h"
 #include "platform/rtl/Paths.h"
+#include "testing/product/DocFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 #include "framework/KnlDouble.h"
 
-#include "framework/tests/DocFixture.h"
 #include "platform/rtl/Exceptions.h"
+#include "testing/product/DocFixture.h"
 
 #include <gmock/gmock.h>
 

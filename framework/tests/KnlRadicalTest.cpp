@@ -1,7 +1,7 @@
 #include "framework/KnlRadical.h"
 
-#include "framework/tests/DocFixture.h"
 #include "platform/rtl/Shell.h"
+#include "testing/product/DocFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -2,9 +2,9 @@
 #include "controls/FDBGrid.h"
 #include "framework/QBEForm.h"
 #include "framework/SingleCF.h"
-#include "framework/tests/DocumentFixture.h"
-#include "framework/tests/FakeServer.h"
 #include "framework/tests/FrameFixture.h"
+#include "testing/FakeServer.h"
+#include "testing/product/DocumentFixture.h"
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/ComCtrls.h"

@@ -1,4 +1,4 @@
-#include "framework/tests/DocumentFixture.h"
+#include "testing/product/DocumentFixture.h"
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"

@@ -1,5 +1,6 @@
 #include "platform/classes/Classes.h"
 
+#include "platform/classes/Updating.h"
 #include "platform/rtl/NumConv.h"
 
 #include <algorithm>
@@ -531,10 +532,9 @@ void TCollection::Delete(int index) {
 void TCollection::Clear() {
     if (items_.empty())
         return;
-    BeginUpdate();
+    const TUpdating updating(*this);
     while (!items_.empty())
         DestroyObject(items_.back());
-    EndUpdate();
 }
 
 TCollectionItem* TCollection::FindItemID(int id) const {
@@ -560,16 +560,10 @@ void TCollection::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
-    BeginUpdate();
-    try {
-        Clear();
-        for (TCollectionItem* item : source->items_)
-            Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    Clear();
+    for (TCollectionItem* item : source->items_)
+        Add()->Assign(item);
 }
 
 AnsiString TCollection::GetNamePath() const {

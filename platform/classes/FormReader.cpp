@@ -1,6 +1,7 @@
 #include "platform/classes/FormReader.h"
 
 #include "platform/classes/TypInfo.h"
+#include "platform/classes/Updating.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Variants.h"
 
@@ -234,18 +235,6 @@ std::string Describe(const FormValue& v) {
     }
     return "a value";
 }
-
-// Ends an update of a string list or collection however the block is left.
-template <class T> class UpdateGuard {
-public:
-    explicit UpdateGuard(T* target) : target_(target) { target_->BeginUpdate(); }
-    ~UpdateGuard() { target_->EndUpdate(); }
-    UpdateGuard(const UpdateGuard&) = delete;
-    UpdateGuard& operator=(const UpdateGuard&) = delete;
-
-private:
-    T* target_;
-};
 
 // ---- the reader ----
 
@@ -639,7 +628,7 @@ private:
     }
 
     static void SetLines(TStrings* strings, const FormValue& v) {
-        const UpdateGuard guard(strings);
+        const TUpdating updating(*strings);
         strings->Clear();
         for (const FormText& line : v.lines)
             strings->Add(line.ToAnsi());
@@ -647,7 +636,7 @@ private:
 
     void SetItems(TComponent* component, TCollection* collection, const FormValue& v,
                   const std::string& path) {
-        const UpdateGuard guard(collection);
+        const TUpdating updating(*collection);
         References().DropUnder(component, path + "[");
         collection->Clear();
         for (std::size_t i = 0; i < v.items.size(); ++i) {

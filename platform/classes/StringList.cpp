@@ -1,4 +1,5 @@
 #include "platform/classes/Classes.h"
+#include "platform/classes/Updating.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/NumConv.h"
 
@@ -81,15 +82,9 @@ int TStrings::AddObject(const AnsiString& S, TObject* AObject) {
 }
 
 void TStrings::AddStrings(TStrings* Strings) {
-    BeginUpdate();
-    try {
-        for (int i = 0; i < Strings->Count(); ++i)
-            AddObject(Strings->Get(i), Strings->GetObject(i));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    for (int i = 0; i < Strings->Count(); ++i)
+        AddObject(Strings->Get(i), Strings->GetObject(i));
 }
 
 void TStrings::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
@@ -98,35 +93,23 @@ void TStrings::InsertObject(int Index, const AnsiString& S, TObject* AObject) {
 }
 
 void TStrings::Exchange(int Index1, int Index2) {
-    BeginUpdate();
-    try {
-        const AnsiString text = Get(Index1);
-        TObject* object = GetObject(Index1);
-        Put(Index1, Get(Index2));
-        PutObject(Index1, GetObject(Index2));
-        Put(Index2, text);
-        PutObject(Index2, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    const AnsiString text = Get(Index1);
+    TObject* object = GetObject(Index1);
+    Put(Index1, Get(Index2));
+    PutObject(Index1, GetObject(Index2));
+    Put(Index2, text);
+    PutObject(Index2, object);
 }
 
 void TStrings::Move(int CurIndex, int NewIndex) {
     if (CurIndex == NewIndex)
         return;
-    BeginUpdate();
-    try {
-        const AnsiString text = Get(CurIndex);
-        TObject* object = GetObject(CurIndex);
-        Delete(CurIndex);
-        InsertObject(NewIndex, text, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    const AnsiString text = Get(CurIndex);
+    TObject* object = GetObject(CurIndex);
+    Delete(CurIndex);
+    InsertObject(NewIndex, text, object);
 }
 
 int TStrings::IndexOf(std::string_view S) const {
@@ -204,25 +187,19 @@ AnsiString TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view Value) {
-    BeginUpdate();
-    try {
-        Clear();
-        std::size_t p = 0;
-        while (p < Value.size()) {
-            const std::size_t start = p;
-            while (p < Value.size() && Value[p] != '\r' && Value[p] != '\n')
-                ++p;
-            Add(AnsiString(Value.substr(start, p - start)));
-            if (p < Value.size() && Value[p] == '\r')
-                ++p;
-            if (p < Value.size() && Value[p] == '\n')
-                ++p;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const TUpdating updating(*this);
+    Clear();
+    std::size_t p = 0;
+    while (p < Value.size()) {
+        const std::size_t start = p;
+        while (p < Value.size() && Value[p] != '\r' && Value[p] != '\n')
+            ++p;
+        Add(AnsiString(Value.substr(start, p - start)));
+        if (p < Value.size() && Value[p] == '\r')
+            ++p;
+        if (p < Value.size() && Value[p] == '\n')
+            ++p;
     }
-    EndUpdate();
 }
 
 AnsiString TStrings::DelimitedText() const {
@@ -273,53 +250,47 @@ AnsiString TStrings::JoinDelimited(char delimiter, char quoteChar) const {
 }
 
 void TStrings::SplitDelimited(std::string_view Value, char delimiter, char quoteChar) {
-    BeginUpdate();
-    try {
-        Clear();
-        std::size_t p = 0;
-        const std::size_t n = Value.size();
+    const TUpdating updating(*this);
+    Clear();
+    std::size_t p = 0;
+    const std::size_t n = Value.size();
+    while (p < n && IsBlank(Value[p]))
+        ++p;
+    while (p < n) {
+        AnsiString item;
+        if (Value[p] == quoteChar) {
+            ++p;
+            while (p < n) {
+                const std::size_t next = NextChar(Value, p);
+                if (next == p + 1 && Value[p] == quoteChar) {
+                    if (p + 1 < n && Value[p + 1] == quoteChar) {
+                        item += quoteChar;
+                        p += 2;
+                        continue;
+                    }
+                    ++p; // closing quote
+                    break;
+                }
+                item.append(Value.substr(p, next - p));
+                p = next;
+            }
+        } else {
+            const std::size_t start = p;
+            while (p < n && !IsSpaceOrControl(Value[p]) && Value[p] != delimiter)
+                p = NextChar(Value, p);
+            item.assign(Value.substr(start, p - start));
+        }
+        Add(item);
         while (p < n && IsBlank(Value[p]))
             ++p;
-        while (p < n) {
-            AnsiString item;
-            if (Value[p] == quoteChar) {
+        if (p < n && Value[p] == delimiter) {
+            if (p + 1 == n)
+                Add(AnsiString());
+            do
                 ++p;
-                while (p < n) {
-                    const std::size_t next = NextChar(Value, p);
-                    if (next == p + 1 && Value[p] == quoteChar) {
-                        if (p + 1 < n && Value[p + 1] == quoteChar) {
-                            item += quoteChar;
-                            p += 2;
-                            continue;
-                        }
-                        ++p; // closing quote
-                        break;
-                    }
-                    item.append(Value.substr(p, next - p));
-                    p = next;
-                }
-            } else {
-                const std::size_t start = p;
-                while (p < n && !IsSpaceOrControl(Value[p]) && Value[p] != delimiter)
-                    p = NextChar(Value, p);
-                item.assign(Value.substr(start, p - start));
-            }
-            Add(item);
-            while (p < n && IsBlank(Value[p]))
-                ++p;
-            if (p < n && Value[p] == delimiter) {
-                if (p + 1 == n)
-                    Add(AnsiString());
-                do
-                    ++p;
-                while (p < n && IsBlank(Value[p]));
-            }
+            while (p < n && IsBlank(Value[p]));
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 void TStrings::BeginUpdate() {
@@ -352,17 +323,11 @@ void TStrings::Assign(TPersistent* Source) {
     }
     if (source == this)
         return;
-    BeginUpdate();
-    try {
-        Clear();
-        delimiter_ = source->delimiter_;
-        quoteChar_ = source->quoteChar_;
-        AddStrings(source);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TUpdating updating(*this);
+    Clear();
+    delimiter_ = source->delimiter_;
+    quoteChar_ = source->quoteChar_;
+    AddStrings(source);
 }
 
 TObject* TStrings::GetObject(int) const {

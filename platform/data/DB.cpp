@@ -1,5 +1,6 @@
 #include "platform/data/DB.h"
 
+#include "platform/classes/Updating.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -506,11 +507,10 @@ void TDataSet::EndFieldChanges() {
 }
 
 void TDataSet::GetFieldNames(TStrings* list) const {
-    list->BeginUpdate();
+    const TUpdating updating(*list);
     list->Clear();
     for (TField* f : fields_)
         list->Add(f->FieldName());
-    list->EndUpdate();
 }
 
 std::vector<TField*> TDataSet::GetFieldList(std::string_view names) const {

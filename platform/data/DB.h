@@ -421,6 +421,35 @@ private:
     TDataSet* dataSet_;
 };
 
+// Keeps a dataset's current row and goes back to it when the guard ends. An edit or
+// insert still open then is settled by the move, posted when modified
+// (TOpenEdit::Posted), or cancelled first (TOpenEdit::Cancelled). When the row went
+// away meanwhile, or going back fails, the cursor stays where it is.
+class [[nodiscard]] TBookmarkKept {
+public:
+    enum class TOpenEdit { Posted, Cancelled };
+
+    explicit TBookmarkKept(TDataSet* DataSet, TOpenEdit OpenEdit = TOpenEdit::Posted)
+        : dataSet_(DataSet), bookmark_(DataSet->GetBookmark()), openEdit_(OpenEdit) {}
+    ~TBookmarkKept() {
+        try {
+            if (openEdit_ == TOpenEdit::Cancelled && dataSet_->Editing())
+                dataSet_->Cancel();
+            if (dataSet_->BookmarkValid(bookmark_))
+                dataSet_->GotoBookmark(bookmark_);
+        } catch (const Exception&) {
+            // The cursor stays where the guarded code left it.
+        }
+    }
+    TBookmarkKept(const TBookmarkKept&) = delete;
+    TBookmarkKept& operator=(const TBookmarkKept&) = delete;
+
+private:
+    TDataSet* dataSet_;
+    TBookmark bookmark_;
+    TOpenEdit openEdit_;
+};
+
 // Holds a dataset's field property changes back for the lifetime of the guard
 // (TDataSet::BeginFieldChanges).
 class [[nodiscard]] TFieldChangesHeld {

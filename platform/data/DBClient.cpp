@@ -1,5 +1,6 @@
 #include "platform/data/DBClient.h"
 
+#include "platform/classes/Updating.h"
 #include "platform/data/PackedRow.h"
 #include "platform/data/Provider.h"
 #include "platform/rtl/NumConv.h"
@@ -660,7 +661,7 @@ TFieldDescs DescsFromDefs(TFieldDefs& defs) {
 }
 
 void DefsFromDescs(const TFieldDescs& descs, TFieldDefs& defs) {
-    defs.BeginUpdate();
+    const TUpdating updating(defs);
     defs.Clear();
     for (const TFieldDesc& d : descs) {
         TFieldDef* def = defs.AddFieldDef();
@@ -674,7 +675,6 @@ void DefsFromDescs(const TFieldDescs& descs, TFieldDefs& defs) {
         if (d.DataType == ftDataSet)
             DefsFromDescs(d.Fields, *def->ChildDefs());
     }
-    defs.EndUpdate();
 }
 
 // The link to a provider named on an application server. Packets that continue
@@ -2378,7 +2378,7 @@ void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSe
 }
 
 void CopyDataFieldDefs(const TDataSet& source, TFieldDefs& target) {
-    target.BeginUpdate();
+    const TUpdating updating(target);
     target.Clear();
     for (TField* f : source.Fields()) {
         if (f->FieldKind() != fkData || f->DataType() == ftDataSet)
@@ -2400,7 +2400,6 @@ void CopyDataFieldDefs(const TDataSet& source, TFieldDefs& target) {
             break;
         }
     }
-    target.EndUpdate();
 }
 
 // ---- Published members ----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/vcl/DBGrids.h"
 
+#include "platform/classes/Updating.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -480,10 +481,9 @@ void TDBGridColumns::RebuildColumns() {
 }
 
 void TDBGridColumns::RestoreDefaults() {
-    BeginUpdate();
+    const TUpdating updating(*this);
     for (int i = 0; i < Count(); ++i)
         Items(i)->RestoreDefaults();
-    EndUpdate();
 }
 
 void TDBGridColumns::Update(TCollectionItem*) {
@@ -972,20 +972,14 @@ void TCustomDBGrid::RebuildDefaultColumns() {
             columns_->Items(static_cast<int>(i))->field_ = fields[i];
         return;
     }
-    columns_->BeginUpdate();
-    try {
-        columns_->Clear();
-        for (TField* field : fields) {
-            TColumn* column = columns_->Add();
-            column->SetField(field);
-            column->assigned_ = {};
-            column->stored_ = false;
-        }
-    } catch (...) {
-        columns_->EndUpdate();
-        throw;
+    const TUpdating updating(*columns_);
+    columns_->Clear();
+    for (TField* field : fields) {
+        TColumn* column = columns_->Add();
+        column->SetField(field);
+        column->assigned_ = {};
+        column->stored_ = false;
     }
-    columns_->EndUpdate();
 }
 
 void TCustomDBGrid::InternalLayout() {

@@ -1,6 +1,7 @@
 #include "platform/vcl/Grids.h"
 
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopedValue.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Widgetset.h"
 
@@ -43,21 +44,6 @@ namespace {
 bool IsTextChar(char Key) {
     return Key == 8 || static_cast<unsigned char>(Key) >= 32;
 }
-
-// Gives a variable a value for its lifetime, then the one before.
-template <class T> class [[nodiscard]] TScopedValue {
-public:
-    TScopedValue(T& variable, T value) : variable_(variable), previous_(variable) {
-        variable_ = value;
-    }
-    ~TScopedValue() { variable_ = previous_; }
-    TScopedValue(const TScopedValue&) = delete;
-    TScopedValue& operator=(const TScopedValue&) = delete;
-
-private:
-    T& variable_;
-    T previous_;
-};
 
 // Keeps the canvas's brush, font and pen colours for its lifetime.
 class [[nodiscard]] TCanvasColors {

@@ -1,5 +1,7 @@
 // List views: columns, items and the list view itself (ComCtrls.h).
+#include "platform/classes/Updating.h"
 #include "platform/rtl/NumConv.h"
+#include "platform/rtl/ScopedValue.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -56,30 +58,6 @@ namespace {
 [[noreturn]] void ListIndexError(int index) {
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
-
-// Sets a flag for its lifetime.
-class [[nodiscard]] TFlagOn {
-public:
-    explicit TFlagOn(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TFlagOn() { flag_ = false; }
-    TFlagOn(const TFlagOn&) = delete;
-    TFlagOn& operator=(const TFlagOn&) = delete;
-
-private:
-    bool& flag_;
-};
-
-// BeginUpdate for its lifetime.
-template <class T> class [[nodiscard]] TUpdating {
-public:
-    explicit TUpdating(T& list) : list_(list) { list_.BeginUpdate(); }
-    ~TUpdating() { list_.EndUpdate(); }
-    TUpdating(const TUpdating&) = delete;
-    TUpdating& operator=(const TUpdating&) = delete;
-
-private:
-    T& list_;
-};
 
 // Room for the check box in front of an item (Checkboxes).
 constexpr int CheckBoxWidth = 16;
@@ -824,7 +802,7 @@ bool TCustomListView::CustomSort(const TLVCompare& SortProc, int Data) {
         return detail::CompareCaptions(a->caption_, b->caption_);
     };
     {
-        const TFlagOn sortingNow(sorting_);
+        const TScopedValue sortingNow(sorting_, true);
         std::stable_sort(items_->items_.begin(), items_->items_.end(),
                          [&](TListItem* a, TListItem* b) { return compare(a, b) < 0; });
     }

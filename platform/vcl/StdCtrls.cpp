@@ -1,5 +1,6 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include "platform/classes/Updating.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Forms.h"
 
@@ -242,18 +243,6 @@ Owned<TCanvas> MeasuringCanvas(const TControl& Control) {
     canvas->SetFont(Control.Font());
     return canvas;
 }
-
-// BeginUpdate ... EndUpdate of a string list for its lifetime.
-class [[nodiscard]] TStringsUpdate {
-public:
-    explicit TStringsUpdate(TStrings& strings) : strings_(strings) { strings_.BeginUpdate(); }
-    ~TStringsUpdate() { strings_.EndUpdate(); }
-    TStringsUpdate(const TStringsUpdate&) = delete;
-    TStringsUpdate& operator=(const TStringsUpdate&) = delete;
-
-private:
-    TStrings& strings_;
-};
 
 TOwnerDrawState HighlightFor(TCanvas& Canvas, TOwnerDrawState State) {
     if (State.Contains(odSelected)) {
@@ -2037,7 +2026,7 @@ void TCustomListBox::DeleteSelected() {
             items_->Delete(itemIndex_);
         return;
     }
-    const TStringsUpdate update(*items_);
+    const TUpdating update(*items_);
     for (int i = items_->Count() - 1; i >= 0; --i)
         if (items_->At(i).Selected)
             items_->Delete(i);

@@ -1,4 +1,5 @@
 // Tree views: nodes, the node list and the tree view itself (ComCtrls.h).
+#include "platform/classes/Updating.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -40,18 +41,6 @@ namespace {
 [[noreturn]] void ListIndexError(int index) {
     throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
-
-// BeginUpdate for its lifetime.
-template <class T> class [[nodiscard]] TUpdating {
-public:
-    explicit TUpdating(T& list) : list_(list) { list_.BeginUpdate(); }
-    ~TUpdating() { list_.EndUpdate(); }
-    TUpdating(const TUpdating&) = delete;
-    TUpdating& operator=(const TUpdating&) = delete;
-
-private:
-    T& list_;
-};
 
 // Calls visit(node) for the node and its descendants, children first.
 void ForSubtree(TTreeNode* node, const std::function<void(TTreeNode*)>& visit) {

@@ -3,11 +3,11 @@
 // location, lot, the receipt and order pickups and the line scroll's states and hints.
 // The module runs on a memory provider built from its own field objects and a
 // scripted host that answers the lookups and server functions.
-#include "framework/tests/DocumentFixture.h"
 #include "platform/vcl/StdCtrls.h"
 #include "purchase_return/Vorx52CD.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "testing/product/DocumentFixture.h"
 
 #include <gtest/gtest.h>
 

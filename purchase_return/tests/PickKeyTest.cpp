@@ -5,11 +5,11 @@
 #include "controls/FDBGrid.h"
 #include "controls/KrvEdit.h"
 #include "framework/AppServer.h"
-#include "framework/tests/FakeServer.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "purchase_return/Vorx52CF.h"
 #include "purchase_return/tests/Vorx52Fixture.h"
+#include "testing/FakeServer.h"
 
 #include <gtest/gtest.h>
 

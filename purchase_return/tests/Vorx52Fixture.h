@@ -6,15 +6,15 @@
 // 20250415, the local currency RMB at rate 1 and USD at 7.1, suppliers S001
 // (RMB, tax added 13 %) and S005 (suspended), factory F01 on every date.
 #include "framework/DoubleCF.h"
-#include "framework/tests/DocFixture.h"
-#include "framework/tests/FakeServer.h"
 #include "platform/automation/ComObj.h"
 #include "purchase_return/Vorx52CD.h"
 #include "services/HostAutomation.h"
 #include "services/LibVCLs.h"
 #include "testing/DialogScript.h"
+#include "testing/FakeServer.h"
 #include "testing/MemoryProvider.h"
 #include "testing/ScriptedHost.h"
+#include "testing/product/DocFixture.h"
 
 #include "platform/vcl/StdCtrls.h"
 

@@ -6,7 +6,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/widgets/KvBtnDBCombo.h"
 #include "purchase_return/Vorx52CF.h"
-#include "services/tests/MachineFixture.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gtest/gtest.h>
 

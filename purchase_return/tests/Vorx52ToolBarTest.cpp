@@ -4,7 +4,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "purchase_return/Vorx52CF.h"
-#include "services/tests/MachineFixture.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/NumConv.h"
-#include "services/tests/MachineFixture.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gmock/gmock.h>
 

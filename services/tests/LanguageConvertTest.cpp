@@ -2,9 +2,9 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
-#include "services/tests/MachineFixture.h"
 #include "testing/DialogScript.h"
 #include "testing/TestPaths.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gmock/gmock.h>
 

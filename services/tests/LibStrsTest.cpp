@@ -6,7 +6,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/Registry.h"
-#include "platform/rtl/tests/ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TestPaths.h"
 #include "testing/VariantArrays.h"
 

@@ -3,7 +3,7 @@
 #include "platform/automation/AutoObject.h"
 #include "platform/automation/ComObj.h"
 #include "platform/data/SocketServer.h"
-#include "services/tests/MachineFixture.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gmock/gmock.h>
 

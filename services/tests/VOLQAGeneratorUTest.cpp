@@ -2,7 +2,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
-#include "services/tests/MachineFixture.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
 // The amount grid under the mouse through the widgetset: a click below the
 // last record appends a line while the lines can be edited.
 #include "controls/FDBGrid.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/widgets/WwClientDataSet.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QtTest/QTest>
 

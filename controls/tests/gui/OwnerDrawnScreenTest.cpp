@@ -4,14 +4,14 @@
 // Chinese as the model draws them, and choosing with the mouse and the keys still
 // works.
 #include "controls/tests/gui/ShownFrame.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/DisplayCodePage.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Messages.h"
 #include "platform/vcl/StdCtrls.h"
 #include "services/KvConverter.h"
-#include "services/tests/MachineFixture.h"
+#include "testing/product/MachineFixture.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

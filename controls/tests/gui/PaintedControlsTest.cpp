@@ -7,9 +7,9 @@
 #include "controls/FDBGrid.h"
 #include "controls/FDbChkBox.h"
 #include "controls/tests/gui/ShownFrame.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/widgets/WwClientDataSet.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QListWidget>
 #include <QtTest/QTest>

@@ -2,7 +2,7 @@
 
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtText.h"
-#include "platform/qt/tests/QtFixtures.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QAbstractScrollArea>
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 // database, on a fixed day (1 May 2025) and as user DS unless the arguments say
 // otherwise.
 #include "peers/db/Database.h"
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

@@ -3,10 +3,10 @@
 // reached late-bound (as the product reaches them), and packet and delta helpers.
 #include "peers/appserver/AppServer.h"
 #include "peers/appserver/SocketHost.h"
-#include "peers/db/tests/DbTestSupport.h"
 #include "platform/automation/ComObj.h"
 #include "platform/data/SocketClient.h"
 #include "platform/rtl/CodePage.h"
+#include "testing/peers/DbTestSupport.h"
 
 #include <gtest/gtest.h>
 

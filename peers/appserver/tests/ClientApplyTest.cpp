@@ -4,7 +4,7 @@
 #include "peers/appserver/tests/AppServerFixture.h"
 
 #include "platform/data/DBClient.h"
-#include "platform/rtl/tests/ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 
 #include <cstdio>
 

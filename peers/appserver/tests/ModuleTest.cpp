@@ -2,9 +2,7 @@
 // registry names, on the database the peers are configured with.
 #include "peers/appserver/tests/AppServerFixture.h"
 #include "platform/rtl/Registry.h"
-
-#include <cstdlib>
-#include <optional>
+#include "testing/ScopedEnv.h"
 
 using namespace kvpeer;
 using namespace kvpeer::test;
@@ -12,32 +10,10 @@ using kv::OleCall;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    EnvVar(const EnvVar&) = delete;
-    EnvVar& operator=(const EnvVar&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 class Modules : public ::testing::Test {
 protected:
     kvtest::ScratchDir scratch{"appserver-modules"};
-    EnvVar registry{"KRV_REGISTRY", (scratch / "registry.ini").string()};
+    kvtest::ScopedEnv registry{"KRV_REGISTRY", (scratch / "registry.ini").string()};
     DemoFile demo;
 };
 
@@ -46,7 +22,7 @@ protected:
 TEST_F(Modules, ClassesComeFromTheirRegisteredModules) {
     RegisterPeerModule(AppServerProgId, kvtest::BinDir() / "MarVO07S.so");
     RegisterPeerModule(LookupServerProgId, kvtest::BinDir() / "Helvixor.so");
-    const EnvVar database(PeerDatabaseEnv, demo.path().string());
+    const kvtest::ScopedEnv database(PeerDatabaseEnv, demo.path().string());
 
     Variant app = kv::CreateOleObject(AppServerProgId);
     ASSERT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
@@ -59,7 +35,7 @@ TEST_F(Modules, ClassesComeFromTheirRegisteredModules) {
 
 TEST_F(Modules, TheDatabaseMayComeFromTheRegistry) {
     RegisterPeerModule(AppServerProgId, kvtest::BinDir() / "MarVO07S.so");
-    const EnvVar noDatabase(PeerDatabaseEnv, "");
+    const kvtest::ScopedEnv noDatabase(PeerDatabaseEnv, "");
     EXPECT_THROW(kv::CreateOleObject(AppServerProgId), kv::EDatabaseError);
 
     kv::TRegistry reg;

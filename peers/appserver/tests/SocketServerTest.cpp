@@ -3,6 +3,7 @@
 // middle of a save.
 #include "peers/appserver/tests/AppServerFixture.h"
 #include "platform/data/SocketIO.h"
+#include "testing/Eventually.h"
 
 #include <gmock/gmock.h>
 
@@ -24,9 +25,14 @@ extern char** environ;
 using namespace kvpeer;
 using namespace kvpeer::test;
 using kv::OleCall;
+using kvtest::Eventually;
 using ::testing::HasSubstr;
 
 namespace {
+
+// What the server does at its own pace (a save waiting on another writer, a
+// runaway query) is waited for longer than the default.
+constexpr std::chrono::seconds kServerLimit{30};
 
 // kv-socket-server started on a free port with `extra` arguments and variables;
 // stopped with SIGTERM.
@@ -126,15 +132,6 @@ Variant Open(int port, const char* progId, const char* user) {
     return server;
 }
 
-template <typename Condition> bool Eventually(Condition done) {
-    for (int i = 0; i < 600; ++i) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
 } // namespace
 
 TEST(SocketServer, TheProgramServesSeveralWorkstations) {
@@ -204,7 +201,7 @@ TEST(SocketServer, AClientThatDropsMidSaveLeavesNoTransaction) {
     hold.reset();
 
     // The server finishes the call, finds the client gone and lets its objects go.
-    ASSERT_TRUE(Eventually([&] { return server.ConnectionCount() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return server.ConnectionCount() == 0; }, kServerLimit));
     Database check(demo.path());
     sqlite3_busy_timeout(check.Handle(), 0);
     { Transaction writable(check); } // no lock is left behind
@@ -280,7 +277,7 @@ TEST(SocketServer, ARunawayQueryStopsWhenItsClientGoes) {
     EXPECT_THAT(MessageOf([&] { Fetch(app, HeaderProviderName, Runaway); }),
                 HasSubstr("Timed out"));
     // The server notices the client is gone and stops the statement.
-    EXPECT_TRUE(Eventually([&] { return server.ConnectionCount() == 0; }));
+    EXPECT_TRUE(Eventually([&] { return server.ConnectionCount() == 0; }, kServerLimit));
 }
 
 TEST(SocketServer, SigtermStopsTheProgramDuringARunawayQuery) {
@@ -293,7 +290,7 @@ TEST(SocketServer, SigtermStopsTheProgramDuringARunawayQuery) {
     });
     // The query has started once the server burns processor time.
     const long before = process.CpuTicks();
-    ASSERT_TRUE(Eventually([&] { return process.CpuTicks() > before + 20; }));
+    ASSERT_TRUE(Eventually([&] { return process.CpuTicks() > before + 20; }, kServerLimit));
     EXPECT_EQ(process.Stop(), 0);
     EXPECT_NE(call.get(), "(no error)");
 }

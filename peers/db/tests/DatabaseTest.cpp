@@ -1,4 +1,4 @@
-#include "peers/db/tests/DbTestSupport.h"
+#include "testing/peers/DbTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // nimbar-workcenter given a database it cannot use: the run does not start, the
 // message names the file and why, and the file and its folder stay as they were.
 #include "peers/db/Database.h"
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

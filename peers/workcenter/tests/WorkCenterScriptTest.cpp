@@ -1,6 +1,6 @@
 // nimbar-workcenter with a script against the test program library
 // (modules/WorkCenterTestLib.cpp), on a demo machine of its own.
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

@@ -714,4 +714,21 @@ TEST_F(DataSetTest, EventsAndFieldPropertiesArePublished) {
     EXPECT_EQ(PropType(name, "OnGetText"), tkMethod);
 }
 
+// A list that refuses one line, as a list with its own rules may.
+class TRefusingList : public TStringList {
+public:
+    int Add(const AnsiString& S) override {
+        if (S == "NAME")
+            throw EStringListError("refused");
+        return TStringList::Add(S);
+    }
+};
+
+TEST_F(DataSetTest, FieldNamesIntoAListThatRefusesOneEndTheListsUpdate) {
+    TClientDataSet* ds = MakePeople(*owner, {});
+    TRefusingList names;
+    EXPECT_THROW(ds->GetFieldNames(&names), EStringListError);
+    EXPECT_EQ(names.UpdateCount(), 0);
+}
+
 } // namespace

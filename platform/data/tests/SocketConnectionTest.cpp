@@ -4,6 +4,7 @@
 #include "platform/data/Provider.h"
 #include "platform/data/SocketServer.h"
 #include "platform/data/tests/DataSetFixtures.h"
+#include "testing/Eventually.h"
 #include "testing/MemoryProvider.h"
 
 #include <gmock/gmock.h>
@@ -19,15 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-bool Eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 AnsiString MessageOf(const std::function<void()>& call) {
     try {
@@ -99,7 +91,7 @@ protected:
         return ds;
     }
 
-    bool ServerSees(std::size_t connections) {
+    ::testing::AssertionResult ServerSees(std::size_t connections) {
         return Eventually([&] { return server->ConnectionCount() == connections; });
     }
 

@@ -5,6 +5,7 @@
 #include "platform/automation/ComObj.h"
 #include "platform/data/SocketClient.h"
 #include "platform/data/SocketServer.h"
+#include "testing/Eventually.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,18 +17,10 @@
 #include <thread>
 
 using namespace kv;
+using kvtest::Eventually;
 using ::testing::HasSubstr;
 
 namespace {
-
-bool Eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 AnsiString MessageOf(const std::function<void()>& call) {
     try {

@@ -3,6 +3,7 @@
 #include "platform/data/Provider.h"
 #include "platform/data/SocketClient.h"
 #include "platform/data/SocketServer.h"
+#include "testing/Eventually.h"
 #include "testing/MemoryProvider.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace kv;
+using kvtest::Eventually;
 using ::testing::HasSubstr;
 
 namespace {
@@ -104,16 +106,6 @@ private:
     std::shared_ptr<Child> child_ = std::make_shared<Child>();
     int value_ = 0;
 };
-
-// Waits (a bounded while) for a condition another thread brings about.
-bool Eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 AnsiString MessageOf(const std::function<void()>& call) {
     try {

@@ -2,9 +2,9 @@
 // and BitBlt replayed with QPainter, compared with the headless canvas, and the
 // images owner-drawn controls draw.
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ImgList.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QImage>
 #include <QPainter>

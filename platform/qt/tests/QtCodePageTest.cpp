@@ -2,11 +2,11 @@
 // a Traditional and a Simplified font side by side on one screen, menus by the
 // screen's menu font, the window title by the system code page.
 #include "platform/qt/QtFormPeer.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/DisplayCodePage.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QInputMethodEvent>
 #include <QLabel>

@@ -3,11 +3,11 @@
 #include "platform/data/DBClient.h"
 #include "platform/qt/QtCanvas.h"
 #include "platform/qt/QtText.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/widgets/WwDBComb.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>

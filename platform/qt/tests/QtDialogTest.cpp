@@ -2,11 +2,11 @@
 // and screenshots.
 #include "platform/qt/QtModalDriver.h"
 #include "platform/qt/QtWindowFrame.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/qt/tests/QtTestForm.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Dialogs.h"
 #include "testing/TestPaths.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 // Bitmaps on screen: glyphs of buttons (the enabled and disabled halves),
 // speed buttons that stay down, images.
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -3,12 +3,12 @@
 // the keys that insert lines follow its key options.
 #include "platform/data/DB.h"
 #include "platform/qt/QtText.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/widgets/WwClientDataSet.h"
 #include "platform/widgets/WwDBGrid.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QImage>
 #include <QLineEdit>

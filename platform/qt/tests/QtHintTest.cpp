@@ -1,10 +1,10 @@
 // Hints on screen: resting the pointer on a control shows the short part of its
 // hint as a tooltip, also for the picture-only buttons a tool bar draws.
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DisplayCodePage.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,8 +1,8 @@
 // What the user does in the widgets goes into the model: keys through the key
 // pipeline, typing, focus, clicks and choices.
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/qt/tests/QtTestForm.h"
 #include "platform/rtl/CodePage.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QComboBox>
 #include <QInputMethodEvent>

@@ -1,8 +1,8 @@
 // Masked edits on screen: a value that is not in the mask's shape (a field's
 // display text) shows as it is; typed keys fill the mask, and a literal typed
 // before its place moves on past it, so what the clerk typed is what shows.
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Mask.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QLineEdit>
 #include <QtTest/QTest>

@@ -4,10 +4,10 @@
 #include "platform/qt/QtModalDriver.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/QtWindowFrame.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "testing/TestPaths.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
 // The widgets mirror the model: what a form shows when it appears and every
 // change made afterwards.
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/qt/tests/QtTestForm.h"
 #include "platform/rtl/CodePage.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>

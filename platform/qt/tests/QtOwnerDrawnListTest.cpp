@@ -1,9 +1,9 @@
 // Owner-drawn list boxes show what their items' drawing painted, not their
 // texts; the list widget's rows still take clicks, the wheel and the scroll
 // bar into the model.
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QListWidget>
 #include <QScrollBar>

@@ -1,10 +1,10 @@
 // A window the user sizes: the form takes the new size, its aligned and
 // anchored controls follow, and what they show is drawn anew in the new area.
 #include "platform/qt/QtCanvas.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QScrollBar>
 #include <QWindow>

@@ -1,10 +1,10 @@
 // A change of state made after the form is shown (enabled, visible, down, the
 // picture) shows at once in the widget, without a click or another repaint.
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QImage>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // The symbol font "WingDings": the four marks a check list draws show as the
 // same symbols of a font that has them; other fonts' texts are code-page bytes.
 #include "platform/qt/QtText.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/rtl/CodePage.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QFontInfo>
 

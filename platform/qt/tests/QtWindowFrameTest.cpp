@@ -2,7 +2,7 @@
 #include "platform/qt/QtWindowFrame.h"
 #include "platform/qt/QtModalDriver.h"
 #include "platform/qt/QtRuntimeFolder.h"
-#include "platform/qt/tests/QtFixtures.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QApplication>
 #include <QStandardPaths>

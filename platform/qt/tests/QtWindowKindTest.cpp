@@ -1,9 +1,9 @@
 // A control may show as the window of another class: a button control that says
 // it is a radio button gets the radio button widget, its text side by its
 // published Alignment, and checks by the model.
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QPushButton>
 #include <QRadioButton>

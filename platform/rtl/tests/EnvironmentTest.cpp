@@ -1,6 +1,6 @@
 #include "platform/rtl/Environment.h"
 
-#include "platform/rtl/tests/ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/tests/ScopedEnv.h"
 #include "platform/rtl/tests/SettledStamp.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>

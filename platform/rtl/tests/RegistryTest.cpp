@@ -1,12 +1,12 @@
 #include "platform/rtl/Registry.h"
 
 #include "platform/rtl/tests/SettledStamp.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,31 +14,6 @@
 using namespace kv;
 
 namespace {
-
-// Sets or clears an environment variable, restoring the old state on exit.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    EnvGuard(const EnvGuard&) = delete;
-    EnvGuard& operator=(const EnvGuard&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -52,7 +27,7 @@ protected:
 
     kvtest::ScratchDir dir_{"registry"};
     std::string file_ = (dir_ / "config" / "reg.ini").string(); // folder made on first write
-    EnvGuard env_{"KRV_REGISTRY", file_.c_str()};
+    kvtest::ScopedEnv env_{"KRV_REGISTRY", file_.c_str()};
 };
 
 } // namespace
@@ -226,13 +201,13 @@ TEST_F(RegistryTest, ReadsSeeWritesMadeAfterTheFileWasLastRead) {
     };
 
     {
-        EnvGuard env("KRV_REGISTRY", files[0].c_str());
+        kvtest::ScopedEnv env("KRV_REGISTRY", files[0].c_str());
         ASSERT_EQ(readPath(), "A");
         writePath("B");
         EXPECT_EQ(readPath(), "B");
     }
     {
-        EnvGuard env("KRV_REGISTRY", files[1].c_str());
+        kvtest::ScopedEnv env("KRV_REGISTRY", files[1].c_str());
         ASSERT_EQ(readPath(), "A");
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
@@ -245,7 +220,7 @@ TEST_F(RegistryTest, ReadsSeeWritesMadeAfterTheFileWasLastRead) {
         EXPECT_EQ(readPath(), "C");
     }
     {
-        EnvGuard env("KRV_REGISTRY", files[2].c_str());
+        kvtest::ScopedEnv env("KRV_REGISTRY", files[2].c_str());
         ASSERT_EQ(readPath(), "A");
         std::ofstream(files[2], std::ios::binary) // in place, the same size
             << "[HKEY_CURRENT_USER\\Software\\KRV]\r\nPath=D\r\n";
@@ -255,15 +230,15 @@ TEST_F(RegistryTest, ReadsSeeWritesMadeAfterTheFileWasLastRead) {
 
 TEST(RegistryFile, NamedByTheEnvironmentElseInTheConfigurationFolder) {
     {
-        EnvGuard reg("KRV_REGISTRY", "/srv/reg.ini");
+        kvtest::ScopedEnv reg("KRV_REGISTRY", "/srv/reg.ini");
         EXPECT_EQ(RegistryFileName(), "/srv/reg.ini");
     }
-    EnvGuard reg("KRV_REGISTRY", nullptr);
-    EnvGuard home("HOME", "/other/home");
+    kvtest::ScopedEnv reg("KRV_REGISTRY", nullptr);
+    kvtest::ScopedEnv home("HOME", "/other/home");
     {
-        EnvGuard xdg("XDG_CONFIG_HOME", "/cfg");
+        kvtest::ScopedEnv xdg("XDG_CONFIG_HOME", "/cfg");
         EXPECT_EQ(RegistryFileName(), "/cfg/kvregistry.ini");
     }
-    EnvGuard xdg("XDG_CONFIG_HOME", nullptr);
+    kvtest::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(RegistryFileName(), "/other/home/.config/kvregistry.ini");
 }

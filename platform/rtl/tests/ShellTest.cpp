@@ -1,7 +1,7 @@
 #include "platform/rtl/Shell.h"
 
 #include "platform/rtl/Environment.h"
-#include "platform/rtl/tests/ScopedEnv.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/vcl/tests/Fixtures.h"
+#include "testing/ObjectModelFixtures.h"
 
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"

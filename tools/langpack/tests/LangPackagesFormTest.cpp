@@ -5,7 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "purchase_return/Vorx52CD.h"
 #include "purchase_return/Vorx52CF.h"
-#include "services/tests/MachineFixture.h"
+#include "testing/product/MachineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "peers/host/HostWindowForms.h"
 #include "peers/host/tests/HostTestSupport.h"
 #include "platform/qt/QtWidgetset.h"
-#include "platform/qt/tests/QtFixtures.h"
 #include "platform/rtl/CodePage.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // label, check box caption, tab, status panel and grid column (title and the
 // texts of its rows) of every page shows its whole text in its box, by Qt's font metrics,
 // and no label runs into another control (kv-fit-probe walks the shown form).
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

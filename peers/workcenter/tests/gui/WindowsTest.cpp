@@ -1,5 +1,5 @@
 // nimbar-workcenter in windows (the Qt widgetset on the offscreen platform).
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

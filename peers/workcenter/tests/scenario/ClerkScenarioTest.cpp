@@ -1,6 +1,6 @@
 // A purchase clerk on the demo database: a new return filled field by field
 // through the form's rules on a fixed day, saved and read back.
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // The host executable against the program library on a fresh demo database,
 // configured as scripts/run configures it.
 #include "peers/db/Database.h"
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // A clerk modifying the demo return: the host's character window on a document
 // field, and the supplier and project of a return without lines.
 #include "peers/db/Database.h"
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

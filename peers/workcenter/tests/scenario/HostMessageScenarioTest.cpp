@@ -2,7 +2,7 @@
 // answers Chinese texts in GB, the program shows them (and the Chinese captions
 // of the box's buttons) in the screen's code page; and a Traditional screen
 // without the GB/BIG5 translator gets no form.
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

@@ -2,7 +2,7 @@
 // captions, hints and tabs come from the language packages of its class chain and
 // the window title stays in the system's code page; the status bar's counter caption
 // is in the user's language too.
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

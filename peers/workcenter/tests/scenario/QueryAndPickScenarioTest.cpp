@@ -1,6 +1,6 @@
 // A clerk's query that the server refuses, and a code taken from the pick window
 // through the lookup button beside it, on a fresh demo database.
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

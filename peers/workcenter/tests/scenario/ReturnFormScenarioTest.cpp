@@ -1,7 +1,7 @@
 // The purchase-return form on the demo database with the company's settings and
 // the demo return's states changed as another workstation would change them.
 #include "peers/db/Database.h"
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

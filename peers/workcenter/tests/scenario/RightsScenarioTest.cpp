@@ -1,7 +1,7 @@
 // The business form's rights and keys on the demo database, as clerks of the demo
 // company meet them.
-#include "peers/workcenter/tests/HostProcess.h"
 #include "testing/TestPaths.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

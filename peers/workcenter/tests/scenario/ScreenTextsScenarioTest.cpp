@@ -2,7 +2,7 @@
 // percent as shown and as typed into its mask, the tool bar's hints, the
 // captions of the document type and the piece count, and the status bar after a
 // new return is given up.
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

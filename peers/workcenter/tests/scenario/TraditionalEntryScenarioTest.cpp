@@ -1,7 +1,7 @@
 // A clerk on a Traditional (BIG5) screen over the GB demo database: the return's
 // texts read from the database show in Traditional, and a Traditional remark typed
 // into the form is stored in its Simplified form.
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

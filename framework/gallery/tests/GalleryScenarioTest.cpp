@@ -1,6 +1,6 @@
 // The host drives the control gallery in script mode on a fresh demo database,
 // as a clerk would: lookups through the pick window, clicks, Space and typing.
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gmock/gmock.h>
 

@@ -5,10 +5,10 @@
 // MN and CODE, the number fields SEC (integer), PCT, QTY, PRICE, AMT (floats),
 // CUR (currency code) and the date DT.
 #include "framework/BaseCD.h"
-#include "framework/tests/DocFixture.h"
-#include "framework/tests/FakeServer.h"
 #include "testing/DialogScript.h"
+#include "testing/FakeServer.h"
 #include "testing/ScriptedHost.h"
+#include "testing/product/DocFixture.h"
 
 namespace vorxtest {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/tests/QtFixtures.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <QApplication>
 

@@ -1,7 +1,8 @@
 #pragma once
 // Small classes of the object model used by the tests: a font, a control with
 // a property of every kind, a collection, and forms with published fields and
-// handlers.
+// handlers. The colour, cursor and character-set properties take the identifier
+// types of platform/vcl (IdentTypes.h), which the type information tests read.
 #include "platform/classes/Classes.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/IdentTypes.h"

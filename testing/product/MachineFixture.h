@@ -5,10 +5,10 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/Registry.h"
-#include "platform/rtl/tests/ScopedEnv.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
 #include "services/VOLQAGeneratorU.h"
+#include "testing/ScopedEnv.h"
 #include "testing/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/vcl/tests/Fixtures.h"
 #include "testing/DestroyProbe.h"
+#include "testing/ObjectModelFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // 3501/20250415001 has the lines 0001 (serials S1 to S3) and 0003;
 // 3501/20250415002 has none.
 #include "framework/DoubleCD.h"
-#include "framework/tests/ModuleFixture.h"
+#include "testing/product/ModuleFixture.h"
 
 #include <gmock/gmock.h>
 

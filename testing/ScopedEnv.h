@@ -16,6 +16,7 @@ public:
         else
             ::unsetenv(name);
     }
+    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ~ScopedEnv() {
         if (previous_)
             ::setenv(name_.c_str(), previous_->c_str(), 1);

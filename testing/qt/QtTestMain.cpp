@@ -1,5 +1,5 @@
 // The Qt tests run with one Qt session on the offscreen platform.
-#include "platform/qt/tests/QtFixtures.h"
+#include "testing/qt/QtFixtures.h"
 
 #include <cstdlib>
 

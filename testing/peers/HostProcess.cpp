@@ -1,4 +1,4 @@
-#include "peers/workcenter/tests/HostProcess.h"
+#include "testing/peers/HostProcess.h"
 
 #include <gtest/gtest.h>
 

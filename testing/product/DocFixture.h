@@ -4,8 +4,8 @@
 // (keys), FLAG and QTY. Header "A" (FLAG -8) has the lines 1 (FLAG -1) and 2
 // (FLAG 5); header "B" (FLAG 0) has none.
 #include "platform/data/DBClient.h"
-#include "services/tests/MachineFixture.h"
 #include "testing/MemoryProvider.h"
+#include "testing/product/MachineFixture.h"
 
 #include <filesystem>
 #include <string>
