@@ -424,16 +424,7 @@ bool TdmRadical::LookupRow(TField* Field, const AnsiString& Table, const AnsiStr
                            const Variant& Params, TLookupRow& Row) {
     Variant answer;
     const bool found = QueryFieldValue(Field, Table, CheckId, Params, answer);
-    if (!VarIsArray(answer)) {
-        Row = VarArrayOf({0});
-        return found;
-    }
-    const int low = VarArrayLowBound(answer, 1);
-    const int count = VarArrayHighBound(answer, 1) - low + 1;
-    Row = VarArrayCreate({0, count});
-    VarArrayPut(Row, count, 0);
-    for (int i = 0; i < count; ++i)
-        VarArrayPut(Row, answer[low + i], i + 1);
+    Row = TLookupRow(answer);
     return found;
 }
 

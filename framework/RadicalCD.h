@@ -4,6 +4,7 @@
 // connection) and to the lookup-data server, and lets the descendants open their
 // datasets. It stamps the audit fields and the FLAG counter, looks field values up
 // through the host validator, builds key conditions and converts field labels.
+#include "framework/LookupRow.h"
 #include "platform/data/ObjBrkr.h"
 #include "platform/data/SocketConnection.h"
 #include "platform/vcl/Controls.h"
@@ -38,9 +39,6 @@ public:
 // The port the application server listens on when the configuration names none.
 inline constexpr int DefaultAppServerPort = 211;
 inline constexpr const char* LookupServerProgID = "Helvixor.Class1";
-
-// A lookup's answer: [n, column 1, ..., column n], [0] when nothing was found.
-using TLookupRow = Variant;
 
 // A field's value as a term of a condition text: a numeric field bare when its
 // text reads as a number, everything else (dates and bytes too) an SQL string

@@ -493,13 +493,6 @@ bool HasRows(const Variant& Answer) {
     return VarIsArray(Answer) && VarArrayHighBound(Answer, 1) >= VarArrayLowBound(Answer, 1);
 }
 
-// Column n of a lookup row ('' outside its columns).
-AnsiString RowColumn(const TLookupRow& Row, int n) {
-    if (!VarIsArray(Row) || n < 1 || n > VarArrayHighBound(Row, 1))
-        return {};
-    return VarToStr(Row[n]);
-}
-
 } // namespace
 
 void TfrmVorx52::ShowCheckMessage(const char* Code, const AnsiString& Argument) {
@@ -611,7 +604,7 @@ AnsiString TfrmVorx52::FailedSaveTest(bool& Warned) {
         TLookupRow row;
         if (dm->LookupRow(dm->cdsBody1TJ004, "C", "17", VarArrayOf({dm->cdsMainTI001->AsString()}),
                           row) &&
-            RowColumn(row, 1) == "N")
+            row.Column(1) == "N")
             return "200954";
     }
     if (type == FormalItem && IsYes(SysParam("SYS095"))) {
@@ -928,10 +921,6 @@ private:
     bool done_ = false;
 };
 
-bool HasColumns(const TLookupRow& Row) {
-    return VarIsArray(Row) && VarArrayHighBound(Row, 1) >= 1;
-}
-
 void SetWritable(std::initializer_list<TField*> Fields, bool Writable) {
     for (TField* f : Fields)
         if (f)
@@ -1182,12 +1171,12 @@ void TfrmVorx52::TakeStockUnit() {
     TdmVorx52* dm = ReturnModule();
     TLookupRow item;
     if (!dm || !dm->LookupRow(dm->cdsBody1TJ004, "INVMB", "01", Variant(), item) ||
-        !HasColumns(item))
+        !item.HasColumns())
         return;
-    SetFieldValue(LineField("TJ049"), RowColumn(item, 3), false);
+    SetFieldValue(LineField("TJ049"), item.Column(3), false);
     const AnsiString unitMode = SysParam("SYS024");
     if ((unitMode == "1" || unitMode == "3") && SysParam("SYS070") == "Y")
-        SetFieldValue(LineField("TJ007"), RowColumn(item, 51), false);
+        SetFieldValue(LineField("TJ007"), item.Column(51), false);
 }
 
 void TfrmVorx52::DoF4Key(Word& Key, TObject* Control) {

@@ -59,16 +59,20 @@ TEST_F(RadicalModuleTest, LookupRowsNumberTheirColumnsFromOneAndFillFields) {
     F("CODE")->SetAsString("C1");
     TLookupRow row;
     EXPECT_TRUE(dm->LookupRow(F("CODE"), "PURMA", "01", Variant(), row));
-    EXPECT_EQ(row, VarArrayOf({2, "Supplier", "NTD"}));
+    EXPECT_EQ(row.Count(), 2);
+    EXPECT_EQ(row.Column(1), "Supplier");
+    EXPECT_EQ(row.Column(2), "NTD");
     EXPECT_TRUE(dm->LookupField(F("CODE"), "PURMA", "01", "D8,CUR", "E"));
     EXPECT_EQ(F("D8")->AsString(), "Supplier");
     EXPECT_EQ(F("CUR")->AsString(), "NTD");
 
     F("CODE")->SetAsString("ZZ");
     EXPECT_FALSE(dm->LookupRow(F("CODE"), "PURMA", "01", Variant(), row));
-    EXPECT_EQ(row, VarArrayOf({0}));
+    EXPECT_FALSE(row.HasColumns());
+    EXPECT_EQ(row.Column(1), "");
     // Explicit parameters replace the field's text.
     EXPECT_TRUE(dm->LookupRow(F("CODE"), "PURMA", "01", "C1", row));
+    EXPECT_EQ(row.Column(2), "NTD");
 }
 
 TEST_F(RadicalModuleTest, DuplicatesAreReportedByKind) {
