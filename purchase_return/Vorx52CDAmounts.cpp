@@ -20,13 +20,6 @@ namespace vorx {
 
 namespace {
 
-// A number the server answered; false for anything that does not read as one.
-bool ServerNumber(const Variant& Answer, double& Value) {
-    if (VarIsEmptyOrNull(Answer) || VarIsArray(Answer))
-        return false;
-    return TryStrToFloat(Trim(VarToStr(Answer)), Value);
-}
-
 // `Value` with `Decimals` decimals through the "%0.<n>f" text, read back; decimals below 0
 // are not known yet and leave the value as it is.
 double FormattedValue(int Decimals, double Value) {

@@ -3,6 +3,7 @@
 #include "platform/data/Fields.h"
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -13,6 +14,12 @@ namespace vorx {
 inline double NumberOf(const kv::AnsiString& Text) {
     double value = 0;
     return kv::TryStrToFloat(kv::Trim(Text), value) ? value : 0;
+}
+
+// A number a server function answered; false for anything that does not read as one.
+inline bool ServerNumber(const kv::Variant& Answer, double& Value) {
+    return !kv::VarIsEmptyOrNull(Answer) && !kv::VarIsArray(Answer) &&
+           kv::TryStrToFloat(kv::Trim(kv::VarToStr(Answer)), Value);
 }
 
 inline kv::AnsiString NumberText(double Value) {

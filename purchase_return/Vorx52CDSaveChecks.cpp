@@ -17,12 +17,6 @@ namespace vorx {
 
 namespace {
 
-// The number a server function answered; false for anything that is no number.
-bool AnswerNumber(const Variant& Answer, double& Value) {
-    return !VarIsEmptyOrNull(Answer) && !VarIsArray(Answer) &&
-           TryStrToFloat(Trim(VarToStr(Answer)), Value);
-}
-
 // Value rounded to Decimals; none known (a negative count) leaves it unrounded.
 double RoundedTo(int Decimals, double Value) {
     return Decimals < 0 ? Value : RoundFloat(Decimals, Value);
@@ -82,7 +76,7 @@ void TdmVorx52::NormaliseDualQuantities() {
     double value = 0;
     Broker->GetCounter("QtyAdd",
                        VarArrayOf({cdsBody1TJ004->AsString(), cdsBody1TJ009->AsFloat(), 0}), sum);
-    if (AnswerNumber(sum, value))
+    if (ServerNumber(sum, value))
         SetFieldValue(cdsBody1TJ009, NumberText(value), false);
     SetFieldValueNoValidate(cdsBody1TJ048, NumberText(SumQty({cdsBody1TJ048->AsFloat(), 0})),
                             false);
@@ -97,7 +91,7 @@ double TdmVorx52::PriceCheckQty() {
     double value = 0;
     Broker->GetCounter("QtyDTos", VarArrayOf({cdsBody1TJ004->AsString(), pricing, 0, unit, unit}),
                        plain);
-    return AnswerNumber(plain, value) ? value : pricing;
+    return ServerNumber(plain, value) ? value : pricing;
 }
 
 bool TdmVorx52::PriceCeilingApplies(double& Excess) {
@@ -145,7 +139,7 @@ bool TdmVorx52::ReceiptPrice(double& Price) {
     const Variant first = rows[VarArrayLowBound(rows, 1)];
     if (!VarIsArray(first) || VarArrayHighBound(first, 1) < VarArrayLowBound(first, 1))
         return false;
-    return AnswerNumber(first[VarArrayLowBound(first, 1)], Price);
+    return ServerNumber(first[VarArrayLowBound(first, 1)], Price);
 }
 
 void TdmVorx52::CheckReturnCeilings() {
@@ -207,7 +201,7 @@ double TdmVorx52::ConvertCeilingQty(const AnsiString& Item, const AnsiString& Fr
         } catch (const Exception&) {
             return Qty;
         }
-        if (!AnswerNumber(answer, result))
+        if (!ServerNumber(answer, result))
             return Qty;
     }
     if (FromUnit == ToUnit)
@@ -218,7 +212,7 @@ double TdmVorx52::ConvertCeilingQty(const AnsiString& Item, const AnsiString& Fr
         return result;
     }
     if (VarIsArray(answer) && VarArrayHighBound(answer, 1) >= VarArrayLowBound(answer, 1))
-        AnswerNumber(answer[VarArrayLowBound(answer, 1)], result);
+        ServerNumber(answer[VarArrayLowBound(answer, 1)], result);
     return result;
 }
 
