@@ -8,6 +8,8 @@
 #include <array>
 #include <utility>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TDLLMTCtrller);

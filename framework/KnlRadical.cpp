@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <span>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+using namespace kv;
+
 namespace doclib {
 
 KV_IMPLEMENT_CLASS(TdmDocTest, [](auto& c) {
