@@ -17,39 +17,39 @@ public:
     explicit TFDbCheckBox(TComponent* AOwner);
     ~TFDbCheckBox() override;
 
-    TDataSource* DataSource() const { return dataLink_->DataSource(); }
-    void SetDataSource(TDataSource* Value);
-    const AnsiString& DataField() const { return dataLink_->FieldName(); }
-    void SetDataField(const AnsiString& Value);
-    TField* Field() const { return dataLink_->Field(); }
+    kv::TDataSource* DataSource() const { return dataLink_->DataSource(); }
+    void SetDataSource(kv::TDataSource* Value);
+    const kv::AnsiString& DataField() const { return dataLink_->FieldName(); }
+    void SetDataField(const kv::AnsiString& Value);
+    kv::TField* Field() const { return dataLink_->Field(); }
     bool ReadOnly() const { return dataLink_->ReadOnly(); }
     void SetReadOnly(bool Value) { dataLink_->SetReadOnly(Value); }
-    const AnsiString& ValueChecked() const { return valueChecked_; }
-    void SetValueChecked(const AnsiString& Value);
-    const AnsiString& ValueUnchecked() const { return valueUnchecked_; }
-    void SetValueUnchecked(const AnsiString& Value);
+    const kv::AnsiString& ValueChecked() const { return valueChecked_; }
+    void SetValueChecked(const kv::AnsiString& Value);
+    const kv::AnsiString& ValueUnchecked() const { return valueUnchecked_; }
+    void SetValueUnchecked(const kv::AnsiString& Value);
     // The caption follows the field's display label.
     bool AutoCaption() const { return autoCaption_; }
     void SetAutoCaption(bool Value);
 
     // The state the field gives.
-    TCheckBoxState FieldState() const;
+    kv::TCheckBoxState FieldState() const;
     void Toggle() override;
 
 protected:
     void KeyPress(char& Key) override;
     void DoExit() override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Notification(TComponent* AComponent, kv::TOperation Operation) override;
 
 private:
     void DataChange(TObject* Sender);
     void UpdateData(TObject* Sender);
-    void FocusRequest(TObject* Sender, TField* AField, bool& Done);
+    void FocusRequest(TObject* Sender, kv::TField* AField, bool& Done);
     void TakeCaption();
 
-    Owned<TFieldDataLink> dataLink_;
-    AnsiString valueChecked_ = "Y";
-    AnsiString valueUnchecked_ = "N";
+    kv::Owned<kv::TFieldDataLink> dataLink_;
+    kv::AnsiString valueChecked_ = "Y";
+    kv::AnsiString valueUnchecked_ = "N";
     bool autoCaption_ = true;
 };
 
