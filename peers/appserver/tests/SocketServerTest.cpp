@@ -4,6 +4,7 @@
 #include "peers/appserver/tests/AppServerFixture.h"
 #include "platform/data/SocketIO.h"
 #include "testing/Eventually.h"
+#include "testing/MessageOf.h"
 
 #include <gmock/gmock.h>
 
@@ -26,6 +27,8 @@ using namespace kvpeer;
 using namespace kvpeer::test;
 using kv::OleCall;
 using kvtest::Eventually;
+using kvtest::MessageOf;
+using kvtest::TRaisedText;
 using ::testing::HasSubstr;
 
 namespace {
@@ -125,8 +128,11 @@ private:
     bool stopped_ = false;
 };
 
-Variant Open(int port, const char* progId, const char* user) {
-    auto transport = kv::TSocketTransport::Connect("127.0.0.1", port);
+// Opens `progId` on the server at `port` and connects `user` there; the
+// connect's answer is checked as an expectation.
+Variant Open(int port, const char* progId, const char* user,
+             const kv::TSocketOptions& options = {}) {
+    auto transport = kv::TSocketTransport::Connect("127.0.0.1", port, options);
     Variant server(transport->Open(progId));
     EXPECT_EQ(kv::VarToInt(OleCall(server, "Connect", {ConnectArgs(user)})), crAccepted);
     return server;
@@ -181,9 +187,8 @@ TEST(SocketServer, AClientThatDropsMidSaveLeavesNoTransaction) {
 
     kv::TSocketOptions impatient;
     impatient.CallTimeoutMs = 2000;
-    auto transport = kv::TSocketTransport::Connect("127.0.0.1", server.Port(), impatient);
-    Variant app(transport->Open(AppServerProgId));
-    ASSERT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    Variant app = Open(server.Port(), AppServerProgId, "CLERK", impatient);
+    ASSERT_FALSE(HasFailure());
     const TDataPacket served = Fetch(app, HeaderProviderName);
     const kv::TFieldDescs& lines = Nested(served.Fields, LinesField);
     TPacketRow doc = Inserted(served.Fields, {{"TI001", "3501"}, {"TI002", "20250416001"}});
@@ -219,15 +224,6 @@ constexpr const char* Runaway =
     "INVMB i, INVMB j WHERE a.MB002 || b.MB002 || c.MB002 || d.MB002 || e.MB002 || f.MB002 || "
     "g.MB002 || h.MB002 || i.MB002 || j.MB002 = 'never')";
 
-AnsiString MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const kv::Exception& e) {
-        return e.Message();
-    }
-    return "(no error)";
-}
-
 } // namespace
 
 TEST(SocketServer, OnlyTheConfiguredClassesAreServed) {
@@ -255,7 +251,8 @@ TEST(SocketServer, OnlyTheConfiguredClassesAreServed) {
         kv::TSocketServer server(PeerSocketOptions(demo.path(), 0, "127.0.0.1", c.hosting));
         server.Start();
         auto transport = kv::TSocketTransport::Connect("127.0.0.1", server.Port());
-        const AnsiString outcome = MessageOf([&] { transport->Open(c.progId); });
+        const AnsiString outcome =
+            MessageOf([&] { transport->Open(c.progId); }, TRaisedText::MessageOnly);
         if (c.served)
             EXPECT_EQ(outcome, "(no error)") << c.progId;
         else
@@ -271,11 +268,11 @@ TEST(SocketServer, ARunawayQueryStopsWhenItsClientGoes) {
     server.Start();
     kv::TSocketOptions impatient;
     impatient.CallTimeoutMs = 500;
-    auto transport = kv::TSocketTransport::Connect("127.0.0.1", server.Port(), impatient);
-    Variant app(transport->Open(AppServerProgId));
-    ASSERT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
-    EXPECT_THAT(MessageOf([&] { Fetch(app, HeaderProviderName, Runaway); }),
-                HasSubstr("Timed out"));
+    Variant app = Open(server.Port(), AppServerProgId, "CLERK", impatient);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_THAT(
+        MessageOf([&] { Fetch(app, HeaderProviderName, Runaway); }, TRaisedText::MessageOnly),
+        HasSubstr("Timed out"));
     // The server notices the client is gone and stops the statement.
     EXPECT_TRUE(Eventually([&] { return server.ConnectionCount() == 0; }, kServerLimit));
 }
@@ -286,7 +283,8 @@ TEST(SocketServer, SigtermStopsTheProgramDuringARunawayQuery) {
     ASSERT_GT(process.Port(), 0) << process.FirstLine();
     Variant app = Open(process.Port(), AppServerProgId, "CLERK");
     auto call = std::async(std::launch::async, [&] {
-        return MessageOf([&] { Fetch(app, HeaderProviderName, Runaway); });
+        return MessageOf([&] { Fetch(app, HeaderProviderName, Runaway); },
+                         TRaisedText::MessageOnly);
     });
     // The query has started once the server burns processor time.
     const long before = process.CpuTicks();
@@ -305,13 +303,12 @@ TEST(SocketServer, TheProgramNeedsASecretBeyondLoopbackAndThenRequiresIt) {
     }
     ServerProcess guarded(demo.path(), {}, {"KRV_SOCKET_SECRET=site-secret-7"});
     ASSERT_GT(guarded.Port(), 0) << guarded.FirstLine();
-    EXPECT_THAT(MessageOf([&] { Open(guarded.Port(), AppServerProgId, "CLERK"); }),
+    EXPECT_THAT(MessageOf([&] { Open(guarded.Port(), AppServerProgId, "CLERK"); },
+                          TRaisedText::MessageOnly),
                 HasSubstr("requires the shared secret"));
     kv::TSocketOptions withSecret;
     withSecret.Secret = "site-secret-7";
-    auto transport = kv::TSocketTransport::Connect("127.0.0.1", guarded.Port(), withSecret);
-    Variant app(transport->Open(AppServerProgId));
-    EXPECT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    Variant app = Open(guarded.Port(), AppServerProgId, "CLERK", withSecret);
     EXPECT_EQ(guarded.Stop(), 0);
 }
 
@@ -348,12 +345,11 @@ TEST(SocketServer, TheSecretIsReadFromAFileOnlyItsUserCanRead) {
     std::filesystem::permissions(file, std::filesystem::perms(0600));
     ServerProcess guarded(demo.path(), {}, {variable});
     ASSERT_GT(guarded.Port(), 0) << guarded.FirstLine();
-    EXPECT_THAT(MessageOf([&] { Open(guarded.Port(), AppServerProgId, "CLERK"); }),
+    EXPECT_THAT(MessageOf([&] { Open(guarded.Port(), AppServerProgId, "CLERK"); },
+                          TRaisedText::MessageOnly),
                 HasSubstr("requires the shared secret"));
     kv::TSocketOptions withSecret;
     withSecret.Secret = "site-secret-8"; // the line without its end
-    auto transport = kv::TSocketTransport::Connect("127.0.0.1", guarded.Port(), withSecret);
-    Variant app(transport->Open(AppServerProgId));
-    EXPECT_EQ(kv::VarToInt(OleCall(app, "Connect", {ConnectArgs("CLERK")})), crAccepted);
+    Variant app = Open(guarded.Port(), AppServerProgId, "CLERK", withSecret);
     EXPECT_EQ(guarded.Stop(), 0);
 }

@@ -4,8 +4,10 @@
 #include "platform/data/Provider.h"
 #include "platform/data/SocketServer.h"
 #include "platform/data/tests/DataSetFixtures.h"
+#include "platform/data/tests/SocketFixtures.h"
 #include "testing/Eventually.h"
 #include "testing/MemoryProvider.h"
+#include "testing/MessageOf.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,21 +22,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
-
-AnsiString MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return AnsiString(e.ClassName()) + ": " + e.Message();
-    }
-    return "(no error)";
-}
-
-// A port nothing listens on.
-int FreePort() {
-    sock::TSocketHandle probe = sock::ListenOn("127.0.0.1", 0);
-    return sock::LocalPort(probe);
-}
 
 // Records the connection events of a connection, in order.
 class TConnectLog : public TComponent {

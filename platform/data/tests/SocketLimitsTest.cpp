@@ -5,7 +5,9 @@
 #include "platform/automation/ComObj.h"
 #include "platform/data/SocketClient.h"
 #include "platform/data/SocketServer.h"
+#include "platform/data/tests/SocketFixtures.h"
 #include "testing/Eventually.h"
+#include "testing/MessageOf.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,31 +19,10 @@
 #include <thread>
 
 using namespace kv;
-using kvtest::Eventually;
+using namespace kvtest;
 using ::testing::HasSubstr;
 
 namespace {
-
-AnsiString MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return AnsiString(e.ClassName()) + ": " + e.Message();
-    }
-    return "(no error)";
-}
-
-// Everything the server sends until it closes (bounded wait).
-std::string ReadUntilClosed(const sock::TSocketHandle& s) {
-    std::string all, frame;
-    try {
-        while (sock::ReceiveFrame(s, frame, 1 << 20, sock::DeadlineIn(5000), 5000) ==
-               sock::ReceiveResult::Frame)
-            all += frame;
-    } catch (const ESocketError&) {
-    }
-    return all;
-}
 
 struct SpinCounts {
     std::atomic<int> entered{0};

@@ -3,8 +3,10 @@
 #include "platform/data/Provider.h"
 #include "platform/data/SocketClient.h"
 #include "platform/data/SocketServer.h"
+#include "platform/data/tests/SocketFixtures.h"
 #include "testing/Eventually.h"
 #include "testing/MemoryProvider.h"
+#include "testing/MessageOf.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,6 +22,8 @@
 
 using namespace kv;
 using kvtest::Eventually;
+using kvtest::MessageOf;
+using kvtest::ReadUntilClosed;
 using ::testing::HasSubstr;
 
 namespace {
@@ -106,15 +110,6 @@ private:
     std::shared_ptr<Child> child_ = std::make_shared<Child>();
     int value_ = 0;
 };
-
-AnsiString MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return AnsiString(e.ClassName()) + ": " + e.Message();
-    }
-    return "(no error)";
-}
 
 class SocketTest : public ::testing::Test {
 protected:
@@ -270,12 +265,7 @@ TEST_F(SocketTest, InProcessServerNeedsNoSocket) {
 }
 
 TEST_F(SocketTest, ConnectFailuresAreSocketErrors) {
-    int freePort = 0;
-    {
-        sock::TSocketHandle probe = sock::ListenOn("127.0.0.1", 0);
-        freePort = sock::LocalPort(probe);
-    }
-    connection.SetPort(freePort);
+    connection.SetPort(kvtest::FreePort());
     EXPECT_THAT(MessageOf([&] { connection.Open(); }),
                 HasSubstr("ESocketError: Cannot connect to 127.0.0.1:"));
     connection.SetPort(server->Port());
@@ -369,18 +359,6 @@ std::string LengthOnly(std::uint32_t n) {
     std::string f(4, '\0');
     std::memcpy(f.data(), &n, 4);
     return f;
-}
-
-// Reads what the server sends until it closes (bounded wait).
-std::string ReadUntilClosed(const sock::TSocketHandle& s) {
-    std::string all, frame;
-    try {
-        while (sock::ReceiveFrame(s, frame, 1 << 20, sock::DeadlineIn(5000), 5000) ==
-               sock::ReceiveResult::Frame)
-            all += frame;
-    } catch (const ESocketError&) {
-    }
-    return all;
 }
 
 } // namespace
