@@ -13,6 +13,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/InplaceEdit.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Widgetset.h"
 
@@ -803,9 +804,9 @@ public:
                            TItemStates States) const;
 
     // -- Editing captions --
-    bool IsEditing() const { return editing_ != nullptr; }
-    TListItem* EditingItem() const { return editing_; }
-    const AnsiString& EditText() const { return editText_; }
+    bool IsEditing() const { return edit_.Active(); }
+    TListItem* EditingItem() const { return edit_.Item(); }
+    const AnsiString& EditText() const { return edit_.Text(); }
     // Starts editing the item's caption; false when ReadOnly or refused.
     bool EditCaption(TListItem* Item);
     // Ends the edit: with Accept, OnEdited then the caption; else drops it.
@@ -877,9 +878,7 @@ private:
     TCustomImageList* stateImages_ = nullptr;
     int topIndex_ = 0;
     TListItem* anchor_ = nullptr;
-    TListItem* editing_ = nullptr;
-    AnsiString editText_;
-    bool editFresh_ = false;
+    detail::TInplaceEdit<TCustomListView, TListItem> edit_{*this};
     bool sorting_ = false;
     bool destroying_ = false;
 };
@@ -1104,9 +1103,9 @@ public:
     int RowHeight() const;
     int VisibleRowCount() const;
 
-    bool IsEditing() const { return editing_ != nullptr; }
-    TTreeNode* EditingNode() const { return editing_; }
-    const AnsiString& EditText() const { return editText_; }
+    bool IsEditing() const { return edit_.Active(); }
+    TTreeNode* EditingNode() const { return edit_.Item(); }
+    const AnsiString& EditText() const { return edit_.Text(); }
     // As TCustomListView::EditCaption, for node texts.
     bool EditNode(TTreeNode* Node);
     void EndEdit(bool Accept);
@@ -1164,9 +1163,7 @@ private:
     bool rowSelect_ = false;
     bool autoExpand_ = false;
     TSortType sortType_ = stNone;
-    TTreeNode* editing_ = nullptr;
-    AnsiString editText_;
-    bool editFresh_ = false;
+    detail::TInplaceEdit<TCustomTreeView, TTreeNode> edit_{*this};
     bool destroying_ = false;
 };
 

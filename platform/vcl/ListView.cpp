@@ -337,7 +337,7 @@ bool TListItem::EditCaption() {
 
 void TListItem::CancelEdit() {
     TCustomListView* lv = ListView();
-    if (lv && lv->editing_ == this)
+    if (lv && lv->edit_.Item() == this)
         lv->EndEdit(false);
 }
 
@@ -456,12 +456,12 @@ TCustomListView::TCustomListView(TComponent* AOwner)
 }
 
 TCustomListView::~TCustomListView() {
-    editing_ = nullptr;
+    edit_.Forget();
 }
 
 void TCustomListView::BeforeDestruction() {
     destroying_ = true;
-    editing_ = nullptr;
+    edit_.Forget();
     TCustomControl::BeforeDestruction();
 }
 
@@ -491,8 +491,7 @@ void TCustomListView::ColumnsChanged() {
 }
 
 void TCustomListView::ItemRemoved(TListItem* Item) {
-    if (editing_ == Item)
-        editing_ = nullptr;
+    edit_.Forget(Item);
     if (anchor_ == Item)
         anchor_ = nullptr;
     topIndex_ = std::clamp(topIndex_, 0, std::max(0, items_->Count() - 1));
@@ -886,47 +885,28 @@ void TCustomListView::ColClick(TListColumn* Column) {
 bool TCustomListView::EditCaption(TListItem* Item) {
     if (readOnly_ || !Item || Item->ListView() != this)
         return false;
-    if (editing_)
-        EndEdit(true);
-    bool allow = true;
-    CallEvent(OnEditing, this, Item, allow);
-    if (!allow)
+    if (!edit_.Begin(Item, Item->caption_, OnEditing))
         return false;
-    editing_ = Item;
-    editText_ = Item->caption_;
-    editFresh_ = true;
     EnsureVisible(Item->Index());
     return true;
 }
 
 void TCustomListView::EndEdit(bool Accept) {
-    TListItem* item = editing_;
-    if (!item)
-        return;
-    editing_ = nullptr;
-    if (Accept) {
-        AnsiString text = editText_;
-        CallEvent(OnEdited, this, item, text);
-        if (item->ListView() == this)
-            item->SetCaption(text);
-    }
-    Invalidate();
+    edit_.End(Accept, OnEdited, [this](TListItem* Item, const AnsiString& Text) {
+        if (Item->ListView() == this)
+            Item->SetCaption(Text);
+    });
 }
 
 // -- Keys and mouse --
 
 LRESULT TCustomListView::DialogCode() const {
-    return DLGC_WANTARROWS | DLGC_WANTCHARS | (editing_ ? DLGC_WANTALLKEYS : 0);
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (edit_.Active() ? DLGC_WANTALLKEYS : 0);
 }
 
 void TCustomListView::DefaultKeyDown(Word Key, TShiftState Shift) {
-    if (editing_) {
-        if (Key == VK_RETURN)
-            EndEdit(true);
-        else if (Key == VK_ESCAPE)
-            EndEdit(false);
+    if (edit_.KeyDown(Key))
         return;
-    }
     const int count = items_->Count();
     if (count == 0)
         return;
@@ -990,20 +970,7 @@ void TCustomListView::DefaultKeyDown(Word Key, TShiftState Shift) {
 }
 
 void TCustomListView::DefaultKeyPress(char Key) {
-    if (!editing_)
-        return;
-    if (Key == 8) {
-        if (editFresh_)
-            editText_.clear();
-        else
-            detail::RemoveLastChar(editText_);
-        editFresh_ = false;
-    } else if (static_cast<unsigned char>(Key) >= 32) {
-        if (editFresh_)
-            editText_.clear();
-        editFresh_ = false;
-        editText_ += Key;
-    }
+    edit_.KeyPress(Key);
 }
 
 void TCustomListView::DoExit() {
@@ -1012,9 +979,7 @@ void TCustomListView::DoExit() {
 }
 
 void TCustomListView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    EndEdit(true);
-    if (GetParentForm(this) && CanFocus() && !Focused())
-        SetFocus();
+    edit_.Clicked();
     if (Button == mbLeft && !Shift.Contains(ssDouble)) {
         if (Y < HeaderHeight()) {
             const int column = ColumnAt(X);

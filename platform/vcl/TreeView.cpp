@@ -552,13 +552,13 @@ TCustomTreeView::TCustomTreeView(TComponent* AOwner)
 
 TCustomTreeView::~TCustomTreeView() {
     destroying_ = true;
-    editing_ = nullptr;
+    edit_.Forget();
     selected_ = nullptr;
 }
 
 void TCustomTreeView::BeforeDestruction() {
     destroying_ = true;
-    editing_ = nullptr;
+    edit_.Forget();
     TCustomControl::BeforeDestruction();
 }
 
@@ -587,8 +587,7 @@ void TCustomTreeView::NodeRemoved(TTreeNode* Node) {
         selected_ = nullptr;
     if (top_ == Node)
         top_ = nullptr;
-    if (editing_ == Node)
-        editing_ = nullptr;
+    edit_.Forget(Node);
 }
 
 // -- Events --
@@ -777,46 +776,25 @@ void TCustomTreeView::FullCollapse() {
 bool TCustomTreeView::EditNode(TTreeNode* Node) {
     if (readOnly_ || !Node || Node->TreeView() != this)
         return false;
-    if (editing_)
-        EndEdit(true);
-    bool allow = true;
-    CallEvent(OnEditing, this, Node, allow);
-    if (!allow)
-        return false;
-    editing_ = Node;
-    editText_ = Node->text_;
-    editFresh_ = true;
-    return true;
+    return edit_.Begin(Node, Node->text_, OnEditing);
 }
 
 void TCustomTreeView::EndEdit(bool Accept) {
-    TTreeNode* node = editing_;
-    if (!node)
-        return;
-    editing_ = nullptr;
-    if (Accept) {
-        AnsiString text = editText_;
-        CallEvent(OnEdited, this, node, text);
-        if (node->TreeView() == this)
-            node->SetText(text);
-    }
-    Invalidate();
+    edit_.End(Accept, OnEdited, [this](TTreeNode* Node, const AnsiString& Text) {
+        if (Node->TreeView() == this)
+            Node->SetText(Text);
+    });
 }
 
 // -- Keys and mouse --
 
 LRESULT TCustomTreeView::DialogCode() const {
-    return DLGC_WANTARROWS | DLGC_WANTCHARS | (editing_ ? DLGC_WANTALLKEYS : 0);
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (edit_.Active() ? DLGC_WANTALLKEYS : 0);
 }
 
 void TCustomTreeView::DefaultKeyDown(Word Key, TShiftState) {
-    if (editing_) {
-        if (Key == VK_RETURN)
-            EndEdit(true);
-        else if (Key == VK_ESCAPE)
-            EndEdit(false);
+    if (edit_.KeyDown(Key))
         return;
-    }
     const auto visible = VisibleNodes();
     if (visible.empty())
         return;
@@ -886,20 +864,7 @@ void TCustomTreeView::DefaultKeyDown(Word Key, TShiftState) {
 }
 
 void TCustomTreeView::DefaultKeyPress(char Key) {
-    if (!editing_)
-        return;
-    if (Key == 8) {
-        if (editFresh_)
-            editText_.clear();
-        else
-            detail::RemoveLastChar(editText_);
-        editFresh_ = false;
-    } else if (static_cast<unsigned char>(Key) >= 32) {
-        if (editFresh_)
-            editText_.clear();
-        editFresh_ = false;
-        editText_ += Key;
-    }
+    edit_.KeyPress(Key);
 }
 
 void TCustomTreeView::DoExit() {
@@ -908,9 +873,7 @@ void TCustomTreeView::DoExit() {
 }
 
 void TCustomTreeView::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    EndEdit(true);
-    if (GetParentForm(this) && CanFocus() && !Focused())
-        SetFocus();
+    edit_.Clicked();
     if (Button == mbLeft) {
         if (TTreeNode* node = GetNodeAt(X, Y)) {
             const int textLeft = NodeIndent(node);
@@ -963,7 +926,7 @@ void TCustomTreeView::Paint() {
             canvas.Brush()->SetColor(clHighlight);
             canvas.Font()->SetColor(clHighlightText);
         }
-        const AnsiString& text = node == editing_ ? editText_ : node->text_;
+        const AnsiString& text = node == edit_.Item() ? edit_.Text() : node->text_;
         const TRect label = rowSelect_ ? Rect(x, y, ClientWidth(), y + rowHeight)
                                        : Rect(x, y, x + canvas.TextWidth(text) + 4, y + rowHeight);
         canvas.TextRect(label, x + 2, y + (rowHeight - canvas.TextHeight(text)) / 2, text);
