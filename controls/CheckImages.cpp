@@ -1,5 +1,7 @@
 #include "controls/CheckImages.h"
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -6,9 +6,7 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // The picture of State; with Disabled a second, greyed image to its right.
-Owned<TBitmap> CheckBoxImage(TCheckBoxState State, bool Disabled = false);
+kv::Owned<kv::TBitmap> CheckBoxImage(kv::TCheckBoxState State, bool Disabled = false);
 
 } // namespace vorx

@@ -3,6 +3,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/vcl/Graphics.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TCheck);

@@ -10,12 +10,10 @@
 
 namespace vorx {
 
-using namespace kv;
-
-KV_EVENT(TCheckEvent, void(TObject* Sender, int Index));
+KV_EVENT(TCheckEvent, void(kv::TObject* Sender, int Index));
 
 // The check flag of one item, kept in the item's object slot.
-class TCheck : public TObject {
+class TCheck : public kv::TObject {
     KV_CLASS(TCheck, TObject)
 public:
     bool Checked = false;
@@ -24,11 +22,11 @@ public:
 // The symbol a check style shows for a state, and its colour.
 struct TCheckSymbol {
     unsigned char Char;
-    TColor Color;
+    kv::TColor Color;
 };
 TCheckSymbol CheckSymbolOf(int CheckStyle, bool Checked);
 
-class TFCheckListBox : public TCustomListBox {
+class TFCheckListBox : public kv::TCustomListBox {
     KV_CLASS(TFCheckListBox, TCustomListBox)
 public:
     explicit TFCheckListBox(TComponent* AOwner);
@@ -41,18 +39,18 @@ public:
     // Kept below the item height.
     int BoxSize() const { return boxSize_; }
     void SetBoxSize(int Value);
-    TColor BarColor() const { return barColor_; }
-    void SetBarColor(TColor Value);
+    kv::TColor BarColor() const { return barColor_; }
+    void SetBarColor(kv::TColor Value);
     int CheckStyle() const { return checkStyle_; }
     void SetCheckStyle(int Value);
     // The box of an item (client coordinates).
-    TRect BoxRect(int Index);
+    kv::TRect BoxRect(int Index);
 
     TCheckEvent OnCheck;
 
 protected:
-    void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void DrawItem(int Index, const kv::TRect& Rect, kv::TOwnerDrawState State) override;
+    void MouseDown(kv::TMouseButton Button, kv::TShiftState Shift, int X, int Y) override;
     void DefaultKeyPress(char Key) override;
 
 private:
@@ -60,9 +58,9 @@ private:
     void RedrawItem(int Index);
 
     int boxSize_ = 18;
-    TColor barColor_ = clActiveCaption;
+    kv::TColor barColor_ = kv::clActiveCaption;
     int checkStyle_ = 1;
-    std::vector<Owned<TCheck>> checks_;
+    std::vector<kv::Owned<TCheck>> checks_;
 };
 
 } // namespace vorx

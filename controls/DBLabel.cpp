@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TDBLabel, [](auto& c) {

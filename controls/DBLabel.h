@@ -9,22 +9,20 @@
 
 namespace vorx {
 
-using namespace kv;
-
 KV_ENUM(TPos, psTop, psLeft, psRight, psBottom);
 
 // Where a label of Size goes beside Control at Pos and Gap (never left of or
 // above 0).
-TPoint DBLabelPlace(const TRect& Control, TPoint Size, TPos Pos, int Gap);
+kv::TPoint DBLabelPlace(const kv::TRect& Control, kv::TPoint Size, TPos Pos, int Gap);
 
-class TDBLabel : public TLabel {
+class TDBLabel : public kv::TLabel {
     KV_CLASS(TDBLabel, TLabel)
 public:
     explicit TDBLabel(TComponent* AOwner);
 
-    TWinControl* FocusControl() const { return TLabel::FocusControl(); }
+    kv::TWinControl* FocusControl() const { return TLabel::FocusControl(); }
     // Refused with an error dialog when another label of the same parent serves Value.
-    void SetFocusControl(TWinControl* Value);
+    void SetFocusControl(kv::TWinControl* Value);
     bool AutoAlign() const { return autoAlign_; }
     void SetAutoAlign(bool Value);
     bool AutoCaption() const { return autoCaption_; }
@@ -40,7 +38,7 @@ public:
     void PlaceBeside();
 
 private:
-    bool ServedByAnother(const TWinControl* Control) const;
+    bool ServedByAnother(const kv::TWinControl* Control) const;
     void Refresh() {
         RefreshCaption();
         PlaceBeside();

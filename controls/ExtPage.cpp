@@ -2,6 +2,8 @@
 
 #include "platform/vcl/Graphics.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TExtPageControl);

@@ -6,15 +6,13 @@
 
 namespace vorx {
 
-using namespace kv;
-
-class TExtPageControl : public TPageControl {
+class TExtPageControl : public kv::TPageControl {
     KV_CLASS(TExtPageControl, TPageControl)
 public:
     explicit TExtPageControl(TComponent* AOwner);
 
 protected:
-    void DrawTab(int TabIndex, const TRect& Rect, bool Active) override;
+    void DrawTab(int TabIndex, const kv::TRect& Rect, bool Active) override;
 };
 
 } // namespace vorx

@@ -3,6 +3,8 @@
 #include "controls/OwnerForm.h"
 #include "platform/rtl/CodePage.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TF2Button, [](auto& c) {

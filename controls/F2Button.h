@@ -11,12 +11,12 @@ namespace vorx {
 class TF2Button : public TGSpeedButton {
     KV_CLASS(TF2Button, TGSpeedButton)
 public:
-    explicit TF2Button(TComponent* AOwner);
+    explicit TF2Button(kv::TComponent* AOwner);
 
     bool AutoAlign() const { return autoAlign_; }
     void SetAutoAlign(bool Value);
-    TWinControl* F2Control() const { return f2Control_; }
-    void SetF2Control(TWinControl* Value);
+    kv::TWinControl* F2Control() const { return f2Control_; }
+    void SetF2Control(kv::TWinControl* Value);
     std::uint8_t Gap() const { return gap_; }
     void SetGap(std::uint8_t Value);
 
@@ -26,13 +26,13 @@ public:
     void Click() override;
 
 protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Notification(kv::TComponent* AComponent, kv::TOperation Operation) override;
 
 private:
     // Another button among the components of the parent that serves Control.
-    bool ServedByAnother(const TWinControl* Control) const;
+    bool ServedByAnother(const kv::TWinControl* Control) const;
     bool autoAlign_ = true;
-    TWinControl* f2Control_ = nullptr;
+    kv::TWinControl* f2Control_ = nullptr;
     std::uint8_t gap_ = 2;
 };
 

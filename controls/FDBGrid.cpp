@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TFDBGridColors, [](auto& c) {

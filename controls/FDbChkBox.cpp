@@ -2,6 +2,8 @@
 
 #include "platform/vcl/DBCtrls.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TFDbCheckBox, [](auto& c) {

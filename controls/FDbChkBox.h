@@ -18,8 +18,8 @@ public:
     explicit TFDbCheckBox(TComponent* AOwner);
     ~TFDbCheckBox() override;
 
-    void SetDataSource(TDataSource* Value);
-    void SetDataField(const AnsiString& Value);
+    void SetDataSource(kv::TDataSource* Value);
+    void SetDataField(const kv::AnsiString& Value);
     // ValueChecked, ValueUnchecked: default "Y" / "N".
     // The caption follows the field's display label.
     bool AutoCaption() const { return autoCaption_; }
@@ -31,13 +31,13 @@ public:
 protected:
     void KeyPress(char& Key) override;
     void DoExit() override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Notification(TComponent* AComponent, kv::TOperation Operation) override;
     void ValuesChanged() override;
 
 private:
     void DataChange(TObject* Sender);
     void UpdateData(TObject* Sender);
-    void FocusRequest(TObject* Sender, TField* AField, bool& Done);
+    void FocusRequest(TObject* Sender, kv::TField* AField, bool& Done);
     void TakeCaption();
 
     bool autoCaption_ = true;

@@ -8,6 +8,8 @@
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/Paths.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TGSpeedButton, [](auto& c) {

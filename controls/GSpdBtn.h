@@ -11,8 +11,6 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // Where glyphs come from.
 class TGlyphSource {
 public:
@@ -20,7 +18,7 @@ public:
     // The highest glyph number.
     virtual int GetMaxBmpID() = 0;
     // Loads glyph Number into Bitmap; false when it has none of that number.
-    virtual bool LoadBmp(TBitmap& Bitmap, int Number) = 0;
+    virtual bool LoadBmp(kv::TBitmap& Bitmap, int Number) = 0;
 };
 
 // The glyph library in use: the module beside the program library, loaded on
@@ -43,10 +41,10 @@ private:
 // loads, the number shows as its caption. A number below 1 or above the
 // library's highest clears the glyph. A failing library is reported by an error
 // dialog and leaves the button as it was after taking the number.
-class TGSpeedButton : public TSpeedButton {
-    KV_CLASS(TGSpeedButton, TSpeedButton)
+class TGSpeedButton : public kv::TSpeedButton {
+    KV_CLASS(TGSpeedButton, kv::TSpeedButton)
 public:
-    explicit TGSpeedButton(TComponent* AOwner);
+    explicit TGSpeedButton(kv::TComponent* AOwner);
 
     int GlyphIndex() const { return glyphIndex_; }
     void SetGlyphIndex(int Value);

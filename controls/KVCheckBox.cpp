@@ -1,5 +1,7 @@
 #include "controls/KVCheckBox.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TKVCheckBox);

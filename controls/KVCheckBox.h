@@ -7,28 +7,26 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // How far right of the control's left the caption starts, by font size.
 int CaptionOffsetForSize(int Size);
 
-class TKVCheckBox : public TCheckBox {
+class TKVCheckBox : public kv::TCheckBox {
     KV_CLASS(TKVCheckBox, TCheckBox)
 public:
     explicit TKVCheckBox(TComponent* AOwner);
     ~TKVCheckBox() override;
 
-    TCanvas* Canvas() const { return canvas_.get(); }
+    kv::TCanvas* Canvas() const { return canvas_.get(); }
     // Where the caption goes in client coordinates (and so the area it erases,
     // 4 pixels larger on every side).
-    TRect CaptionRect() const;
+    kv::TRect CaptionRect() const;
 
 protected:
     void PaintControl() override;
-    void WndProc(TMessage& Message) override;
+    void WndProc(kv::TMessage& Message) override;
 
 private:
-    Owned<TCanvas> canvas_;
+    kv::Owned<kv::TCanvas> canvas_;
 };
 
 } // namespace vorx

@@ -8,6 +8,8 @@
 #include "platform/widgets/WwDBComb.h"
 #include "services/LibStrs.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TfrmKVDialog, [](auto& c) {

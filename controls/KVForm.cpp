@@ -9,6 +9,8 @@
 
 #include <deque>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TKVForm, [](auto& c) {

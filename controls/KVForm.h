@@ -18,27 +18,25 @@
 
 namespace vorx {
 
-using namespace kv;
-
 class TKVForm;
 
 // The class names of cls and its ancestors, the most basic first, walking up to
 // (not including) TForm or, with StopBelowKVForm, TKVForm as well; a class below
 // neither (a data module's) is walked to the root.
-std::vector<AnsiString> LanguageClassChain(TClass cls, bool StopBelowKVForm);
+std::vector<kv::AnsiString> LanguageClassChain(kv::TClass cls, bool StopBelowKVForm);
 
 // The embossed grey image of a glyph, of the glyph's size: the glyph's outline and
 // dark pixels in the button-highlight colour one pixel down and right, under them in
 // the button-shadow colour, on the button face. The glyph is set to 24 bits.
-Owned<TBitmap> MakeDisabledGlyph(TBitmap& Source);
+kv::Owned<kv::TBitmap> MakeDisabledGlyph(kv::TBitmap& Source);
 // Doubles the glyph's width: the image in the left half, its disabled image in the
 // right half, on its transparent colour. Nothing for a nil or empty glyph.
-void AddDisabledGlyph(TBitmap* Glyph);
+void AddDisabledGlyph(kv::TBitmap* Glyph);
 // A button with one glyph (published Glyph and NumGlyphs) gets its disabled half and
 // NumGlyphs 2; true when it did. Buttons with two or more glyphs are left alone.
-bool AddDisabledGlyphToButton(TObject* Button);
+bool AddDisabledGlyphToButton(kv::TObject* Button);
 
-class TKVForm : public TForm, public IBrokerOwner {
+class TKVForm : public kv::TForm, public IBrokerOwner {
     KV_CLASS(TKVForm, TForm)
 public:
     explicit TKVForm(TComponent* AOwner);
@@ -67,19 +65,20 @@ public:
     virtual void ApplyDerivedClassLanguages(TComponent* Component);
 
     // The package's text TextId, else DefaultText (through ToUI when ConvertDefault).
-    void GetLangText(const AnsiString& PackageName, const AnsiString& TextId,
-                     const AnsiString& DefaultText, bool ConvertDefault, AnsiString& Result);
+    void GetLangText(const kv::AnsiString& PackageName, const kv::AnsiString& TextId,
+                     const kv::AnsiString& DefaultText, bool ConvertDefault,
+                     kv::AnsiString& Result);
     // The converter's message dialog: the modal result, 0 for an empty text.
-    int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
+    int MessageDlg(const kv::AnsiString& Msg, kv::TMsgDlgType DlgType, kv::TMsgDlgButtons Buttons);
 
     // Code pages as texts ("936", "950", "437") and the conversion kinds.
-    AnsiString GetOSCodePage() const override;
-    AnsiString GetUICodePage() const override;
-    AnsiString GetDBCodePage() const;
+    kv::AnsiString GetOSCodePage() const override;
+    kv::AnsiString GetUICodePage() const override;
+    kv::AnsiString GetDBCodePage() const;
     int GetUIConvertKind() const override;
     std::uint8_t GetDBConvertKind() const;
 
-    AnsiString GetBrokerCaption() const override;
+    kv::AnsiString GetBrokerCaption() const override;
     std::uintptr_t GetBrokerHandle() const override;
 
 private:

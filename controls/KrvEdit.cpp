@@ -2,6 +2,8 @@
 
 #include "controls/OwnerForm.h"
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -20,20 +20,20 @@ namespace vorx {
 KV_ENUM(TLabelPosition, lpAbove, lpBelow, lpLeft, lpRight);
 
 // Where a label of Size goes beside Edit at Position and Spacing.
-TPoint LabelPlace(const TRect& Edit, TPoint Size, TLabelPosition Position, int Spacing);
+kv::TPoint LabelPlace(const kv::TRect& Edit, kv::TPoint Size, TLabelPosition Position, int Spacing);
 
 // The label and lookup button kept beside an edit.
 class TEditCompanions {
 public:
-    explicit TEditCompanions(TWinControl& Edit);
+    explicit TEditCompanions(kv::TWinControl& Edit);
 
-    TLabel* Label() const { return label_; }
+    kv::TLabel* Label() const { return label_; }
     TGSpeedButton* Button() const { return button_; }
     // Creates the lookup button (glyph 8, flat) running OnClick.
-    void CreateButton(TNotifyEvent OnClick);
+    void CreateButton(kv::TNotifyEvent OnClick);
 
-    AnsiString Caption() const;
-    void SetCaption(const AnsiString& Value);
+    kv::AnsiString Caption() const;
+    void SetCaption(const kv::AnsiString& Value);
     TLabelPosition LabelPosition() const { return position_; }
     void SetLabelPosition(TLabelPosition Value);
     int LabelSpacing() const { return labelSpacing_; }
@@ -43,8 +43,8 @@ public:
     void SetButtonSpacing(int Value);
     int GlyphIndex() const { return glyphIndex_; }
     void SetGlyphIndex(int Value);
-    AnsiString ButtonHint() const;
-    void SetButtonHint(const AnsiString& Value);
+    kv::AnsiString ButtonHint() const;
+    void SetButtonHint(const kv::AnsiString& Value);
 
     void PlaceLabel();
     void PlaceButton();
@@ -55,11 +55,11 @@ public:
     // The edit's parent, enabled state or visibility changed.
     void Follow();
     // A component is going away.
-    void Removed(const TComponent* AComponent);
+    void Removed(const kv::TComponent* AComponent);
 
 private:
-    TWinControl& edit_;
-    TLabel* label_ = nullptr;
+    kv::TWinControl& edit_;
+    kv::TLabel* label_ = nullptr;
     TGSpeedButton* button_ = nullptr;
     TLabelPosition position_ = lpLeft;
     int labelSpacing_ = 4;
@@ -70,12 +70,12 @@ private:
 // What every labelled edit adds to its base control.
 template <class Base> class TLabelledOf : public Base {
 public:
-    explicit TLabelledOf(TComponent* AOwner) : Base(AOwner), companions_(*this) {}
+    explicit TLabelledOf(kv::TComponent* AOwner) : Base(AOwner), companions_(*this) {}
 
-    TLabel* EditLabel() const { return companions_.Label(); }
+    kv::TLabel* EditLabel() const { return companions_.Label(); }
     // The label's text ('' without a label).
-    AnsiString Caption() const { return companions_.Caption(); }
-    void SetCaption(const AnsiString& Value) { companions_.SetCaption(Value); }
+    kv::AnsiString Caption() const { return companions_.Caption(); }
+    void SetCaption(const kv::AnsiString& Value) { companions_.SetCaption(Value); }
     TLabelPosition LabelPosition() const { return companions_.LabelPosition(); }
     void SetLabelPosition(TLabelPosition Value) { companions_.SetLabelPosition(Value); }
     int LabelSpacing() const { return companions_.LabelSpacing(); }
@@ -85,7 +85,7 @@ public:
         Base::SetBounds(ALeft, ATop, AWidth, AHeight);
         companions_.Place();
     }
-    void SetParent(TWinControl* AParent) override {
+    void SetParent(kv::TWinControl* AParent) override {
         Base::SetParent(AParent);
         companions_.Follow();
     }
@@ -103,9 +103,9 @@ public:
     }
 
 protected:
-    void Notification(TComponent* AComponent, TOperation Operation) override {
+    void Notification(kv::TComponent* AComponent, kv::TOperation Operation) override {
         Base::Notification(AComponent, Operation);
-        if (Operation == opRemove)
+        if (Operation == kv::opRemove)
             companions_.Removed(AComponent);
     }
 
@@ -115,7 +115,7 @@ protected:
 // What the button members add: the lookup button and its action.
 template <class Base> class TButtonEditOf : public Base {
 public:
-    explicit TButtonEditOf(TComponent* AOwner) : Base(AOwner) {
+    explicit TButtonEditOf(kv::TComponent* AOwner) : Base(AOwner) {
         this->companions_.CreateButton({this, &TButtonEditOf::ButtonClick});
     }
 
@@ -124,18 +124,18 @@ public:
     void SetButtonSpacing(int Value) { this->companions_.SetButtonSpacing(Value); }
     int GlyphIndex() const { return this->companions_.GlyphIndex(); }
     void SetGlyphIndex(int Value) { this->companions_.SetGlyphIndex(Value); }
-    AnsiString ButtonHint() const { return this->companions_.ButtonHint(); }
-    void SetButtonHint(const AnsiString& Value) { this->companions_.SetButtonHint(Value); }
+    kv::AnsiString ButtonHint() const { return this->companions_.ButtonHint(); }
+    void SetButtonHint(const kv::AnsiString& Value) { this->companions_.SetButtonHint(Value); }
 
     // Replaces the button's default action (Sender: the edit).
-    TNotifyEvent OnDialog;
+    kv::TNotifyEvent OnDialog;
 
     // The button's action: OnDialog, else focus the edit and ask the owner form
     // for the F2 action.
-    void ButtonClick(TObject* Sender);
+    void ButtonClick(kv::TObject* Sender);
 };
 
-class TKvEdit : public TLabelledOf<TEdit> {
+class TKvEdit : public TLabelledOf<kv::TEdit> {
     KV_CLASS(TKvEdit, TEdit)
 public:
     explicit TKvEdit(TComponent* AOwner);
@@ -147,7 +147,7 @@ public:
     explicit TKvBtnEdit(TComponent* AOwner);
 };
 
-class TKvDBEdit : public TLabelledOf<TDBEdit> {
+class TKvDBEdit : public TLabelledOf<kv::TDBEdit> {
     KV_CLASS(TKvDBEdit, TDBEdit)
 public:
     explicit TKvDBEdit(TComponent* AOwner);
@@ -159,13 +159,13 @@ public:
     explicit TKvBtnDBEdit(TComponent* AOwner);
 };
 
-class TKvDBComboBox : public TLabelledOf<TwwDBComboBox> {
+class TKvDBComboBox : public TLabelledOf<kv::TwwDBComboBox> {
     KV_CLASS(TKvDBComboBox, TwwDBComboBox)
 public:
     explicit TKvDBComboBox(TComponent* AOwner);
 };
 
-class TKvComboBox : public TLabelledOf<TComboBox> {
+class TKvComboBox : public TLabelledOf<kv::TComboBox> {
     KV_CLASS(TKvComboBox, TComboBox)
 public:
     explicit TKvComboBox(TComponent* AOwner);

@@ -2,6 +2,8 @@
 
 #include "controls/KVCheckBox.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TKvRadioButton, [](auto& c) {

@@ -8,33 +8,31 @@
 
 namespace vorx {
 
-using namespace kv;
-
-class TKvRadioButton : public TButtonControl {
+class TKvRadioButton : public kv::TButtonControl {
     KV_CLASS(TKvRadioButton, TButtonControl)
 public:
     explicit TKvRadioButton(TComponent* AOwner);
     ~TKvRadioButton() override;
 
     // The caption's side of the button (default right).
-    TAlignment Alignment() const { return alignment_; }
-    void SetAlignment(TAlignment Value);
+    kv::TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(kv::TAlignment Value);
     bool Checked() const override { return checked_; }
     void SetChecked(bool Value) override;
 
-    TCanvas* Canvas() const { return canvas_.get(); }
-    TRect CaptionRect() const;
+    kv::TCanvas* Canvas() const { return canvas_.get(); }
+    kv::TRect CaptionRect() const;
     // Shows as a radio button's window.
-    TClass WindowClass() const override { return TRadioButton::StaticClass(); }
+    kv::TClass WindowClass() const override { return kv::TRadioButton::StaticClass(); }
 
 protected:
     void ButtonClicked() override { SetChecked(true); }
     void PaintControl() override;
-    void WndProc(TMessage& Message) override;
+    void WndProc(kv::TMessage& Message) override;
 
 private:
-    Owned<TCanvas> canvas_;
-    TAlignment alignment_ = taRightJustify;
+    kv::Owned<kv::TCanvas> canvas_;
+    kv::TAlignment alignment_ = kv::taRightJustify;
     bool checked_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -11,13 +11,11 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // The gap between a caption and its control, and between a caption and the
 // control on its left.
 inline constexpr int CaptionGap = 4;
 
 // Fits the captions of every container on the form (visible controls only).
-void FitCaptions(TCustomForm& Form);
+void FitCaptions(kv::TCustomForm& Form);
 
 } // namespace vorx

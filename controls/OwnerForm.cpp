@@ -1,6 +1,8 @@
 #include "controls/OwnerForm.h"
 #include "controls/KVForm.h"
 
+using namespace kv;
+
 namespace vorx {
 
 TCustomForm* OwnerFormOf(const TComponent* Component) {

@@ -7,21 +7,19 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // The first form among Component's owners (not Component itself); null when none.
-TCustomForm* OwnerFormOf(const TComponent* Component);
+kv::TCustomForm* OwnerFormOf(const kv::TComponent* Component);
 
 // Shows Text (a program text) as an error dialog with an OK button on behalf of
 // Component: through its form's converter for the screen when it has one.
-void ShowControlError(const TComponent* Component, const AnsiString& Text);
+void ShowControlError(const kv::TComponent* Component, const kv::AnsiString& Text);
 
 // Sends WM_F2WINDOW (wParam 0, lParam = Control) to Control's owner form and
 // returns once the form has handled it; nothing without an owner form.
-void SendF2Window(TControl* Control);
+void SendF2Window(kv::TControl* Control);
 
 // Focuses Control when it can take the focus, then asks its owner form for the
 // F2 action when it has the focus. True when the message was sent.
-bool FocusAndSendF2(TWinControl* Control);
+bool FocusAndSendF2(kv::TWinControl* Control);
 
 } // namespace vorx

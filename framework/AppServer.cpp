@@ -2,6 +2,8 @@
 
 #include "platform/automation/ComObj.h"
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <set>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TdmBase, [](auto& c) {

@@ -25,6 +25,8 @@
 #include <optional>
 #include <vector>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TfrmBase, [](auto& c) {

@@ -21,8 +21,6 @@ class TCustomDBGrid;
 
 namespace vorx {
 
-using namespace kv;
-
 class TQBEForm;
 
 // The automation server that checks documents out of the document store.
@@ -40,15 +38,15 @@ inline constexpr std::uint8_t esAdd = 2;
 // entries without a dataset or fields dropped, entries of one dataset (names
 // compared without case) merged into the first, fields trimmed, blanks and
 // repeats dropped (the first kept), entries joined with ";".
-AnsiString NormalizeFieldList(const AnsiString& List);
+kv::AnsiString NormalizeFieldList(const kv::AnsiString& List);
 // Required without the fields List names for the same datasets; only whole field
 // names are removed. The result is normalized.
-AnsiString RemoveFromFieldList(const AnsiString& Required, const AnsiString& List);
+kv::AnsiString RemoveFromFieldList(const kv::AnsiString& Required, const kv::AnsiString& List);
 
 // A field's value as an SQL operand: a number (integer or floating kinds) bare in
 // the C locale; every other kind (dates and bytes too) and a null number a string
 // literal with inner quotes doubled.
-AnsiString SqlValueOf(const TField& Field);
+kv::AnsiString SqlValueOf(const kv::TField& Field);
 
 // The enabled state of the common commands.
 struct TCommandStates {
@@ -71,7 +69,7 @@ TCommandStates CommandStatesOf(const TOperationRights& Flags, std::uint16_t Mask
 
 // The names of the commands the rights or the mask govern; EX_POWER may not
 // enable them beyond what the command enabling allowed.
-bool IsGovernedCommand(const AnsiString& ComponentName);
+bool IsGovernedCommand(const kv::AnsiString& ComponentName);
 
 class TfrmBase : public TfrmRadical {
     KV_CLASS(TfrmBase, TfrmRadical)
@@ -79,51 +77,51 @@ public:
     explicit TfrmBase(TComponent* AOwner);
 
     // ---- Components ----
-    TStatusBar* Status = nullptr;
-    TToolBar* ToolBar1 = nullptr;
-    TToolButton* btnAdd = nullptr;
-    TToolButton* btnQuery = nullptr;
-    TToolButton* btnEdit = nullptr;
-    TToolButton* btnDelete = nullptr;
-    TToolButton* btnPrint = nullptr;
-    TToolButton* btnFirst = nullptr;
-    TToolButton* btnPrior = nullptr;
-    TToolButton* btnNext = nullptr;
-    TToolButton* btnLast = nullptr;
-    TToolButton* btnReFresh = nullptr;
-    TMainMenu* MainMenu = nullptr;
-    TMenuItem* miAdd = nullptr;
-    TMenuItem* miQuery = nullptr;
-    TMenuItem* miEdit = nullptr;
-    TMenuItem* miDelete = nullptr;
-    TMenuItem* miViewItem = nullptr;
-    TMenuItem* miFirst = nullptr;
-    TMenuItem* miPrior = nullptr;
-    TMenuItem* miNext = nullptr;
-    TMenuItem* miLast = nullptr;
-    TMenuItem* NG = nullptr;
-    TMenuItem* miToolBar = nullptr;
-    TMenuItem* miManager = nullptr;
-    TMenuItem* mnSearch = nullptr;
-    TMenuItem* miExit = nullptr;
-    TImageList* ImageList1 = nullptr;
+    kv::TStatusBar* Status = nullptr;
+    kv::TToolBar* ToolBar1 = nullptr;
+    kv::TToolButton* btnAdd = nullptr;
+    kv::TToolButton* btnQuery = nullptr;
+    kv::TToolButton* btnEdit = nullptr;
+    kv::TToolButton* btnDelete = nullptr;
+    kv::TToolButton* btnPrint = nullptr;
+    kv::TToolButton* btnFirst = nullptr;
+    kv::TToolButton* btnPrior = nullptr;
+    kv::TToolButton* btnNext = nullptr;
+    kv::TToolButton* btnLast = nullptr;
+    kv::TToolButton* btnReFresh = nullptr;
+    kv::TMainMenu* MainMenu = nullptr;
+    kv::TMenuItem* miAdd = nullptr;
+    kv::TMenuItem* miQuery = nullptr;
+    kv::TMenuItem* miEdit = nullptr;
+    kv::TMenuItem* miDelete = nullptr;
+    kv::TMenuItem* miViewItem = nullptr;
+    kv::TMenuItem* miFirst = nullptr;
+    kv::TMenuItem* miPrior = nullptr;
+    kv::TMenuItem* miNext = nullptr;
+    kv::TMenuItem* miLast = nullptr;
+    kv::TMenuItem* NG = nullptr;
+    kv::TMenuItem* miToolBar = nullptr;
+    kv::TMenuItem* miManager = nullptr;
+    kv::TMenuItem* mnSearch = nullptr;
+    kv::TMenuItem* miExit = nullptr;
+    kv::TImageList* ImageList1 = nullptr;
 
     // ---- Fields ----
-    AnsiString RequiredFields;
-    AnsiString PriceFields;
-    AnsiString GuardedFields;
-    AnsiString SmallUnitFields;
-    AnsiString PackageFields;
+    kv::AnsiString RequiredFields;
+    kv::AnsiString PriceFields;
+    kv::AnsiString GuardedFields;
+    kv::AnsiString SmallUnitFields;
+    kv::AnsiString PackageFields;
     std::uint8_t EditState = esBrowse;
     bool CloseAfterSave = false;
-    AnsiString DocumentFields;
+    kv::AnsiString DocumentFields;
     bool SaveFailed = false;
     // Read once, on first use (GetUserSettingsDoc).
-    Owned<TMT_Doc> UserSettingsDoc;
+    kv::Owned<TMT_Doc> UserSettingsDoc;
     bool IsFocusPageOne = true;
     bool IsKeepOnAdd = true;
-    AnsiString CurrentWhere;
-    AnsiString CurrentOrder;
+    kv::AnsiString CurrentWhere;
+    kv::AnsiString CurrentOrder;
     // The query dialog; owned by the form, created by the header-document layer.
     TQBEForm* QueryDialog = nullptr;
     // The per-operation flags the command enabling reads.
@@ -143,34 +141,34 @@ public:
     virtual void ApplyRights();
     virtual void Requery();
     virtual bool KeepChangesAfterFailedSave();
-    bool ValidateRequired(TDataSet* DataSet) override;
+    bool ValidateRequired(kv::TDataSet* DataSet) override;
     virtual void ShowState(int Kind);
-    virtual void AfterScroll(TDataSet* DataSet);
+    virtual void AfterScroll(kv::TDataSet* DataSet);
     virtual void SaveGridViews();
     virtual void LoadGridViews();
     virtual void HighlightFields();
-    virtual void TransformCondition(const AnsiString& Where, AnsiString& Result);
-    virtual bool OpenColorData(const AnsiString& Where, const AnsiString& Order);
+    virtual void TransformCondition(const kv::AnsiString& Where, kv::AnsiString& Result);
+    virtual bool OpenColorData(const kv::AnsiString& Where, const kv::AnsiString& Order);
     virtual bool OpenColorDataForCurrent();
     virtual void AfterColorDataOpen();
 
     // For cdsMain also the current condition and order and the colour data.
-    virtual void OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Where,
-                                   const AnsiString& Order);
+    virtual void OpenWithCondition(kv::TClientDataSet* DataSet, const kv::AnsiString& Where,
+                                   const kv::AnsiString& Order);
 
     // ---- Overrides of the root form ----
     // The lookup keys first do the root form's action; on a control whose published
     // ReadOnly is true they then set Key to 0 and abandon silently, so no
     // descendant's lookup runs there.
-    void DoF2Key(Word& Key, TObject* Control) override;
-    void DoF3Key(Word& Key, TObject* Control) override;
-    void DoF4Key(Word& Key, TObject* Control) override;
+    void DoF2Key(kv::Word& Key, TObject* Control) override;
+    void DoF3Key(kv::Word& Key, TObject* Control) override;
+    void DoF4Key(kv::Word& Key, TObject* Control) override;
     // F11: the root form's action, then the host's character window for a
     // document field (ShowCharactersFor with DocumentFields); Key := 0.
-    void DoF11Key(Word& Key, TObject* Control) override;
+    void DoF11Key(kv::Word& Key, TObject* Control) override;
     // In browse state the form's own help key (Base + "0000") whatever has the
     // focus; otherwise the root form's rule.
-    void GetHelpKey(const AnsiString& Base, AnsiString& Key) override;
+    void GetHelpKey(const kv::AnsiString& Base, kv::AnsiString& Key) override;
     void LoadConfig() override;
     void ConnectData() override;
     void AfterInit() override;
@@ -178,34 +176,34 @@ public:
     void ApplyLayout() override;
     void UpdateButtons() override;
     std::uint8_t GetEditState() const override;
-    void DataSetScrolled(TDataSet* DataSet) override;
+    void DataSetScrolled(kv::TDataSet* DataSet) override;
     // The first visible control bound to the field through a data source of its
     // dataset; null when none.
-    TWinControl* ControlOfField(TField* Field) override;
+    TWinControl* ControlOfField(kv::TField* Field) override;
 
     // ---- For descendants ----
     void SetEditState(std::uint8_t State);
     // Mode "ReadOnly" or "Disabled" for the fields of List and their controls.
-    void SetFieldsState(const AnsiString& List, const AnsiString& Mode);
-    void SetRequiredFields(const AnsiString& List);
-    void AddRequiredFields(const AnsiString& List);
-    void RemoveRequiredFields(const AnsiString& List);
+    void SetFieldsState(const kv::AnsiString& List, const kv::AnsiString& Mode);
+    void SetRequiredFields(const kv::AnsiString& List);
+    void AddRequiredFields(const kv::AnsiString& List);
+    void RemoveRequiredFields(const kv::AnsiString& List);
     // The server's user option Section/Key: "True" gives true; Default when the
     // answer is empty, lacks the key or anything fails.
-    bool GetUserDefineFlag(const AnsiString& Section, const AnsiString& Key, bool Default);
+    bool GetUserDefineFlag(const kv::AnsiString& Section, const kv::AnsiString& Key, bool Default);
     // The program's user settings from the application server; the default
     // document when there are none or they do not parse.
     TMT_Doc* GetUserSettingsDoc();
-    void ApplyGridLayout(TCustomDBGrid* Grid);
+    void ApplyGridLayout(kv::TCustomDBGrid* Grid);
     // The host's character window for the field the control shows, when List
     // (a DataSetFieldList) names it: while adding or modifying, the first
     // character the window gives is written into the field. Nothing for a
     // read-only button edit or lookup combo, a dataset that cannot be modified or
     // (unless Force) a read-only field.
-    void ShowCharactersFor(TObject* Control, const AnsiString& List, bool Force);
+    void ShowCharactersFor(TObject* Control, const kv::AnsiString& List, bool Force);
     // The header's key condition: each key field of cdsMain as table.name=value,
     // joined with " and ".
-    AnsiString CurrentKeyWhere();
+    kv::AnsiString CurrentKeyWhere();
 
     TdmBase* BaseModule() const;
 
@@ -213,7 +211,7 @@ public:
     void FormCreate(TObject* Sender);
     void FormActivate(TObject* Sender);
     void FormCloseQuery(TObject* Sender, bool& CanClose);
-    void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void FormKeyDown(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
     void miAddClick(TObject* Sender);
     void miQueryClick(TObject* Sender);
     void miEditClick(TObject* Sender);
@@ -258,10 +256,10 @@ private:
     bool HasPendingChanges() const;
     // Shows the field: the focused grid selects it (detail datasets), else its
     // control is brought into view and focused.
-    void FocusField(TDataSet* DataSet, TField* Field);
+    void FocusField(kv::TDataSet* DataSet, kv::TField* Field);
     void DiscardEdit();
     // The document file the store hands out for a document key; '' when none.
-    AnsiString CheckOutDocument(const Variant& Key);
+    kv::AnsiString CheckOutDocument(const kv::Variant& Key);
 };
 
 } // namespace vorx

@@ -1,5 +1,7 @@
 #include "framework/ColorComponents.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TColorComponents);

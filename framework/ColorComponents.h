@@ -9,47 +9,45 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // One condition of a coloured control.
 struct TColorCondition {
-    AnsiString Value;
-    AnsiString ColorX;
-    AnsiString BkColor;
-    AnsiString Msg;
+    kv::AnsiString Value;
+    kv::AnsiString ColorX;
+    kv::AnsiString BkColor;
+    kv::AnsiString Msg;
     bool Checked = false;
 };
 
 // The colour rules of one section ("head" or "body") of a form.
-class TColorComponents : public TObject {
+class TColorComponents : public kv::TObject {
     KV_CLASS(TColorComponents, TObject)
 public:
-    TColorComponents(TComponent* Form, const AnsiString& Section);
+    TColorComponents(kv::TComponent* Form, const kv::AnsiString& Section);
 
-    AnsiString Section;
-    AnsiString KeyFields;
-    AnsiString RequiredFields;
+    kv::AnsiString Section;
+    kv::AnsiString KeyFields;
+    kv::AnsiString RequiredFields;
 
     // The conditions of the named control (null when it has none).
-    std::vector<TColorCondition>* ConditionsOf(const AnsiString& ComponentName);
+    std::vector<TColorCondition>* ConditionsOf(const kv::AnsiString& ComponentName);
     // The controls' colours kept and put back.
     void SaveColors();
     void RestoreColors();
 
 private:
-    [[maybe_unused]] TComponent* form_;
+    [[maybe_unused]] kv::TComponent* form_;
 };
 
 // The colour filter dialog over the conditions of the browse grid.
-class TColorQBEForm : public TObject {
-    KV_CLASS(TColorQBEForm, TObject)
+class TColorQBEForm : public kv::TObject {
+    KV_CLASS(TColorQBEForm, kv::TObject)
 public:
-    explicit TColorQBEForm(TComponent* Form);
+    explicit TColorQBEForm(kv::TComponent* Form);
     // False: nothing chosen.
     bool Execute(bool& ColorManageOn, std::vector<TColorCondition>& Conditions);
 
 private:
-    [[maybe_unused]] TComponent* form_;
+    [[maybe_unused]] kv::TComponent* form_;
 };
 
 } // namespace vorx

@@ -1,5 +1,7 @@
 #include "framework/DLLBaseCtrller.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TDLLBaseController);

@@ -1,5 +1,7 @@
 #include "framework/DLLFunc.h"
 
+using namespace kv;
+
 extern "C" vorx::TDLLBaseController* GetController() {
     using namespace vorx;
     if (!DLLControllerClass)

@@ -9,6 +9,8 @@
 #include <array>
 #include <utility>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TDLLMTCtrller);

@@ -19,26 +19,26 @@ public:
     // may also go by itself, which the destroy hook reports and forgets.
     TfrmRadical* Form = nullptr;
     // The form's own handlers, as they were before the controller hooked the events.
-    TNotifyEvent FOnShow;
-    TNotifyEvent FOnHide;
-    TNotifyEvent FOnDestroy;
-    TCloseEvent FOnClose;
+    kv::TNotifyEvent FOnShow;
+    kv::TNotifyEvent FOnHide;
+    kv::TNotifyEvent FOnDestroy;
+    kv::TCloseEvent FOnClose;
 
-    void GetVersion(WideString& Version) override;
+    void GetVersion(kv::WideString& Version) override;
     bool GetVisible() override;
     void SetVisible(bool Value) override;
-    HWND GetHandle() override;
-    int Open(const Variant& Params) override;
-    int SetParam(const Variant& Params) override;
-    int SetMode(int Mode, int Rights, const Variant& Extra) override;
-    void ShowModal(Variant& Result) override;
+    kv::HWND GetHandle() override;
+    int Open(const kv::Variant& Params) override;
+    int SetParam(const kv::Variant& Params) override;
+    int SetMode(int Mode, int Rights, const kv::Variant& Extra) override;
+    void ShowModal(kv::Variant& Result) override;
     void CloseForm(int NoNotify) override;
-    int GetInfo(Variant& Info) override;
+    int GetInfo(kv::Variant& Info) override;
     bool IsEmpty() override;
     void DoShow(TObject* Sender) override;
     void DoHide(TObject* Sender) override;
     void DoDestroy(TObject* Sender) override;
-    void DoClose(TObject* Sender, TCloseAction& Action) override;
+    void DoClose(TObject* Sender, kv::TCloseAction& Action) override;
 
 private:
     void CreateForm();
@@ -54,6 +54,6 @@ private:
 };
 
 // The business form class Open creates; the library's entry code sets it.
-extern TClassRef<TfrmRadical> frmRadicalClass;
+extern kv::TClassRef<TfrmRadical> frmRadicalClass;
 
 } // namespace vorx

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <utility>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TdmDouble, [](auto& c) {

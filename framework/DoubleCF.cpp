@@ -24,6 +24,8 @@
 #include "services/MTDoc.h"
 #include "services/UDFFields.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TfrmDouble, [](auto& c) {

@@ -18,8 +18,6 @@ class TSplitter;
 
 namespace vorx {
 
-using namespace kv;
-
 // The alert log of the save sequence and its tag.
 inline constexpr const char* SaveLogName = "Radical";
 inline constexpr const char* SaveLogTag = "DoubleCF-876 :";
@@ -59,20 +57,21 @@ struct TStateCommands {
     int VoidKind = scVoidOff;
     bool Known = false;
 };
-TStateCommands StateCommandsOf(const AnsiString& ConfirmValue);
+TStateCommands StateCommandsOf(const kv::AnsiString& ConfirmValue);
 
 // The condition of a document's key fields, each "table.name=value" followed by
 // " and " (the last four characters cut): numeric fields bare, everything else an
 // SQL string literal.
-AnsiString KeyCondition(const std::vector<TField*>& Keys, const AnsiString& Table);
+kv::AnsiString KeyCondition(const std::vector<kv::TField*>& Keys, const kv::AnsiString& Table);
 
 // The condition that reads the list from a document on: "=" for every key but the
 // last, ">=" for the last, and, when no key is numeric, the combined key texts
 // (each padded to its field size minus one) compared ">=" with the combined
 // columns ("+" joined for DBKind 0, RPAD(...) and "||" for DBKind 1). Extra (the
 // query's condition) is appended; without one the trailing " and " goes.
-AnsiString FromCurrentCondition(const std::vector<TField*>& Keys, const AnsiString& Table,
-                                std::uint8_t DBKind, const AnsiString& Extra);
+kv::AnsiString FromCurrentCondition(const std::vector<kv::TField*>& Keys,
+                                    const kv::AnsiString& Table, std::uint8_t DBKind,
+                                    const kv::AnsiString& Extra);
 
 class TfrmDouble : public TfrmSingle, public IDoubleFormOwner {
     KV_CLASS(TfrmDouble, TfrmSingle)
@@ -81,80 +80,80 @@ public:
     ~TfrmDouble() override;
 
     // ---- Components ----
-    TSplitter* sprBody = nullptr;
-    TPanel* pnlFoot = nullptr;
-    TPageControl* pgBody = nullptr;
-    TTabSheet* tbsBody1 = nullptr;
+    kv::TSplitter* sprBody = nullptr;
+    kv::TPanel* pnlFoot = nullptr;
+    kv::TPageControl* pgBody = nullptr;
+    kv::TTabSheet* tbsBody1 = nullptr;
     TFDBGrid* gdBody1 = nullptr;
-    TImage* ImgConfirm = nullptr;
-    TToolButton* btnConfirm = nullptr;
-    TToolButton* btnUnConfirm = nullptr;
-    TToolButton* btnInvalid = nullptr;
-    TToolButton* btnFlow = nullptr;
-    TToolButton* btnAttach = nullptr;
-    TToolButton* btnSepQuenmar = nullptr;
-    TToolButton* btnQuenmar = nullptr;
-    TMenuItem* miConfirm = nullptr;
-    TMenuItem* miUnConfirm = nullptr;
-    TMenuItem* miInvalid = nullptr;
-    TMenuItem* miBodyToExcel = nullptr;
-    TMenuItem* miBodyToExcel2 = nullptr;
-    TMenuItem* miBBConfirm = nullptr;
-    TMenuItem* miBBCancelConfirm = nullptr;
-    TPopupMenu* DropDownPopupMenu = nullptr;
-    TMenuItem* KVPager = nullptr;
-    TMenuItem* Attach = nullptr;
-    TMenuItem* mnuCopy = nullptr;
-    TPopupMenu* popQuenmar = nullptr;
-    TMenuItem* miGoConfirm = nullptr;
-    TMenuItem* miGoUnConfirm = nullptr;
-    TMenuItem* miGoInvalid = nullptr;
-    TMenuItem* miViewQuenmar = nullptr;
-    TMenuItem* mConfirmErp = nullptr;
-    TMenuItem* mUpdateConfirm = nullptr;
+    kv::TImage* ImgConfirm = nullptr;
+    kv::TToolButton* btnConfirm = nullptr;
+    kv::TToolButton* btnUnConfirm = nullptr;
+    kv::TToolButton* btnInvalid = nullptr;
+    kv::TToolButton* btnFlow = nullptr;
+    kv::TToolButton* btnAttach = nullptr;
+    kv::TToolButton* btnSepQuenmar = nullptr;
+    kv::TToolButton* btnQuenmar = nullptr;
+    kv::TMenuItem* miConfirm = nullptr;
+    kv::TMenuItem* miUnConfirm = nullptr;
+    kv::TMenuItem* miInvalid = nullptr;
+    kv::TMenuItem* miBodyToExcel = nullptr;
+    kv::TMenuItem* miBodyToExcel2 = nullptr;
+    kv::TMenuItem* miBBConfirm = nullptr;
+    kv::TMenuItem* miBBCancelConfirm = nullptr;
+    kv::TPopupMenu* DropDownPopupMenu = nullptr;
+    kv::TMenuItem* KVPager = nullptr;
+    kv::TMenuItem* Attach = nullptr;
+    kv::TMenuItem* mnuCopy = nullptr;
+    kv::TPopupMenu* popQuenmar = nullptr;
+    kv::TMenuItem* miGoConfirm = nullptr;
+    kv::TMenuItem* miGoUnConfirm = nullptr;
+    kv::TMenuItem* miGoInvalid = nullptr;
+    kv::TMenuItem* miViewQuenmar = nullptr;
+    kv::TMenuItem* mConfirmErp = nullptr;
+    kv::TMenuItem* mUpdateConfirm = nullptr;
 
     // ---- Fields, in declared order ----
     std::uint8_t ConfirmAfterAdd = 0;
-    Owned<TBitmap> ConfirmStamp;
-    Owned<TBitmap> VoidStamp;
-    Owned<TBitmap> ProcessedStamp;
-    AnsiString ConfirmField;
-    TField* ConfirmFieldRef = nullptr;
-    AnsiString ConfirmDateField;
-    AnsiString BodyCarryOverFields;
+    kv::Owned<kv::TBitmap> ConfirmStamp;
+    kv::Owned<kv::TBitmap> VoidStamp;
+    kv::Owned<kv::TBitmap> ProcessedStamp;
+    kv::AnsiString ConfirmField;
+    kv::TField* ConfirmFieldRef = nullptr;
+    kv::AnsiString ConfirmDateField;
+    kv::AnsiString BodyCarryOverFields;
     std::uint8_t PrintAfterAdd = 0;
-    AnsiString BodyConfirmField;
-    AnsiString BodyKeyDisplayFields;
-    AnsiString SignOffStatusField;
-    TField* SignOffStatusFieldRef = nullptr;
+    kv::AnsiString BodyConfirmField;
+    kv::AnsiString BodyKeyDisplayFields;
+    kv::AnsiString SignOffStatusField;
+    kv::TField* SignOffStatusFieldRef = nullptr;
     std::uint8_t CurrentAction = 0;
-    Owned<TStringList> FlowRules;
-    Owned<TStringList> FlowDocTypes;
+    kv::Owned<kv::TStringList> FlowRules;
+    kv::Owned<kv::TStringList> FlowDocTypes;
     std::uint8_t EmptyBodyCheck = 0;
     bool BatchRunning = false;
-    Owned<TColorComponents> BodyColorComponents;
+    kv::Owned<TColorComponents> BodyColorComponents;
     std::array<TComponent*, BodyKeySlots> BodyKeyControls{};
     int HeadHeight = 0;
     TCustomForm* ConfirmDateDialog = nullptr;
-    AnsiString SignOffFlag;
+    kv::AnsiString SignOffFlag;
     bool RequeryFromCurrent = false;
-    Variant CopySourceHeadKeys;
-    Variant CopySourceLineKeys;
+    kv::Variant CopySourceHeadKeys;
+    kv::Variant CopySourceLineKeys;
     // Title clicks sort the lines (AllowBodyTitleSort of the owner interface).
     bool BodyTitleSortAllowed = false;
-    Owned<TUDFFields> BodyUDFFields;
+    kv::Owned<TUDFFields> BodyUDFFields;
     bool UDFDirty = false;
-    AnsiString UDFChangedNames;
-    AnsiString CopyUDFGroup;
+    kv::AnsiString UDFChangedNames;
+    kv::AnsiString CopyUDFGroup;
 
     // ---- Setters for the document program ----
-    void SetConfirmField(const AnsiString& Name);
-    void SetSignOffStatusField(const AnsiString& Name);
-    void SetConfirmDateField(const AnsiString& Name);
-    void SetBodyConfirmField(const AnsiString& Name);
+    void SetConfirmField(const kv::AnsiString& Name);
+    void SetSignOffStatusField(const kv::AnsiString& Name);
+    void SetConfirmDateField(const kv::AnsiString& Name);
+    void SetBodyConfirmField(const kv::AnsiString& Name);
 
     // ---- Overrides, in slot order ----
-    void DoF2Key(Word& Key, TObject* Control) override;
+    void DoF2Key(kv::Word& Key, TObject* Control) override;
     void SpareHook() override;
     void AfterInit() override;
     void ConnectData() override;
@@ -171,17 +170,18 @@ public:
     bool Cancel(bool Ask) override;
     void ApplyRights() override;
     void Requery() override;
-    bool ValidateRequired(TDataSet* DataSet) override;
+    bool ValidateRequired(kv::TDataSet* DataSet) override;
     void ShowState(int Kind) override;
     void AfterColorDataOpen() override;
     void pgHeadChange(TObject* Sender) override;
     // The base form's record counter, then the count panels of the page shown.
-    void AfterScroll(TDataSet* DataSet) override;
-    TField* FindTableField(const AnsiString& Table, const AnsiString& FieldName) override;
+    void AfterScroll(kv::TDataSet* DataSet) override;
+    kv::TField* FindTableField(const kv::AnsiString& Table,
+                               const kv::AnsiString& FieldName) override;
     void RequireComboFields() override;
     void UpdateBatchMenu() override;
-    void UDFFieldChange(TField* Field) override;
-    TField* FindQualifiedField(const AnsiString& Name) override;
+    void UDFFieldChange(kv::TField* Field) override;
+    kv::TField* FindQualifiedField(const kv::AnsiString& Name) override;
     void ApplyColorFilter() override;
     void SetupQueryDialog() override;
     void RunSavedCondition(TObject* Sender) override;
@@ -195,40 +195,40 @@ public:
     virtual void BeforeCopySourceLines();
     virtual void AfterCopyHead();
     virtual void AfterCopyLine();
-    virtual void StateChangeSucceeded(std::uint8_t Action, const Variant& Params,
-                                      const Variant& Result);
-    virtual void StateChangeFailed(std::uint8_t Action, const Variant& Params,
-                                   const Variant& Result);
-    virtual bool RunStateTransaction(Variant& Params, Variant& Result, bool AskDate);
-    virtual bool DoStateTransaction(Variant& Params, Variant& Result, bool AskDate);
-    virtual void GetTransactionIdentity(Variant& Identity);
-    virtual bool ValidateConfirmDate(const AnsiString& DateText);
-    virtual bool BuildTransactionParams(std::uint8_t Action, bool AskDate, Variant& Params,
-                                        Variant& Identity);
+    virtual void StateChangeSucceeded(std::uint8_t Action, const kv::Variant& Params,
+                                      const kv::Variant& Result);
+    virtual void StateChangeFailed(std::uint8_t Action, const kv::Variant& Params,
+                                   const kv::Variant& Result);
+    virtual bool RunStateTransaction(kv::Variant& Params, kv::Variant& Result, bool AskDate);
+    virtual bool DoStateTransaction(kv::Variant& Params, kv::Variant& Result, bool AskDate);
+    virtual void GetTransactionIdentity(kv::Variant& Identity);
+    virtual bool ValidateConfirmDate(const kv::AnsiString& DateText);
+    virtual bool BuildTransactionParams(std::uint8_t Action, bool AskDate, kv::Variant& Params,
+                                        kv::Variant& Identity);
     virtual bool NeedSendDialog();
-    virtual bool BuildPrintParams(Variant& Identity, Variant& Options);
+    virtual bool BuildPrintParams(kv::Variant& Identity, kv::Variant& Options);
     virtual bool CanChangeState(std::uint8_t Action);
     virtual void SpareStateHook();
-    virtual void HeadCopyValue(TField* Field, Variant& Value);
-    virtual void BodyCopyValue(TField* Field, Variant& Value);
-    virtual void TransactionClassName(AnsiString& Name);
-    virtual void TransactionProgram(AnsiString& ID);
+    virtual void HeadCopyValue(kv::TField* Field, kv::Variant& Value);
+    virtual void BodyCopyValue(kv::TField* Field, kv::Variant& Value);
+    virtual void TransactionClassName(kv::AnsiString& Name);
+    virtual void TransactionProgram(kv::AnsiString& ID);
     virtual void EnableWorkflowMenu();
     // Called by Save right after a successful apply.
     virtual void AfterSave();
 
     // ---- Dynamic operations ----
     // For cdsMain also the lines opened and their order.
-    void OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Where,
-                           const AnsiString& Order) override;
-    void CreateColorComponents(const AnsiString& Xml) override;
+    void OpenWithCondition(kv::TClientDataSet* DataSet, const kv::AnsiString& Where,
+                           const kv::AnsiString& Order) override;
+    void CreateColorComponents(const kv::AnsiString& Xml) override;
     virtual void OpenCopyWizard();
     // The texts of the body key display slots in status panel 1.
     void ShowKeyText() override;
     // The stamp onto pnlHead, 5 pixels from its top and right edges, when it shows.
     virtual void PlaceConfirmStamp();
-    virtual void CopyThirdLevel(Variant& Data);
-    virtual void GetCopyLineExtra(Variant& Value);
+    virtual void CopyThirdLevel(kv::Variant& Data);
+    virtual void GetCopyLineExtra(kv::Variant& Value);
 
     // ---- Operations of this layer ----
     // The slots of BodyKeyDisplayFields: a field of the lines, or the form's
@@ -245,19 +245,19 @@ public:
 
     // ---- IDoubleFormOwner ----
     bool AllowBodyTitleSort() const override;
-    AnsiString GetBodyCarryOverFields() const override;
-    void SetStatusText(int Panel, const AnsiString& Text) override;
+    kv::AnsiString GetBodyCarryOverFields() const override;
+    void SetStatusText(int Panel, const kv::AnsiString& Text) override;
     bool IsBrowsePageShown() const override;
     bool IsBodyPageVisible() const override;
     void RecomputeBodyUDFs() override;
-    TCustomDBGrid* GetBodyGrid() override;
+    kv::TCustomDBGrid* GetBodyGrid() override;
 
     // ---- Published handlers ----
     void FormCreate(TObject* Sender);
     void FormDestroy(TObject* Sender);
     void FormShow(TObject* Sender);
     void FormKeyPress(TObject* Sender, char& Key);
-    void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void FormKeyDown(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
     void pnlHeadResize(TObject* Sender);
     void pgHeadResize(TObject* Sender);
     void pgBodyEnter(TObject* Sender);
@@ -269,7 +269,7 @@ public:
     void miOpenF4WindowClick(TObject* Sender);
     void gdBody1Enter(TObject* Sender);
     void gdBody1Exit(TObject* Sender);
-    void gdBody1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void gdBody1KeyDown(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
     void gdBody1ColEnter(TObject* Sender);
     void gdBody1DblClick(TObject* Sender);
     void miConfirmClick(TObject* Sender);
@@ -301,7 +301,7 @@ private:
     void ShowStamp(TStamp Stamp);
     // Whether the operation's flag and the mask bit allow it.
     bool StateAllowed(bool Flag, std::uint16_t MaskBit) const;
-    void SetSignOffCommands(const AnsiString& ConfirmValue);
+    void SetSignOffCommands(const kv::AnsiString& ConfirmValue);
     void SetOkCommands(bool Enabled);
     // Lets the clerk insert and delete lines in the body grid, or no longer.
     void SetBodyLinesEditable(bool Editable);
@@ -321,25 +321,25 @@ private:
     void AfterApply(bool Adding);
     // How the form goes on after a successful save.
     void FinishSave(bool Adding);
-    void ReportFailure(const Exception& E);
+    void ReportFailure(const kv::Exception& E);
     // The head key fields of cdsMain, in key order.
-    std::vector<TField*> HeadKeyFields() const;
-    AnsiString MainTableSetting() const;
+    std::vector<kv::TField*> HeadKeyFields() const;
+    kv::AnsiString MainTableSetting() const;
     // The head set reopened on the current document's key condition.
     void LocateSavedDocument();
     // The head set reopened on the server's number of a document just added.
     void LocateServerNumber();
-    AnsiString AutoNumberFieldName() const;
+    kv::AnsiString AutoNumberFieldName() const;
     void LoadLinkColumns();
     void HookDateComboExits();
     void ApplyBodyIndex();
     // The lines read again after the head set reopened, the attachment keys too.
     void ReloadBody();
     // The confirm and sign-off status fields of the head set as it is now.
-    TField* CurrentConfirmField();
-    TField* CurrentSignOffStatusField();
+    kv::TField* CurrentConfirmField();
+    kv::TField* CurrentSignOffStatusField();
     void SendFunctionWindow(unsigned Message);
-    AnsiString DoubleText(const AnsiString& ID, const AnsiString& Default);
+    kv::AnsiString DoubleText(const kv::AnsiString& ID, const kv::AnsiString& Default);
 
     TStamp shownStamp_ = TStamp::None;
 };

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -13,29 +13,27 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // One flag per total of a line: 0 add the line's value, 1 skip the line, 2 add
 // the replacement value instead.
 using TDynamicRecSumArray = std::vector<std::uint8_t>;
 using TDynamicDoubleArray = std::vector<double>;
 
 // The field's value by the rounding code; 0 for null.
-double GetRoundedValue(const TField* Field, int Decimals);
+double GetRoundedValue(const kv::TField* Field, int Decimals);
 // Writes Value by the rounding code through the field writer (as typed text).
-void SetRoundedValue(TField* Field, int Decimals, double Value);
+void SetRoundedValue(kv::TField* Field, int Decimals, double Value);
 // The largest integer of the field over the dataset's rows (other texts count as
 // 0) plus one, zero-padded to the field's size; '' for a missing dataset or field.
 // Raises EConvertError when the number is wider than the field.
-void NextSequenceNo(TDataSet* DataSet, const AnsiString& FieldName, AnsiString& No);
+void NextSequenceNo(kv::TDataSet* DataSet, const kv::AnsiString& FieldName, kv::AnsiString& No);
 // Whether another row of Clone has the key of Field's current row: the values of
 // the "+"-separated FieldNames (Field's own name when empty), each ended by a tab.
-bool IsDuplicateKey(TClientDataSet* Clone, TField* Field, const AnsiString& FieldNames);
+bool IsDuplicateKey(kv::TClientDataSet* Clone, kv::TField* Field, const kv::AnsiString& FieldNames);
 // Target (created, owned by Owner, when null) gets one field definition per data
 // field of Source that is no nested dataset, and its dataset is created; false on
 // any failure.
-bool CopyFieldDefs(TComponent* Owner, TClientDataSet* Source, TClientDataSet*& Target);
+bool CopyFieldDefs(kv::TComponent* Owner, kv::TClientDataSet* Source, kv::TClientDataSet*& Target);
 // Clone takes a cursor on Source's data; false on any failure.
-bool CloneCursorOf(TClientDataSet* Source, TClientDataSet* Clone);
+bool CloneCursorOf(kv::TClientDataSet* Source, kv::TClientDataSet* Clone);
 
 } // namespace vorx

@@ -7,29 +7,27 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // The alert log of a failed apply.
 inline constexpr const char* ApplyLogName = "Class knlRadical-311";
 
 // Makes negative FLAG values positive: the current row of DataSet and, with Deep,
 // every row of every nested dataset below it. Events are detached and controls
 // disabled meanwhile. True (also for nil).
-bool NormalizeFlag(TDataSet* DataSet, bool Deep);
+bool NormalizeFlag(kv::TDataSet* DataSet, bool Deep);
 // Posts a pending row (with its events), normalises FLAG, then applies the
 // pending updates with no error tolerated; true when the server reported none.
 // A failure is written to the alert log ApplyLogName and raised again. When the
 // apply fails (errors or an exception) the rows the normalisation changed get
 // their FLAG back, so a save tried again counts the modification once.
-bool ApplyDataSet(TBrokers* Broker, TClientDataSet* DataSet);
+bool ApplyDataSet(TBrokers* Broker, kv::TClientDataSet* DataSet);
 // Null string fields become '', null small-integer, integer and float fields 0
 // (validate handlers detached); other fields stay null.
-void ZeroNullFields(TDataSet* DataSet);
+void ZeroNullFields(kv::TDataSet* DataSet);
 // "yyyymm" of a year-month text of the date type ('' for anything that does not
 // read as one).
-void YMTextToYYYYMM(const AnsiString& Text, int DateType, const AnsiString& Separator,
-                    AnsiString& Result);
+void YMTextToYYYYMM(const kv::AnsiString& Text, int DateType, const kv::AnsiString& Separator,
+                    kv::AnsiString& Result);
 // The shell's "properties" request for the file.
-void ShowFileProperties(const AnsiString& FileName);
+void ShowFileProperties(const kv::AnsiString& FileName);
 
 } // namespace vorx

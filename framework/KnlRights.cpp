@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -9,8 +9,6 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // The user's rights: bit numbers 0 to 63.
 using TRights = std::bitset<64>;
 
@@ -32,15 +30,15 @@ TRights NoRights();
 // an upper-case "Y" (or "R" at positions 7 and 8 of element 3) give their bits;
 // every head page and the query right come with any text. Missing elements or
 // positions grant nothing. Empty POWER_DATA gives NoRights().
-TRights RightsFromPowerData(const AnsiString& PowerData);
+TRights RightsFromPowerData(const kv::AnsiString& PowerData);
 
 // Who a document belongs to, seen from the user (owner mode).
 enum class TOwnerClass { Own, Group, Others };
 
 // Own when Creator is the user or empty; Group when GroupList holds Group in single
 // quotes, or else in double quotes; Others otherwise.
-TOwnerClass OwnerClassOf(const AnsiString& Creator, const AnsiString& Group,
-                         const AnsiString& UserID, const AnsiString& GroupList);
+TOwnerClass OwnerClassOf(const kv::AnsiString& Creator, const kv::AnsiString& Group,
+                         const kv::AnsiString& UserID, const kv::AnsiString& GroupList);
 
 // The commands the rights allow, as the command enabling reads them.
 struct TOperationRights {
@@ -64,7 +62,7 @@ void SetOwnerRights(const TRights& Rights, TOwnerClass Owner, TOperationRights& 
 // In owner mode: the owner class of the header's current record (its CREATOR and
 // USR_GROUP; a missing field raises the dataset's error) sets the six commands.
 // Then ApplyRightsFlags in every case.
-void ScrollRights(const TRights& Rights, TDataSet& Header, const AnsiString& UserID,
-                  const AnsiString& GroupList, TOperationRights& Flags);
+void ScrollRights(const TRights& Rights, kv::TDataSet& Header, const kv::AnsiString& UserID,
+                  const kv::AnsiString& GroupList, TOperationRights& Flags);
 
 } // namespace vorx

@@ -15,8 +15,6 @@ class TDataSet;
 
 namespace vorx {
 
-using namespace kv;
-
 // The row limit when the typed one is not a number.
 inline constexpr int DefaultTopRowLimit = 500;
 // The height of the row-limit band at the top of the dialog.
@@ -28,48 +26,49 @@ public:
     explicit TQBEForm(TComponent* AOwner);
 
     // ---- Components ----
-    TLabel* lblTopRow = nullptr;
-    TComboBox* cbTopRow = nullptr;
-    TLabel* lblCondition = nullptr;
-    TEdit* edCondition = nullptr;
-    TLabel* lblOrder = nullptr;
-    TEdit* edOrder = nullptr;
-    TButton* btnOK = nullptr;
-    TButton* btnCancel = nullptr;
+    kv::TLabel* lblTopRow = nullptr;
+    kv::TComboBox* cbTopRow = nullptr;
+    kv::TLabel* lblCondition = nullptr;
+    kv::TEdit* edCondition = nullptr;
+    kv::TLabel* lblOrder = nullptr;
+    kv::TEdit* edOrder = nullptr;
+    kv::TButton* btnOK = nullptr;
+    kv::TButton* btnCancel = nullptr;
 
     // ---- State ----
-    TDataSet* HeadDataSet = nullptr;
-    AnsiString HeadTable;
-    AnsiString HeadKeyFields;
-    AnsiString HeadAliases;
-    AnsiString HeadWhere;
-    AnsiString OrderBy;
-    TDataSet* BodyDataSet = nullptr;
-    AnsiString BodyTable;
-    AnsiString BodyKeyFields;
-    AnsiString BodyAliases;
-    AnsiString BodyJoin;
+    kv::TDataSet* HeadDataSet = nullptr;
+    kv::AnsiString HeadTable;
+    kv::AnsiString HeadKeyFields;
+    kv::AnsiString HeadAliases;
+    kv::AnsiString HeadWhere;
+    kv::AnsiString OrderBy;
+    kv::TDataSet* BodyDataSet = nullptr;
+    kv::AnsiString BodyTable;
+    kv::AnsiString BodyKeyFields;
+    kv::AnsiString BodyAliases;
+    kv::AnsiString BodyJoin;
     bool BodyBound = false;
     bool ConvertedOnce = false;
 
     // Binds the header; the row limit is hidden when HideTopRow.
-    void Init(TDataSet* DataSet, const AnsiString& Table, const AnsiString& KeyFields,
-              const AnsiString& Aliases, bool HideTopRow);
-    void InitBody(TDataSet* DataSet, const AnsiString& Table, const AnsiString& KeyFields,
-                  const AnsiString& Aliases, const AnsiString& Join);
+    void Init(kv::TDataSet* DataSet, const kv::AnsiString& Table, const kv::AnsiString& KeyFields,
+              const kv::AnsiString& Aliases, bool HideTopRow);
+    void InitBody(kv::TDataSet* DataSet, const kv::AnsiString& Table,
+                  const kv::AnsiString& KeyFields, const kv::AnsiString& Aliases,
+                  const kv::AnsiString& Join);
     // Selects N in the row-limit list, putting it first when the list lacks it.
     void SetTopRowLimit(int N);
     // The typed row limit; DefaultTopRowLimit when it is not a number.
     int GetTopRowLimit() const;
     // Modal; OK gives the condition and the order (the header keys when none was
     // typed), both back in the program's text form.
-    bool Execute(AnsiString& Where, AnsiString& Order);
-    void GetWhere(AnsiString& Where) const;
+    bool Execute(kv::AnsiString& Where, kv::AnsiString& Order);
+    void GetWhere(kv::AnsiString& Where) const;
     // The texts of the dialog's current contents, without showing it.
-    void GetCondition(AnsiString& Where, AnsiString& Order);
+    void GetCondition(kv::AnsiString& Where, kv::AnsiString& Order);
     // A saved plan's texts into the dialog: Content holds the condition, then a
     // line with the order.
-    void LoadPlan(const AnsiString& Page, const AnsiString& Content);
+    void LoadPlan(const kv::AnsiString& Page, const kv::AnsiString& Content);
     // Builds HeadWhere and OrderBy from the edits.
     void DoCondition();
 
@@ -77,7 +76,7 @@ public:
     void btnOKClick(TObject* Sender);
 
 private:
-    AnsiString FromScreen(const AnsiString& Text);
+    kv::AnsiString FromScreen(const kv::AnsiString& Text);
     void MoveBelowTopRow(int By);
 };
 

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TdmRadical, [](auto& c) {

@@ -23,6 +23,8 @@
 #include <cctype>
 #include <vector>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TfrmRadical, [](auto& c) {

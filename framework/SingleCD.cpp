@@ -8,6 +8,8 @@
 #include "services/LibVCLs.h"
 #include "services/MTDoc.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TdmSingle, [](auto& c) {

@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TfrmSingle, [](auto& c) {

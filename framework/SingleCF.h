@@ -21,8 +21,6 @@ struct TwwTitleImageAttributes;
 
 namespace vorx {
 
-using namespace kv;
-
 class TExtPageControl;
 class TFDBGrid;
 class TQBEForm;
@@ -40,14 +38,14 @@ inline constexpr const char* SingleFormLangClass = "TfrmSingle";
 inline constexpr int MaxRightsPages = 15;
 inline constexpr int PageForbiddenBit = 15;
 // Colours of required fields and head key fields and of their grid titles.
-inline constexpr TColor RequiredFieldColor = RGB(255, 255, 175);
-inline constexpr TColor KeyFieldColor = RGB(0, 200, 200);
+inline constexpr kv::TColor RequiredFieldColor = kv::RGB(255, 255, 175);
+inline constexpr kv::TColor KeyFieldColor = kv::RGB(0, 200, 200);
 
 // The date text a new document number is counted under: a string field holds
 // "yyyymmdd", a date or time field gives its date; no field gives Today. String and
 // no-field dates are written by DateType without separator; a date field's date
 // as "YYYYMMDD".
-AnsiString DocNoDateText(TField* DateField, int DateType, TDateTime Today);
+kv::AnsiString DocNoDateText(kv::TField* DateField, int DateType, kv::TDateTime Today);
 
 class TfrmSingle : public TfrmBase, public virtual ISingleFormOwner {
     KV_CLASS(TfrmSingle, TfrmBase)
@@ -56,66 +54,66 @@ public:
     ~TfrmSingle() override;
 
     // ---- Components ----
-    TPanel* pnlHead = nullptr;
+    kv::TPanel* pnlHead = nullptr;
     TExtPageControl* pgHead = nullptr;
-    TTabSheet* tbsHead1 = nullptr;
-    TTabSheet* tbsUDF = nullptr;
-    TTabSheet* tbsBrowse = nullptr;
+    kv::TTabSheet* tbsHead1 = nullptr;
+    kv::TTabSheet* tbsUDF = nullptr;
+    kv::TTabSheet* tbsBrowse = nullptr;
     TFDBGrid* gdHead = nullptr;
-    TToolButton* ToolButton6 = nullptr;
-    TToolButton* btnOK = nullptr;
-    TToolButton* btnCancel = nullptr;
-    TMenuItem* miPreview = nullptr;
-    TMenuItem* miPrint = nullptr;
-    TMenuItem* miVoucherFormats = nullptr;
-    TMenuItem* miOK = nullptr;
-    TMenuItem* miCancel = nullptr;
-    TMenuItem* miExport = nullptr;
-    TMenuItem* miTable2Excel = nullptr;
-    TMenuItem* miTable2Excel2 = nullptr;
-    TMenuItem* P1 = nullptr;
-    TMenuItem* miBBPrint = nullptr;
-    TMenuItem* miBBSelectAll = nullptr;
-    TMenuItem* miBBUnSelectAll = nullptr;
-    TMenuItem* miTools = nullptr;
-    TMenuItem* miCacl = nullptr;
-    TMenuItem* miOptions = nullptr;
-    TPopupMenu* mnCondition = nullptr;
-    TPopupMenu* popOpenF2Window = nullptr;
-    TPopupMenu* popPrint = nullptr;
-    TMenuItem* miDirectPrint = nullptr;
-    TMenuItem* miPriewPrint = nullptr;
-    TMenuItem* miVoucherFormatsPrint = nullptr;
-    TPopupMenu* pmMultiSelect = nullptr;
-    TPopupMenu* pmColorCondition = nullptr;
-    TImageList* ImageList2 = nullptr;
-    TImageList* SortMapList = nullptr;
+    kv::TToolButton* ToolButton6 = nullptr;
+    kv::TToolButton* btnOK = nullptr;
+    kv::TToolButton* btnCancel = nullptr;
+    kv::TMenuItem* miPreview = nullptr;
+    kv::TMenuItem* miPrint = nullptr;
+    kv::TMenuItem* miVoucherFormats = nullptr;
+    kv::TMenuItem* miOK = nullptr;
+    kv::TMenuItem* miCancel = nullptr;
+    kv::TMenuItem* miExport = nullptr;
+    kv::TMenuItem* miTable2Excel = nullptr;
+    kv::TMenuItem* miTable2Excel2 = nullptr;
+    kv::TMenuItem* P1 = nullptr;
+    kv::TMenuItem* miBBPrint = nullptr;
+    kv::TMenuItem* miBBSelectAll = nullptr;
+    kv::TMenuItem* miBBUnSelectAll = nullptr;
+    kv::TMenuItem* miTools = nullptr;
+    kv::TMenuItem* miCacl = nullptr;
+    kv::TMenuItem* miOptions = nullptr;
+    kv::TPopupMenu* mnCondition = nullptr;
+    kv::TPopupMenu* popOpenF2Window = nullptr;
+    kv::TPopupMenu* popPrint = nullptr;
+    kv::TMenuItem* miDirectPrint = nullptr;
+    kv::TMenuItem* miPriewPrint = nullptr;
+    kv::TMenuItem* miVoucherFormatsPrint = nullptr;
+    kv::TPopupMenu* pmMultiSelect = nullptr;
+    kv::TPopupMenu* pmColorCondition = nullptr;
+    kv::TImageList* ImageList2 = nullptr;
+    kv::TImageList* SortMapList = nullptr;
 
     // ---- Fields, in declared order ----
-    AnsiString ProposedDocNo;
+    kv::AnsiString ProposedDocNo;
     bool AttachmentsEnabled = false;
-    Owned<TStringList> AttachmentKeys;
+    kv::Owned<kv::TStringList> AttachmentKeys;
     bool CloseOnShow = false;
-    AnsiString ServerDocNo;
+    kv::AnsiString ServerDocNo;
     TWinControl* ModifyFocusControl = nullptr;
-    TKvBtnDBCombo* AddFocusControl = nullptr;
+    kv::TKvBtnDBCombo* AddFocusControl = nullptr;
     TComponent* LastControl = nullptr;
-    Owned<TStringList> PageLastControls;
-    TTabSheet* PreviousPage = nullptr;
-    AnsiString LinkFields;
+    kv::Owned<kv::TStringList> PageLastControls;
+    kv::TTabSheet* PreviousPage = nullptr;
+    kv::AnsiString LinkFields;
     bool LinkArmed = false;
-    Owned<TColorComponents> ColorComponents;
+    kv::Owned<TColorComponents> ColorComponents;
     bool RowColorsPending = false;
     bool ColorManageOn = false;
-    Owned<TColorQBEForm> ColorFilterForm;
+    kv::Owned<TColorQBEForm> ColorFilterForm;
     // Title clicks sort gdHead (AllowTitleSort of the module's owner interface).
     bool TitleSortAllowed = false;
-    Owned<TUDFFields> UDFFieldsHead;
-    TToolButton* ColorButton = nullptr;
-    TToolButton* CalcButton = nullptr;
+    kv::Owned<TUDFFields> UDFFieldsHead;
+    kv::TToolButton* ColorButton = nullptr;
+    kv::TToolButton* CalcButton = nullptr;
 
     // ---- Overrides, in slot order ----
-    void DoF2Key(Word& Key, TObject* Control) override;
+    void DoF2Key(kv::Word& Key, TObject* Control) override;
     void AfterShow() override;
     void SpareHook() override;
     void AfterInit() override;
@@ -131,49 +129,50 @@ public:
     bool Save() override;
     bool Cancel(bool Ask) override;
     bool KeepChangesAfterFailedSave() override;
-    bool ValidateRequired(TDataSet* DataSet) override;
+    bool ValidateRequired(kv::TDataSet* DataSet) override;
     void ShowState(int Kind) override;
     void HighlightFields() override;
 
     // ---- New virtual operations, in slot order ----
     virtual void pgHeadChange(TObject* Sender);
-    virtual TField* FindTableField(const AnsiString& Table, const AnsiString& FieldName);
+    virtual kv::TField* FindTableField(const kv::AnsiString& Table,
+                                       const kv::AnsiString& FieldName);
     virtual void ShowAttachments();
     virtual bool HasAttachment();
     virtual void LoadAttachmentKeys();
     virtual void RequireComboFields();
     virtual void UpdateBatchMenu();
-    virtual void QueryUDFValue(TUDFField* Item, TStrings* Values, Variant& Result);
-    virtual void UDFFieldChange(TField* Field);
-    virtual TField* FindQualifiedField(const AnsiString& Name);
+    virtual void QueryUDFValue(TUDFField* Item, kv::TStrings* Values, kv::Variant& Result);
+    virtual void UDFFieldChange(kv::TField* Field);
+    virtual kv::TField* FindQualifiedField(const kv::AnsiString& Name);
     virtual void ApplyColorFilter();
     virtual void ColorConditionClick(TObject* Item);
     // Called by AfterShow once the query dialog is prepared.
     virtual void SetupQueryDialog();
-    virtual void AddWithParam(const Variant& Param);
-    virtual void ModifyWithParam(const Variant& Param);
-    virtual void FollowLink(TwwDBGrid* Grid, TDataSet* DataSet);
+    virtual void AddWithParam(const kv::Variant& Param);
+    virtual void ModifyWithParam(const kv::Variant& Param);
+    virtual void FollowLink(kv::TwwDBGrid* Grid, kv::TDataSet* DataSet);
     // The click of a saved-plan menu item.
     virtual void RunSavedCondition(TObject* Sender);
-    virtual void GetSignOffFlag(const AnsiString& Program, const AnsiString& DocType,
-                                Variant& Result);
-    virtual void GetSignOffSettings(const AnsiString& Program, const AnsiString& DocType,
-                                    Variant& Result);
-    virtual void GetRelatedInfo(const AnsiString& Program, const AnsiString& Table,
-                                const AnsiString& BodyTable, const AnsiString& DocType,
-                                const AnsiString& Where, AnsiString& Info);
-    virtual void GetVoucherKey(AnsiString& Key);
-    virtual void FillVoucherFormats(TMenuItem* Menu, bool Force);
-    virtual void DataImport(const AnsiString& Xml);
+    virtual void GetSignOffFlag(const kv::AnsiString& Program, const kv::AnsiString& DocType,
+                                kv::Variant& Result);
+    virtual void GetSignOffSettings(const kv::AnsiString& Program, const kv::AnsiString& DocType,
+                                    kv::Variant& Result);
+    virtual void GetRelatedInfo(const kv::AnsiString& Program, const kv::AnsiString& Table,
+                                const kv::AnsiString& BodyTable, const kv::AnsiString& DocType,
+                                const kv::AnsiString& Where, kv::AnsiString& Info);
+    virtual void GetVoucherKey(kv::AnsiString& Key);
+    virtual void FillVoucherFormats(kv::TMenuItem* Menu, bool Force);
+    virtual void DataImport(const kv::AnsiString& Xml);
 
     // ---- Dynamic operations ----
     // For cdsMain also the module's default order after opening.
-    void OpenWithCondition(TClientDataSet* DataSet, const AnsiString& Where,
-                           const AnsiString& Order) override;
-    virtual void CreateColorComponents(const AnsiString& Xml);
+    void OpenWithCondition(kv::TClientDataSet* DataSet, const kv::AnsiString& Where,
+                           const kv::AnsiString& Order) override;
+    virtual void CreateColorComponents(const kv::AnsiString& Xml);
     // A new document number for the program's data module; "unknown" and E/000033
     // when it cannot be had.
-    virtual void GetNewDocNo(AnsiString& No);
+    virtual void GetNewDocNo(kv::AnsiString& No);
 
     // Empties mnCondition and fills it with the user's saved plans of the program.
     void LoadSavedConditions();
@@ -181,27 +180,27 @@ public:
     // The query dialog's condition, order and row limit applied to cdsMain. A
     // refusal shows W/000001 (the server's text goes to the alert log) and opens
     // the list again on the condition it showed before.
-    void RunCondition(const AnsiString& Where, const AnsiString& Order, int TopRows);
+    void RunCondition(const kv::AnsiString& Where, const kv::AnsiString& Order, int TopRows);
 
     // ---- ISingleFormOwner ----
-    AnsiString GetServerDocNo() const override;
+    kv::AnsiString GetServerDocNo() const override;
     bool AllowTitleSort() const override;
-    AnsiString GetLocateText() const override;
+    kv::AnsiString GetLocateText() const override;
     bool IsColorManage() const override;
     bool OpenColorDataForCurrent() override;
     using TfrmBase::OpenColorData;
     void OpenColorData() override;
     void RestoreColors() override;
-    void ApplyRecordColors(TDataSet* ColorRow) override;
+    void ApplyRecordColors(kv::TDataSet* ColorRow) override;
     bool IsHeadRowSelected() const override;
     void UnselectAllHeadRows() override;
     TMT_Doc* GetUserSettings() override;
 
     // ---- Published handlers ----
     void FormCreate(TObject* Sender);
-    void FormClose(TObject* Sender, TCloseAction& Action);
+    void FormClose(TObject* Sender, kv::TCloseAction& Action);
     void FormDestroy(TObject* Sender);
-    void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void FormKeyDown(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
     void FormKeyPress(TObject* Sender, char& Key);
     void FormResize(TObject* Sender);
     void FormShow(TObject* Sender);
@@ -211,19 +210,20 @@ public:
     void miPrintClick(TObject* Sender);
     void miPreviewClick(TObject* Sender);
     void miOptionsClick(TObject* Sender);
-    void gdHeadCalcCellColors(TObject* Sender, TField* Field, TGridDrawState State, bool Highlight,
-                              TFont* AFont, TBrush* ABrush);
-    void gdHeadCalcTitleAttributes(TObject* Sender, AnsiString AFieldName, TFont* AFont,
-                                   TBrush* ABrush, TAlignment& ATitleAlignment);
-    void gdHeadTitleButtonClick(TObject* Sender, AnsiString AFieldName);
+    void gdHeadCalcCellColors(TObject* Sender, kv::TField* Field, kv::TGridDrawState State,
+                              bool Highlight, kv::TFont* AFont, kv::TBrush* ABrush);
+    void gdHeadCalcTitleAttributes(TObject* Sender, kv::AnsiString AFieldName, kv::TFont* AFont,
+                                   kv::TBrush* ABrush, kv::TAlignment& ATitleAlignment);
+    void gdHeadTitleButtonClick(TObject* Sender, kv::AnsiString AFieldName);
     void gdHeadColEnter(TObject* Sender);
     void gdHeadDblClick(TObject* Sender);
-    void gdHeadKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
-    void gdHeadKeyUp(TObject* Sender, Word& Key, TShiftState Shift);
-    void gdHeadMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
-    void gdHeadMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
-    void gdHeadCalcTitleImage(TObject* Sender, TField* Field,
-                              TwwTitleImageAttributes& TitleImageAttributes);
+    void gdHeadKeyDown(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
+    void gdHeadKeyUp(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
+    void gdHeadMouseDown(TObject* Sender, kv::TMouseButton Button, kv::TShiftState Shift, int X,
+                         int Y);
+    void gdHeadMouseMove(TObject* Sender, kv::TShiftState Shift, int X, int Y);
+    void gdHeadCalcTitleImage(TObject* Sender, kv::TField* Field,
+                              kv::TwwTitleImageAttributes& TitleImageAttributes);
     // The commands whose actions come with their dialogs and servers.
     void miTable2ExcelClick(TObject* Sender);
     void miTable2Excel2Click(TObject* Sender);
@@ -247,12 +247,12 @@ private:
     void DrawImages();
     void CreateToolButtons();
     // The page after or before the active one among the visible pages.
-    TTabSheet* NextVisiblePage(TTabSheet* From, bool Forward) const;
-    TTabSheet* LastEditPage() const;
+    kv::TTabSheet* NextVisiblePage(kv::TTabSheet* From, bool Forward) const;
+    kv::TTabSheet* LastEditPage() const;
     void ShowFirstPage();
     void ShowBrowsePage();
     void FocusIfPossible(TWinControl* Control);
-    bool IsHeadKeyField(const AnsiString& FieldName) const;
+    bool IsHeadKeyField(const kv::AnsiString& FieldName) const;
     // The Enter handling of FormKeyPress; true when it consumed the key.
     bool EnterOnControl(TWinControl* Control);
     // The key bound to the multi-select column of gdHead.
@@ -261,13 +261,13 @@ private:
     void PrepareQueryDialog();
     // The condition of cdsMain refused by the server: the list back on the last
     // condition, then W/000001.
-    void ShowConditionFailure(const AnsiString& LastWhere, const AnsiString& LastOrder);
+    void ShowConditionFailure(const kv::AnsiString& LastWhere, const kv::AnsiString& LastOrder);
     // Program text as the screen shows it.
-    AnsiString ConvertedText(const AnsiString& Text);
+    kv::AnsiString ConvertedText(const kv::AnsiString& Text);
     // LinkFields from the program's link definitions.
     void LoadLinkFields();
     // Raises when the dataset did not open (a condition the server refused).
-    void RequireOpen(TClientDataSet* DataSet);
+    void RequireOpen(kv::TClientDataSet* DataSet);
     // A save in a parameter open mode succeeded.
     bool savedInParamMode_ = false;
 };

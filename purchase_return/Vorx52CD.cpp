@@ -6,6 +6,8 @@
 #include "purchase_return/Vorx52CDRules.h"
 #include "services/LibVCLs.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TdmVorx52, [](auto& c) {

@@ -20,6 +20,8 @@
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TfrmVorx52, [](auto& c) {

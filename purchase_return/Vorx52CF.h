@@ -16,8 +16,6 @@ class TwwDBComboBox;
 
 namespace vorx {
 
-using namespace kv;
-
 class TKvBtnDBEdit;
 class TKvDBEdit;
 class TKvDBComboBox;
@@ -33,7 +31,7 @@ inline constexpr const char* MultiPartyNature = "29";
 
 // The serial-number form of the current line, owned by Owner; nil when it cannot
 // be made (there is no serial-number form yet, so it is always nil for now).
-TCustomForm* CreateSerialForm(TComponent* Owner);
+kv::TCustomForm* CreateSerialForm(kv::TComponent* Owner);
 
 class TfrmVorx52 : public TfrmDouble, public TVorx52FormFlags {
     KV_CLASS(TfrmVorx52, TfrmDouble)
@@ -42,12 +40,12 @@ public:
     ~TfrmVorx52() override;
 
     // ---- Components ----
-    TKvBtnDBCombo* edTI001 = nullptr;
+    kv::TKvBtnDBCombo* edTI001 = nullptr;
     TKvDBEdit* edTI002 = nullptr;
     TKvBtnDBEdit* edTI014 = nullptr;
     TKvBtnDBEdit* edTI004 = nullptr;
     TFDbCheckBox* chkTI024 = nullptr;
-    TTabSheet* tbsHead2 = nullptr;
+    kv::TTabSheet* tbsHead2 = nullptr;
     TKvBtnDBEdit* edTI005 = nullptr;
     TKvBtnDBEdit* edTI039 = nullptr;
     TKvBtnDBEdit* edTI006 = nullptr;
@@ -81,35 +79,35 @@ public:
     TKvDBEdit* edTI029 = nullptr;
     TKvDBEdit* edTI029C = nullptr;
     TKvDBEdit* edTI031 = nullptr;
-    TwwDBComboBox* cboTI008G = nullptr;
-    TwwDBComboBox* cboTI019G = nullptr;
-    TwwDBComboBox* cboTI013G = nullptr;
-    TKvBtnDBCombo* cboTJ004 = nullptr;
-    TKvBtnDBCombo* cboTJ007 = nullptr;
-    TKvBtnDBCombo* cboTJ011 = nullptr;
-    TKvBtnDBCombo* cboTJ012 = nullptr;
-    TKvBtnDBCombo* cboTJ013 = nullptr;
-    TKvBtnDBCombo* cboTJ016 = nullptr;
-    TKvBtnDBCombo* cboTJ019 = nullptr;
-    TKvBtnDBCombo* cboTJ029G = nullptr;
-    TwwDBComboBox* cboTJ035 = nullptr;
-    TKvBtnDBCombo* cboTJ044 = nullptr;
-    TKvBtnDBCombo* cboTJ046G = nullptr;
-    TKvBtnDBCombo* cboTJ047G = nullptr;
-    TwwDBComboBox* cboTJC01G = nullptr;
-    TKvBtnDBCombo* cboTJ038C = nullptr;
-    TKvBtnDBCombo* cboTJ042C = nullptr;
-    TKvBtnDBCombo* cboTJ043C = nullptr;
-    TButton* gdBody1IButton = nullptr;
-    TMemo* Memo1 = nullptr;
-    TMemo* MemoHint = nullptr;
-    TToolButton* btnInvEdit = nullptr;
-    TToolButton* btnMoney = nullptr;
-    TToolButton* BtnSearchs = nullptr;
-    TPopupMenu* PopSearchs = nullptr;
-    TToolButton* btnGOYQ29 = nullptr;
-    TToolButton* btncall = nullptr;
-    TToolButton* btnGOYQ38 = nullptr;
+    kv::TwwDBComboBox* cboTI008G = nullptr;
+    kv::TwwDBComboBox* cboTI019G = nullptr;
+    kv::TwwDBComboBox* cboTI013G = nullptr;
+    kv::TKvBtnDBCombo* cboTJ004 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ007 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ011 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ012 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ013 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ016 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ019 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ029G = nullptr;
+    kv::TwwDBComboBox* cboTJ035 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ044 = nullptr;
+    kv::TKvBtnDBCombo* cboTJ046G = nullptr;
+    kv::TKvBtnDBCombo* cboTJ047G = nullptr;
+    kv::TwwDBComboBox* cboTJC01G = nullptr;
+    kv::TKvBtnDBCombo* cboTJ038C = nullptr;
+    kv::TKvBtnDBCombo* cboTJ042C = nullptr;
+    kv::TKvBtnDBCombo* cboTJ043C = nullptr;
+    kv::TButton* gdBody1IButton = nullptr;
+    kv::TMemo* Memo1 = nullptr;
+    kv::TMemo* MemoHint = nullptr;
+    kv::TToolButton* btnInvEdit = nullptr;
+    kv::TToolButton* btnMoney = nullptr;
+    kv::TToolButton* BtnSearchs = nullptr;
+    kv::TPopupMenu* PopSearchs = nullptr;
+    kv::TToolButton* btnGOYQ29 = nullptr;
+    kv::TToolButton* btncall = nullptr;
+    kv::TToolButton* btnGOYQ38 = nullptr;
 
     // ---- Fields ----
     // The serial-number form of the current line; nil when it could not be made.
@@ -119,9 +117,9 @@ public:
     void AfterInit() override;
     void LoadConfig() override;
     void ApplyLayout() override;
-    bool Init(const Variant& Params) override;
+    bool Init(const kv::Variant& Params) override;
     void UpdateButtons() override;
-    TClass GetDataModuleClass() override;
+    kv::TClass GetDataModuleClass() override;
     bool Add(bool Fresh) override;
     bool Modify() override;
 
@@ -133,11 +131,11 @@ public:
 
 private:
     // A company setting by name; empty when the company has none.
-    AnsiString SysParam(const char* Name);
+    kv::AnsiString SysParam(const char* Name);
     // The field of the header or the lines; null when the module lacks it.
-    TField* HeadField(const char* Name) const;
-    TField* LineField(const char* Name) const;
-    void ShowFields(TDataSet* DataSet, std::initializer_list<const char*> Names, bool Show);
+    kv::TField* HeadField(const char* Name) const;
+    kv::TField* LineField(const char* Name) const;
+    void ShowFields(kv::TDataSet* DataSet, std::initializer_list<const char*> Names, bool Show);
     // Field visibility by the company's settings, before the inherited step.
     void GateFieldsBySettings();
     void GateTransferFields();
@@ -156,14 +154,14 @@ private:
 
     // ---- form checks ----
 public:
-    bool ValidateRequired(TDataSet* DataSet) override;
+    bool ValidateRequired(kv::TDataSet* DataSet) override;
     bool Save() override;
     bool Delete(bool Ask) override;
     bool CanChangeState(std::uint8_t Action) override;
     void miInvalidClick(TObject* Sender);
     void miUnConfirmClick(TObject* Sender);
     void gdBody1Exit(TObject* Sender);
-    void gdBody1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    void gdBody1KeyDown(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
     void gdBody1ColEnter(TObject* Sender);
     void gdBody1KeyPress(TObject* Sender, char& Key);
     void gdBody1IButtonClick(TObject* Sender);
@@ -174,8 +172,8 @@ private:
     // The outsourced line a return refers to (TI037, TI038) and whether its flag is
     // to be reset once the return is deleted or voided.
     struct TOutsourcedLine {
-        AnsiString Type;
-        AnsiString No;
+        kv::AnsiString Type;
+        kv::AnsiString No;
         bool ResetDue = false;
     };
     // The record check of the current line after the inherited one; the refusals
@@ -188,7 +186,7 @@ private:
     void CheckLineUnit();
     // The save walk's tests of the current line: the code of the first failing
     // test, '' when it passes; a lot that only warns sets Warned.
-    AnsiString FailedSaveTest(bool& Warned);
+    kv::AnsiString FailedSaveTest(bool& Warned);
     // Walks the lines from the first; stops on the first failure (its message
     // shown) and answers false there.
     bool WalkLinesBeforeSave();
@@ -196,7 +194,7 @@ private:
     TLotNeed LineLotNeed() const;
     // Refuses (E/200467, silent abort) a return whose outsourced line is confirmed.
     TOutsourcedLine CheckOutsourcedReturn();
-    bool OutsourcedRowsExist(const AnsiString& Condition, const TOutsourcedLine& Line);
+    bool OutsourcedRowsExist(const kv::AnsiString& Condition, const TOutsourcedLine& Line);
     void ResetOutsourcedLine(const TOutsourcedLine& Line);
     bool IsTransferred() const;
     bool CurrentLineHasSerials() const;
@@ -204,45 +202,45 @@ private:
     // The project edit opens only with projects in use and no lines yet.
     void GateProjectEditByLines();
     void OpenSerialForm();
-    [[noreturn]] void RefuseLine(const char* Code, const AnsiString& Argument = {});
-    void ShowCheckMessage(const char* Code, const AnsiString& Argument = {});
+    [[noreturn]] void RefuseLine(const char* Code, const kv::AnsiString& Argument = {});
+    void ShowCheckMessage(const char* Code, const kv::AnsiString& Argument = {});
 
     // ---- pick keys ----
 public:
     // F2, F3 and F4 open the host's pick window for the field under the cursor (a
     // line cell of gdBody1 or a header edit) and fill the line or the header.
-    void DoF2Key(Word& Key, TObject* Control) override;
-    void DoF3Key(Word& Key, TObject* Control) override;
-    void DoF4Key(Word& Key, TObject* Control) override;
+    void DoF2Key(kv::Word& Key, TObject* Control) override;
+    void DoF3Key(kv::Word& Key, TObject* Control) override;
+    void DoF4Key(kv::Word& Key, TObject* Control) override;
 
 private:
     bool IsBodyCell(TObject* Control) const;
     // The line field under the grid's cursor, the lines put into edit first.
-    TField* BodyCellField();
+    kv::TField* BodyCellField();
     void EditLine();
-    void LineF2(Word& Key, TField* Field);
-    void HeaderF2(Word& Key, TField* Field);
+    void LineF2(kv::Word& Key, kv::TField* Field);
+    void HeaderF2(kv::Word& Key, kv::TField* Field);
     // F2 forwarded from the invoice dialog's pricing-unit edit.
     void PricingUnitF2();
     // The item of a formal-item line, then what the picked item brings along.
-    void PickFormalItem(TField* Item);
+    void PickFormalItem(kv::TField* Item);
     void ItemSteps();
     void TakeDefaultWarehouse();
     void WriteSupplierPrice();
     void ResetPacking();
     // F3: the supplier's price list; F4: the receipt line to return.
-    void PickSupplierPrice(TField* Item);
+    void PickSupplierPrice(kv::TField* Item);
     void TakeStockUnit();
-    void PickReceiptLine(TField* Item);
-    void PickOrderLine(TField* Field);
-    void PickReceiptLineF2(TField* Field);
+    void PickReceiptLine(kv::TField* Item);
+    void PickOrderLine(kv::TField* Field);
+    void PickReceiptLineF2(kv::TField* Field);
     // "1" for an engineering-item line, "2" for a formal-item line.
-    AnsiString LineKind() const;
+    kv::AnsiString LineKind() const;
     bool IsFormalLine() const;
     // The header project when projects are used, else ''.
-    AnsiString PickProject() const;
-    AnsiString HeadText(const char* Name) const;
-    AnsiString LineText(const char* Name) const;
+    kv::AnsiString PickProject() const;
+    kv::AnsiString HeadText(const char* Name) const;
+    kv::AnsiString LineText(const char* Name) const;
 };
 
 } // namespace vorx

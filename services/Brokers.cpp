@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TBrokers);

@@ -27,13 +27,11 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // ---- Shared types ------------------------------------------------------------------------
 
 // The one-letter kind of a message ("T", "C", "D", "E", "I", "Q", "W"); with a six-digit
 // code it names a text of the host's message catalogue.
-using TMsgKind = AnsiString;
+using TMsgKind = kv::AnsiString;
 
 // ---- The owner form ----------------------------------------------------------------------
 
@@ -41,11 +39,11 @@ using TMsgKind = AnsiString;
 class IBrokerOwner {
 public:
     virtual ~IBrokerOwner();
-    virtual AnsiString GetBrokerCaption() const = 0;
+    virtual kv::AnsiString GetBrokerCaption() const = 0;
     virtual std::uintptr_t GetBrokerHandle() const = 0;
     // The converter's code pages as texts ("936", "950", "437") and its UI kind.
-    virtual AnsiString GetOSCodePage() const = 0;
-    virtual AnsiString GetUICodePage() const = 0;
+    virtual kv::AnsiString GetOSCodePage() const = 0;
+    virtual kv::AnsiString GetUICodePage() const = 0;
     virtual int GetUIConvertKind() const = 0;
 };
 
@@ -59,12 +57,12 @@ public:
     virtual int GetKeptProductID() const = 0;
     // The lookup protocol of the outside lookup combos.
     virtual int GetLookupPhase() const = 0;
-    virtual void SetLookupParam(const Variant& Value) = 0;
-    virtual Variant GetLookupResult() const = 0;
+    virtual void SetLookupParam(const kv::Variant& Value) = 0;
+    virtual kv::Variant GetLookupResult() const = 0;
     // Called after every message box.
     virtual void AfterMessage() = 0;
     // Program text to screen text by the form converter's UI kind.
-    virtual void ConvertByUIKind(const Variant& Value, Variant& Result) = 0;
+    virtual void ConvertByUIKind(const kv::Variant& Value, kv::Variant& Result) = 0;
 };
 
 // ---- The query-result window -------------------------------------------------------------
@@ -76,57 +74,57 @@ class TBrokers;
 class IQueryWindow {
 public:
     struct TOpenArgs {
-        Variant Table, WindowNo, Keys;
-        Variant Extra1, Extra2, Extra3;
-        AnsiString Text1, Text2;
+        kv::Variant Table, WindowNo, Keys;
+        kv::Variant Extra1, Extra2, Extra3;
+        kv::AnsiString Text1, Text2;
         int ProductID = 0;
-        WideString BaseLimited;
+        kv::WideString BaseLimited;
     };
     virtual ~IQueryWindow();
     // Shows the window and returns when it is closed.
     virtual void OpenQuery(TBrokers* Broker, const TOpenArgs& Args) = 0;
 };
 
-void SetQueryWindowClass(TClass cls);
-TClass QueryWindowClass();
+void SetQueryWindowClass(kv::TClass cls);
+kv::TClass QueryWindowClass();
 
 // ---- Tokens ------------------------------------------------------------------------------
 
 // Token := the text before the first Sep, S := the text after it; without Sep Token := S
 // and S := ''.
-void CutToken(AnsiString& S, std::string_view Sep, AnsiString& Token);
+void CutToken(kv::AnsiString& S, std::string_view Sep, kv::AnsiString& Token);
 // 0 for an empty S, else the occurrences of Sep plus one.
 int CountTokens(std::string_view S, std::string_view Sep);
 
 // Reads the text of a field of a dataset by name; raises when the field is missing.
-using TFieldTextReader = std::function<AnsiString(const AnsiString& FieldName)>;
+using TFieldTextReader = std::function<kv::AnsiString(const kv::AnsiString& FieldName)>;
 
 // ---- The broker --------------------------------------------------------------------------
 
-class TBrokers : public TComponent {
+class TBrokers : public kv::TComponent {
     KV_CLASS(TBrokers, TComponent)
 public:
     explicit TBrokers(TComponent* AOwner);
     ~TBrokers() override;
 
-    AnsiString ProgramID; // upper case
-    AnsiString UserID;
-    AnsiString UserGroup;
-    AnsiString CompanyID;
-    AnsiString DBName;
-    AnsiString FlowFormID;         // program record column 6
-    AnsiString FlowFormList;       // program record column 5
-    AnsiString ProgramTitle;       // program record column 0 (9 on an English screen)
-    AnsiString PrintProgramID;     // program record column 1
-    AnsiString TxnClassName;       // program record column 2
-    AnsiString TxnProgramID;       // program record column 3
-    Owned<TStringList> SysParams;  // name=value system settings of the company
+    kv::AnsiString ProgramID; // upper case
+    kv::AnsiString UserID;
+    kv::AnsiString UserGroup;
+    kv::AnsiString CompanyID;
+    kv::AnsiString DBName;
+    kv::AnsiString FlowFormID;            // program record column 6
+    kv::AnsiString FlowFormList;          // program record column 5
+    kv::AnsiString ProgramTitle;          // program record column 0 (9 on an English screen)
+    kv::AnsiString PrintProgramID;        // program record column 1
+    kv::AnsiString TxnClassName;          // program record column 2
+    kv::AnsiString TxnProgramID;          // program record column 3
+    kv::Owned<kv::TStringList> SysParams; // name=value system settings of the company
     std::uint8_t ServiceMask = 15; // 2 Validator, 4 F2Window, 8 Counter
-    Variant Manager;
-    Variant F2Window;
-    Variant Validator;
-    Variant Counter;
-    Owned<TStringList> ServerData;   // the application server's table settings
+    kv::Variant Manager;
+    kv::Variant F2Window;
+    kv::Variant Validator;
+    kv::Variant Counter;
+    kv::Owned<kv::TStringList> ServerData; // the application server's table settings
     bool ServerFlag = false;         // program record column 7 = "Y"
     std::uint8_t EmptyBodyCheck = 0; // program record column 8: W 1, E 2, Z 3
 
@@ -137,25 +135,28 @@ public:
     // when there are none.
     bool LoadSysParams();
     // Names are matched without regard to case; an empty value removes the setting.
-    void SetSysParam(const AnsiString& Name, const AnsiString& Value);
+    void SetSysParam(const kv::AnsiString& Name, const kv::AnsiString& Value);
     // Value := the setting ('' when absent); an empty Name leaves Value alone.
-    void GetSysParam(const AnsiString& Name, AnsiString& Value) const;
+    void GetSysParam(const kv::AnsiString& Name, kv::AnsiString& Value) const;
     // The host's message text, '' without a host object.
-    void GetMessage(const AnsiString& Kind, const AnsiString& Code, AnsiString& Text) const;
+    void GetMessage(const kv::AnsiString& Kind, const kv::AnsiString& Code,
+                    kv::AnsiString& Text) const;
 
     // Shows the message of Kind and Code formatted with Args and returns the dialog's
     // modal result. CodePage is not used. A "W" message answered other than OK raises
     // the silent abort when AbortIfNotOK. When the host's text does not fit the
     // arguments, the text is shown unformatted with the arguments after it.
-    int ShowMsg(const TMsgKind& Kind, const AnsiString& Code, std::initializer_list<TVarRec> Args,
-                int CodePage = 936, bool AbortIfNotOK = true, TMsgDlgBtn DefaultButton = mbOK);
-    int ShowMsg(const TMsgKind& Kind, const AnsiString& Code, const std::vector<TVarRec>& Args,
-                int CodePage = 936, bool AbortIfNotOK = true, TMsgDlgBtn DefaultButton = mbOK);
+    int ShowMsg(const TMsgKind& Kind, const kv::AnsiString& Code,
+                std::initializer_list<kv::TVarRec> Args, int CodePage = 936,
+                bool AbortIfNotOK = true, kv::TMsgDlgBtn DefaultButton = kv::mbOK);
+    int ShowMsg(const TMsgKind& Kind, const kv::AnsiString& Code,
+                const std::vector<kv::TVarRec>& Args, int CodePage = 936, bool AbortIfNotOK = true,
+                kv::TMsgDlgBtn DefaultButton = kv::mbOK);
 
-    void GetProgramTitle(AnsiString& Title) const;
-    void GetPrintProgramID(AnsiString& ID) const;
+    void GetProgramTitle(kv::AnsiString& Title) const;
+    void GetPrintProgramID(kv::AnsiString& ID) const;
     // TxnClassName + ";" + TxnProgramID.
-    void GetTxnOverride(AnsiString& S) const;
+    void GetTxnOverride(kv::AnsiString& S) const;
     // MAX_RECORD of the server data: 0 when missing or no number, at most 40.
     int GetMaxRecord() const;
     // The host's ProductID; raises when the host cannot answer.
@@ -164,72 +165,77 @@ public:
     // ---- Host services ----
     // Validator lookups: one row (CheckValue) or all rows (QueryData) for table code
     // and check number; false without a validator or when the host fails.
-    bool CheckValue(const AnsiString& Table, const AnsiString& Code, const Variant& Params,
-                    Variant& Result);
-    bool QueryData(const AnsiString& Table, const AnsiString& Code, const Variant& Params,
-                   Variant& Result);
+    bool CheckValue(const kv::AnsiString& Table, const kv::AnsiString& Code,
+                    const kv::Variant& Params, kv::Variant& Result);
+    bool QueryData(const kv::AnsiString& Table, const kv::AnsiString& Code,
+                   const kv::Variant& Params, kv::Variant& Result);
     // The next document number; KeyFields lists each key field followed by a comma.
     // NextNo is "unKnow" when the host has none or fails. A missing field raises.
-    void QueryMaxSeq(const TFieldTextReader& DataSet, const AnsiString& Table,
-                     const AnsiString& KeyFields, const AnsiString& DateText, AnsiString& NextNo);
+    void QueryMaxSeq(const TFieldTextReader& DataSet, const kv::AnsiString& Table,
+                     const kv::AnsiString& KeyFields, const kv::AnsiString& DateText,
+                     kv::AnsiString& NextNo);
     // Runs the named server function; unassigned without a counter. Host errors raise.
-    void GetCounter(const AnsiString& Name, const Variant& Params, Variant& Result);
+    void GetCounter(const kv::AnsiString& Name, const kv::Variant& Params, kv::Variant& Result);
     // The host's pick window (or, while the owner runs the lookup protocol, its relay).
-    void F2GetData(const Variant& Table, const Variant& WindowNo, const Variant& Values,
-                   const AnsiString& Text, bool FlagA, bool FlagB, const AnsiString& Unused,
-                   std::uintptr_t Handle, const AnsiString& ExtraA, const AnsiString& ExtraB,
-                   const AnsiString& ExtraC, Variant& Result);
-    void ShowInputDay(bool ROC, const AnsiString& DateText, AnsiString& Result);
-    void GetPhrase(const AnsiString& Text, AnsiString& Phrase);
-    void ShowCharaters(int Kind, bool Flag, const AnsiString& User, const AnsiString& Company,
-                       int Unused, std::uintptr_t Handle, Variant& Result);
-    void GetCalcValue(const AnsiString& Text, AnsiString& Value);
+    void F2GetData(const kv::Variant& Table, const kv::Variant& WindowNo, const kv::Variant& Values,
+                   const kv::AnsiString& Text, bool FlagA, bool FlagB, const kv::AnsiString& Unused,
+                   std::uintptr_t Handle, const kv::AnsiString& ExtraA,
+                   const kv::AnsiString& ExtraB, const kv::AnsiString& ExtraC, kv::Variant& Result);
+    void ShowInputDay(bool ROC, const kv::AnsiString& DateText, kv::AnsiString& Result);
+    void GetPhrase(const kv::AnsiString& Text, kv::AnsiString& Phrase);
+    void ShowCharaters(int Kind, bool Flag, const kv::AnsiString& User,
+                       const kv::AnsiString& Company, int Unused, std::uintptr_t Handle,
+                       kv::Variant& Result);
+    void GetCalcValue(const kv::AnsiString& Text, kv::AnsiString& Value);
     // Runs another program of the suite and waits; -1 without a host object. A failure
     // (a negative answer) is shown as a message when ShowError.
-    int ExecWork(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
-                 Variant& Result, bool ShowError);
-    int ExecWorkEx(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
-                   Variant& Result, bool Wait, bool ShowError);
+    int ExecWork(const kv::AnsiString& ProgramID, const kv::Variant& Params,
+                 const kv::Variant& Options, kv::Variant& Result, bool ShowError);
+    int ExecWorkEx(const kv::AnsiString& ProgramID, const kv::Variant& Params,
+                   const kv::Variant& Options, kv::Variant& Result, bool Wait, bool ShowError);
     // Starts the host's print program; Result receives what the host hands back.
     // Nothing without a host object.
-    void ExecPrint(const Variant& Params, const Variant& PrintArgs, Variant& Result);
+    void ExecPrint(const kv::Variant& Params, const kv::Variant& PrintArgs, kv::Variant& Result);
     // 1 workflow job, 2 pager notice, 3 message-centre task.
-    bool SubmitJob(int Kind, const Variant& Data);
-    void ShowQueryWindow(const Variant& Table, const Variant& WindowNo, const Variant& Keys,
-                         const Variant& Extra1, const Variant& Extra2, const Variant& Extra3,
-                         const AnsiString& Text1, const AnsiString& Text2);
+    bool SubmitJob(int Kind, const kv::Variant& Data);
+    void ShowQueryWindow(const kv::Variant& Table, const kv::Variant& WindowNo,
+                         const kv::Variant& Keys, const kv::Variant& Extra1,
+                         const kv::Variant& Extra2, const kv::Variant& Extra3,
+                         const kv::AnsiString& Text1, const kv::AnsiString& Text2);
     // The program's name from the host's program table; the identifier when it has none.
-    void GetProgramName(const AnsiString& ProgramID, AnsiString& Name);
+    void GetProgramName(const kv::AnsiString& ProgramID, kv::AnsiString& Name);
 
 private:
     IBrokerOwner* OwnerForm() const;
     IBrokerFormOwner* OwnerBusinessForm() const;
-    AnsiString OwnerUICodePage() const;
+    kv::AnsiString OwnerUICodePage() const;
     int OwnerUIKind() const;
     std::uintptr_t OwnerHandle() const;
 
     // Reads one sub-object of the host object.
-    using TServiceReader = Variant (*)(const Variant& manager);
+    using TServiceReader = kv::Variant (*)(const kv::Variant& manager);
     // One validator lookup: validator, table, check number, database, parameters, out result.
-    using TValidatorLookup = bool (*)(const Variant&, const AnsiString&, const AnsiString&,
-                                      const AnsiString&, const Variant&, Variant&);
+    using TValidatorLookup = bool (*)(const kv::Variant&, const kv::AnsiString&,
+                                      const kv::AnsiString&, const kv::AnsiString&,
+                                      const kv::Variant&, kv::Variant&);
 
-    void BindService(std::uint8_t bit, Variant& field, TServiceReader read);
+    void BindService(std::uint8_t bit, kv::Variant& field, TServiceReader read);
     void LoadProgramInfo();
     void PrepareValidator();
-    bool ValidatorCall(TValidatorLookup lookup, const AnsiString& Table, const AnsiString& Code,
-                       const Variant& Params, Variant& Result);
+    bool ValidatorCall(TValidatorLookup lookup, const kv::AnsiString& Table,
+                       const kv::AnsiString& Code, const kv::Variant& Params, kv::Variant& Result);
     int KeptProductID() const;
-    int RunProgram(const AnsiString& ProgramID, const Variant& Params, const Variant& Options,
-                   Variant& Result, int WaitMode, bool ShowError);
-    void RelayF2GetData(const Variant& Table, const Variant& WindowNo, const Variant& Values,
-                        const AnsiString& Text, const AnsiString& ExtraA, const AnsiString& ExtraB,
-                        const AnsiString& ExtraC, Variant& Result);
-    bool SubmitWorkflowJob(const Variant& Data);
-    bool SubmitMessageTask(const Variant& Data);
-    AnsiString MessageCentreLink(const AnsiString& DocumentKey);
-    int ShowMsgDialog(const AnsiString& Text, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int K,
-                      TMsgDlgBtn DefaultButton);
+    int RunProgram(const kv::AnsiString& ProgramID, const kv::Variant& Params,
+                   const kv::Variant& Options, kv::Variant& Result, int WaitMode, bool ShowError);
+    void RelayF2GetData(const kv::Variant& Table, const kv::Variant& WindowNo,
+                        const kv::Variant& Values, const kv::AnsiString& Text,
+                        const kv::AnsiString& ExtraA, const kv::AnsiString& ExtraB,
+                        const kv::AnsiString& ExtraC, kv::Variant& Result);
+    bool SubmitWorkflowJob(const kv::Variant& Data);
+    bool SubmitMessageTask(const kv::Variant& Data);
+    kv::AnsiString MessageCentreLink(const kv::AnsiString& DocumentKey);
+    int ShowMsgDialog(const kv::AnsiString& Text, kv::TMsgDlgType DlgType,
+                      kv::TMsgDlgButtons Buttons, int K, kv::TMsgDlgBtn DefaultButton);
 };
 
 } // namespace vorx

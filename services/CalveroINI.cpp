@@ -16,6 +16,8 @@
 #include <optional>
 #include <string_view>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -15,54 +15,52 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // A path with a drive (letter and colon) or a network share ("\\server") stays;
 // one beginning with '\' becomes base + the path without that '\'; any other
 // becomes base + path.
-AnsiString MakeAbsolutePath(const AnsiString& path, const AnsiString& base);
+kv::AnsiString MakeAbsolutePath(const kv::AnsiString& path, const kv::AnsiString& base);
 
 // Message codes ("kind;code") left in ErrorCode.
 inline constexpr const char* ErrNoRegistryKey = "E;000015";
 inline constexpr const char* ErrNoServerAddress = "E;000016";
 
 struct TTaskMessageCenter {
-    AnsiString AutoCheckNewMsg = "1";
-    AnsiString CheckInterval = "1";
-    AnsiString PopupMsg = "1";
-    AnsiString LoginCheck = "0";
+    kv::AnsiString AutoCheckNewMsg = "1";
+    kv::AnsiString CheckInterval = "1";
+    kv::AnsiString PopupMsg = "1";
+    kv::AnsiString LoginCheck = "0";
 };
 
 class TCalveroIniC {
 public:
     TCalveroIniC();
 
-    AnsiString ClientPath;
-    AnsiString ProfilePath;
-    AnsiString ProfileType = "0";
-    AnsiString UserName = "Default";
-    AnsiString UICodePage = "936";
-    AnsiString DBCodePage = "936";
-    AnsiString SystemCodePage;
+    kv::AnsiString ClientPath;
+    kv::AnsiString ProfilePath;
+    kv::AnsiString ProfileType = "0";
+    kv::AnsiString UserName = "Default";
+    kv::AnsiString UICodePage = "936";
+    kv::AnsiString DBCodePage = "936";
+    kv::AnsiString SystemCodePage;
     std::uint8_t UIKind = 0;
     std::uint8_t ConvertMode = 0;
     bool SupportCallBack = false;
-    AnsiString IniFileName;
+    kv::AnsiString IniFileName;
     // [0, i] the address of server i, [1, i] its port; Empty when no server is known.
-    Variant ServerList;
+    kv::Variant ServerList;
     // [Server Information] SharedSecret: what a socket server that requires a
     // shared secret wants at connect; empty for none. Never shown or logged.
-    AnsiString ServerSecret;
-    AnsiString ErrorCode;
-    AnsiString LangType = "ENG";
+    kv::AnsiString ServerSecret;
+    kv::AnsiString ErrorCode;
+    kv::AnsiString LangType = "ENG";
     // Folders of the work libraries, each ending with '\'.
-    std::vector<AnsiString> WorkDLLPath;
-    AnsiString ProductVersion;
-    AnsiString CreateGifBeforeSendQZ = "Y";
+    std::vector<kv::AnsiString> WorkDLLPath;
+    kv::AnsiString ProductVersion;
+    kv::AnsiString CreateGifBeforeSendQZ = "Y";
     TTaskMessageCenter TaskMessageCenter;
     // Folder of the grid-view files ([Client Components] GridViewDataPath), as
     // configured; default the client path + "c_Data\".
-    AnsiString GridViewDataPath;
+    kv::AnsiString GridViewDataPath;
 
 private:
     bool Read();
@@ -72,33 +70,33 @@ class TCalveroIniS {
 public:
     TCalveroIniS();
 
-    AnsiString ServerPath;
-    AnsiString ProfilePath;
-    AnsiString ProfileType = "0";
-    AnsiString UserName = "Default";
-    AnsiString UICodePage = "936";
-    AnsiString DBCodePage = "936";
-    AnsiString SystemCodePage;
+    kv::AnsiString ServerPath;
+    kv::AnsiString ProfilePath;
+    kv::AnsiString ProfileType = "0";
+    kv::AnsiString UserName = "Default";
+    kv::AnsiString UICodePage = "936";
+    kv::AnsiString DBCodePage = "936";
+    kv::AnsiString SystemCodePage;
     std::uint8_t UIKind = 0;
     std::uint8_t ConvertMode = 0;
     bool SupportCallBack = false;
-    AnsiString IniFileName;
+    kv::AnsiString IniFileName;
     // [0..3, 0..7]: row 0 the main database, 1 the temporary one, 2 the password
     // server and collation, 3 the EDI database. The password cells [0,2], [1,2] and
     // [3,2] hold the texts as the file stores them; DBPassword gives the passwords.
-    Variant DBSettings;
-    AnsiString ErrorCode;
-    std::vector<AnsiString> WorkDLLPath;
-    AnsiString ProductVersion;
+    kv::Variant DBSettings;
+    kv::AnsiString ErrorCode;
+    std::vector<kv::AnsiString> WorkDLLPath;
+    kv::AnsiString ProductVersion;
     // 1 Oracle, 2 DB2, 0 any other main database type.
     std::uint8_t DBKind = 0;
-    AnsiString SystemControlAddress;
-    AnsiString OtherSystemControlAddress;
+    kv::AnsiString SystemControlAddress;
+    kv::AnsiString OtherSystemControlAddress;
 
     // The password of DBSettings row 0 (main), 1 (temporary) or 3 (EDI, kept
     // unscrambled in the file), decoded only now. False, with an empty password,
     // for another row or a stored text that cannot be decoded.
-    [[nodiscard]] bool DBPassword(int row, AnsiString& password) const;
+    [[nodiscard]] bool DBPassword(int row, kv::AnsiString& password) const;
 
 private:
     bool Read();

@@ -4,6 +4,8 @@
 
 #include <array>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TCodeConverter,

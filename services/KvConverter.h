@@ -19,8 +19,6 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // Which configuration supplies the code pages: the client's or the server's.
 KV_ENUM(TDesignType, dtClient, dtServer);
 
@@ -28,14 +26,14 @@ KV_ENUM(TDesignType, dtClient, dtServer);
 using TConvertKind = std::uint8_t;
 
 // The character sets SetFontCharset gives.
-inline constexpr TFontCharset GB2312Charset = 134;
-inline constexpr TFontCharset BIG5Charset = 136;
+inline constexpr kv::TFontCharset GB2312Charset = 134;
+inline constexpr kv::TFontCharset BIG5Charset = 136;
 
 // Separates the fields of an exclusion entry: the component's name, then the names of the
 // property groups to leave alone.
 inline constexpr char ExclusionSeparator = '\x03';
 
-class TCodeConverter : public TComponent {
+class TCodeConverter : public kv::TComponent {
     KV_CLASS(TCodeConverter, TComponent)
 public:
     // Reads the code pages and kinds from the client configuration and creates the
@@ -43,9 +41,9 @@ public:
     explicit TCodeConverter(TComponent* AOwner);
     ~TCodeConverter() override;
 
-    AnsiString SystemCodePage = "936";
-    AnsiString UICodePage = "936";
-    AnsiString DBCodePage = "936";
+    kv::AnsiString SystemCodePage = "936";
+    kv::AnsiString UICodePage = "936";
+    kv::AnsiString DBCodePage = "936";
     std::uint8_t UIKind = 0;
     std::uint8_t ConvertMode = 0;
     TDesignType DesignType = dtClient;
@@ -54,55 +52,55 @@ public:
 
     // A text or an array of values converted by Kind; without a translator the value.
     // Null and Empty stay what they are, in arrays too.
-    Variant ConvertValue(TConvertKind Kind, const Variant& Value) const;
+    kv::Variant ConvertValue(TConvertKind Kind, const kv::Variant& Value) const;
     // Program text to screen text (errors pass), and back (an error gives the value).
-    Variant ToUI(const Variant& Value) const;
-    Variant FromUI(const Variant& Value) const;
+    kv::Variant ToUI(const kv::Variant& Value) const;
+    kv::Variant FromUI(const kv::Variant& Value) const;
     // Database text to screen text (errors pass), and back (an error gives the value).
-    Variant DBToUI(const Variant& Value) const;
-    Variant UIToDB(const Variant& Value) const;
+    kv::Variant DBToUI(const kv::Variant& Value) const;
+    kv::Variant UIToDB(const kv::Variant& Value) const;
 
     // The translator's conversions; without a translator the text.
-    AnsiString BIG5ToGBText(const AnsiString& S) const;
-    AnsiString GBToBIG5Text(const AnsiString& S) const;
+    kv::AnsiString BIG5ToGBText(const kv::AnsiString& S) const;
+    kv::AnsiString GBToBIG5Text(const kv::AnsiString& S) const;
 
     // Kind 0, 1 or 4: SimSun with the GB charset; 2 or 3: SimSun with the BIG5
     // charset; any other kind leaves the font alone.
-    static void SetFontCharset(int Kind, TFont* Font);
+    static void SetFontCharset(int Kind, kv::TFont* Font);
 
     // The walk over a form's texts, fonts, list styles and menus. With a non-empty
     // Filter the exclusion entries decide what is left alone; Deep also converts tree
     // views and string grids.
-    void ConvertForm(TComponent* Form, const AnsiString& Filter, bool Deep);
+    void ConvertForm(TComponent* Form, const kv::AnsiString& Filter, bool Deep);
     // The walk with exclusion entries built from Filter: '' for none; an array whose plain
     // elements name components to leave alone and whose array elements name a component,
     // then the property groups of it to leave alone.
-    void ConvertFormFiltered(TComponent* Form, const Variant& Filter, bool Deep);
+    void ConvertFormFiltered(TComponent* Form, const kv::Variant& Filter, bool Deep);
     // On a BIG5 system the form's caption converted from GB to BIG5.
     void ConvertFormCaption(TComponent* Form);
 
     // The form-styled message dialog: 0 for an empty text; on a 936 client six blanks
     // follow the text; the caption is the owner form's, the font set by UIKind.
-    int MessageDlg(const AnsiString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons);
+    int MessageDlg(const kv::AnsiString& Msg, kv::TMsgDlgType DlgType, kv::TMsgDlgButtons Buttons);
 
     // The exclusion entries of the last filtered walk.
-    const std::vector<AnsiString>& Exclusions() const { return exclusions_; }
+    const std::vector<kv::AnsiString>& Exclusions() const { return exclusions_; }
 
 private:
     void ReadConfiguration();
-    void BuildExclusions(const Variant& Filter);
-    const AnsiString* FindExclusion(const AnsiString& Name) const;
-    void ConvertComponent(TComponent* Component, const AnsiString& Filter, bool Deep);
-    void ConvertExcluded(TComponent* Component, const AnsiString& Entry);
+    void BuildExclusions(const kv::Variant& Filter);
+    const kv::AnsiString* FindExclusion(const kv::AnsiString& Name) const;
+    void ConvertComponent(TComponent* Component, const kv::AnsiString& Filter, bool Deep);
+    void ConvertExcluded(TComponent* Component, const kv::AnsiString& Entry);
     void RunAllSteps(TComponent* Component);
     void RunClassSteps(TComponent* Component, bool Deep);
-    AnsiString ConvertText(const AnsiString& S) const;
-    AnsiString ConvertScalar(TConvertKind Kind, const Variant& Value) const;
-    Variant ConvertArray(TConvertKind Kind, const Variant& Value) const;
-    Variant ConvertMatrix(TConvertKind Kind, const Variant& Value) const;
+    kv::AnsiString ConvertText(const kv::AnsiString& S) const;
+    kv::AnsiString ConvertScalar(TConvertKind Kind, const kv::Variant& Value) const;
+    kv::Variant ConvertArray(TConvertKind Kind, const kv::Variant& Value) const;
+    kv::Variant ConvertMatrix(TConvertKind Kind, const kv::Variant& Value) const;
 
     std::unique_ptr<TTranslator> translator_;
-    std::vector<AnsiString> exclusions_;
+    std::vector<kv::AnsiString> exclusions_;
 };
 
 } // namespace vorx

@@ -3,6 +3,8 @@
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/SysUtils.h"
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

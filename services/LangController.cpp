@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TLanguageController, [](auto& c) {

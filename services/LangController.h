@@ -39,10 +39,8 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // The error of the language controller.
-class LanguageControllerError : public Exception {
+class LanguageControllerError : public kv::Exception {
 public:
     using Exception::Exception;
 };
@@ -50,47 +48,48 @@ public:
 // A package parsed from a file's bytes (LangController.cpp).
 class TLangPackage;
 
-KV_EVENT(TLoadComponentEvent, void(TComponent* Component, const TXmlNode& Node));
+KV_EVENT(TLoadComponentEvent, void(kv::TComponent* Component, const kv::TXmlNode& Node));
 
 // The language folder of a user-interface code page: "CHS" for 936, "CHT" for 950,
 // "ENG" for 437, '' for any other.
-AnsiString LanguageFolderName(const AnsiString& CodePage);
+kv::AnsiString LanguageFolderName(const kv::AnsiString& CodePage);
 // The package folder of the configuration Design names (ends with '\'); '' when
 // there is none.
-AnsiString LanguageFolder(TDesignType Design);
+kv::AnsiString LanguageFolder(TDesignType Design);
 // The package file of a class: the folder + PackageName + ".Lng", or the bare name
 // with the extension when there is no folder.
-AnsiString LanguagePackageFile(TDesignType Design, const AnsiString& PackageName);
+kv::AnsiString LanguagePackageFile(TDesignType Design, const kv::AnsiString& PackageName);
 
 // Sets one package setting on Component: walks the property path and sets Value
 // where it ends. False when nothing was set.
-bool ApplyLangSetting(TComponent* Component, std::string_view Path, const AnsiString& Value);
+bool ApplyLangSetting(kv::TComponent* Component, std::string_view Path,
+                      const kv::AnsiString& Value);
 
 // Applies one element to one component: every attribute is a setting.
 class TComponentRead {
 public:
-    TComponentRead(TComponent* Component, TXmlNode Node);
+    TComponentRead(kv::TComponent* Component, kv::TXmlNode Node);
     virtual ~TComponentRead();
     TComponentRead(const TComponentRead&) = delete;
     TComponentRead& operator=(const TComponentRead&) = delete;
 
-    TComponent* GetComponent() const { return component_; }
-    void SetComponent(TComponent* Value) { component_ = Value; }
-    const TXmlNode& GetNode() const { return node_; }
-    void SetNode(const TXmlNode& Value) { node_ = Value; }
+    kv::TComponent* GetComponent() const { return component_; }
+    void SetComponent(kv::TComponent* Value) { component_ = Value; }
+    const kv::TXmlNode& GetNode() const { return node_; }
+    void SetNode(const kv::TXmlNode& Value) { node_ = Value; }
 
     // The attribute at an integer position, or of a text name; any other index
     // reads nothing.
-    void ReadAttribute(const Variant& Index);
+    void ReadAttribute(const kv::Variant& Index);
     // Every attribute, in document order.
     virtual void ReadAll();
 
 protected:
-    virtual void ApplyAttribute(const TXmlNode& Attribute);
+    virtual void ApplyAttribute(const kv::TXmlNode& Attribute);
 
 private:
-    TComponent* component_;
-    TXmlNode node_;
+    kv::TComponent* component_;
+    kv::TXmlNode node_;
 };
 
 // A combo box (the grid pack's too) keeps its selected item across a package.
@@ -102,20 +101,20 @@ public:
 
 class TReaderFactory {
 public:
-    static std::unique_ptr<TComponentRead> CreateReader(TComponent* Component,
-                                                        const TXmlNode& Node);
+    static std::unique_ptr<TComponentRead> CreateReader(kv::TComponent* Component,
+                                                        const kv::TXmlNode& Node);
 };
 
 // Applies a loaded package to component trees.
 class TLangReader {
 public:
-    explicit TLangReader(const TXmlDocument& Document);
+    explicit TLangReader(const kv::TXmlDocument& Document);
     virtual ~TLangReader();
     TLangReader(const TLangReader&) = delete;
     TLangReader& operator=(const TLangReader&) = delete;
 
     // Names of components whose element is not applied (trimmed, without regard to case).
-    TStrings* ExcludeControls() const { return excludeControls_.get(); }
+    kv::TStrings* ExcludeControls() const { return excludeControls_.get(); }
     TLoadComponentEvent BeforeLoadComponent;
     TLoadComponentEvent AfterLoadComponent;
 
@@ -123,35 +122,35 @@ public:
     // the first element named after it (unless excluded), and so on for every
     // component it owns, in order. The package's elements are indexed by name
     // when the reader is made.
-    virtual void ReadComponent(TComponent* Component);
+    virtual void ReadComponent(kv::TComponent* Component);
 
 protected:
-    virtual void DoBeforeLoad(TComponent* Component, const TXmlNode& Node);
-    virtual void DoAfterLoad(TComponent* Component, const TXmlNode& Node);
+    virtual void DoBeforeLoad(kv::TComponent* Component, const kv::TXmlNode& Node);
+    virtual void DoAfterLoad(kv::TComponent* Component, const kv::TXmlNode& Node);
 
 private:
     class TRootTaker;
-    void ReadTree(TComponent* Component, TRootTaker& TakesRoot);
-    bool Excluded(const AnsiString& Name) const;
-    void Apply(TComponent* Component, const TXmlNode& Node);
+    void ReadTree(kv::TComponent* Component, TRootTaker& TakesRoot);
+    bool Excluded(const kv::AnsiString& Name) const;
+    void Apply(kv::TComponent* Component, const kv::TXmlNode& Node);
     // The first element of the name in document order (null when none).
-    const TXmlNode* ElementNamed(const AnsiString& Name) const;
+    const kv::TXmlNode* ElementNamed(const kv::AnsiString& Name) const;
 
-    TXmlNode root_;
-    std::unordered_map<AnsiString, TXmlNode> elements_;
-    Owned<TStringList> excludeControls_;
+    kv::TXmlNode root_;
+    std::unordered_map<kv::AnsiString, kv::TXmlNode> elements_;
+    kv::Owned<kv::TStringList> excludeControls_;
 };
 
 // A package file opened as a document with its reader.
-class TLanguageController : public TComponent {
-    KV_CLASS(TLanguageController, TComponent)
+class TLanguageController : public kv::TComponent {
+    KV_CLASS(TLanguageController, kv::TComponent)
 public:
-    explicit TLanguageController(TComponent* AOwner);
+    explicit TLanguageController(kv::TComponent* AOwner);
     ~TLanguageController() override;
 
-    const AnsiString& FileName() const { return fileName_; }
+    const kv::AnsiString& FileName() const { return fileName_; }
     // A new name closes the package.
-    void SetFileName(const AnsiString& Value);
+    void SetFileName(const kv::AnsiString& Value);
 
     // True while a package with a document element is loaded.
     bool Active() const;
@@ -161,9 +160,9 @@ public:
     // value waits for Loaded.
     void SetActive(bool Value);
 
-    TStrings* ExcludeControls() const { return excludeControls_.get(); }
+    kv::TStrings* ExcludeControls() const { return excludeControls_.get(); }
     // Copies the list (null clears it); the open reader follows every change.
-    void SetExcludeControls(TStrings* Value);
+    void SetExcludeControls(kv::TStrings* Value);
 
     // The open package's reader; LanguageControllerError "No active
     // LanguageController!" when none is open.
@@ -173,10 +172,10 @@ public:
 
     TLoadComponentEvent BeforeLoadComponent;
     TLoadComponentEvent AfterLoadComponent;
-    TNotifyEvent BeforeOpen;
-    TNotifyEvent AfterOpen;
-    TNotifyEvent BeforeClose;
-    TNotifyEvent AfterClose;
+    kv::TNotifyEvent BeforeOpen;
+    kv::TNotifyEvent AfterOpen;
+    kv::TNotifyEvent BeforeClose;
+    kv::TNotifyEvent AfterClose;
 
 protected:
     virtual void DoBeforeOpen();
@@ -189,17 +188,17 @@ protected:
     virtual bool FileIsPackage() const;
     // The package FileName holds in TextCodePage; null when it cannot be read or
     // does not parse, with the reason in Reason.
-    virtual std::shared_ptr<const TLangPackage> LoadPackage(AnsiString& Reason) const;
+    virtual std::shared_ptr<const TLangPackage> LoadPackage(kv::AnsiString& Reason) const;
 
 private:
     void Open();
     void Close();
-    void ExcludeControlsChanged(TObject* Sender);
+    void ExcludeControlsChanged(kv::TObject* Sender);
 
-    AnsiString fileName_;
-    std::shared_ptr<const TXmlDocument> document_;
+    kv::AnsiString fileName_;
+    std::shared_ptr<const kv::TXmlDocument> document_;
     std::unique_ptr<TLangReader> reader_;
-    Owned<TStringList> excludeControls_;
+    kv::Owned<kv::TStringList> excludeControls_;
     bool pendingActive_ = false;
 };
 
@@ -211,20 +210,20 @@ class TKvLangController : public TLanguageController {
     // none), the code page of package texts, the last package file found and the
     // packages read, by file name.
     struct TLangSettings {
-        AnsiString Folder;
+        kv::AnsiString Folder;
         int CodePage = 0;
-        AnsiString FoundFile;
-        std::unordered_map<AnsiString, std::shared_ptr<const TLangPackage>> Packages;
+        kv::AnsiString FoundFile;
+        std::unordered_map<kv::AnsiString, std::shared_ptr<const TLangPackage>> Packages;
     };
 
 public:
-    explicit TKvLangController(TComponent* AOwner);
+    explicit TKvLangController(kv::TComponent* AOwner);
 
     TDesignType DesignType = dtClient;
 
-    const AnsiString& LangPackageName() const { return packageName_; }
+    const kv::AnsiString& LangPackageName() const { return packageName_; }
     // A new name names the package's file (by the folder rule of DesignType).
-    void SetLangPackageName(const AnsiString& Value);
+    void SetLangPackageName(const kv::AnsiString& Value);
 
     // Whether FileName is a package in a language folder that exists.
     bool PackageExists() const;
@@ -247,29 +246,29 @@ public:
     };
 
     // GetReader()->ReadComponent(Component).
-    void ReadComponent(TComponent* Component);
+    void ReadComponent(kv::TComponent* Component);
 
     // The first Msg attribute of the elements MsgName of the package, read anew on
     // every call; Default when there is no such package, element or attribute, or
     // the package does not parse. Never raises. The document parsed from a package's
     // bytes is kept for the process, and parsed again only when the bytes differ.
-    static AnsiString GetLangMsg(TDesignType Design, const AnsiString& PackageName,
-                                 const AnsiString& MsgName, const AnsiString& Default);
+    static kv::AnsiString GetLangMsg(TDesignType Design, const kv::AnsiString& PackageName,
+                                     const kv::AnsiString& MsgName, const kv::AnsiString& Default);
     // The same by the controller's DesignType (and its held configuration).
-    AnsiString LangMsg(const AnsiString& PackageName, const AnsiString& MsgName,
-                       const AnsiString& Default);
+    kv::AnsiString LangMsg(const kv::AnsiString& PackageName, const kv::AnsiString& MsgName,
+                           const kv::AnsiString& Default);
 
 protected:
     int TextCodePage() const override;
     bool FileIsPackage() const override;
-    std::shared_ptr<const TLangPackage> LoadPackage(AnsiString& Reason) const override;
+    std::shared_ptr<const TLangPackage> LoadPackage(kv::AnsiString& Reason) const override;
 
 private:
     // The package of a file; while the configuration is held, the one read first.
-    std::shared_ptr<const TLangPackage> HeldPackage(const AnsiString& File,
-                                                    AnsiString& Reason) const;
+    std::shared_ptr<const TLangPackage> HeldPackage(const kv::AnsiString& File,
+                                                    kv::AnsiString& Reason) const;
 
-    AnsiString packageName_;
+    kv::AnsiString packageName_;
     // Set while a TConfigHold lives; the package found is remembered in it.
     mutable std::optional<TLangSettings> held_;
 };

@@ -22,15 +22,13 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // GB to BIG5. The byte 0x80 (the GB euro sign) gives 0xA3 0xE1; a lead byte 0x81 or above
 // followed by a trail byte 0x40-0xFE but 0x7F is converted as a pair; every other byte is
 // copied. A malformed table row raises EConvertError here.
-AnsiString ConvertGBToBIG5(const AnsiString& S);
+kv::AnsiString ConvertGBToBIG5(const kv::AnsiString& S);
 // BIG5 to GB. 0xA3 0xE1 (the BIG5 euro sign) gives 0x80; a lead byte 0x80 or above followed
 // by a trail byte 0x40-0x7E or 0xA1-0xFE is converted as a pair; every other byte is copied.
-AnsiString ConvertBIG5ToGB(const AnsiString& S);
+kv::AnsiString ConvertBIG5ToGB(const kv::AnsiString& S);
 
 // The row of a GB character in the GB table: the GB2312 area (leads A1-A9 and B0-F7, trails
 // A1-FE, the leads AA-AF counting as empty rows) from 0, the GBK areas 3 (leads 81-A0, trails
@@ -43,19 +41,19 @@ std::optional<int> BIG5Index(std::uint8_t Lead, std::uint8_t Trail);
 // Forgets the tables and the folder they came from.
 void ReleaseLanguageTables();
 // The folder the table file was found in; '' until it is found.
-AnsiString LanguageFolder();
+kv::AnsiString LanguageFolder();
 
 // For its lifetime the table file is looked for in `ProgramFolder` in place of the
 // executable's folder (tests); the tables are forgotten when it starts and when it ends.
 class TLanguageFolderScope {
 public:
-    explicit TLanguageFolderScope(const AnsiString& ProgramFolder);
+    explicit TLanguageFolderScope(const kv::AnsiString& ProgramFolder);
     ~TLanguageFolderScope();
     TLanguageFolderScope(const TLanguageFolderScope&) = delete;
     TLanguageFolderScope& operator=(const TLanguageFolderScope&) = delete;
 
 private:
-    std::optional<AnsiString> previous_;
+    std::optional<kv::AnsiString> previous_;
 };
 
 } // namespace vorx

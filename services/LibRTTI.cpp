@@ -1,5 +1,7 @@
 #include "services/LibRTTI.h"
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

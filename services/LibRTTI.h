@@ -11,18 +11,16 @@
 
 namespace vorx {
 
-using namespace kv;
-
-AnsiString GetStrPropByName(TObject* Component, std::string_view Name);
+kv::AnsiString GetStrPropByName(kv::TObject* Component, std::string_view Name);
 // Integers, enumerations, sets and object references (the object's address).
-std::int64_t GetOrdPropByName(TObject* Component, std::string_view Name);
-void SetStrPropByName(TObject* Component, std::string_view Name, const AnsiString& Value);
-void SetOrdPropByName(TObject* Component, std::string_view Name, std::int64_t Value);
-bool HasPropByName(TObject* Component, std::string_view Name);
+std::int64_t GetOrdPropByName(kv::TObject* Component, std::string_view Name);
+void SetStrPropByName(kv::TObject* Component, std::string_view Name, const kv::AnsiString& Value);
+void SetOrdPropByName(kv::TObject* Component, std::string_view Name, std::int64_t Value);
+bool HasPropByName(kv::TObject* Component, std::string_view Name);
 // tkUnknown (0) when there is no such property.
-TTypeKind GetPropKindByName(TObject* Component, std::string_view Name);
-void GetMethodPropByName(TObject* Instance, std::string_view Name, TMethod& Method);
-void SetMethodPropByName(TObject* Instance, std::string_view Name, const TMethod& Method);
-void GetComponentName(TComponent* Component, AnsiString& Name);
+kv::TTypeKind GetPropKindByName(kv::TObject* Component, std::string_view Name);
+void GetMethodPropByName(kv::TObject* Instance, std::string_view Name, kv::TMethod& Method);
+void SetMethodPropByName(kv::TObject* Instance, std::string_view Name, const kv::TMethod& Method);
+void GetComponentName(kv::TComponent* Component, kv::AnsiString& Name);
 
 } // namespace vorx

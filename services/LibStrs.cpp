@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <memory>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "platform/rtl/SysUtils.h"
 
+using namespace kv;
+
 namespace vorx {
 
 void CreateXMLDoc(std::unique_ptr<TXmlDocument>& Doc) {

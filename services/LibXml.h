@@ -7,16 +7,14 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // A new empty document (no validation on parse, as every document here).
-void CreateXMLDoc(std::unique_ptr<TXmlDocument>& Doc);
+void CreateXMLDoc(std::unique_ptr<kv::TXmlDocument>& Doc);
 // CreateXMLDoc, then XML parsed into it; a text that does not parse leaves the
 // document empty, unreported.
-void LoadXMLDoc(const AnsiString& XML, std::unique_ptr<TXmlDocument>& Doc);
+void LoadXMLDoc(const kv::AnsiString& XML, std::unique_ptr<kv::TXmlDocument>& Doc);
 // The text of Path + "/@" + Attr (or of Path when Attr is blank) below the
 // document element of XML; Default when there is no such node or on any failure.
-void GetXMLValue(const AnsiString& XML, const AnsiString& Path, const AnsiString& Attr,
-                 const AnsiString& Default, AnsiString& Value);
+void GetXMLValue(const kv::AnsiString& XML, const kv::AnsiString& Path, const kv::AnsiString& Attr,
+                 const kv::AnsiString& Default, kv::AnsiString& Value);
 
 } // namespace vorx

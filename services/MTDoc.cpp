@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace kv;
+
 namespace vorx {
 
 KV_IMPLEMENT_CLASS(TMT_Doc);

@@ -19,12 +19,10 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // What a lookup gives for a missing element: two NUL characters.
-inline const AnsiString MissingXmlValue(2, '\0');
+inline const kv::AnsiString MissingXmlValue(2, '\0');
 
-class TMT_Doc : public TObject {
+class TMT_Doc : public kv::TObject {
     KV_CLASS(TMT_Doc, TObject)
 public:
     // The default document: an MT_User with empty attributes and an empty
@@ -32,48 +30,49 @@ public:
     TMT_Doc();
     // The document of Text; EXmlError when it does not parse (the caller then
     // takes the default document).
-    explicit TMT_Doc(const AnsiString& Text);
+    explicit TMT_Doc(const kv::AnsiString& Text);
     ~TMT_Doc() override;
 
     // The owning form's conversion of texts for the screen; unset: unchanged.
-    std::function<AnsiString(const AnsiString&)> Converter;
+    std::function<kv::AnsiString(const kv::AnsiString&)> Converter;
 
-    TXmlDocument& Document() { return doc_; }
-    TXmlNode Root() const { return root_; }
-    TXmlNode Components() const { return components_; }
+    kv::TXmlDocument& Document() { return doc_; }
+    kv::TXmlNode Root() const { return root_; }
+    kv::TXmlNode Components() const { return components_; }
 
     // Every Component element applied to the form or its component of that ID.
-    void ApplyToForm(TComponent* Form);
+    void ApplyToForm(kv::TComponent* Form);
     // The grid's Field elements applied to the fields of the grid's dataset.
-    void ApplyToGrid(TCustomDBGrid* Grid, const AnsiString& GridName);
+    void ApplyToGrid(kv::TCustomDBGrid* Grid, const kv::AnsiString& GridName);
     // DEFAULTTEXT of the grid-pack combos of Owner written into their fields.
-    void SetComboDefaults(TComponent* Owner);
+    void SetComboDefaults(kv::TComponent* Owner);
     // DefaultText of the combo user-field columns written into the grid's dataset.
-    void SetGridComboDefaults(TCustomDBGrid* Grid);
+    void SetGridComboDefaults(kv::TCustomDBGrid* Grid);
     // The text of child Key of the Component (Field of grid GridName) whose ID is
     // given; MissingXmlValue when absent.
-    void GetComponentValue(const AnsiString& ComponentID, const AnsiString& Key,
-                           AnsiString& Value) const;
-    void GetFieldValue(const AnsiString& GridName, const AnsiString& FieldID, const AnsiString& Key,
-                       AnsiString& Value) const;
+    void GetComponentValue(const kv::AnsiString& ComponentID, const kv::AnsiString& Key,
+                           kv::AnsiString& Value) const;
+    void GetFieldValue(const kv::AnsiString& GridName, const kv::AnsiString& FieldID,
+                       const kv::AnsiString& Key, kv::AnsiString& Value) const;
     // Appends the last five characters of the ID of every element XPath selects
     // from the root to List, separated by ",".
-    void SelectFieldNames(const AnsiString& XPath, AnsiString& List) const;
+    void SelectFieldNames(const kv::AnsiString& XPath, kv::AnsiString& List) const;
 
 private:
-    void Load(const AnsiString& Text);
-    AnsiString ToUI(const AnsiString& Text) const;
-    TComponent* TargetOf(TComponent* Form, const TXmlNode& element) const;
-    void SetComponentProperty(TObject* Component, const AnsiString& Name,
-                              const AnsiString& Value) const;
+    void Load(const kv::AnsiString& Text);
+    kv::AnsiString ToUI(const kv::AnsiString& Text) const;
+    kv::TComponent* TargetOf(kv::TComponent* Form, const kv::TXmlNode& element) const;
+    void SetComponentProperty(TObject* Component, const kv::AnsiString& Name,
+                              const kv::AnsiString& Value) const;
 
-    TXmlDocument doc_;
-    TXmlNode root_;
-    TXmlNode components_;
+    kv::TXmlDocument doc_;
+    kv::TXmlNode root_;
+    kv::TXmlNode components_;
 };
 
 // The child element of `parent` named `name` whose ID attribute equals `id`
 // (compared as text, quotes and all); null when none.
-TXmlNode FindElementByID(const TXmlNode& parent, const AnsiString& name, const AnsiString& id);
+kv::TXmlNode FindElementByID(const kv::TXmlNode& parent, const kv::AnsiString& name,
+                             const kv::AnsiString& id);
 
 } // namespace vorx

@@ -1,5 +1,7 @@
 #include "services/ServerConnection.h"
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

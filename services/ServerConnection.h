@@ -9,6 +9,6 @@
 
 namespace vorx {
 
-void ConfigureServerConnection(TSocketConnection& connection, const TCalveroIniC& config);
+void ConfigureServerConnection(kv::TSocketConnection& connection, const TCalveroIniC& config);
 
 } // namespace vorx

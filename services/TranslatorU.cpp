@@ -5,6 +5,8 @@
 #include "platform/rtl/Paths.h"
 #include "platform/rtl/SysUtils.h"
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

@@ -7,12 +7,10 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // The library's two C entry points, GBtoBIG5 and BIG5toGB: the source bytes in, the
 // converted bytes out in Result. Both sides share one platform and one C++ runtime; a
 // failure is raised as a platform exception.
-using TTranslateProc = void(const AnsiString& Source, AnsiString& Result);
+using TTranslateProc = void(const kv::AnsiString& Source, kv::AnsiString& Result);
 
 inline constexpr const char* TranslatorLibraryName = "Zerorizeva.so";
 
@@ -25,17 +23,17 @@ public:
     // that cannot convert fails the creation too.
     TTranslator();
     // The same with the library at an absolute path.
-    explicit TTranslator(const AnsiString& LibraryFile);
+    explicit TTranslator(const kv::AnsiString& LibraryFile);
 
     // The converted text; the text unchanged when the entry point is not bound.
-    AnsiString BIG5ToGB(const AnsiString& S) const;
-    AnsiString GBToBIG5(const AnsiString& S) const;
+    kv::AnsiString BIG5ToGB(const kv::AnsiString& S) const;
+    kv::AnsiString GBToBIG5(const kv::AnsiString& S) const;
 
     // Where TTranslator() looks for the library.
-    static AnsiString DefaultLibraryFile();
+    static kv::AnsiString DefaultLibraryFile();
 
 private:
-    TLibrary library_;
+    kv::TLibrary library_;
     TTranslateProc* gbToBig5_ = nullptr;
     TTranslateProc* big5ToGb_ = nullptr;
 };

@@ -8,20 +8,18 @@
 
 namespace vorx {
 
-using namespace kv;
-
 struct TUDFRelatedField {
-    AnsiString Name;
-    TField* Field = nullptr;
+    kv::AnsiString Name;
+    kv::TField* Field = nullptr;
 };
 
 struct TUDFField {
-    AnsiString FieldName;
-    AnsiString QueryKey;
+    kv::AnsiString FieldName;
+    kv::AnsiString QueryKey;
     std::vector<TUDFRelatedField> RelatedFields;
 };
 
-class TUDFFields : public TObject {
+class TUDFFields : public kv::TObject {
     KV_CLASS(TUDFFields, TObject)
 public:
     std::vector<TUDFField> Items;

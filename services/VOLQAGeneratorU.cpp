@@ -14,6 +14,8 @@
 #include <optional>
 #include <unistd.h>
 
+using namespace kv;
+
 namespace vorx {
 
 namespace {

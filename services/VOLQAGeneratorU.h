@@ -14,8 +14,6 @@
 
 namespace vorx {
 
-using namespace kv;
-
 // The machine's configuration key under HKEY_LOCAL_MACHINE.
 inline constexpr const char* CalveroRegistryKey = "Software\\KRV\\Calvero";
 
@@ -24,20 +22,21 @@ inline constexpr const char* CalveroRegistryKey = "Software\\KRV\\Calvero";
 // folder, StateFolder() + "krv"). Creates the folder when missing and the file
 // readable by its owner only; a symbolic link in the file's place is not followed.
 // False when the line could not be written; never raises.
-bool WriteGeneratorLog(const AnsiString& text);
+bool WriteGeneratorLog(const kv::AnsiString& text);
 
 // Writes a report to the generator log: a separator line naming the source, the
 // exception's class, code and message when one is given, and the note when it is
 // not blank. Never raises.
-void WriteErrorReport(const Exception* e, const AnsiString& source, const AnsiString& note);
+void WriteErrorReport(const kv::Exception* e, const kv::AnsiString& source,
+                      const kv::AnsiString& note);
 
 // Decodes a stored password text. An empty text and the empty-password marker give
 // ''; a trailing odd character is ignored. A pair that is not hexadecimal gives
 // false with an empty password, and an error report (without the text) is logged.
-[[nodiscard]] bool DecodeSQLSa(const AnsiString& s, AnsiString& password);
+[[nodiscard]] bool DecodeSQLSa(const kv::AnsiString& s, kv::AnsiString& password);
 
 // The stored form of a password: the inverse of DecodeSQLSa; an empty password is
 // stored as the empty-password marker.
-void EncodeSQLSa(const AnsiString& s, AnsiString& stored);
+void EncodeSQLSa(const kv::AnsiString& s, kv::AnsiString& stored);
 
 } // namespace vorx

@@ -1,5 +1,7 @@
 #include "testing/ObjectModelFixtures.h"
 
+using namespace kv;
+
 namespace vcltest {
 
 KV_IMPLEMENT_CLASS(TTestFont, [](auto& c) {

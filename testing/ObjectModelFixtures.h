@@ -12,34 +12,32 @@
 
 namespace vcltest {
 
-using namespace kv;
-
 KV_ENUM(TTestStyle, tsFlat, tsRaised, tsLowered);
 KV_SET(TTestStyles, TTestStyle);
-KV_EVENT(TTestKeyEvent, void(TObject* Sender, int& Key));
+KV_EVENT(TTestKeyEvent, void(kv::TObject* Sender, int& Key));
 
-class TTestFont : public TPersistent {
+class TTestFont : public kv::TPersistent {
     KV_CLASS(TTestFont, TPersistent)
 public:
-    AnsiString Name = "SimSun";
-    TFontCharset Charset = DEFAULT_CHARSET;
+    kv::AnsiString Name = "SimSun";
+    kv::TFontCharset Charset = kv::DEFAULT_CHARSET;
     int Size = 9;
     void Assign(TPersistent* Source) override;
 };
 
-class TTestColumn : public TCollectionItem {
+class TTestColumn : public kv::TCollectionItem {
     KV_CLASS(TTestColumn, TCollectionItem)
 public:
     using TCollectionItem::TCollectionItem;
-    AnsiString Title;
+    kv::AnsiString Title;
     int Width = 64;
-    AnsiString DisplayName() const override {
+    kv::AnsiString DisplayName() const override {
         return Title.empty() ? TCollectionItem::DisplayName() : Title;
     }
     void Assign(TPersistent* Source) override;
 };
 
-class TTestColumns : public TOwnedCollection {
+class TTestColumns : public kv::TOwnedCollection {
     KV_CLASS(TTestColumns, TOwnedCollection)
 public:
     explicit TTestColumns(TPersistent* owner)
@@ -49,11 +47,11 @@ public:
     int updates = 0;
 
 protected:
-    void Update(TCollectionItem*) override { ++updates; }
+    void Update(kv::TCollectionItem*) override { ++updates; }
 };
 
 // A control with one published property of each kind.
-class TTestControl : public TComponent {
+class TTestControl : public kv::TComponent {
     KV_CLASS(TTestControl, TComponent)
 public:
     explicit TTestControl(TComponent* AOwner);
@@ -66,52 +64,52 @@ public:
     }
     TTestFont* Font() const { return font_.get(); }
     void SetFont(TTestFont* value) { font_->Assign(value); }
-    TStrings* Items() const { return items_.get(); }
-    void SetItems(TStrings* value) { items_->Assign(value); }
+    kv::TStrings* Items() const { return items_.get(); }
+    void SetItems(kv::TStrings* value) { items_->Assign(value); }
     TTestColumns* Columns() const { return columns_.get(); }
     TTestControl* Buddy() const { return buddy_; }
     void SetBuddy(TTestControl* value);
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Notification(TComponent* AComponent, kv::TOperation Operation) override;
 
     int leftWrites = 0;
-    TColor Color = clBtnFace;
+    kv::TColor Color = kv::clBtnFace;
     bool Visible = true;
     double Ratio = 0.5;
-    Currency Amount;
+    kv::Currency Amount;
     char Accel = 'A';
     std::int64_t Big = 0;
-    TCursor Cursor = crDefault;
+    kv::TCursor Cursor = kv::crDefault;
     TTestStyle Style = tsFlat;
     TTestStyles Options;
-    AnsiString Caption;
-    WideString WideCaption;
-    Variant Value;
-    TNotifyEvent OnClick;
+    kv::AnsiString Caption;
+    kv::WideString WideCaption;
+    kv::Variant Value;
+    kv::TNotifyEvent OnClick;
     TTestKeyEvent OnKey;
 
 private:
     int left_ = 0;
-    Owned<TTestFont> font_;
-    Owned<TStringList> items_;
-    Owned<TTestColumns> columns_;
+    kv::Owned<TTestFont> font_;
+    kv::Owned<kv::TStringList> items_;
+    kv::Owned<TTestColumns> columns_;
     TTestControl* buddy_ = nullptr;
 };
 
 // A form with published fields for its controls and published handlers.
-class TTestForm : public TComponent {
-    KV_CLASS(TTestForm, TComponent)
+class TTestForm : public kv::TComponent {
+    KV_CLASS(TTestForm, kv::TComponent)
 public:
-    using TComponent::TComponent;
+    using kv::TComponent::TComponent;
     TTestControl* btnOk = nullptr;
     TTestControl* edName = nullptr;
     TTestFont* fntTitle = nullptr; // a field of a class no component has
     std::vector<std::string> log;
 
-    void btnOkClick(TObject* Sender);
-    void edNameKey(TObject* Sender, int& Key);
+    void btnOkClick(kv::TObject* Sender);
+    void edNameKey(kv::TObject* Sender, int& Key);
     void AfterConstruction() override;
     void BeforeDestruction() override;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Notification(kv::TComponent* AComponent, kv::TOperation Operation) override;
 };
 
 class TTestDerivedForm : public TTestForm {
@@ -119,29 +117,29 @@ class TTestDerivedForm : public TTestForm {
 public:
     using TTestForm::TTestForm;
     TTestControl* btnCancel = nullptr;
-    void btnCancelClick(TObject* Sender);
+    void btnCancelClick(kv::TObject* Sender);
 };
 
 // Records every notification it receives: "watcher -name class".
-class TTestWatcher : public TComponent {
-    KV_CLASS(TTestWatcher, TComponent)
+class TTestWatcher : public kv::TComponent {
+    KV_CLASS(TTestWatcher, kv::TComponent)
 public:
-    using TComponent::TComponent;
+    using kv::TComponent::TComponent;
     std::vector<std::string>* journal = nullptr;
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Notification(kv::TComponent* AComponent, kv::TOperation Operation) override;
 };
 
 // A plain object with a published handler, for events bound outside forms.
-class TTestListener : public TObject {
-    KV_CLASS(TTestListener, TObject)
+class TTestListener : public kv::TObject {
+    KV_CLASS(TTestListener, kv::TObject)
 public:
     int calls = 0;
-    TObject* lastSender = nullptr;
-    void Handle(TObject* Sender) {
+    kv::TObject* lastSender = nullptr;
+    void Handle(kv::TObject* Sender) {
         ++calls;
         lastSender = Sender;
     }
-    void AbortingHandle(TObject*) { Abort(); }
+    void AbortingHandle(kv::TObject*) { kv::Abort(); }
 };
 
 } // namespace vcltest

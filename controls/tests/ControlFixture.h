@@ -14,8 +14,6 @@
 
 namespace vorxtest {
 
-using namespace kv;
-
 // Glyphs of Width x 16 pixels by number; numbers listed in `refused` are not
 // there, those in `broken` raise.
 class FakeGlyphs : public vorx::TGlyphSource {
@@ -24,7 +22,7 @@ public:
     std::map<int, int> widths{{1, 16}, {2, 32}, {3, 64}};
     std::vector<int> broken;
     int GetMaxBmpID() override { return max; }
-    bool LoadBmp(TBitmap& Bitmap, int Number) override {
+    bool LoadBmp(kv::TBitmap& Bitmap, int Number) override {
         for (int b : broken)
             if (b == Number)
                 throw std::runtime_error("damaged glyph");
@@ -40,21 +38,21 @@ class CtlTest : public ::testing::Test {
 protected:
     CtlTest() : glyphScope_(glyphs) {}
     void SetUp() override {
-        form = New<TForm>();
+        form = kv::New<kv::TForm>();
         form->SetName("form");
         form->SetBounds(0, 0, 400, 300);
         form->Show();
-        form->SetMessageHandler(WM_F2WINDOW, [this](TMessage& m) {
-            f2.push_back(reinterpret_cast<TControl*>(m.LParam));
-            auto* w = dynamic_cast<TWinControl*>(f2.back());
+        form->SetMessageHandler(kv::WM_F2WINDOW, [this](kv::TMessage& m) {
+            f2.push_back(reinterpret_cast<kv::TControl*>(m.LParam));
+            auto* w = dynamic_cast<kv::TWinControl*>(f2.back());
             f2HadFocus.push_back(w && w->Focused());
         });
     }
     void TearDown() override {
         form.reset();
-        Application->ProcessMessages();
+        kv::Application->ProcessMessages();
     }
-    template <class T> T* Add(const char* name, TWinControl* parent = nullptr) {
+    template <class T> T* Add(const char* name, kv::TWinControl* parent = nullptr) {
         T* c = NewComponent<T>(*form);
         c->SetName(name);
         c->SetParent(parent ? parent : form.get());
@@ -62,9 +60,9 @@ protected:
     }
 
     FakeGlyphs glyphs;
-    Owned<TForm> form;
+    kv::Owned<kv::TForm> form;
     // The controls the form was asked the F2 action for, and whether each had the focus.
-    std::vector<TControl*> f2;
+    std::vector<kv::TControl*> f2;
     std::vector<bool> f2HadFocus;
 
 private:

@@ -4,6 +4,8 @@
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 
+using namespace kv;
+
 namespace vorxtest {
 namespace {
 

@@ -5,6 +5,8 @@
 #include "controls/tests/ControlFixture.h"
 #include "platform/classes/FormReader.h"
 
+using namespace kv;
+
 namespace vorxtest {
 namespace {
 

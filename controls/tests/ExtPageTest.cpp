@@ -2,6 +2,8 @@
 #include "controls/tests/ControlFixture.h"
 #include "platform/vcl/Graphics.h"
 
+using namespace kv;
+
 namespace vorxtest {
 namespace {
 

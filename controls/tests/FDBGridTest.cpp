@@ -6,6 +6,8 @@
 
 #include <map>
 
+using namespace kv;
+
 namespace vorxtest {
 namespace {
 

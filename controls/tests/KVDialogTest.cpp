@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

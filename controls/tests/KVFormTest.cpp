@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

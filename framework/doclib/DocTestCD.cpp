@@ -7,6 +7,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "services/LibVCLs.h"
 
+using namespace kv;
+
 namespace doclib {
 
 KV_IMPLEMENT_CLASS(TdmDocTest, [](auto& c) {

@@ -7,7 +7,6 @@
 
 namespace doclib {
 
-using namespace kv;
 using namespace vorx;
 
 // The document type numbered automatically, and the one a new header starts with.
@@ -24,10 +23,10 @@ public:
     void DataModuleCreate(TObject* Sender);
     // The fields are made anew at every opening: their labels and the type's
     // change handler are set each time.
-    void cdsMainOpened(TDataSet* DataSet);
-    void cdsBody1Opened(TDataSet* DataSet);
+    void cdsMainOpened(kv::TDataSet* DataSet);
+    void cdsBody1Opened(kv::TDataSet* DataSet);
     // A new header of the numbered type takes its number; another type is typed.
-    void TypeChange(TField* Sender);
+    void TypeChange(kv::TField* Sender);
 
 private:
     void NumberNewHeader();

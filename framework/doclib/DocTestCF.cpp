@@ -7,6 +7,8 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
 
+using namespace kv;
+
 namespace doclib {
 
 KV_IMPLEMENT_CLASS(TfrmDocTest, [](auto& c) {

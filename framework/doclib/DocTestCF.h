@@ -16,7 +16,6 @@ class TKvBtnDBEdit;
 
 namespace doclib {
 
-using namespace kv;
 using namespace vorx;
 
 inline constexpr const char* DocTestProgramID = "VORX52";
@@ -32,7 +31,7 @@ public:
     TKvBtnDBEdit* edTI004 = nullptr;
     TKvDBEdit* edTI012 = nullptr;
 
-    void GetProgramID(AnsiString& ID) override;
+    void GetProgramID(kv::AnsiString& ID) override;
     void LoadConfig() override;
 
     // The data module first, then the forms' own creation.
@@ -40,12 +39,12 @@ public:
 
     // ---- What a script reads ----
     // "CONFIRM", "INVALID", "NOGOOD" or "" for the stamp shown.
-    AnsiString StampName() const;
+    kv::AnsiString StampName() const;
     // The name of the focused control, "" when none.
-    AnsiString FocusedName() const;
+    kv::AnsiString FocusedName() const;
     // The field of the current column of gdBody1.
-    AnsiString BodyFieldName() const;
-    AnsiString ActivePageName() const;
+    kv::AnsiString BodyFieldName() const;
+    kv::AnsiString ActivePageName() const;
 
 private:
     void BindHeaderEdits();

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+using namespace kv;
+
 using namespace vorx;
 using vorxtest::AsVariant;
 using vorxtest::FakeServer;

@@ -11,6 +11,8 @@
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Menus.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

@@ -3,6 +3,8 @@
 #include "platform/rtl/Library.h"
 #include "testing/TestPaths.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::ElementsAre;

@@ -13,6 +13,8 @@
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::HasSubstr;

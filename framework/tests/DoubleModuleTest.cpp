@@ -5,6 +5,8 @@
 
 #include <random>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::HasSubstr;

@@ -5,6 +5,8 @@
 
 #include "platform/rtl/CodePage.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

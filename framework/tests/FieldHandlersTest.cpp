@@ -6,6 +6,8 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Mask.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

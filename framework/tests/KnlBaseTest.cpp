@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::ElementsAre;

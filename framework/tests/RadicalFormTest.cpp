@@ -4,6 +4,8 @@
 #include "platform/rtl/Environment.h"
 #include "platform/vcl/ComCtrls.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::ElementsAre;

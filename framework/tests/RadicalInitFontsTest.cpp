@@ -8,6 +8,8 @@
 
 #include <string>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

@@ -4,6 +4,8 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Exceptions.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

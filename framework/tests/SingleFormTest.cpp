@@ -12,6 +12,8 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

@@ -3,6 +3,8 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::HasSubstr;

@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using kv::AnsiString;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using kv::AnsiString;

@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 

@@ -18,32 +18,32 @@ class TFakeForm : public kv::TComponent, public IBrokerOwner, public IBrokerForm
 public:
     explicit TFakeForm(kv::TComponent* AOwner) : kv::TComponent(AOwner) {}
 
-    AnsiString GetBrokerCaption() const override { return Caption; }
+    kv::AnsiString GetBrokerCaption() const override { return Caption; }
     std::uintptr_t GetBrokerHandle() const override { return Handle; }
-    AnsiString GetOSCodePage() const override { return OSCodePage; }
-    AnsiString GetUICodePage() const override { return UICodePage; }
+    kv::AnsiString GetOSCodePage() const override { return OSCodePage; }
+    kv::AnsiString GetUICodePage() const override { return UICodePage; }
     int GetUIConvertKind() const override { return UIKind; }
 
     std::uint64_t GetRightsBits() const override { return Rights; }
     int GetKeptProductID() const override { return ProductID; }
     int GetLookupPhase() const override { return LookupPhase; }
-    void SetLookupParam(const Variant& Value) override { LookupParam = Value; }
-    Variant GetLookupResult() const override { return LookupResult; }
+    void SetLookupParam(const kv::Variant& Value) override { LookupParam = Value; }
+    kv::Variant GetLookupResult() const override { return LookupResult; }
     void AfterMessage() override { ++AfterMessages; }
-    void ConvertByUIKind(const Variant& Value, Variant& Result) override {
+    void ConvertByUIKind(const kv::Variant& Value, kv::Variant& Result) override {
         Result = "<" + VarToStr(Value) + ">";
     }
 
-    AnsiString Caption = "frmVorx52";
+    kv::AnsiString Caption = "frmVorx52";
     std::uintptr_t Handle = 4660;
-    AnsiString OSCodePage = "936";
-    AnsiString UICodePage = "936";
+    kv::AnsiString OSCodePage = "936";
+    kv::AnsiString UICodePage = "936";
     int UIKind = 0;
     std::uint64_t Rights = 0;
     int ProductID = 7;
     int LookupPhase = 0;
-    Variant LookupParam;
-    Variant LookupResult;
+    kv::Variant LookupParam;
+    kv::Variant LookupResult;
     int AfterMessages = 0;
 };
 
@@ -62,8 +62,8 @@ protected:
     void Bind() { ASSERT_TRUE(broker->InitServices()); }
 
     // The elements of a one-dimensional array.
-    static std::vector<Variant> Elements(const Variant& a) {
-        std::vector<Variant> out;
+    static std::vector<kv::Variant> Elements(const kv::Variant& a) {
+        std::vector<kv::Variant> out;
         for (std::int64_t i = kv::VarArrayLowBound(a, 1); i <= kv::VarArrayHighBound(a, 1); ++i)
             out.push_back(a[static_cast<int>(i)]);
         return out;

@@ -5,6 +5,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "services/LibStrs.h"
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using kv::VarArrayOf;

@@ -6,6 +6,8 @@
 
 #include <climits>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using kv::VarArrayOf;

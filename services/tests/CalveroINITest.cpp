@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+using namespace kv;
+
 using namespace vorx;
 using ::testing::ElementsAre;
 

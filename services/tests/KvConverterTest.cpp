@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace kv;
+
 using namespace vorx;
 using namespace vorxtest;
 using ::testing::ElementsAre;

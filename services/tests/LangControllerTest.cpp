@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+using namespace kv;
+
 using namespace vorx;
 
 namespace {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 
+using namespace kv;
+
 using namespace vorx;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+using namespace kv;
+
 using namespace vorx;
 
 namespace {

@@ -21,6 +21,8 @@
 #include <sstream>
 #include <vector>
 
+using namespace kv;
+
 using namespace vorx;
 namespace fs = std::filesystem;
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kv;
+
 using namespace vorx;
 
 namespace {

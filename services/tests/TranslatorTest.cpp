@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+using namespace kv;
+
 using namespace vorx;
 using ::testing::HasSubstr;
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <set>
 
+using namespace kv;
+
 using namespace vorx;
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -1,6 +1,8 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/tests/ControlFixtures.h"
 
+using namespace kv;
+
 namespace ctltest {
 namespace {
 

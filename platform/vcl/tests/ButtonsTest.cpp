@@ -5,6 +5,8 @@
 #include "platform/vcl/tests/ControlFixtures.h"
 #include "platform/vcl/tests/StdCtrlsFixtures.h"
 
+using namespace kv;
+
 namespace ctltest {
 namespace {
 

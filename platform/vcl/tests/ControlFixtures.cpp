@@ -1,5 +1,7 @@
 #include "platform/vcl/tests/ControlFixtures.h"
 
+using namespace kv;
+
 namespace ctltest {
 
 KV_IMPLEMENT_CLASS(TTestEdit,

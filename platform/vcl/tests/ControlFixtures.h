@@ -15,16 +15,14 @@
 
 namespace ctltest {
 
-using namespace kv;
-
-class TTestEdit : public TWinControl {
+class TTestEdit : public kv::TWinControl {
     KV_CLASS(TTestEdit, TWinControl)
 public:
     explicit TTestEdit(TComponent* AOwner);
     int keyDowns = 0; // keys that reached the control's own handling
 
 protected:
-    void DefaultKeyDown(Word Key, TShiftState Shift) override;
+    void DefaultKeyDown(kv::Word Key, kv::TShiftState Shift) override;
     void DefaultKeyPress(char Key) override;
 };
 
@@ -34,35 +32,35 @@ public:
     using TTestEdit::TTestEdit;
 
 protected:
-    LRESULT DialogCode() const override { return DLGC_WANTALLKEYS | DLGC_WANTTAB; }
+    kv::LRESULT DialogCode() const override { return kv::DLGC_WANTALLKEYS | kv::DLGC_WANTTAB; }
     void DefaultKeyPress(char Key) override;
 };
 
-class TTestButton : public TWinControl {
-    KV_CLASS(TTestButton, TWinControl)
+class TTestButton : public kv::TWinControl {
+    KV_CLASS(TTestButton, kv::TWinControl)
 public:
-    explicit TTestButton(TComponent* AOwner);
-    TModalResult ModalResult = mrNone;
+    explicit TTestButton(kv::TComponent* AOwner);
+    kv::TModalResult ModalResult = kv::mrNone;
     bool Default() const { return default_; }
     void SetDefault(bool Value);
     bool Cancel = false;
     void Click() override;
 
 protected:
-    void WndProc(TMessage& Message) override;
+    void WndProc(kv::TMessage& Message) override;
 
 private:
     bool default_ = false;
     bool active_ = false;
 };
 
-class TTestPanel : public TCustomControl {
+class TTestPanel : public kv::TCustomControl {
     KV_CLASS(TTestPanel, TCustomControl)
 public:
     using TCustomControl::TCustomControl;
 };
 
-class TTestLabel : public TGraphicControl {
+class TTestLabel : public kv::TGraphicControl {
     KV_CLASS(TTestLabel, TGraphicControl)
 public:
     using TGraphicControl::TGraphicControl;
@@ -73,7 +71,7 @@ protected:
 };
 
 // A form whose handlers write "<component>.<event>" lines into log.
-class TLogForm : public TForm {
+class TLogForm : public kv::TForm {
     KV_CLASS(TLogForm, TForm)
 public:
     explicit TLogForm(TComponent* AOwner);
@@ -88,16 +86,16 @@ public:
     void Activated(TObject* Sender) { Note(Sender, "Activate"); }
     void Deactivated(TObject* Sender) { Note(Sender, "Deactivate"); }
     void Clicked(TObject* Sender) { Note(Sender, "Click"); }
-    void KeyDownLogged(TObject* Sender, Word& Key, TShiftState Shift);
+    void KeyDownLogged(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
     void KeyPressLogged(TObject* Sender, char& Key);
-    void KeyUpLogged(TObject* Sender, Word& Key, TShiftState Shift);
+    void KeyUpLogged(TObject* Sender, kv::Word& Key, kv::TShiftState Shift);
     // Hooks every log handler of the form and of its windowed controls.
     void LogAll();
 
     // What OnExit saw as the control that gains the focus.
     std::string exitSawNewFocus;
     // Keys the form swallows in OnKeyDown / OnKeyPress.
-    Word swallowKey = 0;
+    kv::Word swallowKey = 0;
     char swallowChar = 0;
 };
 
@@ -107,11 +105,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // A form with a log, shown unless `show` is false.
-    Owned<TLogForm> NewForm(bool show = true);
-    template <class T> T* Add(TWinControl& parent, const char* name) {
-        TComponent* owner = GetParentForm(&parent)
-                                ? static_cast<TComponent*>(GetParentForm(&parent))
-                                : static_cast<TComponent*>(&parent);
+    kv::Owned<TLogForm> NewForm(bool show = true);
+    template <class T> T* Add(kv::TWinControl& parent, const char* name) {
+        kv::TComponent* owner = GetParentForm(&parent)
+                                    ? static_cast<kv::TComponent*>(GetParentForm(&parent))
+                                    : static_cast<kv::TComponent*>(&parent);
         T* c = NewComponent<T>(*owner);
         c->SetName(name);
         c->SetParent(&parent);

@@ -1,6 +1,8 @@
 #include "platform/vcl/tests/ControlFixtures.h"
 #include "testing/DialogScript.h"
 
+using namespace kv;
+
 namespace ctltest {
 namespace {
 

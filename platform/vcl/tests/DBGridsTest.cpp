@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace kv;
+
 namespace ctltest {
 namespace {
 

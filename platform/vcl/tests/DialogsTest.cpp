@@ -4,6 +4,8 @@
 
 #include <gtest/gtest-spi.h>
 
+using namespace kv;
+
 namespace ctltest {
 namespace {
 

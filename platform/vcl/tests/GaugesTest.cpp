@@ -2,6 +2,8 @@
 
 #include "platform/vcl/tests/ControlFixtures.h"
 
+using namespace kv;
+
 namespace ctltest {
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/vcl/tests/ReaderFixtures.h"
 
+using namespace kv;
+
 namespace rdtest {
 
 std::vector<std::string>& Journal() {

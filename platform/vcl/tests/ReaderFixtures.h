@@ -12,39 +12,37 @@
 
 namespace rdtest {
 
-using namespace kv;
-
 KV_ENUM(TRdAlign, alNone, alTop, alBottom, alClient);
 KV_ENUM(TRdAnchorKind, akLeft, akTop, akRight, akBottom);
 KV_SET(TRdAnchors, TRdAnchorKind);
-KV_EVENT(TRdKeyEvent, void(TObject* Sender, int& Key));
+KV_EVENT(TRdKeyEvent, void(kv::TObject* Sender, int& Key));
 
 // Everything the tests observe, in order: "Loaded btnOk", "created frmBase", ...
 std::vector<std::string>& Journal();
 
-class TRdFont : public TPersistent {
+class TRdFont : public kv::TPersistent {
     KV_CLASS(TRdFont, TPersistent)
 public:
-    AnsiString Name = "SimSun";
+    kv::AnsiString Name = "SimSun";
     int Height = -12;
-    TFontCharset Charset = DEFAULT_CHARSET;
+    kv::TFontCharset Charset = kv::DEFAULT_CHARSET;
 };
 
-class TRdColumn : public TCollectionItem {
+class TRdColumn : public kv::TCollectionItem {
     KV_CLASS(TRdColumn, TCollectionItem)
 public:
-    explicit TRdColumn(TCollection* Collection);
+    explicit TRdColumn(kv::TCollection* Collection);
     ~TRdColumn() override;
     TRdFont* Title() const { return title_.get(); }
-    AnsiString FieldName;
+    kv::AnsiString FieldName;
     int Width = 64;
-    TComponent* Link = nullptr;
+    kv::TComponent* Link = nullptr;
 
 private:
-    Owned<TRdFont> title_;
+    kv::Owned<TRdFont> title_;
 };
 
-class TRdColumns : public TOwnedCollection {
+class TRdColumns : public kv::TOwnedCollection {
     KV_CLASS(TRdColumns, TOwnedCollection)
 public:
     explicit TRdColumns(TPersistent* owner) : TOwnedCollection(owner, TRdColumn::StaticClass()) {}
@@ -53,66 +51,66 @@ public:
 
 // A control with one published property of each kind. Setting Caption records whether
 // the control was loading and reading; Loaded records the state it finds.
-class TRdControl : public TComponent, public IDescriptionChild {
+class TRdControl : public kv::TComponent, public kv::IDescriptionChild {
     KV_CLASS(TRdControl, TComponent)
 public:
     explicit TRdControl(TComponent* AOwner);
     ~TRdControl() override;
 
-    const AnsiString& Caption() const { return caption_; }
-    void SetCaption(const AnsiString& value);
+    const kv::AnsiString& Caption() const { return caption_; }
+    void SetCaption(const kv::AnsiString& value);
     TRdFont* Font() const { return font_.get(); }
-    TStrings* Lines() const { return lines_.get(); }
+    kv::TStrings* Lines() const { return lines_.get(); }
     TRdColumns* Columns() const { return columns_.get(); }
     TRdControl* FocusControl() const { return focus_; }
     void SetFocusControl(TRdControl* value);
     TComponent* Parent() const { return parent_; }
     void SetParentComponent(TComponent* parent) override { parent_ = parent; }
-    void Notification(TComponent* AComponent, TOperation Operation) override;
+    void Notification(TComponent* AComponent, kv::TOperation Operation) override;
     void Loaded() override;
 
     int Left = 0;
-    TColor Color = clWindow;
-    TCursor Cursor = crDefault;
-    TFontCharset Charset = DEFAULT_CHARSET;
+    kv::TColor Color = kv::clWindow;
+    kv::TCursor Cursor = kv::crDefault;
+    kv::TFontCharset Charset = kv::DEFAULT_CHARSET;
     bool Enabled = true;
     double Ratio = 0;
     std::int64_t Big = 0;
     char Accel = 0;
     TRdAlign Align = alNone;
     TRdAnchors Anchors;
-    WideString Hint;
-    AnsiString Data;
-    Variant Value;
+    kv::WideString Hint;
+    kv::AnsiString Data;
+    kv::Variant Value;
     TComponent* Link = nullptr;
-    TNotifyEvent OnClick;
+    kv::TNotifyEvent OnClick;
     TRdKeyEvent OnKey;
     std::string captionState; // "loading reading" while a description sets the caption
 
 private:
-    AnsiString caption_;
-    Owned<TRdFont> font_;
-    Owned<TStringList> lines_;
-    Owned<TRdColumns> columns_;
+    kv::AnsiString caption_;
+    kv::Owned<TRdFont> font_;
+    kv::Owned<kv::TStringList> lines_;
+    kv::Owned<TRdColumns> columns_;
     TRdControl* focus_ = nullptr;
     TComponent* parent_ = nullptr;
 };
 
 // Another component class, for references of the wrong class.
-class TRdSource : public TComponent {
-    KV_CLASS(TRdSource, TComponent)
+class TRdSource : public kv::TComponent {
+    KV_CLASS(TRdSource, kv::TComponent)
 public:
-    using TComponent::TComponent;
+    using kv::TComponent::TComponent;
 };
 
 // A root without a description of its own; the tests read texts into it.
-class TRdRoot : public TComponent {
-    KV_CLASS(TRdRoot, TComponent)
+class TRdRoot : public kv::TComponent {
+    KV_CLASS(TRdRoot, kv::TComponent)
 public:
-    using TComponent::TComponent;
+    using kv::TComponent::TComponent;
     void Loaded() override;
-    void DoClick(TObject* Sender);
-    void DoKey(TObject* Sender, int& Key);
+    void DoClick(kv::TObject* Sender);
+    void DoKey(kv::TObject* Sender, int& Key);
     int clicks = 0;
 };
 
@@ -122,7 +120,7 @@ class TRdBaseForm : public TRdRoot {
 public:
     using TRdRoot::TRdRoot;
     void AfterConstruction() override;
-    void btnOkClick(TObject* Sender);
+    void btnOkClick(kv::TObject* Sender);
     TRdControl* btnOk = nullptr;
     TRdControl* edName = nullptr;
     TRdControl* pnlMain = nullptr;
@@ -132,15 +130,15 @@ class TRdDerivedForm : public TRdBaseForm {
     KV_CLASS(TRdDerivedForm, TRdBaseForm)
 public:
     using TRdBaseForm::TRdBaseForm;
-    void btnCancelClick(TObject* Sender);
+    void btnCancelClick(kv::TObject* Sender);
     TRdControl* btnCancel = nullptr;
 };
 
 // A data module whose components other roots refer to as "dmData.srcMain".
-class TRdDataModule : public TComponent {
-    KV_CLASS(TRdDataModule, TComponent)
+class TRdDataModule : public kv::TComponent {
+    KV_CLASS(TRdDataModule, kv::TComponent)
 public:
-    using TComponent::TComponent;
+    using kv::TComponent::TComponent;
 };
 
 } // namespace rdtest

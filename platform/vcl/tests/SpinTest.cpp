@@ -3,6 +3,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/tests/ControlFixtures.h"
 
+using namespace kv;
+
 namespace ctltest {
 namespace {
 

@@ -8,20 +8,18 @@
 
 namespace ctltest {
 
-using namespace kv;
-
-struct TSink : TObject {
+struct TSink : kv::TObject {
     struct Draw {
         int index;
-        TRect rect;
-        TOwnerDrawState state;
-        TColor brush; // the canvas brush colour when the handler ran
+        kv::TRect rect;
+        kv::TOwnerDrawState state;
+        kv::TColor brush; // the canvas brush colour when the handler ran
     };
     std::vector<std::string> log;
     std::vector<Draw> draws;
 
     static std::string NameOf(TObject* Sender) {
-        const auto* c = dynamic_cast<TComponent*>(Sender);
+        const auto* c = dynamic_cast<kv::TComponent*>(Sender);
         return c ? c->Name() : std::string("?");
     }
     void Note(TObject* Sender, const char* what) { log.push_back(NameOf(Sender) + "." + what); }
@@ -33,21 +31,22 @@ struct TSink : TObject {
     void Checked(TObject* Sender) { Note(Sender, "ClickCheck"); }
     void Timed(TObject* Sender) { Note(Sender, "Timer"); }
     void Moved(TObject* Sender) { Note(Sender, "Moved"); }
-    void DrawItem(TWinControl* Control, int Index, const TRect& Rect, TOwnerDrawState State) {
-        TCanvas* canvas = nullptr;
-        if (auto* lb = dynamic_cast<TCustomListBox*>(Control))
+    void DrawItem(kv::TWinControl* Control, int Index, const kv::TRect& Rect,
+                  kv::TOwnerDrawState State) {
+        kv::TCanvas* canvas = nullptr;
+        if (auto* lb = dynamic_cast<kv::TCustomListBox*>(Control))
             canvas = lb->Canvas();
-        else if (auto* cb = dynamic_cast<TCustomComboBox*>(Control))
+        else if (auto* cb = dynamic_cast<kv::TCustomComboBox*>(Control))
             canvas = cb->Canvas();
-        draws.push_back({Index, Rect, State, canvas ? canvas->Brush()->Color() : clNone});
+        draws.push_back({Index, Rect, State, canvas ? canvas->Brush()->Color() : kv::clNone});
     }
     // Item i is 10 + 5 i pixels high.
-    void Measure(TWinControl*, int Index, int& Height) { Height = 10 + 5 * Index; }
+    void Measure(kv::TWinControl*, int Index, int& Height) { Height = 10 + 5 * Index; }
     // Line moves of a scroll bar go twice as far.
-    void Scrolled(TObject* Sender, TScrollCode Code, int& Pos) {
+    void Scrolled(TObject* Sender, kv::TScrollCode Code, int& Pos) {
         Note(Sender, "Scroll");
-        if (Code == scLineUp || Code == scLineDown)
-            Pos = 2 * Pos - static_cast<TScrollBar*>(Sender)->Position();
+        if (Code == kv::scLineUp || Code == kv::scLineDown)
+            Pos = 2 * Pos - static_cast<kv::TScrollBar*>(Sender)->Position();
     }
 };
 

@@ -7,6 +7,8 @@
 #include "platform/vcl/tests/StdCtrlsFixtures.h"
 #include "testing/DialogScript.h"
 
+using namespace kv;
+
 namespace ctltest {
 namespace {
 

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+using namespace kv;
+
 namespace fs = std::filesystem;
 
 namespace {
