@@ -17,44 +17,38 @@ KV_IMPLEMENT_CLASS(TFDbCheckBox, [](auto& c) {
 });
 
 TFDbCheckBox::TFDbCheckBox(TComponent* AOwner)
-    : TBitCheckBox(AOwner), dataLink_(New<TFieldDataLink>()) {
-    AttachLink(*dataLink_, this,
+    : TBitCheckBox(AOwner), TFieldCheckBinding("Y", "N", cbUnchecked) {
+    AttachLink(*DataLink(), this,
                {.OnDataChange = {this, &TFDbCheckBox::DataChange},
                 .OnUpdateData = {this, &TFDbCheckBox::UpdateData},
                 .OnFocusControl = {this, &TFDbCheckBox::FocusRequest}});
 }
 
 TFDbCheckBox::~TFDbCheckBox() {
-    DetachLink(*dataLink_);
+    DetachLink(*DataLink());
 }
 
 void TFDbCheckBox::SetDataSource(TDataSource* Value) {
     if (DataSource())
         DataSource()->RemoveFreeNotification(this);
-    dataLink_->SetDataSource(Value);
+    DataLink()->SetDataSource(Value);
     if (Value)
         Value->FreeNotification(this);
     TakeCaption();
 }
 
 void TFDbCheckBox::SetDataField(const AnsiString& Value) {
-    dataLink_->SetFieldName(Value);
+    DataLink()->SetFieldName(Value);
     TakeCaption();
 }
 
 void TFDbCheckBox::Notification(TComponent* AComponent, TOperation Operation) {
     TBitCheckBox::Notification(AComponent, Operation);
     if (Operation == opRemove && AComponent == DataSource())
-        dataLink_->SetDataSource(nullptr);
+        DataLink()->SetDataSource(nullptr);
 }
 
-void TFDbCheckBox::SetValueChecked(const AnsiString& Value) {
-    valueChecked_ = Value;
-    DataChange(nullptr);
-}
-
-void TFDbCheckBox::SetValueUnchecked(const AnsiString& Value) {
-    valueUnchecked_ = Value;
+void TFDbCheckBox::ValuesChanged() {
     DataChange(nullptr);
 }
 
@@ -68,66 +62,32 @@ void TFDbCheckBox::TakeCaption() {
         SetCaption(Field()->DisplayLabel());
 }
 
-TCheckBoxState TFDbCheckBox::FieldState() const {
-    const TField* field = Field();
-    if (!field || field->IsNull())
-        return cbUnchecked;
-    if (field->DataType() == ftBoolean)
-        return field->AsBoolean() ? cbChecked : cbUnchecked;
-    const AnsiString text = field->Text();
-    if (detail::ValueInList(valueChecked_, text))
-        return cbChecked;
-    if (detail::ValueInList(valueUnchecked_, text))
-        return cbUnchecked;
-    return cbGrayed;
-}
-
 void TFDbCheckBox::DataChange(TObject*) {
     SetState(FieldState());
 }
 
 void TFDbCheckBox::UpdateData(TObject*) {
-    TField* field = Field();
-    if (!field)
-        return;
-    if (State() == cbGrayed)
-        field->Clear();
-    else if (field->DataType() == ftBoolean)
-        field->SetAsBoolean(Checked());
-    else
-        field->SetText(detail::FirstValueOf(Checked() ? valueChecked_ : valueUnchecked_));
+    WriteState(State());
 }
 
 void TFDbCheckBox::FocusRequest(TObject*, TField*, bool& Done) {
-    if (CanFocus()) {
-        SetFocus();
-        Done = true;
-    }
+    detail::FocusOnRequest(*this, Done);
 }
 
 void TFDbCheckBox::Toggle() {
-    if (!dataLink_->Edit() || !dataLink_->CanModify())
+    if (!DataLink()->Edit() || !DataLink()->CanModify())
         return;
     TBitCheckBox::Toggle();
-    dataLink_->Modified();
+    DataLink()->Modified();
 }
 
 void TFDbCheckBox::KeyPress(char& Key) {
     TBitCheckBox::KeyPress(Key);
-    if (Key == 8 || Key == ' ')
-        dataLink_->Edit();
-    else if (Key == 27)
-        dataLink_->Reset();
+    FieldKeyPress(Key);
 }
 
 void TFDbCheckBox::DoExit() {
-    try {
-        dataLink_->UpdateRecord();
-    } catch (...) {
-        if (CanFocus())
-            SetFocus();
-        throw;
-    }
+    detail::UpdateOrKeepFocus(*DataLink(), *this);
     TBitCheckBox::DoExit();
 }
 

@@ -8,38 +8,31 @@
 // list (a Boolean field its value).
 #include "controls/BtChkBox.h"
 #include "platform/data/DB.h"
+#include "platform/vcl/DBCtrls.h"
 
 namespace vorx {
 
-class TFDbCheckBox : public TBitCheckBox {
+class TFDbCheckBox : public TBitCheckBox, public kv::TFieldCheckBinding {
     KV_CLASS(TFDbCheckBox, TBitCheckBox)
 public:
     explicit TFDbCheckBox(TComponent* AOwner);
     ~TFDbCheckBox() override;
 
-    kv::TDataSource* DataSource() const { return dataLink_->DataSource(); }
     void SetDataSource(kv::TDataSource* Value);
-    const kv::AnsiString& DataField() const { return dataLink_->FieldName(); }
     void SetDataField(const kv::AnsiString& Value);
-    kv::TField* Field() const { return dataLink_->Field(); }
-    bool ReadOnly() const { return dataLink_->ReadOnly(); }
-    void SetReadOnly(bool Value) { dataLink_->SetReadOnly(Value); }
-    const kv::AnsiString& ValueChecked() const { return valueChecked_; }
-    void SetValueChecked(const kv::AnsiString& Value);
-    const kv::AnsiString& ValueUnchecked() const { return valueUnchecked_; }
-    void SetValueUnchecked(const kv::AnsiString& Value);
+    // ValueChecked, ValueUnchecked: default "Y" / "N".
     // The caption follows the field's display label.
     bool AutoCaption() const { return autoCaption_; }
     void SetAutoCaption(bool Value);
 
-    // The state the field gives.
-    kv::TCheckBoxState FieldState() const;
+    using TFieldCheckBinding::FieldState;
     void Toggle() override;
 
 protected:
     void KeyPress(char& Key) override;
     void DoExit() override;
     void Notification(TComponent* AComponent, kv::TOperation Operation) override;
+    void ValuesChanged() override;
 
 private:
     void DataChange(TObject* Sender);
@@ -47,9 +40,6 @@ private:
     void FocusRequest(TObject* Sender, kv::TField* AField, bool& Done);
     void TakeCaption();
 
-    kv::Owned<kv::TFieldDataLink> dataLink_;
-    kv::AnsiString valueChecked_ = "Y";
-    kv::AnsiString valueUnchecked_ = "N";
     bool autoCaption_ = true;
 };
 

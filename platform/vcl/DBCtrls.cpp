@@ -1,5 +1,6 @@
 #include "platform/vcl/DBCtrls.h"
 
+#include "platform/rtl/ScopedValue.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -121,43 +122,15 @@ void DetachLink(TFieldDataLink& Link) {
     Link.SetDataSource(nullptr);
 }
 
+using detail::FocusOnRequest;
+using detail::UpdateOrKeepFocus;
+
 namespace {
-
-// Counts up for its lifetime (nested "setting from the field" sections).
-class TCount {
-public:
-    explicit TCount(int& counter) : counter_(counter) { ++counter_; }
-    ~TCount() { --counter_; }
-    TCount(const TCount&) = delete;
-    TCount& operator=(const TCount&) = delete;
-
-private:
-    int& counter_;
-};
 
 // Whether the link lets the user change the field now (after asking the dataset
 // to go into edit state).
 bool LinkEditable(TFieldDataLink& link) {
     return link.Edit() && link.CanModify();
-}
-
-// Writes a control's value through the link; when that fails the control takes
-// the focus back and the error goes on.
-void UpdateOrKeepFocus(TFieldDataLink& link, TWinControl& control) {
-    try {
-        link.UpdateRecord();
-    } catch (...) {
-        if (control.CanFocus())
-            control.SetFocus();
-        throw;
-    }
-}
-
-void FocusOnRequest(TWinControl& control, bool& Done) {
-    if (control.CanFocus()) {
-        control.SetFocus();
-        Done = true;
-    }
 }
 
 bool IsEditingKey(char Key) {
@@ -218,6 +191,23 @@ int FieldByteLimit(const TField* Field) {
         return Field->Size() * 2;
     default:
         return 0;
+    }
+}
+
+void UpdateOrKeepFocus(TFieldDataLink& Link, TWinControl& Control) {
+    try {
+        Link.UpdateRecord();
+    } catch (...) {
+        if (Control.CanFocus())
+            Control.SetFocus();
+        throw;
+    }
+}
+
+void FocusOnRequest(TWinControl& Control, bool& Done) {
+    if (Control.CanFocus()) {
+        Control.SetFocus();
+        Done = true;
     }
 }
 
@@ -301,7 +291,7 @@ void TDBEdit::UpdateReadOnly() {
 }
 
 void TDBEdit::DataChange(TObject*) {
-    const TCount showing(showing_);
+    const TScopedValue<int> showing(showing_, showing_ + 1);
     if (TField* field = Field()) {
         if (EditMask() != field->EditMask())
             SetEditMask(field->EditMask());
@@ -498,7 +488,7 @@ void TDBMemo::LoadMemo() {
     if (memoLoaded_ || !field || !field->IsBlob())
         return;
     {
-        const TCount showing(showing_);
+        const TScopedValue<int> showing(showing_, showing_ + 1);
         memoLoaded_ = true;
         ShowText(LargeFieldText(*field));
     }
@@ -506,7 +496,7 @@ void TDBMemo::LoadMemo() {
 }
 
 void TDBMemo::DataChange(TObject*) {
-    const TCount showing(showing_);
+    const TScopedValue<int> showing(showing_, showing_ + 1);
     TField* field = Field();
     if (!field) {
         memoLoaded_ = false;
@@ -613,42 +603,31 @@ void TDBMemo::WndProc(TMessage& Message) {
     TCustomMemo::WndProc(Message);
 }
 
-// ---- TDBCheckBox ------------------------------------------------------------------
+// ---- TFieldCheckBinding -----------------------------------------------------------
 
-TDBCheckBox::TDBCheckBox(TComponent* AOwner)
-    : TCustomCheckBox(AOwner), dataLink_(New<TFieldDataLink>()) {
-    SetTabStop(true);
-    AttachLink(*dataLink_, this,
-               {.OnDataChange = {this, &TDBCheckBox::DataChange},
-                .OnUpdateData = {this, &TDBCheckBox::UpdateData},
-                .OnActiveChange = {this, &TDBCheckBox::ActiveChange},
-                .OnFocusControl = {this, &TDBCheckBox::FocusRequest}});
-}
+TFieldCheckBinding::TFieldCheckBinding(AnsiString ValueChecked, AnsiString ValueUnchecked,
+                                       TCheckBoxState NullState)
+    : dataLink_(New<TFieldDataLink>()), valueChecked_(std::move(ValueChecked)),
+      valueUnchecked_(std::move(ValueUnchecked)), nullState_(NullState) {}
 
-TDBCheckBox::~TDBCheckBox() {
-    DetachLink(*dataLink_);
-}
+TFieldCheckBinding::~TFieldCheckBinding() = default;
 
-void TDBCheckBox::SetDataSource(TDataSource* Value) {
-    dataLink_->SetDataSource(Value);
-}
-
-void TDBCheckBox::SetValueChecked(const AnsiString& Value) {
+void TFieldCheckBinding::SetValueChecked(const AnsiString& Value) {
     valueChecked_ = Value;
-    DataChange(nullptr);
+    ValuesChanged();
 }
 
-void TDBCheckBox::SetValueUnchecked(const AnsiString& Value) {
+void TFieldCheckBinding::SetValueUnchecked(const AnsiString& Value) {
     valueUnchecked_ = Value;
-    DataChange(nullptr);
+    ValuesChanged();
 }
 
-TCheckBoxState TDBCheckBox::FieldState() const {
+TCheckBoxState TFieldCheckBinding::FieldState() const {
     const TField* field = Field();
     if (!field)
         return cbUnchecked;
     if (field->IsNull())
-        return cbGrayed;
+        return nullState_;
     if (field->DataType() == ftBoolean)
         return field->AsBoolean() ? cbChecked : cbUnchecked;
     const AnsiString text = field->Text();
@@ -657,6 +636,50 @@ TCheckBoxState TDBCheckBox::FieldState() const {
     if (detail::ValueInList(valueUnchecked_, text))
         return cbUnchecked;
     return cbGrayed;
+}
+
+void TFieldCheckBinding::WriteState(TCheckBoxState State) const {
+    TField* field = Field();
+    if (!field)
+        return;
+    const bool checked = State == cbChecked;
+    if (State == cbGrayed)
+        field->Clear();
+    else if (field->DataType() == ftBoolean)
+        field->SetAsBoolean(checked);
+    else
+        field->SetText(detail::FirstValueOf(checked ? valueChecked_ : valueUnchecked_));
+}
+
+void TFieldCheckBinding::FieldKeyPress(char Key) {
+    if (Key == 8 || Key == ' ')
+        dataLink_->Edit();
+    else if (Key == 27)
+        dataLink_->Reset();
+}
+
+// ---- TDBCheckBox ------------------------------------------------------------------
+
+TDBCheckBox::TDBCheckBox(TComponent* AOwner)
+    : TCustomCheckBox(AOwner), TFieldCheckBinding("True", "False", cbGrayed) {
+    SetTabStop(true);
+    AttachLink(*DataLink(), this,
+               {.OnDataChange = {this, &TDBCheckBox::DataChange},
+                .OnUpdateData = {this, &TDBCheckBox::UpdateData},
+                .OnActiveChange = {this, &TDBCheckBox::ActiveChange},
+                .OnFocusControl = {this, &TDBCheckBox::FocusRequest}});
+}
+
+TDBCheckBox::~TDBCheckBox() {
+    DetachLink(*DataLink());
+}
+
+void TDBCheckBox::SetDataSource(TDataSource* Value) {
+    DataLink()->SetDataSource(Value);
+}
+
+void TDBCheckBox::ValuesChanged() {
+    DataChange(nullptr);
 }
 
 void TDBCheckBox::DataChange(TObject*) {
@@ -669,13 +692,7 @@ void TDBCheckBox::ActiveChange(TObject*) {
 }
 
 void TDBCheckBox::UpdateData(TObject*) {
-    TField* field = Field();
-    if (State() == cbGrayed)
-        field->Clear();
-    else if (field->DataType() == ftBoolean)
-        field->SetAsBoolean(Checked());
-    else
-        field->SetText(detail::FirstValueOf(Checked() ? valueChecked_ : valueUnchecked_));
+    WriteState(State());
 }
 
 void TDBCheckBox::FocusRequest(TObject*, TField*, bool& Done) {
@@ -683,18 +700,18 @@ void TDBCheckBox::FocusRequest(TObject*, TField*, bool& Done) {
 }
 
 void TDBCheckBox::Toggle() {
-    if (!LinkEditable(*dataLink_))
+    if (!LinkEditable(*DataLink()))
         return;
     {
         const TClicksDisabled quiet(*this);
         TCustomCheckBox::Toggle();
     }
-    dataLink_->Modified();
+    DataLink()->Modified();
     try {
-        dataLink_->UpdateRecord();
+        DataLink()->UpdateRecord();
     } catch (...) {
         const TClicksDisabled quiet(*this);
-        dataLink_->Reset();
+        DataLink()->Reset();
         throw;
     }
     if (!ClicksDisabled())
@@ -703,14 +720,11 @@ void TDBCheckBox::Toggle() {
 
 void TDBCheckBox::KeyPress(char& Key) {
     TCustomCheckBox::KeyPress(Key);
-    if (Key == 8 || Key == ' ')
-        dataLink_->Edit();
-    else if (Key == 27)
-        dataLink_->Reset();
+    FieldKeyPress(Key);
 }
 
 void TDBCheckBox::DoExit() {
-    UpdateOrKeepFocus(*dataLink_, *this);
+    UpdateOrKeepFocus(*DataLink(), *this);
     TCustomCheckBox::DoExit();
 }
 
@@ -752,7 +766,7 @@ AnsiString TDBComboBox::FieldTextOf(const AnsiString& Shown) const {
 }
 
 void TDBComboBox::SetComboText(const AnsiString& Value) {
-    const TCount showing(showing_);
+    const TScopedValue<int> showing(showing_, showing_ + 1);
     if (ComboText() != Value)
         SetText(Value);
 }
@@ -913,7 +927,7 @@ int TDBRadioGroup::IndexOfValue(const AnsiString& Value) const {
 }
 
 void TDBRadioGroup::ShowValue(const AnsiString& Value) {
-    const TCount setting(inSetValue_);
+    const TScopedValue<int> setting(inSetValue_, inSetValue_ + 1);
     SetItemIndex(IndexOfValue(Value));
 }
 

@@ -100,6 +100,11 @@ AnsiString FirstValueOf(std::string_view List);
 // Bytes a field's text may take in a control (0: no limit): the Size of a text
 // field (twice it for a wide text field).
 int FieldByteLimit(const TField* Field);
+// Writes a control's value through the link; when that fails the control takes
+// the focus back and the error goes on.
+void UpdateOrKeepFocus(TFieldDataLink& Link, TWinControl& Control);
+// A focus request of the link: the control takes the focus when it can (Done).
+void FocusOnRequest(TWinControl& Control, bool& Done);
 
 } // namespace detail
 
@@ -120,6 +125,55 @@ void AttachLink(TFieldDataLink& Link, TComponent* Control, const TFieldLinkEvent
 // The link of a control that is going away: its events are dropped first, so
 // leaving the data source calls nothing of the control.
 void DetachLink(TFieldDataLink& Link);
+
+// ---- Check boxes bound to a field -----------------------------------------------
+
+// The field side of a check box bound to a field, whatever box draws it (the box
+// derives from its control class and from this): the link and the value lists.
+//
+// State: no field: unchecked; a null value: NullState; a Boolean field: its
+// value; otherwise the field's text compared (ASCII case ignored) with the
+// ';'-separated entries of ValueChecked (checked), then of ValueUnchecked
+// (unchecked); no match: grayed. Written back: grayed clears the field, a Boolean
+// field takes whether it is checked, any other field the first entry of
+// ValueChecked or ValueUnchecked as its Text.
+class TFieldCheckBinding {
+public:
+    TDataSource* DataSource() const { return dataLink_->DataSource(); }
+    const AnsiString& DataField() const { return dataLink_->FieldName(); }
+    TField* Field() const { return dataLink_->Field(); }
+    TFieldDataLink* DataLink() const { return dataLink_.get(); }
+    bool ReadOnly() const { return dataLink_->ReadOnly(); }
+    void SetReadOnly(bool Value) { dataLink_->SetReadOnly(Value); }
+    const AnsiString& ValueChecked() const { return valueChecked_; }
+    void SetValueChecked(const AnsiString& Value);
+    const AnsiString& ValueUnchecked() const { return valueUnchecked_; }
+    void SetValueUnchecked(const AnsiString& Value);
+
+    TFieldCheckBinding(const TFieldCheckBinding&) = delete;
+    TFieldCheckBinding& operator=(const TFieldCheckBinding&) = delete;
+
+protected:
+    TFieldCheckBinding(AnsiString ValueChecked, AnsiString ValueUnchecked,
+                       TCheckBoxState NullState);
+    virtual ~TFieldCheckBinding();
+
+    // The state the field gives.
+    TCheckBoxState FieldState() const;
+    // Writes State into the field (none bound: nothing).
+    void WriteState(TCheckBoxState State) const;
+    // After the box's own key handling: Backspace and Space ask for edit state,
+    // Esc throws the change away.
+    void FieldKeyPress(char Key);
+    // A value list changed: the box shows the field's state again.
+    virtual void ValuesChanged() = 0;
+
+private:
+    Owned<TFieldDataLink> dataLink_;
+    AnsiString valueChecked_;
+    AnsiString valueUnchecked_;
+    TCheckBoxState nullState_;
+};
 
 // ---- TDBEdit --------------------------------------------------------------------
 
@@ -259,54 +313,34 @@ private:
 
 // ---- TDBCheckBox ----------------------------------------------------------------
 
-// A check box bound to a field.
-//
-// State: no field or a null value: unchecked / grayed (null); a Boolean field:
-// its value; otherwise the field's text compared (ASCII case ignored) with the
-// ';'-separated entries of ValueChecked (checked), then of ValueUnchecked
-// (unchecked); no match: grayed.
+// A check box bound to a field: the state and the value written follow
+// TFieldCheckBinding, a null value shows grayed.
 //
 // A click or Space toggles only when the dataset can be put into edit state; the
-// new state is written at once: grayed clears the field, a Boolean field takes
-// Checked, any other field the first entry of ValueChecked or ValueUnchecked as
-// its Text. OnClick runs after the field was written. A failing write shows the
-// field's state again and the error goes on.
-class TDBCheckBox : public TCustomCheckBox {
+// new state is written at once. OnClick runs after the field was written. A
+// failing write shows the field's state again and the error goes on.
+class TDBCheckBox : public TCustomCheckBox, public TFieldCheckBinding {
     KV_CLASS(TDBCheckBox, TCustomCheckBox)
 public:
     explicit TDBCheckBox(TComponent* AOwner);
     ~TDBCheckBox() override;
 
-    TDataSource* DataSource() const { return dataLink_->DataSource(); }
     void SetDataSource(TDataSource* Value);
-    const AnsiString& DataField() const { return dataLink_->FieldName(); }
-    void SetDataField(const AnsiString& Value) { dataLink_->SetFieldName(Value); }
-    TField* Field() const { return dataLink_->Field(); }
-    TFieldDataLink* DataLink() const { return dataLink_.get(); }
-    bool ReadOnly() const { return dataLink_->ReadOnly(); }
-    void SetReadOnly(bool Value) { dataLink_->SetReadOnly(Value); }
-    // Default "True" / "False".
-    const AnsiString& ValueChecked() const { return valueChecked_; }
-    void SetValueChecked(const AnsiString& Value);
-    const AnsiString& ValueUnchecked() const { return valueUnchecked_; }
-    void SetValueUnchecked(const AnsiString& Value);
+    void SetDataField(const AnsiString& Value) { DataLink()->SetFieldName(Value); }
+    // ValueChecked, ValueUnchecked: default "True" / "False".
 
     void Toggle() override;
 
 protected:
     void KeyPress(char& Key) override;
     void DoExit() override;
+    void ValuesChanged() override;
 
 private:
-    TCheckBoxState FieldState() const;
     void DataChange(TObject* Sender);
     void ActiveChange(TObject* Sender);
     void UpdateData(TObject* Sender);
     void FocusRequest(TObject* Sender, TField* AField, bool& Done);
-
-    Owned<TFieldDataLink> dataLink_;
-    AnsiString valueChecked_ = "True";
-    AnsiString valueUnchecked_ = "False";
 };
 
 // ---- TDBComboBox ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "platform/vcl/DBGrids.h"
 
 #include "platform/classes/Updating.h"
+#include "platform/rtl/ScopedValue.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -82,18 +83,6 @@ int DefaultColumnWidth(const TColumn& column, TCanvas& measure) {
     }
     return width;
 }
-
-// Counts up for its lifetime.
-class TCount {
-public:
-    explicit TCount(int& counter) : counter_(counter) { ++counter_; }
-    ~TCount() { --counter_; }
-    TCount(const TCount&) = delete;
-    TCount& operator=(const TCount&) = delete;
-
-private:
-    int& counter_;
-};
 
 // Fields read window record Row of the link for the lifetime (then the current
 // record again).
@@ -957,7 +946,7 @@ void TCustomDBGrid::LayoutChanged() {
 }
 
 void TCustomDBGrid::RebuildDefaultColumns() {
-    const TCount busy(inLayout_);
+    const TScopedValue<int> busy(inLayout_, inLayout_ + 1);
     std::vector<TField*> fields;
     if (dataLink_->Active())
         for (TField* field : dataLink_->DataSet()->Fields())
@@ -985,7 +974,7 @@ void TCustomDBGrid::RebuildDefaultColumns() {
 void TCustomDBGrid::InternalLayout() {
     if (InLoading() || inLayout_ > 0 || ComponentState().Contains(csDestroying))
         return;
-    const TCount busy(inLayout_);
+    const TScopedValue<int> busy(inLayout_, inLayout_ + 1);
     if (columns_->State() == csDefault) {
         RebuildDefaultColumns();
     } else {
@@ -1077,7 +1066,7 @@ void TCustomDBGrid::UpdateActive() {
     if (newRow < RowCount() && Row() != newRow) {
         if (!options_.Contains(dgAlwaysShowEditor))
             HideEditor();
-        const TCount positioning(positioning_);
+        const TScopedValue<int> positioning(positioning_, positioning_ + 1);
         MoveColRow(Col(), newRow, false, false);
         InvalidateEditor();
     }
