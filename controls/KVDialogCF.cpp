@@ -7,6 +7,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/widgets/WwDBComb.h"
 #include "services/LibStrs.h"
+#include "services/MsgCodes.h"
 
 using namespace kv;
 
@@ -22,10 +23,6 @@ KV_IMPLEMENT_CLASS(TfrmKVDialog, [](auto& c) {
 IDialogOwner::~IDialogOwner() = default;
 
 namespace {
-
-// The message codes of a refused check by message kind.
-const char* const CheckErrorCode = "000001";
-const char* const CheckWarningCode = "000004";
 
 bool IsGrid(const TControl* c) {
     return dynamic_cast<const TCustomGrid*>(c) != nullptr;
@@ -269,11 +266,11 @@ bool TfrmKVDialog::CheckAndFill(const std::vector<TControl*>& Controls, const An
 void TfrmKVDialog::ReportRefusal(TCustomEdit* Edit, const AnsiString& MsgKind) {
     const AnsiString caption = GetControlCaption(Edit);
     if (MsgKind == "E") {
-        Broker->ShowMsg("E", CheckErrorCode, {caption}, 936, true, mbOK);
+        Broker->ShowMsg("E", MsgNotFoundOrInvalid, {caption}, 936, true, mbOK);
         if (Edit->CanFocus())
             Edit->SetFocus();
     } else if (MsgKind == "W") {
-        Broker->ShowMsg("W", CheckWarningCode, {caption}, 936, true, mbOK);
+        Broker->ShowMsg("W", MsgNotFoundContinue, {caption}, 936, true, mbOK);
     }
 }
 

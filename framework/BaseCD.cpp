@@ -8,6 +8,7 @@
 #include "platform/rtl/XmlDom.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 #include <algorithm>
 #include <set>
@@ -322,10 +323,10 @@ void TdmBase::NumberFieldSetText(TField* Sender, const AnsiString& Text) {
                 limitText += "." + AnsiString(static_cast<std::size_t>(shown), '9');
             const double limit = StrToFloat(limitText);
             if (CompareFloat(value, limit) > 0) {
-                Broker->ShowMsg("E", "100280", {Sender->DisplayLabel(), limitText});
+                Broker->ShowMsg("E", MsgAboveMaximum, {Sender->DisplayLabel(), limitText});
                 value = 0;
             } else if (CompareFloat(value, -limit) < 0) {
-                Broker->ShowMsg("E", "100288", {Sender->DisplayLabel(), "-" + limitText});
+                Broker->ShowMsg("E", MsgBelowMinimum, {Sender->DisplayLabel(), "-" + limitText});
                 value = 0;
             }
         }

@@ -19,6 +19,7 @@
 #include "services/LibRTTI.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -514,7 +515,7 @@ bool TfrmBase::Delete(bool Ask) {
     bool result = dm && Allowed(OperationRights.Delete, fmDelete) &&
                   IsBrowseNotEmpty(dm->cdsMain) && dm->CanChangeDocument();
     if (result && Ask)
-        result = Brokers->ShowMsg("C", "000001", {}, 936, true, mbCancel) == mrOk;
+        result = Brokers->ShowMsg("C", MsgDeleteRecord, {}, 936, true, mbCancel) == mrOk;
     if (result) {
         try {
             DeleteRecordCascade(dm->cdsMain, true, true);
@@ -524,7 +525,7 @@ bool TfrmBase::Delete(bool Ask) {
             // Nothing stays pending: the document and its lines come back.
             dm->cdsMain->CancelUpdates();
             WriteAlertLog(DeleteLogName, e.Message(), "D");
-            Brokers->ShowMsg("E", "000007", {});
+            Brokers->ShowMsg("E", MsgDeleteFailed, {});
             result = false;
         }
     }
@@ -558,7 +559,7 @@ bool TfrmBase::Cancel(bool Ask) {
         return true;
     bool confirmed = true;
     if (HasPendingChanges() && Ask) {
-        const char* code = EditState == esAdd ? "000004" : "000002";
+        const char* code = EditState == esAdd ? MsgDiscardNewRecord : MsgDiscardChanges;
         if (EditState == esAdd || EditState == esModify)
             confirmed = Brokers->ShowMsg("C", code, {}) == mrOk;
     }
@@ -692,7 +693,7 @@ bool TfrmBase::ValidateRequired(TDataSet* DataSet) {
     TField* field = nullptr;
     if (!FindEmptyRequiredField(DataSet, RequiredFields, field) || !field)
         return true;
-    Brokers->ShowMsg("E", "000003", {field->DisplayLabel()});
+    Brokers->ShowMsg("E", MsgFieldRequired, {field->DisplayLabel()});
     FocusField(DataSet, field);
     return false;
 }
@@ -876,8 +877,8 @@ void TfrmBase::LoadGridViews() {
 void TfrmBase::FormCloseQuery(TObject*, bool& CanClose) {
     if (!DataModule || EditState == esBrowse)
         return;
-    const int answer =
-        Brokers->ShowMsg("D", EditState == esModify ? "000002" : "000001", {}, 936, false);
+    const int answer = Brokers->ShowMsg(
+        "D", EditState == esModify ? MsgSaveChanges : MsgSaveNewRecord, {}, 936, false);
     if (answer == mrYes)
         CanClose = Save();
     else if (answer == mrNo)

@@ -8,6 +8,7 @@
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 #include "services/MTDoc.h"
+#include "services/MsgCodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -692,7 +693,7 @@ bool TdmDouble::CheckLowerLevel() {
     for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next()) {
         AnsiString refused;
         if (!CheckBaseLimited(level, "F11", refused))
-            return RefuseLimit(refused, "200574", "200575");
+            return RefuseLimit(refused, MsgNoDetailBaseRights, MsgNoDetailBaseRightsFor);
     }
     return true;
 }
@@ -702,7 +703,7 @@ bool TdmDouble::CanChangeDocument() {
         return false;
     AnsiString refused;
     if (!CheckBaseLimited(cdsBody1, "D11", refused))
-        return RefuseLimit(refused, "200572", "200573");
+        return RefuseLimit(refused, MsgNoLineBaseRights, MsgNoLineBaseRightsFor);
     if (Broker->ServerData->Values("F11_KEY").empty())
         return true;
     return CheckLowerLevel();

@@ -22,6 +22,7 @@
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 #include "services/MTDoc.h"
+#include "services/MsgCodes.h"
 #include "services/UDFFields.h"
 
 using namespace kv;
@@ -678,7 +679,7 @@ void TfrmDouble::gdBody1KeyDown(TObject*, Word& Key, TShiftState Shift) {
     if (EditState == esBrowse || body->ReadOnly() || gdBody1->ReadOnly() || body->IsEmpty())
         return;
     // The current line with the rows nested in it (not every line of the set).
-    if (Brokers->ShowMsg("C", "000005", {}, 936, false, mbCancel) == mrOk)
+    if (Brokers->ShowMsg("C", MsgDeleteLine, {}, 936, false, mbCancel) == mrOk)
         DeleteRecordCascade(body, false, false);
 }
 
@@ -765,7 +766,7 @@ bool TfrmDouble::Delete(bool Ask) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {
-        Brokers->ShowMsg("E", "000007", {});
+        Brokers->ShowMsg("E", MsgDeleteFailed, {});
         result = false;
     }
     ApplyRights();
@@ -831,7 +832,7 @@ bool TfrmDouble::ValidateRequired(TDataSet* DataSet) {
         own += (own.empty() ? "" : ",") + bodyKeys[i];
     TField* empty = nullptr;
     if (!own.empty() && FindEmptyRequiredField(DataSet, "cdsBody1:" + own, empty) && empty) {
-        Brokers->ShowMsg("E", "000003", {empty->DisplayLabel()});
+        Brokers->ShowMsg("E", MsgFieldRequired, {empty->DisplayLabel()});
         if (gdBody1)
             gdBody1->SetSelectedField(empty);
         return false;
@@ -936,11 +937,11 @@ bool TfrmDouble::CheckEmptyBody() {
         return true;
     const AnsiString text = DoubleText("sNoBodyRec", KV_T("单身没有资料"));
     if (EmptyBodyCheck == 2) {
-        Brokers->ShowMsg("E", "000032", {text});
+        Brokers->ShowMsg("E", MsgErrorText, {text});
         return false;
     }
     if (EmptyBodyCheck == 1)
-        return Brokers->ShowMsg("W", "100079", {text}, 936, false, mbOK) == mrOk;
+        return Brokers->ShowMsg("W", MsgWarningText, {text}, 936, false, mbOK) == mrOk;
     return true;
 }
 
@@ -1000,7 +1001,7 @@ bool TfrmDouble::Save() {
         } else {
             // The apply is all or nothing: everything typed is still there to save again.
             if (!KeepChangesAfterFailedSave())
-                Brokers->ShowMsg("E", "000008", {});
+                Brokers->ShowMsg("E", MsgSaveFailed, {});
             SetOkCommands(true);
             if (!IsEditing(main))
                 main->Edit();
@@ -1025,7 +1026,7 @@ void TfrmDouble::AfterApply(bool Adding) {
         // is no change of number.
         if (!numbered.empty() && !ServerDocNo.empty() && ServerDocNo != ProposedDocNo) {
             TField* field = dm->cdsMain->FindField(numbered);
-            Brokers->ShowMsg("I", "000006",
+            Brokers->ShowMsg("I", MsgValueChanged,
                              {field ? field->DisplayLabel() : numbered, ServerDocNo});
         }
         // Sending for sign-off right after the add comes with the sign-off rules.

@@ -6,6 +6,7 @@
 #include "platform/rtl/NumConv.h"
 #include "platform/rtl/SysUtils.h"
 #include "services/LibStrs.h"
+#include "services/MsgCodes.h"
 
 #include <algorithm>
 
@@ -196,12 +197,12 @@ AnsiString YMFromText(const AnsiString& Text, int DateType, const AnsiString& Se
 
 AnsiString YMFailure(const AnsiString& Stored) {
     if (Stored.size() < 6)
-        return "200820";
+        return MsgInvalidYearMonth;
     const int year = StrToInt(Stored.substr(0, 4));
     if (year < 1753 || year > 9999)
-        return "200820";
+        return MsgInvalidYearMonth;
     const int month = StrToInt(Stored.substr(4, 2));
-    return month < 1 || month > 12 ? AnsiString("100002") : AnsiString();
+    return month < 1 || month > 12 ? AnsiString(MsgInvalidMonth) : AnsiString();
 }
 
 AnsiString YearText(const AnsiString& Stored, int DateType) {

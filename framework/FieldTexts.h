@@ -57,8 +57,9 @@ bool IsValidMD(const AnsiString& Stored, int Year);
 
 AnsiString YMText(const AnsiString& Stored, int DateType, const AnsiString& Sep);
 AnsiString YMFromText(const AnsiString& Text, int DateType, const AnsiString& Sep);
-// The message code a stored year-month fails with ('' when it passes): "200820"
-// for a short value or a year outside 1753 to 9999, "100002" for a bad month.
+// The message code a stored year-month fails with ('' when it passes):
+// MsgInvalidYearMonth for a short value or a year outside 1753 to 9999,
+// MsgInvalidMonth for a bad month.
 // A value whose digits do not read raises the conversion error.
 AnsiString YMFailure(const AnsiString& Stored);
 

@@ -11,6 +11,7 @@
 #include "services/CalveroINI.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 #include <algorithm>
 #include <array>
@@ -380,11 +381,11 @@ bool TdmRadical::CheckFieldValue(TField* Field, const AnsiString& Table, const A
         return true;
     const bool found = Broker->CheckValue(Table, CheckId, LookupParams(Field, Params), Result);
     if (!found && MsgKind == "E") {
-        Broker->ShowMsg("E", "000001", {Field->DisplayLabel()});
+        Broker->ShowMsg("E", MsgNotFoundOrInvalid, {Field->DisplayLabel()});
         Abort();
     }
     if (!found && MsgKind == "W")
-        Broker->ShowMsg("W", "000004", {Field->DisplayLabel()});
+        Broker->ShowMsg("W", MsgNotFoundContinue, {Field->DisplayLabel()});
     return found;
 }
 
@@ -449,11 +450,11 @@ bool TdmRadical::CheckDuplicate(TField* Field, const AnsiString& Table, const An
     Variant answer;
     const bool found = Broker->CheckValue(Table, CheckId, params, answer);
     if (found && MsgKind == "E") {
-        Broker->ShowMsg("E", "000002", {Field->DisplayLabel()});
+        Broker->ShowMsg("E", MsgAlreadyExists, {Field->DisplayLabel()});
         Abort();
     }
     if (found && MsgKind == "W")
-        Broker->ShowMsg("W", "000005", {Field->DisplayLabel()});
+        Broker->ShowMsg("W", MsgExistsContinue, {Field->DisplayLabel()});
     return !found;
 }
 
@@ -540,7 +541,7 @@ void TdmRadical::TimeFieldSetText(TField* Sender, const AnsiString& Text) {
 void TdmRadical::TimeFieldValidate(TField* Sender) {
     const AnsiString stored = StoredText(Sender);
     if (IsEditing(Sender) && !stored.empty() && !IsValidTime4(stored))
-        RefuseValue("100187");
+        RefuseValue(MsgInvalidTime);
 }
 
 void TdmRadical::DayFieldSetText(TField* Sender, const AnsiString& Text) {
@@ -553,7 +554,7 @@ void TdmRadical::DayFieldValidate(TField* Sender) {
         return;
     const int day = StrToInt(stored);
     if (day < 1 || day > 31)
-        RefuseValue("000005");
+        RefuseValue(MsgInvalidDate);
 }
 
 void TdmRadical::MonthFieldSetText(TField* Sender, const AnsiString& Text) {
@@ -566,7 +567,7 @@ void TdmRadical::MonthFieldValidate(TField* Sender) {
         return;
     const int month = StrToInt(stored);
     if (month < 1 || month > 12)
-        RefuseValue("100002");
+        RefuseValue(MsgInvalidMonth);
 }
 
 void TdmRadical::DateFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText) {
@@ -594,7 +595,7 @@ void TdmRadical::DateFieldSetText(TField* Sender, const AnsiString& Text) {
 
 void TdmRadical::DateFieldValidate(TField* Sender) {
     if (IsEditing(Sender) && !IsDateField(Sender) && !IsValidDate8(StoredText(Sender)))
-        RefuseValue("000005");
+        RefuseValue(MsgInvalidDate);
 }
 
 void TdmRadical::MDFieldGetText(TField* Sender, AnsiString& Text, bool) {
@@ -614,7 +615,7 @@ void TdmRadical::MDFieldValidate(TField* Sender) {
     int day = 0;
     DecodeDate(Date(), year, month, day);
     if (!IsValidMD(stored, year))
-        RefuseValue("000005");
+        RefuseValue(MsgInvalidDate);
 }
 
 void TdmRadical::YMFieldGetText(TField* Sender, AnsiString& Text, bool DisplayText) {
@@ -661,7 +662,7 @@ void TdmRadical::SecondFldGetText(TField* Sender, AnsiString& Text, bool) {
 void TdmRadical::SecondFldSetText(TField* Sender, const AnsiString& Text) {
     const auto seconds = SecondsFromText(Text);
     if (!seconds)
-        RefuseValue("100187");
+        RefuseValue(MsgInvalidTime);
     Sender->SetAsLargeInt(*seconds);
 }
 

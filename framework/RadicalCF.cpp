@@ -19,6 +19,7 @@
 #include "services/LibRTTI.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 #include <cctype>
 #include <vector>
@@ -269,7 +270,7 @@ bool TfrmRadical::Init(const Variant& Params) {
     } else if (ElementCount(Params) > ParamExtra) {
         ExtraValue = Params[ParamExtra];
     } else {
-        Brokers->ShowMsg("E", "000038", std::vector<TVarRec>());
+        Brokers->ShowMsg("E", MsgTooFewParameters, std::vector<TVarRec>());
         PostMessage(Handle(), WM_CLOSE, 0, 0);
         usable = false;
     }
@@ -349,7 +350,7 @@ void TfrmRadical::SetRights(const AnsiString& PowerData, const AnsiString& AGrou
     GroupList = AGroupList;
     ExPower = AExPower;
     if (PowerData.empty()) {
-        Brokers->ShowMsg("E", "000004", {});
+        Brokers->ShowMsg("E", MsgNoProgramRights, {});
         return;
     }
     Rights = RightsFromPowerData(PowerData);

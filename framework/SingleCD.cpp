@@ -7,6 +7,7 @@
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
 #include "services/MTDoc.h"
+#include "services/MsgCodes.h"
 
 using namespace kv;
 
@@ -400,9 +401,10 @@ bool TdmSingle::CanChangeDocument() {
     if (CheckBaseLimited(level, "H11", refused))
         return true;
     if (refused == "ALL")
-        Broker->ShowMsg("E", "200570", {});
+        Broker->ShowMsg("E", MsgNoBaseRights, {});
     else
-        Broker->ShowMsg("E", "200571", {"\r\n\r\n" + ReplaceAll(refused, ";", "\r\n", false)});
+        Broker->ShowMsg("E", MsgNoBaseRightsFor,
+                        {"\r\n\r\n" + ReplaceAll(refused, ";", "\r\n", false)});
     return false;
 }
 

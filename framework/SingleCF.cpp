@@ -21,6 +21,7 @@
 #include "platform/widgets/KvBtnDBCombo.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 #include "services/UDFFields.h"
 
 #include <algorithm>
@@ -521,7 +522,7 @@ void TfrmSingle::ShowConditionFailure(const AnsiString& LastWhere, const AnsiStr
             // Logged by the reopen as well; the message below still says the query failed.
         }
     }
-    Brokers->ShowMsg("W", "000001", std::vector<TVarRec>());
+    Brokers->ShowMsg("W", MsgQueryFailed, std::vector<TVarRec>());
 }
 
 bool TfrmSingle::Save() {
@@ -548,7 +549,7 @@ bool TfrmSingle::Save() {
         saved = false; // logged by the apply; reported below
     }
     if (!saved) {
-        Brokers->ShowMsg("E", "000008", std::vector<TVarRec>());
+        Brokers->ShowMsg("E", MsgSaveFailed, std::vector<TVarRec>());
         if (!IsEditing(main))
             main->Edit();
         return result;
@@ -742,7 +743,7 @@ void TfrmSingle::GetNewDocNo(AnsiString& No) {
             dm->MainTable, dm->KeyFields, dateText, No);
     } catch (const Exception&) {
         No = "unknown";
-        Brokers->ShowMsg("E", "000033", std::vector<TVarRec>());
+        Brokers->ShowMsg("E", MsgNoDocumentNumber, std::vector<TVarRec>());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "purchase_return/Vorx52CDRules.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 #include <functional>
 
@@ -288,7 +289,7 @@ void TdmVorx52::QuantityFromPacking() {
 void TdmVorx52::CheckConvertibleUnit(TField* Unit, const AnsiString& Label) {
     if (!LookupAndFill(Unit, "INVMD", "01", "",
                        VarArrayOf({cdsBody1TJ004->AsString(), Unit->AsString()}), "N"))
-        RefuseValue("100026", {Label});
+        RefuseValue(MsgUnitNotConvertible, {Label});
 }
 
 void TdmVorx52::cdsBody1TJ009Validate(TField*) {
@@ -383,7 +384,7 @@ void TdmVorx52::WriteSupplierPrice() {
 
 void TdmVorx52::cdsBody1TJ048Validate(TField*) {
     if (CompareFloat(cdsBody1TJ048->AsFloat(), 0) < 0)
-        Broker->ShowMsg("W", "100002", {cdsBody1TJ048->DisplayLabel()});
+        Broker->ShowMsg("W", MsgPricingQtyNegative, {cdsBody1TJ048->DisplayLabel()});
     if (IsFormalLine() && !HasOrderOrReceiptRef()) {
         TLookupRow prices;
         LookupRow(cdsBody1TJ048, "PURMB", "03",
@@ -445,20 +446,20 @@ void TdmVorx52::cdsBody1TJ010Validate(TField*) {
 
 void TdmVorx52::cdsBody1TJ039Validate(TField* Sender) {
     if (CompareFloat(Sender->AsFloat(), 0) < 0)
-        RefuseValue("100012", {Sender->DisplayLabel()});
+        RefuseValue(MsgNegativeValue, {Sender->DisplayLabel()});
     WritePieces();
 }
 
 void TdmVorx52::cdsBody1TJ040Validate(TField* Sender) {
     if (CompareFloat(Sender->AsFloat(), 0) < 0)
-        RefuseValue("100012", {Sender->DisplayLabel()});
+        RefuseValue(MsgNegativeValue, {Sender->DisplayLabel()});
     // The header project stays open only while the document has no lines.
     EnableEditor("edTI046", SysParam("SYS180") == "Y" && cdsBody1->IsEmpty());
 }
 
 void TdmVorx52::cdsBody1TJC02Validate(TField* Sender) {
     if (CompareFloat(Sender->AsFloat(), 0) < 0)
-        RefuseValue("100012", {Sender->DisplayLabel()});
+        RefuseValue(MsgNegativeValue, {Sender->DisplayLabel()});
     WriteStockQty();
 }
 

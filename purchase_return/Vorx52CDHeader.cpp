@@ -7,6 +7,7 @@
 #include "services/LibRTTI.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 using namespace kv;
 
@@ -120,7 +121,7 @@ void TdmVorx52::cdsMainTI001Validate(TField* Sender) {
     LookupRow(Sender, "CMSMQ", "49",
               VarArrayOf({Sender->AsString(), "35", "29", "2", Broker->UserID}), row);
     if (!row.HasColumns())
-        Refuse("100007", "");
+        Refuse(MsgNotDocumentType, "");
     const AnsiString nature = row.Column(2);
     SetFieldValue(cdsMainTI001C, row.Column(1), false);
     SetFieldValue(cdsMainTI001C2, nature, false);
@@ -162,7 +163,7 @@ void TdmVorx52::cdsMainTI014Validate(TField* Sender) {
     DateFieldValidate(Sender);
     const AnsiString date = Sender->AsString();
     if (!date.empty() && date < Trim(SysParam("SYS011")))
-        Refuse("100013", Sender->DisplayLabel());
+        Refuse(MsgBeforeClosingDate, Sender->DisplayLabel());
     if (AutoNumber && FormAdds())
         DrawDocNo();
     WriteExchangeRate();
@@ -186,7 +187,7 @@ void TdmVorx52::cdsMainTI004Validate(TField* Sender) {
     TLookupRow row;
     const bool found = LookupRow(Sender, "PURMA", "01", VarArrayOf({Sender->AsString()}), row);
     if (!found)
-        Broker->ShowMsg("W", "000004", {Sender->DisplayLabel()});
+        Broker->ShowMsg("W", MsgNotFoundContinue, {Sender->DisplayLabel()});
     if (!row.HasColumns())
         return;
     SetFieldValue(cdsMainTI004C, row.Column(1), false);
@@ -199,9 +200,9 @@ void TdmVorx52::cdsMainTI004Validate(TField* Sender) {
     SetFieldValue(cdsMainMA053C, row.Column(27), false);
     const AnsiString status = row.Column(13);
     if (status == "2")
-        Refuse("200135", "");
+        Refuse(MsgSupplierSuspended, "");
     if (status == "3")
-        Refuse("100174", "");
+        Refuse(MsgSupplierClosed, "");
 }
 
 void TdmVorx52::cdsMainTI005Validate(TField* Sender) {
@@ -219,13 +220,13 @@ void TdmVorx52::cdsMainTI006Validate(TField* Sender) {
 
 void TdmVorx52::cdsMainTI007Validate(TField* Sender) {
     if (CompareFloat(Sender->AsFloat(), 0) <= 0)
-        Refuse("100006", Sender->DisplayLabel());
+        Refuse(MsgZeroExchangeRate, Sender->DisplayLabel());
     RecomputeAllLines();
 }
 
 void TdmVorx52::cdsMainTI021Validate(TField* Sender) {
     if (CompareFloat(Sender->AsFloat(), 0) < 0)
-        Refuse("100012", Sender->DisplayLabel());
+        Refuse(MsgNegativeValue, Sender->DisplayLabel());
 }
 
 void TdmVorx52::cdsMainTI030Validate(TField* Sender) {
@@ -235,7 +236,7 @@ void TdmVorx52::cdsMainTI030Validate(TField* Sender) {
 void TdmVorx52::cdsMainTI017Validate(TField* Sender) {
     const AnsiString id = Sender->AsString();
     if (!id.empty() && SysParam("SYS026") == "1" && !CheckTaxIDNo(id))
-        Broker->ShowMsg("W", "100021", {Sender->DisplayLabel()});
+        Broker->ShowMsg("W", MsgTaxIdCheckDigit, {Sender->DisplayLabel()});
 }
 
 void TdmVorx52::cdsMainTI008Validate(TField*) {
@@ -271,14 +272,14 @@ void TdmVorx52::cdsMainTI018Validate(TField* Sender) {
     const AnsiString first = regime.substr(0, 1);
     if (first == "1") {
         if (!OneOf(kind, DigitInvoiceKinds))
-            Refuse("100312", "");
+            Refuse(MsgInvalidInvoiceKind, "");
         if (kind == "6")
             SetFieldValue(cdsMainTI027, "0", true);
         else
             WriteRatePercent(NumberOf(SysParam("SYS004")));
     } else if (first == "2") {
         if (!OneOf(kind, LetterInvoiceKinds))
-            Refuse("100312", "");
+            Refuse(MsgInvalidInvoiceKind, "");
         if (kind == "T")
             SetFieldValue(cdsMainTI009, "1", false);
     }
@@ -289,10 +290,10 @@ void TdmVorx52::cdsMainTI018Validate(TField* Sender) {
     if (form == "Y")
         return;
     if (kind == "1") {
-        Broker->ShowMsg("W", "100088", {Sender->DisplayLabel()});
+        Broker->ShowMsg("W", MsgInvoicePatternContinue, {Sender->DisplayLabel()});
         return;
     }
-    Refuse(form == "N" ? "100068" : "100044", Sender->DisplayLabel());
+    Refuse(form == "N" ? MsgInvoicePattern : MsgInvoiceNumberForm, Sender->DisplayLabel());
 }
 
 void TdmVorx52::cdsMainTI009Validate(TField*) {
@@ -317,7 +318,7 @@ void TdmVorx52::cdsMainTI009Validate(TField*) {
 
 void TdmVorx52::cdsMainTI027Validate(TField* Sender) {
     if (CompareFloat(Sender->AsFloat(), 0) < 0)
-        Refuse("100012", Sender->DisplayLabel());
+        Refuse(MsgNegativeValue, Sender->DisplayLabel());
     RecomputeAllLines();
 }
 
@@ -336,11 +337,11 @@ void TdmVorx52::cdsMainTI035Validate(TField* Sender) {
     TLookupRow row;
     const bool found = LookupRow(Sender, "MTPMA", "04", VarArrayOf({Sender->AsString(), "2"}), row);
     if (!found)
-        Broker->ShowMsg("W", "000004", {Sender->DisplayLabel()});
+        Broker->ShowMsg("W", MsgNotFoundContinue, {Sender->DisplayLabel()});
     if (!row.HasColumns())
         return;
     if (row.Column(10) != Broker->DBName)
-        Refuse("100401", "");
+        Refuse(MsgTradeFlowElsewhere, "");
     SetFieldValue(cdsMainTI004, row.Column(3), false);
     SetFieldValue(cdsMainTI004C, row.Column(4), false);
     SetFieldValue(cdsMainTI030, row.Column(8), false);

@@ -8,6 +8,7 @@
 #include "purchase_return/Vorx52CDRules.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 #include <span>
 
@@ -114,7 +115,7 @@ void TdmVorx52::cdsBody1TJ004SetText(TField* Sender, const AnsiString& Text) {
 }
 
 void TdmVorx52::RefuseItemChange() {
-    Broker->ShowMsg("E", "201075", {AnsiString()});
+    Broker->ShowMsg("E", MsgLineHasSerialNumbers, {AnsiString()});
     Flags().ItemChangeRefused = true;
     const AnsiString accepted = cdsBody1TJ004CC->AsString();
     SetFieldValueNoValidate(cdsBody1TJ004, accepted, false);
@@ -147,7 +148,7 @@ bool TdmVorx52::EnterFormalItem() {
     TLookupRow item;
     LookupRow(cdsBody1TJ004, "INVMB", "03", VarArrayOf({cdsBody1TJ004->AsString()}), item);
     if (item.HasColumns() && item.Column(59) == "Y")
-        RefuseValue("200875");
+        RefuseValue(MsgItemBlocked);
     if (!Flags().HandlersOn) {
         TakeItemFromPickup(item);
     } else if (cdsBody1TJ004->AsString().empty()) {
@@ -182,7 +183,7 @@ void TdmVorx52::TakeEngineeringItem() {
     LookupRow(cdsBody1TJ004, "BOMMI", "01", VarArrayOf({cdsBody1TJ004->AsString()}), item);
     if (!item.HasColumns()) {
         Clear({cdsBody1TJ004C1});
-        RefuseValue("000001", {cdsBody1TJ004->DisplayLabel()});
+        RefuseValue(MsgNotFoundOrInvalid, {cdsBody1TJ004->DisplayLabel()});
     }
     SetFieldValue(cdsBody1TJ005, item.Column(1), false);
     SetFieldValue(cdsBody1TJ006, item.Column(2), false);
@@ -201,7 +202,7 @@ void TdmVorx52::TakeEngineeringItem() {
 void TdmVorx52::TakeFormalItem(const TLookupRow& Item) {
     if (!Item.HasColumns()) {
         Clear({cdsBody1TJ004C1});
-        RefuseValue("000001", {cdsBody1TJ004->DisplayLabel()});
+        RefuseValue(MsgNotFoundOrInvalid, {cdsBody1TJ004->DisplayLabel()});
     }
     RefuseOtherOrderItem();
     const auto put = [&Item](TField* Field, int Column) {
@@ -319,14 +320,14 @@ bool TdmVorx52::LookupOrderLineItem() {
 void TdmVorx52::RefuseOtherOrderItem() {
     if (LookupOrderLineItem() && cdsBody1TJ004->AsString() != cdsBody1TJ004C->AsString() &&
         cdsMainTI001C1->AsString() == "Y")
-        RefuseValue("100018", {AnsiString()});
+        RefuseValue(MsgItemDiffersFromOrder, {AnsiString()});
 }
 
 void TdmVorx52::WarnOtherOrderItem() {
     if (!LookupOrderLineItem() || cdsBody1TJ004->AsString() == cdsBody1TJ004C->AsString() ||
         cdsMainTI001C1->AsString() != "N")
         return;
-    Broker->ShowMsg("W", "200385", {AnsiString()});
+    Broker->ShowMsg("W", MsgClearOrderReference, {AnsiString()});
     Clear({cdsBody1TJ016, cdsBody1TJ017, cdsBody1TJ018});
 }
 
@@ -442,7 +443,7 @@ void TdmVorx52::RefuseSerialLot() {
                   VarArrayOf({cdsFootMB004->AsString(), cdsBody1TJ004->AsString()}), serial);
         if (!serial.HasColumns())
             continue;
-        Broker->ShowMsg("E", "201015", {AnsiString()});
+        Broker->ShowMsg("E", MsgLotSerialMismatch, {AnsiString()});
         const AnsiString accepted = cdsBody1OLDTJ012->AsString();
         SetFieldValueNoValidate(cdsBody1TJ012, accepted, false);
         ShowInEditor("cboTJ012", accepted);
@@ -465,7 +466,7 @@ void TdmVorx52::cdsBody1TJ012Validate(TField*) {
         if (lot.HasColumns())
             SetFieldValue(cdsBody1TJ044, lot.Column(7), false);
         else
-            Broker->ShowMsg("W", "100007", {AnsiString()});
+            Broker->ShowMsg("W", MsgLotNotFoundContinue, {AnsiString()});
     }
     SetFieldValueNoValidate(cdsBody1OLDTJ012, cdsBody1TJ012->AsString(), false);
 }
@@ -534,7 +535,7 @@ void TdmVorx52::cdsBody1TJ015Validate(TField*) {
                     cdsBody1TJ014->AsString(), cdsBody1TJ015->AsString(), LineProject()}),
         line);
     if (!line.HasColumns())
-        RefuseValue("100061", {AnsiString()});
+        RefuseValue(MsgOrderReceiptMismatch, {AnsiString()});
     TakeReceiptLine(line, underFlow);
     if (cdsBody1TJ034->AsString().empty())
         SetFieldValue(cdsBody1TJ024, "0", false);
@@ -542,7 +543,7 @@ void TdmVorx52::cdsBody1TJ015Validate(TField*) {
     ComputeLineTax();
     if (AllFilled({receipt[0], receipt[1], receipt[2]}) &&
         cdsMainTI014->AsString() < cdsBody1TH014C->AsString())
-        RefuseValue("100287", {AnsiString()});
+        RefuseValue(MsgReturnExceedsReceipt, {AnsiString()});
     ApplyItemEditStates();
 }
 
@@ -572,7 +573,7 @@ void TdmVorx52::cdsBody1TJ018Validate(TField*) {
                                    cdsBody1TJ015->AsString(), cdsBody1TJ016->AsString(),
                                    cdsBody1TJ017->AsString(), cdsBody1TJ018->AsString(), project}),
                        "N"))
-        RefuseValue("100066", {AnsiString()});
+        RefuseValue(MsgReceiptNotOfOrder, {AnsiString()});
     TLookupRow order;
     LookupRow(cdsBody1TJ018, "PURTD", "19",
               VarArrayOf({cdsBody1TJ016->AsString(), cdsBody1TJ017->AsString(),
@@ -580,7 +581,7 @@ void TdmVorx52::cdsBody1TJ018Validate(TField*) {
                           cdsMainTI006->AsString(), cdsMainTI009->AsString(), project}),
               order);
     if (!order.HasColumns())
-        RefuseValue("100036", {AnsiString()});
+        RefuseValue(MsgOrderLineMissing, {AnsiString()});
     TakeOrderLine(order);
 }
 

@@ -6,6 +6,7 @@
 #include "purchase_return/Vorx52CDRules.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 using namespace kv;
 
@@ -45,12 +46,12 @@ void TdmVorx52::RefuseDuplicateReferences() {
     };
     const bool received = AllFilled({cdsBody1TJ013, cdsBody1TJ014, cdsBody1TJ015});
     if (received && IsDuplicateBodyKey(cdsBody1TJ013, "TJ013+TJ014+TJ015"))
-        Refuse("000002", labels(cdsBody1TJ013, cdsBody1TJ014, cdsBody1TJ015));
+        Refuse(MsgAlreadyExists, labels(cdsBody1TJ013, cdsBody1TJ014, cdsBody1TJ015));
     const bool noReceipt = cdsBody1TJ013->AsString().empty() && cdsBody1TJ014->AsString().empty() &&
                            cdsBody1TJ015->AsString().empty();
     if (noReceipt && AllFilled({cdsBody1TJ016, cdsBody1TJ017, cdsBody1TJ018}) &&
         IsDuplicateBodyKey(cdsBody1TJ016, "TJ016+TJ017+TJ018"))
-        Refuse("000002", labels(cdsBody1TJ016, cdsBody1TJ017, cdsBody1TJ018));
+        Refuse(MsgAlreadyExists, labels(cdsBody1TJ016, cdsBody1TJ017, cdsBody1TJ018));
 }
 
 void TdmVorx52::CheckLinePrice() {
@@ -66,7 +67,7 @@ void TdmVorx52::CheckLinePrice() {
     const double ceiling =
         RoundedTo(GetFieldDecimals("TI011"), StrToFloat(price) * (1 + excess) * PriceCheckQty());
     if (CompareFloat(cdsBody1TJ010->AsFloat(), ceiling) > 0)
-        Refuse("100344", "");
+        Refuse(MsgReturnAbovePriceLimit, "");
 }
 
 void TdmVorx52::NormaliseDualQuantities() {
@@ -165,10 +166,10 @@ void TdmVorx52::CheckReceiptCeiling() {
     const double left = ConvertCeilingQty(cdsBody1TJ004->AsString(), line.Column(5),
                                           cdsBody1TJ007->AsString(), NumberOf(line.Column(14)));
     if (CompareFloat(cdsBody1TJ009->AsFloat(), left) > 0)
-        Refuse("100287", "");
+        Refuse(MsgReturnExceedsReceipt, "");
     if (SysParam("SYS024") == "3" && !cdsBody1TJ034->AsString().empty() &&
         CompareFloat(cdsBody1TJ024->AsFloat(), NumberOf(line.Column(26))) > 0)
-        Refuse("200176", "");
+        Refuse(MsgPackingExceedsLeft, "");
 }
 
 void TdmVorx52::CheckOrderCeiling() {
@@ -186,7 +187,7 @@ void TdmVorx52::CheckOrderCeiling() {
     const double left = ConvertCeilingQty(cdsBody1TJ004->AsString(), line.Column(7),
                                           cdsBody1TJ007->AsString(), NumberOf(line.Column(5)));
     if (CompareFloat(cdsBody1TJ009->AsFloat(), left) > 0)
-        Refuse("100016", "");
+        Refuse(MsgReturnExceedsLeft, "");
 }
 
 double TdmVorx52::ConvertCeilingQty(const AnsiString& Item, const AnsiString& FromUnit,
@@ -219,7 +220,7 @@ double TdmVorx52::ConvertCeilingQty(const AnsiString& Item, const AnsiString& Fr
 void TdmVorx52::RefuseMissingProductionDate() {
     if (cdsBody1TJC01->AsString() == "2" && cdsBody1TJ004C5->AsString() == "Y" &&
         cdsBody1TJ038->AsString().empty())
-        Refuse("200091", "");
+        Refuse(MsgShelfLifeDatesRequired, "");
 }
 
 void TdmVorx52::CheckLineStock() {
@@ -235,7 +236,8 @@ void TdmVorx52::CheckLineStock() {
     if (result != "E" && result != "W")
         return;
     // Only a warning: OK goes on with the save, any other answer aborts it.
-    Broker->ShowMsg("W", SysParam("SYS024") == "3" ? "100091" : "100084", {AnsiString()});
+    Broker->ShowMsg("W", SysParam("SYS024") == "3" ? MsgPackedStockShort : MsgStockShort,
+                    {AnsiString()});
 }
 
 } // namespace vorx

@@ -19,6 +19,7 @@
 #include "platform/widgets/WwDBComb.h"
 #include "services/LibStrs.h"
 #include "services/LibVCLs.h"
+#include "services/MsgCodes.h"
 
 using namespace kv;
 
@@ -541,7 +542,7 @@ void TfrmVorx52::CheckLineWarehouse() {
     const Variant params =
         VarArrayOf({dm->cdsBody1TJ011->AsString(), dm->cdsMainTI005->AsString()});
     if (!dm->QueryFieldValue(dm->cdsBody1TJ011, "CMSMC", "03", params, answer))
-        RefuseLine("100099");
+        RefuseLine(MsgWarehouseNotOfFactory);
 }
 
 bool TfrmVorx52::CheckShelfLifeDates() {
@@ -552,7 +553,7 @@ bool TfrmVorx52::CheckShelfLifeDates() {
          std::initializer_list<TField*>{dm->cdsBody1TJ038, dm->cdsBody1TJ042, dm->cdsBody1TJ043}) {
         if (!ValueOf(date).empty())
             continue;
-        ShowCheckMessage("200091");
+        ShowCheckMessage(MsgShelfLifeDatesRequired);
         if (gdBody1)
             gdBody1->SetSelectedField(date);
         return false;
@@ -564,7 +565,7 @@ void TfrmVorx52::CheckMultiPartyReceipt() {
     TdmVorx52* dm = ReturnModule();
     if (ValueOf(dm->cdsMainTI001C2) == MultiPartyNature &&
         !Filled({dm->cdsBody1TJ013, dm->cdsBody1TJ014, dm->cdsBody1TJ015}))
-        RefuseLine("100765");
+        RefuseLine(MsgTradeFlowNeedsReceipt);
 }
 
 void TfrmVorx52::CheckOrderReference() {
@@ -574,14 +575,14 @@ void TfrmVorx52::CheckOrderReference() {
     for (TField* part :
          std::initializer_list<TField*>{dm->cdsBody1TJ016, dm->cdsBody1TJ017, dm->cdsBody1TJ018})
         if (ValueOf(part).empty())
-            RefuseLine("000003", part->DisplayLabel());
+            RefuseLine(MsgFieldRequired, part->DisplayLabel());
 }
 
 void TfrmVorx52::CheckLineUnit() {
     TdmVorx52* dm = ReturnModule();
     if (ValueOf(dm->cdsBody1TJ004C1).empty() || !ValueOf(dm->cdsBody1TJ007).empty())
         return;
-    ShowCheckMessage("000003", dm->cdsBody1TJ007->DisplayLabel());
+    ShowCheckMessage(MsgFieldRequired, dm->cdsBody1TJ007->DisplayLabel());
     if (gdBody1)
         gdBody1->SetSelectedField(dm->cdsBody1TJ007);
     Abort();
@@ -607,17 +608,17 @@ AnsiString TfrmVorx52::FailedSaveTest(bool& Warned) {
         if (dm->LookupRow(dm->cdsBody1TJ004, "C", "17", VarArrayOf({dm->cdsMainTI001->AsString()}),
                           row) &&
             row.Column(1) == "N")
-            return "200954";
+            return MsgNoEngineeringItems;
     }
     if (type == FormalItem && IsYes(SysParam("SYS095"))) {
         const TLotNeed need = LineLotNeed();
         if (need == TLotNeed::Required)
-            return "100161";
+            return MsgLotRequired;
         Warned = Warned || need == TLotNeed::Warned;
     }
     if (type == FormalItem && IsYes(SysParam("SYS093")) && IsYes(SysParam("SYS096")) &&
         ValueOf(dm->cdsBody1TJ046) == NoLocation)
-        return "200420";
+        return MsgLocationRequired;
     if (Filled({dm->cdsBody1TJ016, dm->cdsBody1TJ017, dm->cdsBody1TJ018})) {
         const char* check = ValueOf(dm->cdsMainTI035).empty() ? "03" : "09";
         const Variant params =
@@ -626,7 +627,7 @@ AnsiString TfrmVorx52::FailedSaveTest(bool& Warned) {
                         dm->cdsMainTI006->AsString(), dm->cdsMainTI009->AsString()});
         Variant answer;
         if (!dm->QueryFieldValue(dm->cdsBody1TJ016, "PURTD", check, params, answer))
-            return "100061";
+            return MsgOrderReceiptMismatch;
     }
     return {};
 }
@@ -649,7 +650,7 @@ bool TfrmVorx52::WalkLinesBeforeSave() {
         return false;
     }
     if (warned)
-        Brokers->ShowMsg("W", "200240", {AnsiString()});
+        Brokers->ShowMsg("W", MsgLotsMissingContinue, {AnsiString()});
     return true;
 }
 
@@ -685,7 +686,7 @@ TfrmVorx52::TOutsourcedLine TfrmVorx52::CheckOutsourcedReturn() {
     line.Type = dm->cdsMainTI037->AsString();
     line.No = dm->cdsMainTI038->AsString();
     if (OutsourcedRowsExist("TC009 = 'Y'", line))
-        RefuseLine("200467");
+        RefuseLine(MsgOutsourcedConfirmed);
     line.ResetDue = !OutsourcedRowsExist("TC009 IN ('Y', 'N')", line);
     return line;
 }
@@ -701,7 +702,7 @@ void TfrmVorx52::ResetOutsourcedLine(const TOutsourcedLine& Line) {
             answer);
     } catch (const Exception& e) {
         WriteAlertLog(Brokers->ProgramID, OutsourcedResetTag + e.Message(), "D");
-        ShowCheckMessage("000032", e.Message());
+        ShowCheckMessage(MsgErrorText, e.Message());
     }
 }
 
@@ -731,7 +732,7 @@ bool TfrmVorx52::IsTransferred() const {
 
 void TfrmVorx52::miUnConfirmClick(TObject* Sender) {
     if (IsTransferred())
-        RefuseLine("100402");
+        RefuseLine(MsgTransferredNoUnconfirm);
     TfrmDouble::miUnConfirmClick(Sender);
 }
 
@@ -746,14 +747,14 @@ bool TfrmVorx52::WalkLotsBeforeConfirm() {
         for (body->First(); !body->Eof(); body->Next()) {
             const TLotNeed need = LineLotNeed();
             if (need == TLotNeed::Required) {
-                ShowCheckMessage("100161");
+                ShowCheckMessage(MsgLotRequired);
                 return false;
             }
             warned = warned || need == TLotNeed::Warned;
         }
     }
     if (warned)
-        Brokers->ShowMsg("W", "200240", {AnsiString()});
+        Brokers->ShowMsg("W", MsgLotsMissingContinue, {AnsiString()});
     return true;
 }
 
@@ -763,7 +764,7 @@ bool TfrmVorx52::CanChangeState(std::uint8_t Action) {
     if (Action == saConfirm)
         return WalkLotsBeforeConfirm();
     if (Action == saUnconfirm && IsTransferred()) {
-        ShowCheckMessage("100402");
+        ShowCheckMessage(MsgTransferredNoUnconfirm);
         return false;
     }
     return true;
@@ -790,7 +791,7 @@ void TfrmVorx52::gdBody1Exit(TObject* Sender) {
             TfrmDouble::gdBody1Exit(Sender);
         } catch (const EAbort&) {
         } catch (const Exception& e) {
-            ShowCheckMessage("000032", e.Message());
+            ShowCheckMessage(MsgErrorText, e.Message());
         }
     } else {
         TfrmDouble::gdBody1Exit(Sender);
@@ -812,7 +813,7 @@ bool TfrmVorx52::CurrentLineHasSerials() const {
 void TfrmVorx52::gdBody1KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
     if (Key == VK_DELETE && Shift.Contains(ssCtrl) && CurrentLineHasSerials()) {
         Key = 0;
-        RefuseLine("201075");
+        RefuseLine(MsgLineHasSerialNumbers);
     }
     TfrmDouble::gdBody1KeyDown(Sender, Key, Shift);
 }
@@ -839,7 +840,7 @@ void TfrmVorx52::gdBody1KeyPress(TObject*, char& Key) {
 
 void TfrmVorx52::OpenSerialForm() {
     if (!SerialForm) {
-        ShowCheckMessage("000032",
+        ShowCheckMessage(MsgErrorText,
                          GetLangText(FormLangClass, "sNoSerialForm", KV_T("产品序号窗口无法打开")));
         return;
     }
@@ -860,9 +861,9 @@ void TfrmVorx52::gdBody1IButtonClick(TObject*) {
     }
     const AnsiString management = ValueOf(dm->cdsBody1MB022C);
     if (management == "Y" || management == "T")
-        RefuseLine("100161");
+        RefuseLine(MsgLotRequired);
     if (management == "W")
-        Brokers->ShowMsg("W", "200240", {AnsiString()});
+        Brokers->ShowMsg("W", MsgLotsMissingContinue, {AnsiString()});
     if (management == "W" || management == "N")
         OpenSerialForm();
 }

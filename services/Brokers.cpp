@@ -9,6 +9,7 @@
 #include "services/HostAutomation.h"
 #include "services/Language_Convert.h"
 #include "services/LibStrs.h"
+#include "services/MsgCodes.h"
 
 #include <cstdio>
 
@@ -563,7 +564,7 @@ void TBrokers::GetCalcValue(const AnsiString& Text, AnsiString& Value) {
         Variant shown = hint;
         if (IBrokerFormOwner* business = OwnerBusinessForm())
             business->ConvertByUIKind(hint, shown);
-        ShowMsg("E", "000032", {VarToStr(shown)});
+        ShowMsg("E", MsgErrorText, {VarToStr(shown)});
     }
 }
 
@@ -585,7 +586,7 @@ int TBrokers::RunProgram(const AnsiString& ProgramID, const Variant& Params, con
     AnsiString name;
     GetProgramName(ProgramID, name);
     name = ConvertChinese(k, name);
-    ShowMsg("E", "000032", {Format(text, {name})});
+    ShowMsg("E", MsgErrorText, {Format(text, {name})});
     return rc;
 }
 
@@ -685,13 +686,13 @@ bool TBrokers::SubmitWorkflowJob(const Variant& Data) {
             return false; // no answer is no success
         switch (VarToInt(answer)) {
         case 0:
-            ShowMsg("I", "200007", {AnsiString()});
+            ShowMsg("I", MsgSignOffSent, {AnsiString()});
             return true;
         case 1:
-            ShowMsg("E", "200128", {});
+            ShowMsg("E", MsgSignOffSendFailed, {});
             return false;
         case 2:
-            ShowMsg("E", "200129", {});
+            ShowMsg("E", MsgSignOffExists, {});
             return false;
         default:
             return false;
