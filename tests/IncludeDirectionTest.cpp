@@ -121,7 +121,7 @@ TEST(IncludeDirection, OnlyTheHostUsesTheQtWidgetset) {
     std::vector<std::string> folders = kProduct;
     folders.insert(folders.end(), {"platform/rtl", "platform/automation", "platform/classes",
                                    "platform/vcl", "platform/data", "platform/widgets", "peers/db",
-                                   "peers/host", "peers/appserver"});
+                                   "peers/host", "peers/appserver", "peers/txnmanager"});
     for (const auto& folder : folders)
         for (const auto& inc : IncludesUnder(folder))
             EXPECT_NE(inc.target.rfind("platform/qt/", 0), 0u)

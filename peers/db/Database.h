@@ -162,7 +162,7 @@ public:
     // The layout the file's tables were written with (0 when there are none). Each change
     // of the tables' columns raises SchemaVersion, in schema.sql as well.
     int StoredSchemaVersion() const;
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
     bool HasTable(std::string_view name) const;
 
     // Runs a trusted script of statements without parameters (schema, fixtures).

@@ -1336,4 +1336,26 @@ CREATE TABLE PSMTA (
 );
 
 
-PRAGMA user_version = 3;
+-- KRVTL: the transaction manager's journal, one row per call of DoIt2 (done or refused).
+CREATE TABLE KRVTL (
+    COMPANY     VARCHAR(10) DEFAULT '',     -- audit fields and row version
+    CREATOR     VARCHAR(10) DEFAULT '',
+    USR_GROUP   VARCHAR(10) DEFAULT '',
+    CREATE_DATE VARCHAR(17) DEFAULT '',
+    MODIFIER    VARCHAR(10) DEFAULT '',
+    MODI_DATE   VARCHAR(17) DEFAULT '',
+    FLAG        INTEGER NOT NULL DEFAULT 1,
+    TL001       INTEGER NOT NULL,           -- running number of the call
+    TL002       VARCHAR(10) DEFAULT '',     -- program id
+    TL003       VARCHAR(4) DEFAULT '',      -- action: 'DO', 'UNDO'
+    TL004       VARCHAR(60) DEFAULT '',     -- document keys joined by '-'
+    TL005       VARCHAR(10) DEFAULT '',     -- user id
+    TL006       VARCHAR(8) DEFAULT '',      -- confirm date 'YYYYMMDD'
+    TL007       VARCHAR(1) DEFAULT '',      -- done 'Y'/'N'
+    TL008       INTEGER DEFAULT 0,          -- error code, 0 when done
+    TL009       VARCHAR(255) DEFAULT '',    -- the reason of a refusal
+    PRIMARY KEY (TL001)
+);
+
+
+PRAGMA user_version = 4;

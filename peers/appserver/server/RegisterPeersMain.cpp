@@ -7,6 +7,7 @@
 // for each class; HKEY_LOCAL_MACHINE\SOFTWARE\KvPeers "Database" names FILE.
 // The file is neither opened nor created here.
 #include "peers/appserver/AppServer.h"
+#include "peers/txnmanager/TxnManager.h"
 #include "platform/rtl/Environment.h"
 #include "platform/rtl/Registry.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path bin = std::filesystem::path(kv::ExecutablePath()).parent_path();
         kvpeer::RegisterPeerModule(kvpeer::AppServerProgId, bin / "MarVO07S.so");
         kvpeer::RegisterPeerModule(kvpeer::LookupServerProgId, bin / "Helvixor.so");
+        kvpeer::RegisterPeerModule(kvpeer::TxnManagerProgId, bin / "DidaveC.so");
         kv::TRegistry reg;
         reg.SetRootKey(kv::HKEY_LOCAL_MACHINE);
         if (!reg.OpenKey(kvpeer::PeerRegistryKey, true))
