@@ -136,6 +136,23 @@ TEST_F(TxnManager, ConfirmMovesReturnedQuantitiesAndStockAndUnconfirmPutsThemBac
               "DOY3501-20250415001 UNDOY3501-20250415001");
 }
 
+TEST_F(TxnManager, ConfirmTakesEmptyAndFailedStatesAndCreatesAMissingStockRow) {
+    Run("DELETE FROM INVML WHERE ML004 = 'L20250301'");
+    for (const char* state : {"", "U"}) {
+        SCOPED_TRACE(state);
+        Run(std::string("UPDATE PURTI SET TI013 = '") + state + "' WHERE TI002 = '" + Open + "'");
+        TEnvelope e;
+        e.flag = std::to_string(Flag(Open));
+        ASSERT_TRUE(Call(e)) << Descript();
+        EXPECT_EQ(Head("TI013"), "Y");
+        e.action = "UNDO";
+        e.flag = std::to_string(Flag(Open));
+        ASSERT_TRUE(Call(e)) << Descript();
+    }
+    EXPECT_EQ(Text("SELECT ML005 || ' ' || ML007 FROM INVML WHERE ML004 = 'L20250301'"),
+              "0.0 20250506");
+}
+
 TEST_F(TxnManager, MalformedOrForeignEnvelopesAreRefusedWithAPlainReason) {
     struct Case {
         const char* what;
