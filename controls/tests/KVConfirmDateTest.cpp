@@ -238,6 +238,26 @@ TEST_F(KVConfirmDateTest, LeavingTheEditRefusesADateThatDoesNotExist) {
     EXPECT_EQ(dialog->ActiveControl(), dialog->btnCancel);
 }
 
+TEST_F(KVConfirmDateTest, EnteringAnEmptyDateEditChecksThePlainEditBeforeIt) {
+    TEdit* before = NewComponent<TEdit>(*dialog);
+    before->SetName("edDate00");
+    before->SetParent(dialog->Panel1);
+    before->SetTabOrder(0);
+    ASSERT_EQ(dialog->edDate01->TabOrder(), 1);
+    Open("");
+    dialog->btnOK->SetFocus();
+    before->SetText("2025/02/30");
+    dialogs.Answer(mrOk, "E5");
+    dialog->edDate01->SetFocus();
+    EXPECT_EQ(dialog->ActiveControl(), before);
+    // A date edit that holds a date checks nothing.
+    dialog->btnOK->SetFocus();
+    dialog->edDate01->SetText("2025/05/06");
+    dialog->edDate01->SetFocus();
+    EXPECT_EQ(dialog->ActiveControl(), dialog->edDate01);
+    EXPECT_EQ(dialogs.Transcript().size(), 1u);
+}
+
 TEST_F(KVConfirmDateTest, OKKeepsTheDialogOpenUntilTheDateExists) {
     dialog->InitDate("2", "", "Date");
     const auto typeAndOK = [](const char* text) {
