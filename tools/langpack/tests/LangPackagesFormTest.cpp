@@ -1,5 +1,6 @@
 // The English packages on the real purchase-return form and its data module, read the
 // way the form reads them: from the client's language folder, by class chain.
+#include "controls/KVConfirmDate.h"
 #include "framework/QBEForm.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/SysUtils.h"
@@ -129,6 +130,21 @@ TEST_F(LangPackagesFormTest, TheQueryDialogTakesEveryEnglishSetting) {
     Owned<TQBEForm> dialog = New<TQBEForm>();
     dialog->TranslateForm();
     ExpectApplied(dialog.get(), ChainSettings(English(), {"TKVForm", "TQBEForm"}));
+}
+
+TEST_F(LangPackagesFormTest, TheConfirmDateDialogTakesItsSettingsAndItsPreparedTexts) {
+    Owned<TfrmVorx52> form = New<TfrmVorx52>();
+    Owned<TKVConfirmDateForm> dialog = New<TKVConfirmDateForm>(form.get());
+    dialog->TranslateForm();
+    ExpectApplied(dialog.get(),
+                  ChainSettings(English(), {"TKVForm", "TfrmKVDialog", "TKVConfirmDateForm"}));
+    // Preparing the dialog writes the buttons' captions again, in English too.
+    dialog->InitDate("2", "20250506", "Return Date");
+    EXPECT_EQ(dialog->lbl01->Caption(), "ConfirmReturn Date");
+    EXPECT_EQ(dialog->btnOK->Caption(), "OK");
+    EXPECT_EQ(dialog->btnCancel->Caption(), "Cancel");
+    dialog->InitDate("2", "20250506", "Confirm Date");
+    EXPECT_EQ(dialog->lbl01->Caption(), "Confirm Date");
 }
 
 TEST_F(LangPackagesFormTest, MessagesComeFromTheEnglishPackages) {

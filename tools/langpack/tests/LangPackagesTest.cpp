@@ -103,17 +103,21 @@ void ExpectTranslation(const std::string& language, const std::string& where,
 
 // The message identifiers the product's sources look up, with their defaults: an
 // identifier "sName" followed by its default text, as LangText("sName", KV_T("...")),
-// GetLangText(Class, "sName", KV_T("...")) and the audit-label table write them.
+// GetLangText(Class, "sName", KV_T("...")) and the audit-label table write them, and a
+// button's caption looked up by the button's name, as LangText("btnName", KV_T("...")).
 std::map<std::string, std::set<std::string>> LookedUpMessages() {
-    static const std::regex call(R"re("(s[A-Z]\w*)"\s*,\s*(?:KV_T\()?"([^"]+)")re");
+    static const std::regex call(
+        R"re("(s[A-Z]\w*)"\s*,\s*(?:KV_T\()?"([^"]+)"|"(btn[A-Z]\w*)"\s*,\s*KV_T\("([^"]+)")re");
     std::map<std::string, std::set<std::string>> found;
     for (const char* folder : {"services", "controls", "framework", "purchase_return"})
         for (const auto& e : fs::directory_iterator(kSource / folder)) {
             if (!e.is_regular_file() || e.path().extension() != ".cpp")
                 continue;
             const std::string text = ReadFile(e.path());
-            for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m)
-                found[(*m)[1]].insert((*m)[2]);
+            for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
+                const bool button = (*m)[3].matched;
+                found[(*m)[button ? 3 : 1]].insert((*m)[button ? 4 : 2]);
+            }
         }
     return found;
 }
