@@ -142,12 +142,16 @@ close
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// Opening miBatch enables miBatchRun; the trail shows what ran, in order.
+// Opening miBatch enables miBatchRun; an error opening miPopBroken is shown and
+// nothing below it runs. The trail shows what ran, in order.
 TEST_F(WorkCenterScriptTest, AMenuItemIsReachedThroughThePopupAndTheItemsAboveIt) {
     const ProcessResult r = machine->Script(R"(click miBatchRun
 check frmHostTest.Trail = "miBatch miMore miBatchRun "
 click miPopItem
 check frmHostTest.Trail = "miBatch miMore miBatchRun pmGrid miPopParent miPopItem "
+answer ok "The submenu cannot open"
+click miPopBeyond
+check frmHostTest.Trail = "miBatch miMore miBatchRun pmGrid miPopParent miPopItem pmGrid "
 click miPrint
 check frmHostTest.Status = printed
 close

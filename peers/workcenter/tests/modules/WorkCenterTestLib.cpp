@@ -3,12 +3,14 @@
 // pair filled from the pick window, a day from the date window, a save button
 // that asks before it saves, a disabled button, a menu with a print command
 // (Ctrl+P), a disabled one and a submenu whose items its opening enables, a
-// pop-up menu with a submenu and one that stays shut (Trail tells in which
-// order the openings and commands ran), a tool bar with a copy button and a disabled one, a grid on
-// cdsHead, a status bar whose second panel tells what the last command did, and a data module that
-// connects to the application server as the configuration says (UserGroup shows the server's
-// answer) and holds a dataset, cdsHead, whose CODE the save button fills. Read-only properties show
-// what the host handed over and the day by the program's clock and by the server's.
+// pop-up menu with a submenu, one that stays shut and one whose opening fails
+// (Trail tells in which order the openings and commands ran), a tool bar with a
+// copy button and a disabled one, a grid on cdsHead, a status bar whose second
+// panel tells what the last command did, and a data module that connects to the
+// application server as the configuration says (UserGroup shows the server's
+// answer) and holds a dataset, cdsHead, whose CODE the save button fills.
+// Read-only properties show what the host handed over and the day by the
+// program's clock and by the server's.
 #include "framework/AppServer.h"
 #include "framework/DLLFunc.h"
 #include "framework/DLLMTCtrller.h"
@@ -67,6 +69,9 @@ public:
         miPopShut = SubItem(pmGrid->Items(), "miPopShut");
         miPopShut->SetEnabled(false);
         SubItem(miPopShut, "miPopBehind");
+        miPopBroken = SubItem(pmGrid->Items(), "miPopBroken");
+        miPopBroken->OnClick = {this, &TfrmHostTest::miPopBrokenClick};
+        SubItem(miPopBroken, "miPopBeyond");
 
         tbMain = NewComponent<TToolBar>(*this);
         tbMain->SetName("tbMain");
@@ -113,6 +118,7 @@ public:
     TMenuItem* miPopParent;
     TMenuItem* miPopItem;
     TMenuItem* miPopShut;
+    TMenuItem* miPopBroken;
     TToolBar* tbMain;
     TToolButton* tbCopy;
     TToolButton* tbVoid;
@@ -195,6 +201,7 @@ public:
         miBatchRun->SetEnabled(true);
         Traced(Sender);
     }
+    void miPopBrokenClick(TObject*) { throw Exception("The submenu cannot open"); }
     void Traced(TObject* Sender) { Trail += static_cast<TComponent*>(Sender)->Name() + " "; }
     void miPrintClick(TObject*) { Did("printed"); }
     void tbCopyClick(TObject*) { Did("copied"); }
