@@ -2,6 +2,7 @@
 
 #include "platform/classes/Object.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -229,6 +230,22 @@ void ParsePick(ScriptCommand& c, std::string_view rest) {
     }
 }
 
+// "date YYYYMMDD": eight digits naming a day of the calendar, or "date cancel".
+void ParseDate(ScriptCommand& c, std::string_view rest) {
+    c.cancel = Lower(rest) == "cancel";
+    if (c.cancel)
+        return;
+    int year = 0, month = 0, day = 0;
+    kv::TDateTime date = 0;
+    const bool read = rest.size() == 8 && IsDigits(rest) && ParseInt(rest.substr(0, 4), 10, year) &&
+                      ParseInt(rest.substr(4, 2), 10, month) &&
+                      ParseInt(rest.substr(6, 2), 10, day);
+    if (!read || !kv::TryEncodeDate(year, month, day, date))
+        Fail(c.line, "date needs a day as YYYYMMDD or \"cancel\", got " + Quote(rest));
+    c.value = std::string(rest);
+    c.text = c.value;
+}
+
 void ParseCheck(ScriptCommand& c, std::string_view rest) {
     const std::size_t eq = rest.find('=');
     if (eq == std::string_view::npos)
@@ -303,6 +320,9 @@ ScriptCommand ParseLine(int line, std::string_view text) {
             ParseValue(c, rest);
         if (!c.cancel && c.text.empty())
             Fail(line, "characters needs a text or \"cancel\"");
+    } else if (command == "date") {
+        c.op = ScriptOp::Date;
+        ParseDate(c, rest);
     } else if (command == "check") {
         ParseCheck(c, rest);
     } else if (command == "sql") {
@@ -410,6 +430,8 @@ const char* ScriptOpName(ScriptOp op) {
         return "pick";
     case ScriptOp::Characters:
         return "characters";
+    case ScriptOp::Date:
+        return "date";
     case ScriptOp::CheckProperty:
     case ScriptOp::CheckMessage:
     case ScriptOp::CheckNotifications:

@@ -34,6 +34,7 @@ enum class ScriptOp {
     Answer,             // answer BUTTON ["TEXT PART"]
     Pick,               // pick ROW... | pick cancel
     Characters,         // characters TEXT | characters cancel
+    Date,               // date YYYYMMDD | date cancel
     CheckProperty,      // check NAME.PROPERTY[[INDEX]][.PROPERTY...] = VALUE
     CheckMessage,       // check message = KIND/CODE | none
     CheckNotifications, // check notifications = CODE...
@@ -68,7 +69,8 @@ struct ScriptCommand {
     kv::TModalResult result = kv::mrNone;
     // Pick: the rows chosen, 0-based; empty for cancel.
     std::vector<int> rows;
-    // Characters: the window is cancelled (else it chooses `text`).
+    // Characters, Date: the window is cancelled (else it chooses `text`, for
+    // Date the day as "yyyymmdd").
     bool cancel = false;
     // CheckNotifications: the codes expected, in order.
     std::vector<int> codes;

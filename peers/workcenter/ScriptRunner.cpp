@@ -90,7 +90,8 @@ namespace {
 
 // Commands that prepare the answer of a dialog or host window to come.
 bool IsPreparation(ScriptOp op) {
-    return op == ScriptOp::Answer || op == ScriptOp::Pick || op == ScriptOp::Characters;
+    return op == ScriptOp::Answer || op == ScriptOp::Pick || op == ScriptOp::Characters ||
+           op == ScriptOp::Date;
 }
 
 // A button's caption, in the code page of the button's font when the box is a
@@ -157,6 +158,9 @@ bool ScriptRunner::RequirePreparedUsed() {
     const auto shown = static_cast<std::size_t>(host_.CharacterWindowsOpened());
     if (shown < characterLines_.size())
         Fail(characterLines_[shown], "no character window came for these characters");
+    const auto dated = static_cast<std::size_t>(host_.DateWindowsOpened());
+    if (dated < dateLines_.size())
+        Fail(dateLines_[dated], "no date window came for this day");
     return !failed_;
 }
 
@@ -186,6 +190,10 @@ void ScriptRunner::Run(const ScriptCommand& c, TCustomForm* form) {
         case ScriptOp::Characters:
             host_.QueueCharacters(c.cancel ? std::nullopt : std::optional(c.text));
             characterLines_.push_back(c.line);
+            return;
+        case ScriptOp::Date:
+            host_.QueueDate(c.cancel ? std::nullopt : std::optional(c.text));
+            dateLines_.push_back(c.line);
             return;
         case ScriptOp::CheckMessage:
             CheckMessage(c);
@@ -360,13 +368,7 @@ void ScriptRunner::Type(const ScriptCommand& c) {
 void ScriptRunner::Click(const ScriptCommand& c, TCustomForm& form) {
     TComponent& target = Find(c, form);
     if (auto* item = dynamic_cast<TMenuItem*>(&target)) {
-        if (!item->Visible() || !item->EnabledUpward())
-            throw Exception(c.name + " is disabled");
-        try {
-            item->Click();
-        } catch (...) {
-            Application->HandleException(item);
-        }
+        ClickMenuItem(c, *item);
         return;
     }
     auto* control = dynamic_cast<TControl*>(&target);
@@ -379,6 +381,52 @@ void ScriptRunner::Click(const ScriptCommand& c, TCustomForm& form) {
     if (control->Width() <= 0 || control->Height() <= 0)
         throw Exception(c.name + " has no size to click on");
     Input::Click(*control, control->Width() / 2, control->Height() / 2);
+}
+
+namespace {
+
+// Runs one step of opening a menu; an error is shown as the application shows
+// it and ends the opening (false).
+template <class Step> bool RunMenuStep(TComponent& sender, Step step) {
+    try {
+        step();
+        return true;
+    } catch (...) {
+        Application->HandleException(&sender);
+        return false;
+    }
+}
+
+// The items from the top of the menu down to `item`, without the menu's root.
+std::vector<TMenuItem*> MenuPath(TMenuItem& item) {
+    const TMenu* menu = item.GetParentMenu();
+    std::vector<TMenuItem*> path;
+    for (TMenuItem* i = &item; i && !(menu && i == menu->Items()); i = i->Parent())
+        path.insert(path.begin(), i);
+    return path;
+}
+
+} // namespace
+
+// A menu item is reached as a clerk reaches it: its pop-up menu opens (OnPopup),
+// each item above it opens its submenu (OnClick), from the top, then it is
+// clicked. Each must be visible and enabled when its turn comes, as the handlers
+// before it may change that.
+void ScriptRunner::ClickMenuItem(const ScriptCommand& c, TMenuItem& item) {
+    if (auto* popup = dynamic_cast<TPopupMenu*>(item.GetParentMenu()))
+        if (!RunMenuStep(*popup, [popup] { CallEvent(popup->OnPopup, popup); }))
+            return;
+    for (TMenuItem* step : MenuPath(item)) {
+        const std::string why = !step->Visible()   ? "is not visible"
+                                : !step->Enabled() ? "is disabled"
+                                                   : "";
+        if (!why.empty())
+            throw Exception(step == &item ? c.name + " " + why
+                                          : c.name + " cannot be reached: " + step->Name() +
+                                                " above it " + why);
+        if (!RunMenuStep(*step, [step] { step->Click(); }))
+            return;
+    }
 }
 
 void ScriptRunner::CheckProperty(const ScriptCommand& c, TCustomForm& form) {

@@ -2,7 +2,8 @@
 // Runs a host script (HostScript.h) as the modal driver of the process: every
 // turn of a modal form's loop runs the next command on that form, every message
 // box takes the next prepared answer, the host's pick window the next
-// prepared rows and its character window the next prepared characters. A prepared answer must be
+// prepared rows, its character window the next prepared characters and its
+// date window the next prepared day. A prepared answer must be
 // taken before the next check. The first failure (a check that does not hold, a command that cannot
 // be done, a dialog or window nobody prepared an answer for) ends the run: the modal loops close
 // their forms and the application terminates.
@@ -24,6 +25,7 @@
 namespace kv {
 class TComponent;
 class TCustomForm;
+class TMenuItem;
 } // namespace kv
 
 namespace kvpeer {
@@ -46,6 +48,10 @@ public:
     virtual void QueueCharacters(const std::optional<kv::AnsiString>& chosen) = 0;
     // How many character windows were opened so far.
     virtual int CharacterWindowsOpened() const = 0;
+    // The next date window chooses this day ("yyyymmdd"); none: it is cancelled.
+    virtual void QueueDate(const std::optional<kv::AnsiString>& day) = 0;
+    // How many date windows were opened so far.
+    virtual int DateWindowsOpened() const = 0;
     // Runs one statement (UTF-8) on a connection of its own to the peers'
     // database, committed at once, as another workstation would; raises with
     // SQLite's message when it fails.
@@ -57,7 +63,7 @@ public:
     // Dialogs and the commands run are written to `log`.
     ScriptRunner(std::vector<ScriptCommand> commands, ScriptHost& host, std::ostream& log);
 
-    // Runs the leading commands that prepare answers (answer, pick, characters), so that
+    // Runs the leading commands that prepare answers (answer, pick, characters, date), so that
     // dialogs shown while the form opens find them.
     void Prepare();
     // Runs the commands left after the form is gone: checks of messages and
@@ -92,6 +98,7 @@ private:
     void FocusGridField(const ScriptCommand& c, kv::TCustomForm& form);
     void Type(const ScriptCommand& c);
     void Click(const ScriptCommand& c, kv::TCustomForm& form);
+    void ClickMenuItem(const ScriptCommand& c, kv::TMenuItem& item);
     void CheckProperty(const ScriptCommand& c, kv::TCustomForm& form);
     void CheckMessage(const ScriptCommand& c);
     void CheckNotifications(const ScriptCommand& c);
@@ -107,6 +114,7 @@ private:
     std::deque<PreparedAnswer> answers_;
     std::vector<int> pickLines_;
     std::vector<int> characterLines_;
+    std::vector<int> dateLines_;
     // The line of the command running now (0 outside any).
     int line_ = 0;
     bool failed_ = false;

@@ -69,6 +69,23 @@ struct WorkCenterSession::Started {
 
 namespace {
 
+// A host window as a script's failure names it: "pick window PURMA 01".
+std::string WindowName(const WindowRequest& r) {
+    switch (r.window) {
+    case HostWindow::Pick:
+        return "pick window " + AnsiToUtf8(r.table) + " " + AnsiToUtf8(r.number);
+    case HostWindow::InputDay:
+        return "date window";
+    case HostWindow::Phrase:
+        return "phrase window";
+    case HostWindow::Characters:
+        return "character window";
+    case HostWindow::Calculator:
+        return "calculator";
+    }
+    return "host window";
+}
+
 // Without a script and a screen: message boxes take their default button, modal
 // forms close at once; every box is written to the log.
 class HeadlessHostDriver : public THeadlessModalDriver {
@@ -226,11 +243,15 @@ void WorkCenterSession::QueuePick(const std::vector<int>& rows) {
                                                                        : WindowAnswer::Rows(rows));
 }
 
-int WorkCenterSession::PickWindowsOpened() const {
+int WorkCenterSession::WindowsOpened(HostWindow window) const {
     int n = 0;
     for (const WindowRequest& r : manager_->Context().Windows().Requests())
-        n += r.window == HostWindow::Pick ? 1 : 0;
+        n += r.window == window ? 1 : 0;
     return n;
+}
+
+int WorkCenterSession::PickWindowsOpened() const {
+    return WindowsOpened(HostWindow::Pick);
 }
 
 void WorkCenterSession::QueueCharacters(const std::optional<AnsiString>& chosen) {
@@ -239,10 +260,16 @@ void WorkCenterSession::QueueCharacters(const std::optional<AnsiString>& chosen)
 }
 
 int WorkCenterSession::CharacterWindowsOpened() const {
-    int n = 0;
-    for (const WindowRequest& r : manager_->Context().Windows().Requests())
-        n += r.window == HostWindow::Characters ? 1 : 0;
-    return n;
+    return WindowsOpened(HostWindow::Characters);
+}
+
+void WorkCenterSession::QueueDate(const std::optional<AnsiString>& day) {
+    manager_->Context().Windows().Queue(
+        HostWindow::InputDay, day ? WindowAnswer::Value(Variant(*day)) : WindowAnswer::Cancel());
+}
+
+int WorkCenterSession::DateWindowsOpened() const {
+    return WindowsOpened(HostWindow::InputDay);
 }
 
 void WorkCenterSession::ExecuteSql(const std::string& statement) {
@@ -473,10 +500,7 @@ int WorkCenterSession::Run() {
     if (runner) {
         // The script answers the host's windows, on screen too.
         manager_->Context().Windows().SetHandler([&runner](const WindowRequest& r) {
-            runner->Unexpected(r.window == HostWindow::Characters
-                                   ? std::string("character window")
-                                   : "pick window " + AnsiToUtf8(r.table) + " " +
-                                         AnsiToUtf8(r.number));
+            runner->Unexpected(WindowName(r));
             return WindowAnswer::Cancel();
         });
     } else if (screen_) {

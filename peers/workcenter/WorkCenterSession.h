@@ -8,6 +8,7 @@
 // program the host knows: its fields and virtual operations. The library is
 // loaded at run time; the host does not link it.
 #include "peers/db/Database.h"
+#include "peers/host/WindowScript.h"
 #include "peers/workcenter/ScriptRunner.h"
 #include "peers/workcenter/WorkCenterOptions.h"
 #include "platform/classes/Object.h"
@@ -66,6 +67,8 @@ public:
     int PickWindowsOpened() const override;
     void QueueCharacters(const std::optional<kv::AnsiString>& chosen) override;
     int CharacterWindowsOpened() const override;
+    void QueueDate(const std::optional<kv::AnsiString>& day) override;
+    int DateWindowsOpened() const override;
     void ExecuteSql(const std::string& statement) override;
 
     // The controller's callback.
@@ -92,6 +95,8 @@ private:
     void ShowModeless(Started& s);
     // The controller's form, once it is open.
     kv::TCustomForm* Form(Started& s) const;
+    // How many windows of this kind were opened so far.
+    int WindowsOpened(HostWindow window) const;
     void TakeScreenshot(kv::TCustomForm& form);
     // Closes the form, reports the result and frees the controller.
     void End(Started& s);

@@ -35,6 +35,8 @@ public:
     int PickWindowsOpened() const override { return 0; }
     void QueueCharacters(const std::optional<AnsiString>&) override {}
     int CharacterWindowsOpened() const override { return 0; }
+    void QueueDate(const std::optional<AnsiString>&) override {}
+    int DateWindowsOpened() const override { return 0; }
     void ExecuteSql(const std::string&) override {}
 
 private:

@@ -99,6 +99,15 @@ TEST(HostScriptTest, StatementsGridFieldsAndIndexedPathsAreReadAsWritten) {
     EXPECT_EQ(script[2].text, "1/2");
 }
 
+TEST(HostScriptTest, ADateIsADayOfTheCalendarOrCancel) {
+    const auto script = ParseScript("date 20240229\ndate Cancel\n");
+    ASSERT_EQ(script.size(), 2u);
+    EXPECT_EQ(script[0].op, ScriptOp::Date);
+    EXPECT_EQ(script[0].text, "20240229");
+    EXPECT_FALSE(script[0].cancel);
+    EXPECT_TRUE(script[1].cancel);
+}
+
 TEST(HostScriptTest, AnUnreadableLineIsNamed) {
     struct Case {
         const char* script;
@@ -122,6 +131,11 @@ TEST(HostScriptTest, AnUnreadableLineIsNamed) {
         {"check notifications = 0x100 created", 1, "not a notification code"},
         {"close now", 1, "close takes nothing"},
         {"sql", 1, "sql needs a statement"},
+        {"date", 1, "date needs a day as YYYYMMDD or \"cancel\", got \"\""},
+        {"date 20250230", 1, "date needs a day as YYYYMMDD or \"cancel\", got \"20250230\""},
+        {"date 2025-5-6", 1, "date needs a day as YYYYMMDD"},
+        {"date +2025050", 1, "date needs a day as YYYYMMDD"},
+        {"date 202505061", 1, "date needs a day as YYYYMMDD"},
         {"focus gdBody1.", 1, "expected a control name or GRID.FIELD"},
         {"check Status.Panels[x].Text = 1", 1, "expected a property name or NAME[INDEX]"},
         {"check Status.Panels[1.Text = 1", 1, "expected a property name or NAME[INDEX]"},

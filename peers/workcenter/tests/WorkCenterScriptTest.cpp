@@ -94,6 +94,9 @@ TEST_F(WorkCenterScriptTest, TheFirstFailureEndsTheRunWithItsLine) {
         {"check cdsHead.CODE = X", 1, "cdsHead.CODE is \"\", expected \"X\""},
         {"check cdsHead.TI003 = X", 1, "Unknown property: 'TI003'"},
         {"focus edSupplier\npress F2", 2, "unexpected pick window PURMA 01"},
+        {"focus edDay\npress F2", 2, "unexpected date window"},
+        {"date 20250101\nfocus edCode", 1, "no date window came for this day"},
+        {"click miPopBehind", 1, "miPopBehind cannot be reached: miPopShut above it is disabled"},
         {"pick 1\nfocus edSupplier", 1, "no pick window came for these rows"},
         {"focus edSupplier\nanswer ok\npress F6\ncheck message = E/000039", 4,
          "the last message is E/000038, expected E/000039"},
@@ -122,6 +125,39 @@ TEST_F(WorkCenterScriptTest, TheFirstFailureEndsTheRunWithItsLine) {
         EXPECT_THAT(r.out, HasSubstr("notify 0x130")) << c.script;
         EXPECT_THAT(r.out, Not(HasSubstr("unreached"))) << c.script;
     }
+}
+
+TEST_F(WorkCenterScriptTest, TheHostsDateWindowTakesThePreparedDayOrIsCancelled) {
+    const ProcessResult r = machine->Script(R"(date 20250506
+focus edDay
+press F2
+check edDay.Text = 20250506
+date cancel
+press F2
+check edDay.Text = 20250506
+check frmHostTest.Status = no day
+close
+)",
+                                            TestLibrary());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Opening miBatch enables miBatchRun; an error opening miPopBroken is shown and
+// nothing below it runs. The trail shows what ran, in order.
+TEST_F(WorkCenterScriptTest, AMenuItemIsReachedThroughThePopupAndTheItemsAboveIt) {
+    const ProcessResult r = machine->Script(R"(click miBatchRun
+check frmHostTest.Trail = "miBatch miMore miBatchRun "
+click miPopItem
+check frmHostTest.Trail = "miBatch miMore miBatchRun pmGrid miPopParent miPopItem "
+answer ok "The submenu cannot open"
+click miPopBeyond
+check frmHostTest.Trail = "miBatch miMore miBatchRun pmGrid miPopParent miPopItem pmGrid "
+click miPrint
+check frmHostTest.Status = printed
+close
+)",
+                                            TestLibrary());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 TEST_F(WorkCenterScriptTest, AnotherWorkstationsChangeStatusPanelsAndGridColumnsAreReached) {

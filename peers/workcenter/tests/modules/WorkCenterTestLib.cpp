@@ -1,13 +1,16 @@
 // A program library for the host's tests. Its GetController hands out the
 // product's controller, which opens this form: an edit for a code, a supplier
-// pair filled from the pick window, a save button that asks before it saves, a
-// disabled button, a menu with a print command (Ctrl+P) and a disabled one, a
-// tool bar with a copy button and a disabled one, a grid on cdsHead, a status
-// bar whose second panel tells what the last command did, and a data module
-// that connects to the application server as the configuration says (UserGroup
-// shows the server's answer) and holds a dataset, cdsHead, whose CODE the save
-// button fills. Read-only properties show what the host handed over and the day
-// by the program's clock and by the server's.
+// pair filled from the pick window, a day from the date window, a save button
+// that asks before it saves, a disabled button, a menu with a print command
+// (Ctrl+P), a disabled one and a submenu whose items its opening enables, a
+// pop-up menu with a submenu, one that stays shut and one whose opening fails
+// (Trail tells in which order the openings and commands ran), a tool bar with a
+// copy button and a disabled one, a grid on cdsHead, a status bar whose second
+// panel tells what the last command did, and a data module that connects to the
+// application server as the configuration says (UserGroup shows the server's
+// answer) and holds a dataset, cdsHead, whose CODE the save button fills.
+// Read-only properties show what the host handed over and the day by the
+// program's clock and by the server's.
 #include "framework/AppServer.h"
 #include "framework/DLLFunc.h"
 #include "framework/DLLMTCtrller.h"
@@ -41,6 +44,8 @@ public:
         edCode->OnExit = {this, &TfrmHostTest::edCodeExit};
         edSupplier->OnKeyDown = {this, &TfrmHostTest::edSupplierKeyDown};
         btnSave->OnClick = {this, &TfrmHostTest::btnSaveClick};
+        edDay = Place<TEdit>("edDay", 9);
+        edDay->OnKeyDown = {this, &TfrmHostTest::edDayKeyDown};
 
         mnuMain = NewComponent<TMainMenu>(*this);
         mnuMain->SetName("mnuMain");
@@ -48,7 +53,25 @@ public:
         miPrint->OnClick = {this, &TfrmHostTest::miPrintClick};
         miDelete = Item("miDelete", "&Delete", 0);
         miDelete->SetEnabled(false);
+        // Opening miBatch enables miBatchRun, two levels below it.
+        miBatch = Item("miBatch", "&Batch", 0);
+        miBatch->OnClick = {this, &TfrmHostTest::miBatchClick};
+        miMore = SubItem(miBatch, "miMore");
+        miBatchRun = SubItem(miMore, "miBatchRun");
+        miBatchRun->SetEnabled(false);
         SetMenu(mnuMain);
+
+        pmGrid = NewComponent<TPopupMenu>(*this);
+        pmGrid->SetName("pmGrid");
+        pmGrid->OnPopup = {this, &TfrmHostTest::Traced};
+        miPopParent = SubItem(pmGrid->Items(), "miPopParent");
+        miPopItem = SubItem(miPopParent, "miPopItem");
+        miPopShut = SubItem(pmGrid->Items(), "miPopShut");
+        miPopShut->SetEnabled(false);
+        SubItem(miPopShut, "miPopBehind");
+        miPopBroken = SubItem(pmGrid->Items(), "miPopBroken");
+        miPopBroken->OnClick = {this, &TfrmHostTest::miPopBrokenClick};
+        SubItem(miPopBroken, "miPopBeyond");
 
         tbMain = NewComponent<TToolBar>(*this);
         tbMain->SetName("tbMain");
@@ -84,9 +107,18 @@ public:
     TEdit* edName;
     TButton* btnSave;
     TButton* btnVoid;
+    TEdit* edDay;
     TMainMenu* mnuMain;
     TMenuItem* miPrint;
     TMenuItem* miDelete;
+    TMenuItem* miBatch;
+    TMenuItem* miMore;
+    TMenuItem* miBatchRun;
+    TPopupMenu* pmGrid;
+    TMenuItem* miPopParent;
+    TMenuItem* miPopItem;
+    TMenuItem* miPopShut;
+    TMenuItem* miPopBroken;
     TToolBar* tbMain;
     TToolButton* tbCopy;
     TToolButton* tbVoid;
@@ -97,6 +129,8 @@ public:
     TStatusBar* stbMain;
     // What the last command did.
     AnsiString Status;
+    // The menus opened and the menu commands run, in order: "pmGrid miPopParent ".
+    AnsiString Trail;
 
     // A two-row array of names and values as "[0..1,0..n] NAME=VALUE;...", else
     // its debug text.
@@ -151,6 +185,24 @@ public:
         ResultCode = 7;
         ResultValue = edCode->Text();
     }
+    // F2: the day from the host's date window, as it answers ("yyyymmdd").
+    void edDayKeyDown(TObject*, Word& Key, TShiftState) {
+        if (Key != VK_F2)
+            return;
+        AnsiString picked;
+        Brokers->ShowInputDay(false, edDay->Text(), picked);
+        if (picked.empty())
+            Did("no day");
+        else
+            edDay->SetText(picked);
+        Key = 0;
+    }
+    void miBatchClick(TObject* Sender) {
+        miBatchRun->SetEnabled(true);
+        Traced(Sender);
+    }
+    void miPopBrokenClick(TObject*) { throw Exception("The submenu cannot open"); }
+    void Traced(TObject* Sender) { Trail += static_cast<TComponent*>(Sender)->Name() + " "; }
     void miPrintClick(TObject*) { Did("printed"); }
     void tbCopyClick(TObject*) { Did("copied"); }
 
@@ -178,6 +230,14 @@ private:
         button->SetParent(tbMain);
         return button;
     }
+    TMenuItem* SubItem(TMenuItem* parent, const char* name) {
+        TMenuItem* item = NewComponent<TMenuItem>(*this);
+        item->SetName(name);
+        item->SetCaption(name);
+        item->OnClick = {this, &TfrmHostTest::Traced};
+        parent->Add(item);
+        return item;
+    }
     TMenuItem* Item(const char* name, const char* caption, TShortCut shortCut) {
         TMenuItem* item = NewComponent<TMenuItem>(*this);
         item->SetName(name);
@@ -190,6 +250,7 @@ private:
 
 KV_IMPLEMENT_CLASS(TfrmHostTest, [](auto& c) {
     c.Property("Status", &TfrmHostTest::Status);
+    c.Property("Trail", &TfrmHostTest::Trail);
     c.ReadOnly("UserGroup", [](TfrmHostTest& f) { return f.Brokers->UserGroup; });
     c.ReadOnly("GridField", [](TfrmHostTest& f) {
         TField* field = f.gdHead->SelectedField();

@@ -1,5 +1,5 @@
-// A clerk modifying the demo return: the host's character window on a document
-// field, and the supplier and project of a return without lines.
+// A clerk modifying the demo return: the host's character and date windows on
+// document fields, and the supplier and project of a return without lines.
 #include "peers/db/Database.h"
 #include "testing/peers/HostProcess.h"
 
@@ -40,6 +40,19 @@ focus gdBody1.TJ004
 characters cancel
 press F11
 check cdsBody1.TJ004 = RM-1002
+)") + CancelAndClose);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+TEST(DocumentEntryScenarioTest, F2OnTheDocumentDateTakesTheDayOfTheHostsDateWindow) {
+    const ProcessResult r = RunOnDemo("", std::string(R"(click btnEdit
+focus edTI014
+date 20250420
+press F2
+check cdsMain.TI014 = 20250420
+date cancel
+press F2
+check cdsMain.TI014 = 20250420
 )") + CancelAndClose);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
