@@ -2,15 +2,19 @@
 
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
+#include "controls/KVConfirmDate.h"
 #include "framework/AppServer.h"
 #include "framework/ColorComponents.h"
 #include "framework/KnlBase.h"
 #include "framework/QBEForm.h"
 #include "framework/StampImages.h"
+#include "platform/automation/ComObj.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
@@ -1408,24 +1412,100 @@ void TfrmDouble::LoadSignOffFlow() {
 void TfrmDouble::LoadWorkflowFormMap() {}
 void TfrmDouble::ShowApproveOpinion() {}
 void TfrmDouble::CopyFromSource() {}
-bool TfrmDouble::ChangeDocState(std::uint8_t Action, bool) {
+bool TfrmDouble::ChangeDocState(std::uint8_t Action, bool AskDate) {
     CurrentAction = Action;
     // The document program's own checks come first; a refusal ends the action
-    // there, as done, after the program's own message.
-    if (!CanChangeState(Action))
-        return true;
-    return false;
+    // there, after the program's own message.
+    TdmDouble* dm = DoubleModule();
+    if (!dm || !dm->CanChangeDocument() || !CanChangeState(Action))
+        return false;
+    // Voiding is done by the form itself and not offered yet.
+    if (Action != saConfirm && Action != saUnconfirm)
+        return false;
+    Variant params;
+    Variant result;
+    bool done = false;
+    try {
+        done = RunStateTransaction(params, result, AskDate);
+        if (done) {
+            StateChangeSucceeded(Action, params, result);
+            // A document confirmed within its first save is read again by the save.
+            if (Action != saConfirm || EditState != esAdd)
+                Requery();
+            if (Action == saConfirm)
+                ShowStateResult(result, true);
+        } else {
+            StateChangeFailed(Action, params, result);
+            ShowStateResult(result, false);
+            Requery();
+        }
+    } catch (const EAbort&) {
+        // A refusal of kind "E" ends the action silently, on the server's state.
+        if (!done)
+            Requery();
+        ApplyRights();
+        throw;
+    }
+    ApplyRights();
+    return done;
 }
 void TfrmDouble::BeforeCopySourceLines() {}
 void TfrmDouble::AfterCopyHead() {}
 void TfrmDouble::AfterCopyLine() {}
 void TfrmDouble::StateChangeSucceeded(std::uint8_t, const Variant&, const Variant&) {}
 void TfrmDouble::StateChangeFailed(std::uint8_t, const Variant&, const Variant&) {}
-bool TfrmDouble::RunStateTransaction(Variant&, Variant&, bool) {
-    return false;
+bool TfrmDouble::RunStateTransaction(Variant& Params, Variant& Result, bool AskDate) {
+    Result = Variant();
+    return DoStateTransaction(Params, Result, AskDate);
 }
-bool TfrmDouble::DoStateTransaction(Variant&, Variant&, bool) {
-    return false;
+
+namespace {
+
+// CloseCOM after every call on the manager, also when the call raised.
+class TManagerClosed {
+public:
+    explicit TManagerClosed(const Variant& Manager) : manager_(Manager) {}
+    ~TManagerClosed() {
+        try {
+            OleCall(manager_, "CloseCOM");
+        } catch (const Exception&) {
+            // Nothing to close: the call's own outcome stands.
+        }
+    }
+    TManagerClosed(const TManagerClosed&) = delete;
+    TManagerClosed& operator=(const TManagerClosed&) = delete;
+
+private:
+    const Variant& manager_;
+};
+
+} // namespace
+
+bool TfrmDouble::DoStateTransaction(Variant& Params, Variant& Result, bool AskDate) {
+    Variant identity;
+    if (!BuildTransactionParams(CurrentAction, AskDate, Params, identity))
+        return false;
+    TScreenCursor hourglass;
+    const Variant manager = CreateOleObject(TransactionManagerClass);
+    TManagerClosed closed(manager);
+    std::array<Variant, 2> args{Params,
+                                VarArrayOf({VarArrayGet(identity, 0), VarArrayGet(identity, 1)})};
+    const Variant answer = OleCallArgs(manager, "DoIt2", args);
+    Params = args[0];
+    const bool done = !VarIsEmptyOrNull(answer) && VarToBool(answer);
+    const Variant returnSeq = OleGet(manager, "ReturnSeq");
+    const Variant errorCode = OleGet(manager, "ErrorCode");
+    const Variant resultDesc = OleGet(manager, "ResultDesc");
+    const Variant errorDescript = OleGet(manager, "ErrorDescript");
+    Result = VarArrayCreate({0, 2});
+    if (done) {
+        VarArrayPut(Result, returnSeq, 2);
+    } else {
+        VarArrayPut(Result, errorCode, 0);
+        VarArrayPut(Result, resultDesc, 1);
+        VarArrayPut(Result, errorDescript, 2);
+    }
+    return done;
 }
 void TfrmDouble::GetTransactionIdentity(Variant& Identity) {
     AnsiString name;
@@ -1437,8 +1517,131 @@ void TfrmDouble::GetTransactionIdentity(Variant& Identity) {
 bool TfrmDouble::ValidateConfirmDate(const AnsiString&) {
     return true;
 }
-bool TfrmDouble::BuildTransactionParams(std::uint8_t, bool, Variant&, Variant&) {
-    return false;
+bool TfrmDouble::BuildTransactionParams(std::uint8_t Action, bool AskDate, Variant& Params,
+                                        Variant& Identity) {
+    const std::vector<TField*> keys = HeadKeyFields();
+    GetTransactionIdentity(Identity);
+    const int k = static_cast<int>(keys.size());
+    Variant detail = VarArrayCreate({0, k + 6});
+    VarArrayPut(detail, AnsiString(), 0);
+    VarArrayPut(detail, AnsiString("N"), 1);
+    VarArrayPut(detail, AnsiString(TransactionVerb(Action)), 2);
+    const bool serverNumber =
+        Action == saConfirm && EditState == esAdd && !AutoNumberFieldName().empty();
+    for (int i = 0; i < k; ++i)
+        VarArrayPut(detail, serverNumber && i + 1 == k ? ServerDocNo : keys[i]->AsString(), i + 3);
+    TdmDouble* dm = DoubleModule();
+    TField* flag = dm ? dm->cdsMain->FindField("FLAG") : nullptr;
+    VarArrayPut(detail, flag ? flag->AsString() : AnsiString(), k + 3);
+    VarArrayPut(detail, AnsiString(), k + 4);
+    AnsiString date;
+    if (AskDate) {
+        if (!AskConfirmDate(date))
+            return false;
+    } else if (Action == saConfirm) {
+        date = StoredConfirmDate();
+    }
+    VarArrayPut(detail, date, k + 5);
+    AnsiString program;
+    GetProgramID(program);
+    VarArrayPut(detail, program, k + 6);
+    Params = VarArrayCreate({0, 9});
+    VarArrayPut(Params, "TXN" + VarToStr(VarArrayGet(Identity, 1)), 0);
+    VarArrayPut(Params, Brokers->CompanyID, 1);
+    VarArrayPut(Params, AnsiString("S"), 2);
+    VarArrayPut(Params, Brokers->UserID, 3);
+    VarArrayPut(Params, AnsiString(), 4);
+    VarArrayPut(Params, detail, 5);
+    VarArrayPut(Params, GetUICodePage(), 6);
+    VarArrayPut(Params, GetOSCodePage(), 7);
+    VarArrayPut(Params, Brokers->ServerFlag, 8);
+    return true;
+}
+const char* TfrmDouble::TransactionVerb(std::uint8_t Action) {
+    if (Action == saConfirm)
+        return "DO";
+    return Action == saUnconfirm ? "UNDO" : "";
+}
+AnsiString TfrmDouble::StoredConfirmDate() {
+    AnsiString mode;
+    Brokers->GetSysParam(ConfirmDateModeSetting, mode);
+    AnsiString date;
+    if (mode == "1") {
+        date = FormatDateTime("yyyymmdd", Date());
+    } else if (TField* field = ConfirmDateFieldRef()) {
+        date = Trim(field->AsString());
+    }
+    return !date.empty() && IsValidDate8(date) ? date : AnsiString("0");
+}
+TField* TfrmDouble::ConfirmDateFieldRef() const {
+    TdmDouble* dm = DoubleModule();
+    if (!dm || ConfirmDateField.empty())
+        return nullptr;
+    return dm->cdsMain->FindField(ConfirmDateField);
+}
+bool TfrmDouble::AskConfirmDate(AnsiString& Date8) {
+    auto* dialog = dynamic_cast<TKVConfirmDateForm*>(ConfirmDateDialog);
+    try {
+        if (!dialog) {
+            dialog = NewComponent<TKVConfirmDateForm>(*this);
+            ConfirmDateDialog = dialog;
+        }
+        AnsiString mode;
+        Brokers->GetSysParam(ConfirmDateModeSetting, mode);
+        TField* field = ConfirmDateFieldRef();
+        dialog->InitDate(mode, field ? field->AsString() : AnsiString(),
+                         field ? field->DisplayLabel() : AnsiString());
+    } catch (const Exception&) {
+        ShowMessage(NoConfirmDateMessage);
+        return false;
+    }
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    Date8 = dialog->ConfirmDate;
+    return ValidateConfirmDate(Date8);
+}
+void TfrmDouble::ShowStateResult(const Variant& Result, bool Success) {
+    if (!VarIsArray(Result))
+        return;
+    if (Success) {
+        const AnsiString seq = VarToStr(VarArrayGet(Result, 2));
+        if (!seq.empty())
+            ShowMessage(seq);
+        return;
+    }
+    const Variant& desc = VarArrayGet(Result, 1);
+    const AnsiString kind = DescKind(desc);
+    if (kind.empty()) {
+        const AnsiString text = VarToStr(VarArrayGet(Result, 2));
+        if (!text.empty())
+            ShowMessage(text);
+        return;
+    }
+    std::vector<AnsiString> texts = DescArguments(desc);
+    std::vector<TVarRec> args(texts.begin(), texts.end());
+    Brokers->ShowMsg(kind, VarToStr(VarArrayGet(desc, VarArrayLowBound(desc, 1) + 1)), args, 936,
+                     false);
+    if (kind == "E")
+        Abort();
+}
+AnsiString TfrmDouble::DescKind(const Variant& Desc) {
+    if (!VarIsArray(Desc) || VarArrayHighBound(Desc, 1) - VarArrayLowBound(Desc, 1) < 1)
+        return AnsiString();
+    return VarToStr(VarArrayGet(Desc, VarArrayLowBound(Desc, 1))).substr(0, 1);
+}
+std::vector<AnsiString> TfrmDouble::DescArguments(const Variant& Desc) {
+    std::vector<AnsiString> texts(MessageArgumentCount);
+    const int low = VarArrayLowBound(Desc, 1);
+    if (VarArrayHighBound(Desc, 1) < low + 2)
+        return texts;
+    const Variant& args = VarArrayGet(Desc, low + 2);
+    if (!VarIsArray(args))
+        return texts;
+    const int first = VarArrayLowBound(args, 1);
+    const int last = std::min(VarArrayHighBound(args, 1), first + MessageArgumentCount - 1);
+    for (int i = first; i <= last; ++i)
+        texts[static_cast<std::size_t>(i - first)] = VarToStr(VarArrayGet(args, i));
+    return texts;
 }
 bool TfrmDouble::NeedSendDialog() {
     return false;

@@ -25,6 +25,14 @@ inline constexpr const char* SaveLogTag = "DoubleCF-876 :";
 inline constexpr const char* DoubleFormLangClass = "TfrmDouble";
 // The transaction manager of the state actions.
 inline constexpr const char* TransactionManagerProgID = "Didave.TxnManager";
+// The automation class that runs the state transactions.
+inline constexpr const char* TransactionManagerClass = "DidaveC.Class1";
+// The setting that dates a confirm today ("1") or by the document's confirm date.
+inline constexpr const char* ConfirmDateModeSetting = "SYS025";
+// Shown when the confirm-date dialog cannot be prepared.
+inline constexpr const char* NoConfirmDateMessage = "There is no ConfirmDate !";
+// The arguments a message of the transaction manager carries at most.
+inline constexpr int MessageArgumentCount = 10;
 // The exception of a body clone that cannot be made.
 inline constexpr const char* BodyCloneError = "Copy Body Clone Error!!";
 // Values of the confirm field.
@@ -242,6 +250,10 @@ public:
     // The stamp shown now.
     TStamp ShownStamp() const { return shownStamp_; }
     TdmDouble* DoubleModule() const;
+    // The transaction manager's answer: Success shows the returned sequence; a
+    // failure shows the message by kind and code (kind "E" then aborts silently) or
+    // the plain description.
+    void ShowStateResult(const kv::Variant& Result, bool Success);
 
     // ---- IDoubleFormOwner ----
     bool AllowBodyTitleSort() const override;
@@ -340,6 +352,18 @@ private:
     kv::TField* CurrentSignOffStatusField();
     void SendFunctionWindow(unsigned Message);
     kv::AnsiString DoubleText(const kv::AnsiString& ID, const kv::AnsiString& Default);
+    // "DO", "UNDO" or '' for the action.
+    static const char* TransactionVerb(std::uint8_t Action);
+    // The confirm date without the question: today or the confirm-date field as
+    // "yyyymmdd", "0" when that names no date.
+    kv::AnsiString StoredConfirmDate();
+    kv::TField* ConfirmDateFieldRef() const;
+    // The confirm-date dialog: false when it cannot be prepared, is not left by OK
+    // or ValidateConfirmDate refuses its date.
+    bool AskConfirmDate(kv::AnsiString& Date8);
+    // The first character of a ResultDesc's kind; '' when it is no array of two or more.
+    static kv::AnsiString DescKind(const kv::Variant& Desc);
+    static std::vector<kv::AnsiString> DescArguments(const kv::Variant& Desc);
 
     TStamp shownStamp_ = TStamp::None;
 };

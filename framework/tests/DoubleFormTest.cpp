@@ -1,11 +1,15 @@
 #include "controls/ExtPage.h"
 #include "controls/FDBGrid.h"
+#include "controls/KVConfirmDate.h"
 #include "framework/DoubleCF.h"
 #include "framework/QBEForm.h"
 #include "framework/StampImages.h"
 #include "framework/tests/FrameFixture.h"
 #include "testing/product/DocumentFixture.h"
 
+#include "platform/automation/AutoObject.h"
+#include "platform/automation/ComObj.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -51,11 +55,23 @@ kv::TPacketRows DoubleRows() {
     return {a, b};
 }
 
+// A document form whose program may refuse the state actions.
+class TfrmDoubleTest : public TfrmDouble {
+    KV_CLASS(TfrmDoubleTest, TfrmDouble)
+public:
+    explicit TfrmDoubleTest(TComponent* AOwner) : TfrmDouble(AOwner) {}
+    bool RefuseState = false;
+    bool CanChangeState(std::uint8_t Action) override {
+        return !RefuseState && TfrmDouble::CanChangeState(Action);
+    }
+};
+KV_IMPLEMENT_CLASS(TfrmDoubleTest);
+
 class DoubleFormTest : public FrameFixture {
 protected:
     void SetUp() override {
         FrameFixture::SetUp();
-        form = New<TfrmDouble>();
+        form = New<TfrmDoubleTest>();
         dm = NewComponent<TdmDouble>(*form);
         form->DataModule = dm;
         dm->Broker = form->Brokers;
@@ -120,7 +136,7 @@ protected:
         {Desc("NCONDITION", kv::ftString, 20, true), Desc("CREATOR", kv::ftString, 10, true),
          Desc("PROGRAMME", kv::ftString, 10, true), Desc("VCONDITION", kv::ftMemo),
          Desc("ActivePage", kv::ftInteger)}};
-    Owned<TfrmDouble> form;
+    Owned<TfrmDoubleTest> form;
     TdmDouble* dm = nullptr;
 };
 
@@ -647,6 +663,288 @@ TEST_F(DoubleFormTest, CancellingANewDocumentSaysInTheStatusBarHowTheDocumentsCo
     ASSERT_TRUE(form->Cancel(false));
     EXPECT_TRUE(dm->cdsMain->IsEmpty());
     EXPECT_EQ(panel(1), said);
+}
+
+} // namespace
+
+namespace {
+
+// A transaction manager that answers as the test tells it and records what it was
+// given and every call made on it, its release included.
+struct TxnScript {
+    bool done = true;
+    bool raise = false;
+    Variant returnSeq, errorCode, resultDesc, errorDescript;
+    std::function<void()> onDo;
+    std::vector<std::string> calls;
+    Variant params, identity;
+    int created = 0;
+    kv::TCursor cursorInCall = kv::crDefault;
+};
+
+class FakeTxnManager : public kv::TAutoObject {
+public:
+    explicit FakeTxnManager(TxnScript& s) : s_(s) {
+        ++s_.created;
+        Method(
+            "DoIt2",
+            [this](kv::AutoArgs a) {
+                s_.calls.push_back("DoIt2");
+                s_.params = a[0];
+                s_.identity = a[1];
+                s_.cursorInCall = Screen->Cursor();
+                if (s_.onDo)
+                    s_.onDo();
+                if (s_.raise)
+                    throw Exception("the manager is down");
+                return Variant(s_.done);
+            },
+            2, 2);
+        Getter("ReturnSeq", s_.returnSeq);
+        Getter("ErrorCode", s_.errorCode);
+        Getter("ResultDesc", s_.resultDesc);
+        Getter("ErrorDescript", s_.errorDescript);
+        Method("CloseCOM", [this](kv::AutoArgs) {
+            s_.calls.push_back("CloseCOM");
+            return Variant();
+        });
+    }
+    ~FakeTxnManager() override { s_.calls.push_back("release"); }
+
+private:
+    void Getter(const char* name, const Variant& value) {
+        Method(name, [this, name, &value](kv::AutoArgs) {
+            s_.calls.push_back(name);
+            return value;
+        });
+    }
+    TxnScript& s_;
+};
+
+class DoubleStateTest : public DoubleFormTest {
+protected:
+    void SetUp() override {
+        DoubleFormTest::SetUp();
+        form->Brokers->UserID = "CLERK";
+        form->Brokers->CompanyID = "DEMO";
+        form->SetModuleFileName("/opt/krv/VORX52C.so");
+        // The manager confirms the stored return, as the server would.
+        txn.onDo = [this] { provider.Rows()[0].Values.at(3) = Variant("Y"); };
+    }
+    Variant Detail() const { return VarArrayGet(txn.params, 5); }
+    std::string DetailAt(int i) const { return VarToStr(VarArrayGet(Detail(), i)); }
+
+    TxnScript txn;
+    kv::ComFactoryRegistration txnFactory{"DidaveC.Class1",
+                                          [this] { return std::make_shared<FakeTxnManager>(txn); }};
+};
+
+TEST_F(DoubleStateTest, TheEnvelopeCarriesIdentityKeysFlagDateAndProgram) {
+    form->Brokers->ServerFlag = true;
+    ASSERT_TRUE(form->ChangeDocState(saUnconfirm, false));
+    const std::vector<std::string> calls{"DoIt2",         "ReturnSeq", "ErrorCode", "ResultDesc",
+                                         "ErrorDescript", "CloseCOM",  "release"};
+    EXPECT_EQ(txn.calls, calls);
+    EXPECT_EQ(txn.created, 1);
+    EXPECT_EQ(txn.identity, VarArrayOf({"Didave.TxnManager", "VORX52"}));
+    const Variant& p = txn.params;
+    ASSERT_EQ(VarArrayHighBound(p, 1), 9);
+    EXPECT_EQ(VarToStr(VarArrayGet(p, 0)), "TXNVORX52");
+    EXPECT_EQ(VarToStr(VarArrayGet(p, 1)), "DEMO");
+    EXPECT_EQ(VarToStr(VarArrayGet(p, 2)), "S");
+    EXPECT_EQ(VarToStr(VarArrayGet(p, 3)), "CLERK");
+    EXPECT_EQ(VarToStr(VarArrayGet(p, 6)), form->GetUICodePage());
+    EXPECT_EQ(VarToStr(VarArrayGet(p, 7)), form->GetOSCodePage());
+    EXPECT_TRUE(VarToBool(VarArrayGet(p, 8)));
+    EXPECT_TRUE(VarIsEmpty(VarArrayGet(p, 9)));
+    // Two keys: indexes 0 to 8.
+    ASSERT_EQ(VarArrayHighBound(Detail(), 1), 8);
+    const std::vector<std::string> detail{"",  "N", "UNDO", "3501",  "20250415001",
+                                          "1", "",  "",     "VORX52"};
+    for (int i = 0; i <= 8; ++i)
+        EXPECT_EQ(DetailAt(i), detail[static_cast<std::size_t>(i)]) << i;
+    // A second call creates a new manager.
+    ASSERT_TRUE(form->ChangeDocState(saUnconfirm, false));
+    EXPECT_EQ(txn.created, 2);
+}
+
+TEST_F(DoubleStateTest, TheConfirmDateWithoutTheQuestionIsTheStoredDateAsItIs) {
+    form->SetConfirmDateField("TI004");
+    const AnsiString today = FormatDateTime("yyyymmdd", Date());
+    struct Case {
+        const char* mode;
+        const char* stored;
+        std::string expected;
+    } cases[] = {{"1", "20250230", today.c_str()},
+                 {"0", "20250416", "20250416"},
+                 {"", "1140416", "0"},
+                 {"0", "20250230", "0"},
+                 {"0", "", "0"}};
+    for (const Case& c : cases) {
+        form->Brokers->SetSysParam("SYS025", c.mode);
+        dm->cdsMain->Edit();
+        H("TI004")->SetAsString(c.stored);
+        dm->cdsMain->Post();
+        Variant params, identity;
+        ASSERT_TRUE(form->BuildTransactionParams(saConfirm, false, params, identity));
+        EXPECT_EQ(VarToStr(VarArrayGet(VarArrayGet(params, 5), 7)), c.expected)
+            << c.mode << " " << c.stored;
+        EXPECT_EQ(VarToStr(VarArrayGet(VarArrayGet(params, 5), 2)), "DO");
+    }
+}
+
+TEST_F(DoubleStateTest, AConfirmOfANewDocumentSendsTheServersNumber) {
+    AddDocument();
+    dm->SetAutoNumber(true);
+    form->ServerDocNo = "20250415009";
+    Variant params, identity;
+    ASSERT_TRUE(form->BuildTransactionParams(saConfirm, false, params, identity));
+    EXPECT_EQ(VarToStr(VarArrayGet(VarArrayGet(params, 5), 4)), "20250415009");
+    ASSERT_TRUE(form->BuildTransactionParams(saUnconfirm, false, params, identity));
+    EXPECT_EQ(VarToStr(VarArrayGet(VarArrayGet(params, 5), 4)), "20250415003");
+    form->Cancel(false);
+}
+
+TEST_F(DoubleStateTest, TheHourglassShowsDuringTheCallAndGoesOnEveryWayOut) {
+    Screen->SetCursor(kv::crDefault);
+    ASSERT_TRUE(form->ChangeDocState(saUnconfirm, false));
+    EXPECT_EQ(txn.cursorInCall, kv::crHourGlass);
+    EXPECT_EQ(Screen->Cursor(), kv::crDefault);
+
+    txn.calls.clear();
+    txn.raise = true;
+    EXPECT_THROW(form->ChangeDocState(saUnconfirm, false), Exception);
+    EXPECT_EQ(Screen->Cursor(), kv::crDefault);
+    const std::vector<std::string> calls{"DoIt2", "CloseCOM", "release"};
+    EXPECT_EQ(txn.calls, calls);
+    // The document was read again all the same.
+    EXPECT_EQ(H("TI013")->AsString(), "Y");
+}
+
+TEST_F(DoubleStateTest, EveryAnswerOfTheManagerIsShownAndTheDocumentReadAgain) {
+    const Variant args = VarArrayOf({"3401", "0002"});
+    struct Case {
+        const char* name;
+        bool done;
+        Variant returnSeq, resultDesc, errorDescript;
+        std::vector<std::string> messages; // kind/code asked of the host
+        std::string plain;                 // the plain box's text
+        bool aborts;
+        bool answer;
+    } cases[] = {
+        {"success", true, Variant("SEQ-7"), Variant(), Variant(), {}, "SEQ-7", false, true},
+        {"success, no sequence", true, Variant(""), Variant(), Variant(), {}, "", false, true},
+        {"kind E",
+         false,
+         Variant(),
+         VarArrayOf({"Error", "100016", args}),
+         Variant("plain"),
+         {"E/100016"},
+         "",
+         true,
+         false},
+        {"kind W",
+         false,
+         Variant(),
+         VarArrayOf({"W", "100017", args}),
+         Variant("plain"),
+         {"W/100017"},
+         "",
+         false,
+         false},
+        {"kind I, no arguments",
+         false,
+         Variant(),
+         VarArrayOf({"I", "100018"}),
+         Variant("plain"),
+         {"I/100018"},
+         "",
+         false,
+         false},
+        {"short array",
+         false,
+         Variant(),
+         VarArrayOf({"E"}),
+         Variant("changed elsewhere"),
+         {},
+         "changed elsewhere",
+         false,
+         false},
+        {"empty kind",
+         false,
+         Variant(),
+         VarArrayOf({"", "100016"}),
+         Variant("changed elsewhere"),
+         {},
+         "changed elsewhere",
+         false,
+         false},
+        {"description only",
+         false,
+         Variant(),
+         Variant(),
+         Variant("changed elsewhere"),
+         {},
+         "changed elsewhere",
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        provider.Rows()[0].Values.at(3) = Variant("N");
+        form->Requery();
+        ASSERT_EQ(H("TI013")->AsString(), "N");
+        standAloneHost.ClearCalls();
+        txn.done = c.done;
+        txn.returnSeq = c.returnSeq;
+        txn.resultDesc = c.resultDesc;
+        txn.errorDescript = c.errorDescript;
+        for (std::size_t i = 0; i < c.messages.size() + (c.plain.empty() ? 0 : 1); ++i)
+            dialogs.Answer(kv::mrOk);
+        const std::size_t seen = dialogs.Transcript().size();
+        const std::size_t selections = static_cast<std::size_t>(provider.Selections());
+        if (c.aborts) {
+            EXPECT_THROW(form->ChangeDocState(saConfirm, false), EAbort);
+        } else {
+            EXPECT_EQ(form->ChangeDocState(saConfirm, false), c.answer);
+        }
+        EXPECT_EQ(Messages(), c.messages);
+        std::vector<std::string> plain;
+        for (std::size_t i = seen; i < dialogs.Transcript().size(); ++i)
+            if (dialogs.Transcript()[i].Text == c.plain)
+                plain.push_back(dialogs.Transcript()[i].Text);
+        EXPECT_EQ(plain,
+                  c.plain.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.plain});
+        EXPECT_GT(static_cast<std::size_t>(provider.Selections()), selections);
+        EXPECT_EQ(H("TI013")->AsString(), "Y");
+        EXPECT_TRUE(form->btnUnConfirm->Enabled());
+    }
+}
+
+TEST_F(DoubleStateTest, ARefusalBeforeTheCallAnswersFalseAndSendsNothing) {
+    form->RefuseState = true;
+    EXPECT_FALSE(form->ChangeDocState(saConfirm, false));
+    EXPECT_TRUE(txn.calls.empty());
+}
+
+TEST_F(DoubleStateTest, TheDateQuestionGivesTheDateOrStopsTheAction) {
+    form->SetConfirmDateField("TI004");
+    form->Brokers->SetSysParam("SYS025", "0");
+    provider.Rows()[0].Values.at(2) = Variant("20250416");
+    form->Requery();
+    dialogs.CloseForm("TKVConfirmDateForm", kv::mrCancel);
+    EXPECT_FALSE(form->ChangeDocState(saConfirm, true));
+    EXPECT_TRUE(txn.calls.empty());
+    kv::TCustomForm* dialog = form->ConfirmDateDialog;
+    ASSERT_NE(dialog, nullptr);
+
+    dialogs.OnForm("TKVConfirmDateForm", [](kv::TCustomForm& f) {
+        auto& d = dynamic_cast<TKVConfirmDateForm&>(f);
+        d.btnOK->Click();
+    });
+    EXPECT_TRUE(form->ChangeDocState(saConfirm, true));
+    EXPECT_EQ(DetailAt(7), "20250416");
+    EXPECT_EQ(form->ConfirmDateDialog, dialog);
 }
 
 } // namespace
