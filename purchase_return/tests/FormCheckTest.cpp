@@ -9,6 +9,7 @@
 #include "purchase_return/Vorx52CF.h"
 #include "purchase_return/tests/Vorx52Fixture.h"
 
+#include "platform/automation/AutoObject.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Messages.h"
@@ -24,6 +25,18 @@ using kv::VarArrayOf;
 using kv::Variant;
 
 namespace vorxtest {
+
+// A transaction manager that does every action it is asked for.
+class TxnManagerDoingAll : public kv::TAutoObject {
+public:
+    TxnManagerDoingAll() {
+        Method(
+            "DoIt2", [](kv::AutoArgs) { return Variant(true); }, 2, 2);
+        for (const char* name :
+             {"ReturnSeq", "ErrorCode", "ResultDesc", "ErrorDescript", "CloseCOM"})
+            Method(name, [](kv::AutoArgs) { return Variant(); });
+    }
+};
 
 // The purchase-return form whose void goes through when the test says so: the
 // framework's void command writes "V" into the confirm field and saves; until the
@@ -231,6 +244,8 @@ protected:
     // is configured, and its data comes from the memory provider.
     std::shared_ptr<FakeServer> server = FakeServer::Create();
     kv::ComFactoryRegistration serverFactory{vorx::AppServerProgID, [this] { return server; }};
+    kv::ComFactoryRegistration txnFactory{"DidaveC.Class1",
+                                          [] { return std::make_shared<TxnManagerDoingAll>(); }};
     kvtest::TMemoryProvider plans{
         "pvdConSave",
         {Desc("NCONDITION", kv::ftString, 20, true), Desc("CREATOR", kv::ftString, 10, true),
