@@ -1439,8 +1439,9 @@ bool TfrmDouble::ChangeDocState(std::uint8_t Action, bool AskDate) {
             ShowStateResult(result, false);
             Requery();
         }
-    } catch (const EAbort&) {
-        // A refusal of kind "E" ends the action silently, on the server's state.
+    } catch (...) {
+        // A refusal of kind "E" ends the action silently, and a failing call ends
+        // it with its error; either way the form shows the server's state.
         if (!done)
             Requery();
         ApplyRights();

@@ -813,6 +813,9 @@ TEST_F(DoubleStateTest, TheHourglassShowsDuringTheCallAndGoesOnEveryWayOut) {
 
     txn.calls.clear();
     txn.raise = true;
+    provider.Rows()[0].Values.at(3) = Variant("N");
+    form->Requery();
+    ASSERT_EQ(H("TI013")->AsString(), "N");
     EXPECT_THROW(form->ChangeDocState(saUnconfirm, false), Exception);
     EXPECT_EQ(Screen->Cursor(), kv::crDefault);
     const std::vector<std::string> calls{"DoIt2", "CloseCOM", "release"};
